@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quietwick::Core {
+
+// One guest's relation with the player.
+struct RelationState {
+    std::string guestId;   // stored exactly as passed in
+    std::int32_t value{0}; // -100 .. 100 after Normalize
+
+    friend bool operator==(const RelationState&, const RelationState&) = default;
+};
+
+// The whole persistent state of one playthrough. Field order is the save file's key order.
+// Lists cannot be missing here; a save reader maps absent or null lists to empty ones.
+struct GameState {
+    static constexpr std::int32_t CurrentSchemaVersion = 1;
+
+    std::int32_t schemaVersion{1};
+    std::int32_t currentNight{1};
+    std::string currentNodeId;
+    std::int32_t money{0};
+    std::int32_t sanity{100};
+    std::int32_t anomaly{0};
+    std::vector<std::string> flags;
+    std::vector<std::string> equipment;
+    std::vector<std::string> unlockedClues;
+    std::vector<std::string> unlockedEndings;
+    std::vector<std::string> executedActions;
+    std::vector<RelationState> relations; // in the order each guest was first set
+
+    bool HasFlag(std::string_view flagId) const;
+    bool HasEquipment(std::string_view equipmentId) const;
+    bool HasClue(std::string_view clueId) const;
+    bool HasEnding(std::string_view endingId) const;
+    bool HasExecuted(std::string_view actionId) const;
+
+    // 0 for a blank or unknown guest; the first matching entry wins.
+    std::int32_t GetRelation(std::string_view guestId) const;
+    // Clamps to -100 .. 100; sets the first matching entry or appends one. Blank ids do nothing.
+    void SetRelation(std::string_view guestId, std::int32_t value);
+
+    // Brings any state into the invariants (ranges, no blank or repeated ids). Idempotent.
+    void Normalize();
+
+    // False (and nothing changes) for a blank value or one already present.
+    static bool AddUnique(std::vector<std::string>& values, std::string_view value);
+    // Removes the first equal element; false for a blank value or when none is equal.
+    static bool RemoveValue(std::vector<std::string>& values, std::string_view value);
+
+    friend bool operator==(const GameState&, const GameState&) = default;
+
+private:
+    static bool Contains(const std::vector<std::string>& values, std::string_view value);
+    // Keeps the last occurrence of each value, in relative order; drops blanks.
+    static void RemoveEmptyAndDuplicates(std::vector<std::string>& values);
+};
+
+} // namespace Quietwick::Core
