@@ -148,6 +148,20 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string SanitizeUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto decoded = DecodeAt(text, i);
+        if (decoded.valid)
+            out.append(text.substr(i, decoded.length));
+        else
+            out.append("\uFFFD");
+        i += decoded.length;
+    }
+    return out;
+}
+
 std::optional<std::int32_t> TryParseInt32(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();

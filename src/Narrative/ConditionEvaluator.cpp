@@ -1,0 +1,264 @@
+#include "Narrative/ConditionEvaluator.h"
+
+#include "Core/Text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Quietwick::Narrative {
+
+namespace Text = Core::Text;
+using Core::GameState;
+
+namespace {
+
+enum class Comparison { Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual };
+
+struct ComparisonWord {
+    std::string_view word;
+    Comparison comparison;
+};
+
+constexpr std::array NumericOperations{
+    ComparisonWord{"==", Comparison::Equal},
+    ComparisonWord{"equals", Comparison::Equal},
+    ComparisonWord{"equal", Comparison::Equal},
+    ComparisonWord{"!=", Comparison::NotEqual},
+    ComparisonWord{"notequals", Comparison::NotEqual},
+    ComparisonWord{"not_equal", Comparison::NotEqual},
+    ComparisonWord{">", Comparison::Greater},
+    ComparisonWord{"greater", Comparison::Greater},
+    ComparisonWord{"<", Comparison::Less},
+    ComparisonWord{"less", Comparison::Less},
+    ComparisonWord{">=", Comparison::GreaterOrEqual},
+    ComparisonWord{"greater_or_equal", Comparison::GreaterOrEqual},
+    ComparisonWord{"greaterorequal", Comparison::GreaterOrEqual},
+    ComparisonWord{"<=", Comparison::LessOrEqual},
+    ComparisonWord{"less_or_equal", Comparison::LessOrEqual},
+    ComparisonWord{"lessorequal", Comparison::LessOrEqual},
+};
+
+struct MembershipWord {
+    std::string_view word;
+    bool present;
+};
+
+constexpr std::array MembershipOperations{
+    MembershipWord{"==", true},           MembershipWord{"equals", true},
+    MembershipWord{"equal", true},        MembershipWord{"contains", true},
+    MembershipWord{"exists", true},       MembershipWord{"!=", false},
+    MembershipWord{"notequals", false},   MembershipWord{"not_equal", false},
+    MembershipWord{"notcontains", false}, MembershipWord{"not_contains", false},
+    MembershipWord{"notexists", false},   MembershipWord{"not_exists", false},
+};
+
+using Query = bool (GameState::*)(std::string_view) const;
+
+struct ListName {
+    std::string_view name;
+    Query query;
+};
+
+constexpr std::array ScopedLists{
+    ListName{"flag", &GameState::HasFlag},         ListName{"equipment", &GameState::HasEquipment},
+    ListName{"clue", &GameState::HasClue},         ListName{"ending", &GameState::HasEnding},
+    ListName{"executed", &GameState::HasExecuted},
+};
+
+constexpr std::array BareLists{
+    ListName{"flag", &GameState::HasFlag},           ListName{"flags", &GameState::HasFlag},
+    ListName{"equipment", &GameState::HasEquipment}, ListName{"clue", &GameState::HasClue},
+    ListName{"clues", &GameState::HasClue},          ListName{"ending", &GameState::HasEnding},
+    ListName{"endings", &GameState::HasEnding},
+};
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsAsciiWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+} // namespace
+
+std::string ConditionEvaluator::Normalize(std::string_view value) {
+    std::string out;
+    if (IsAscii(value)) {
+        // Pure ASCII (every story file's targets and operations): ASCII white space is
+        // the whole of Unicode white space here, so no decoding is needed.
+        std::size_t begin = 0;
+        std::size_t end = value.size();
+        while (begin < end && IsAsciiWhiteSpace(value[begin]))
+            ++begin;
+        while (end > begin && IsAsciiWhiteSpace(value[end - 1]))
+            --end;
+        out.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            char c = value[i];
+            if (c == ' ')
+                continue;
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+        }
+        return out;
+    }
+    if (Text::IsBlank(value))
+        return out;
+    std::string_view trimmed = Text::Trim(value);
+    std::string withoutSpaces;
+    withoutSpaces.reserve(trimmed.size());
+    for (char c : trimmed) {
+        if (c != ' ')
+            withoutSpaces.push_back(c);
+    }
+    return Text::ToLowerInvariant(withoutSpaces);
+}
+
+bool ConditionEvaluator::TryGetScopedId(std::string_view target, std::string_view prefix, std::string& id) {
+    id.clear();
+    if (target.empty() || prefix.empty() || Text::Utf16Length(target) <= Text::Utf16Length(prefix) + 1)
+        return false;
+    if (!target.starts_with(prefix))
+        return false;
+    char separator = target[prefix.size()];
+    if (separator != ':' && separator != '.')
+        return false;
+    id.assign(target.substr(prefix.size() + 1));
+    return !Text::IsBlank(id);
+}
+
+bool ConditionEvaluator::EvaluateAll(const ConditionList* conditions, const GameState* state,
+                                     std::string& error) {
+    error.clear();
+    if (state == nullptr) {
+        error = "游戏状态不能为空。";
+        return false;
+    }
+    if (conditions == nullptr)
+        return true;
+    for (const auto& condition : *conditions) {
+        bool holds = false;
+        if (!TryEvaluate(condition ? &*condition : nullptr, state, holds, error))
+            return false;
+        if (!holds)
+            return false;
+    }
+    return true;
+}
+
+bool ConditionEvaluator::TryEvaluate(const ConditionData* condition, const GameState* state, bool& result,
+                                     std::string& error) {
+    result = false;
+    error.clear();
+    if (condition == nullptr) {
+        error = "条件不能为空。";
+        return false;
+    }
+    if (state == nullptr) {
+        error = "游戏状态不能为空。";
+        return false;
+    }
+    std::string target = Normalize(condition->target);
+    std::string operation = Normalize(condition->operation);
+
+    std::int32_t actual = 0;
+    if (TryGetNumericTarget(target, *state, actual)) {
+        auto expected = Text::TryParseInt32(condition->value);
+        if (!expected) {
+            error = "条件 " + condition->target + " 的值必须是整数：" + condition->value;
+            return false;
+        }
+        return TryCompareNumber(actual, *expected, operation, result, error);
+    }
+    bool contains = false;
+    if (TryGetMembership(target, condition->value, *state, contains, error))
+        return TryCompareMembership(contains, operation, result, error);
+    error = "未知条件目标：" + condition->target;
+    return false;
+}
+
+bool ConditionEvaluator::TryGetNumericTarget(std::string_view target, const GameState& state,
+                                             std::int32_t& value) {
+    if (target == "money")
+        value = state.money;
+    else if (target == "sanity")
+        value = state.sanity;
+    else if (target == "anomaly")
+        value = state.anomaly;
+    else if (target == "night" || target == "currentnight")
+        value = state.currentNight;
+    else if (std::string guestId; TryGetScopedId(target, "relation", guestId))
+        value = state.GetRelation(guestId);
+    else
+        return false;
+    return true;
+}
+
+bool ConditionEvaluator::TryGetMembership(std::string_view target, const std::string& rawValue,
+                                          const GameState& state, bool& contains, std::string& error) {
+    contains = false;
+    error.clear();
+    std::string id;
+    for (const auto& list : ScopedLists) {
+        if (TryGetScopedId(target, list.name, id)) {
+            contains = (state.*list.query)(id);
+            return true;
+        }
+    }
+    for (const auto& list : BareLists) {
+        if (target == list.name) {
+            contains = (state.*list.query)(rawValue);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ConditionEvaluator::TryCompareNumber(std::int32_t actual, std::int32_t expected,
+                                          std::string_view operation, bool& result, std::string& error) {
+    error.clear();
+    for (const auto& entry : NumericOperations) {
+        if (entry.word != operation)
+            continue;
+        switch (entry.comparison) {
+        case Comparison::Equal:
+            result = actual == expected;
+            break;
+        case Comparison::NotEqual:
+            result = actual != expected;
+            break;
+        case Comparison::Greater:
+            result = actual > expected;
+            break;
+        case Comparison::Less:
+            result = actual < expected;
+            break;
+        case Comparison::GreaterOrEqual:
+            result = actual >= expected;
+            break;
+        case Comparison::LessOrEqual:
+            result = actual <= expected;
+            break;
+        }
+        return true;
+    }
+    result = false;
+    error = "数值条件不支持操作符：" + std::string(operation);
+    return false;
+}
+
+bool ConditionEvaluator::TryCompareMembership(bool contains, std::string_view operation, bool& result,
+                                              std::string& error) {
+    error.clear();
+    for (const auto& entry : MembershipOperations) {
+        if (entry.word == operation) {
+            result = entry.present == contains;
+            return true;
+        }
+    }
+    result = false;
+    error = "集合条件不支持操作符：" + std::string(operation);
+    return false;
+}
+
+} // namespace Quietwick::Narrative
