@@ -56,6 +56,10 @@ bool IsWhiteSpace(char32_t codePoint) {
 }
 
 bool IsBlank(std::string_view text) {
+    // Identifiers almost always start with a visible ASCII character.
+    if (!text.empty() && static_cast<unsigned char>(text[0]) > ' ' &&
+        static_cast<unsigned char>(text[0]) < 0x7F)
+        return false;
     for (std::size_t i = 0; i < text.size();) {
         auto decoded = DecodeAt(text, i);
         if (!decoded.valid || !IsWhiteSpace(decoded.codePoint))

@@ -1,6 +1,7 @@
 #include "Narrative/ConditionEvaluator.h"
 
 #include "Core/Text.h"
+#include "Narrative/NormalizedText.h"
 
 #include <algorithm>
 #include <array>
@@ -72,53 +73,17 @@ constexpr std::array BareLists{
     ListName{"endings", &GameState::HasEnding},
 };
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool IsAsciiWhiteSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 } // namespace
 
 std::string ConditionEvaluator::Normalize(std::string_view value) {
-    std::string out;
-    if (IsAscii(value)) {
-        // Pure ASCII (every story file's targets and operations): ASCII white space is
-        // the whole of Unicode white space here, so no decoding is needed.
-        std::size_t begin = 0;
-        std::size_t end = value.size();
-        while (begin < end && IsAsciiWhiteSpace(value[begin]))
-            ++begin;
-        while (end > begin && IsAsciiWhiteSpace(value[end - 1]))
-            --end;
-        out.reserve(end - begin);
-        for (std::size_t i = begin; i < end; ++i) {
-            char c = value[i];
-            if (c == ' ')
-                continue;
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
-        }
-        return out;
-    }
-    if (Text::IsBlank(value))
-        return out;
-    std::string_view trimmed = Text::Trim(value);
-    std::string withoutSpaces;
-    withoutSpaces.reserve(trimmed.size());
-    for (char c : trimmed) {
-        if (c != ' ')
-            withoutSpaces.push_back(c);
-    }
-    return Text::ToLowerInvariant(withoutSpaces);
+    return std::string(NormalizedText(value).View());
 }
 
 bool ConditionEvaluator::TryGetScopedId(std::string_view target, std::string_view prefix, std::string& id) {
     id.clear();
-    if (target.empty() || prefix.empty() || Text::Utf16Length(target) <= Text::Utf16Length(prefix) + 1)
-        return false;
-    if (!target.starts_with(prefix))
+    // The prefix is ASCII, so once the target starts with it and a separator, "longer
+    // than prefix plus one" in UTF-16 units means "something follows the separator".
+    if (target.empty() || prefix.empty() || target.size() <= prefix.size() + 1 || !target.starts_with(prefix))
         return false;
     char separator = target[prefix.size()];
     if (separator != ':' && separator != '.')
@@ -158,8 +123,8 @@ bool ConditionEvaluator::TryEvaluate(const ConditionData* condition, const GameS
         error = "游戏状态不能为空。";
         return false;
     }
-    std::string target = Normalize(condition->target);
-    std::string operation = Normalize(condition->operation);
+    const NormalizedText target(condition->target);
+    const NormalizedText operation(condition->operation);
 
     std::int32_t actual = 0;
     if (TryGetNumericTarget(target, *state, actual)) {

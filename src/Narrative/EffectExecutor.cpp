@@ -2,6 +2,7 @@
 
 #include "Core/Text.h"
 #include "Narrative/ConditionEvaluator.h"
+#include "Narrative/NormalizedText.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@ using Core::GameState;
 
 namespace {
 
-using ListField = std::vector<std::string> GameState::*;
+using ListField = Core::IdList GameState::*;
 
 struct ListName {
     std::string_view name;
@@ -65,8 +66,10 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
         return EffectExecutionResult::Fail("游戏状态不能为空。");
 
     state->Normalize();
-    const std::string target = ConditionEvaluator::Normalize(effect->target);
-    const std::string operation = ConditionEvaluator::Normalize(effect->operation);
+    const NormalizedText normalizedTarget(effect->target);
+    const NormalizedText normalizedOperation(effect->operation);
+    const std::string_view target = normalizedTarget;
+    const std::string_view operation = normalizedOperation;
 
     if (target == "money")
         return ApplyNumber(*effect, operation, state->money, 0, 9999,
@@ -101,7 +104,7 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
         return EffectExecutionResult::Ok();
     }
 
-    std::vector<std::string>* collection = nullptr;
+    Core::IdList* collection = nullptr;
     std::string itemId;
     if (!TryResolveCollection(target, effect->value, *state, collection, itemId))
         return EffectExecutionResult::Fail("未知效果目标：" + effect->target);
@@ -132,8 +135,7 @@ EffectExecutionResult EffectExecutor::ApplyNumber(const EffectData& effect, std:
 }
 
 bool EffectExecutor::TryResolveCollection(std::string_view target, const std::string& rawValue,
-                                          GameState& state, std::vector<std::string>*& collection,
-                                          std::string& itemId) {
+                                          GameState& state, Core::IdList*& collection, std::string& itemId) {
     collection = nullptr;
     itemId.assign(Text::Trim(rawValue));
     std::string scopedId;

@@ -45,8 +45,7 @@ private:
                                              std::int32_t current, std::int32_t min, std::int32_t max,
                                              const std::function<void(std::int32_t)>& assign);
     static bool TryResolveCollection(std::string_view target, const std::string& rawValue,
-                                     Core::GameState& state, std::vector<std::string>*& collection,
-                                     std::string& itemId);
+                                     Core::GameState& state, Core::IdList*& collection, std::string& itemId);
 };
 
 } // namespace Quietwick::Narrative

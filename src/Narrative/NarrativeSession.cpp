@@ -105,7 +105,9 @@ bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& e
             error = "选项条件不满足。";
         return false;
     }
-    std::string key = ChoiceKey(_currentNode->id, choice->id, position);
+    _keyBuffer.assign("choice:").append(_currentNode->id).append(":").append(choice->id).append(":");
+    _keyBuffer.append(std::to_string(position));
+    const std::string& key = _keyBuffer;
     if (_state->HasExecuted(key)) {
         error = "该选项结果已经执行，已阻止重复提交。";
         return false;
@@ -136,14 +138,14 @@ bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error)
             error = "节点进入条件不满足：" + std::string(nodeId);
         return false;
     }
-    std::string key = NodeKey(node.id);
-    if (!_state->HasExecuted(key)) {
+    _keyBuffer.assign("node:").append(node.id);
+    if (!_state->HasExecuted(_keyBuffer)) {
         auto applied = EffectExecutor::ExecuteAll(node.effects, *_state);
         if (!applied.Success()) {
             error = applied.Error();
             return false;
         }
-        GameState::AddUnique(_state->executedActions, key);
+        GameState::AddUnique(_state->executedActions, _keyBuffer);
     }
     _currentNode = &node;
     _state->currentNodeId = node.id;

@@ -50,6 +50,7 @@ private:
     std::shared_ptr<const NodeIndex> _nodes;
     Core::GameState* _state;
     const EventNode* _currentNode{nullptr};
+    std::string _keyBuffer; // reused for node and choice keys, which are looked up every step
 };
 
 } // namespace Quietwick::Narrative
