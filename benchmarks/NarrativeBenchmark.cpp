@@ -40,6 +40,21 @@ void BM_TryParse(benchmark::State& state) {
 }
 BENCHMARK(BM_TryParse)->Unit(benchmark::kMillisecond);
 
+// Reading must stay linear in the size of the file, up to story files far larger
+// than any night (80,000 nodes is about 46 MB).
+void BM_TryParseScaling(benchmark::State& state) {
+    const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::optional<Narrative::NarrativeDatabase> database;
+        std::optional<Narrative::NarrativeValidationResult> validation;
+        std::string error;
+        Narrative::NarrativeConfigService::TryParse(text, database, validation, error);
+        benchmark::DoNotOptimize(database);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TryParseScaling)->Arg(500)->Arg(5000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 // Random playthroughs; a fresh state (and a session at the start node) whenever a
 // terminal node is reached. One step is one accepted TryAdvance or TrySelectChoice.
 void BM_StorySteps(benchmark::State& state) {
