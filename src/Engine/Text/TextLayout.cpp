@@ -21,6 +21,15 @@ bool IsHangingSpace(char32_t c) {
     return c == ' ' || c == '\t';
 }
 
+// Settings come from scenes and markup; keep every figure finite so positions stay finite.
+float FiniteOr(float value, float fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Glyphs farther away than this are never on any picture; skipping them keeps the pixel
+// arithmetic inside int.
+constexpr float FarAway = 1.0e6f;
+
 struct Measured {
     std::uint32_t glyphIndex{0};
     int pixelSize{0};
@@ -35,7 +44,12 @@ struct LineRange {
 
 } // namespace
 
-TextLayout LayOutText(std::string_view markup, const TextLayoutSettings& settings, IGlyphSource& glyphs) {
+TextLayout LayOutText(std::string_view markup, const TextLayoutSettings& requested, IGlyphSource& glyphs) {
+    TextLayoutSettings settings = requested;
+    settings.width = std::clamp(FiniteOr(settings.width, 0), -FarAway, FarAway);
+    settings.height = std::clamp(FiniteOr(settings.height, 0), -FarAway, FarAway);
+    settings.fontSize = std::clamp(FiniteOr(settings.fontSize, 1), 1.0f, 512.0f);
+    settings.lineSpacing = std::clamp(FiniteOr(settings.lineSpacing, 1), 0.0f, 100.0f);
     const MarkupText text = TextMarkup::Parse(markup, CharacterStyle{settings.fontSize, settings.color});
     const int n = static_cast<int>(text.characters.size());
     TextLayout layout;
@@ -159,6 +173,8 @@ void RenderText(const TextLayout& layout, int visibleCharacters, IGlyphSource& g
     for (const LaidOutGlyph& glyph : layout.glyphs) {
         if (glyph.characterIndex >= visibleCharacters)
             break;
+        if (!(std::abs(glyph.x) < FarAway && std::abs(glyph.y) < FarAway))
+            continue;
         const GlyphBitmap& bitmap = glyphs.Glyph(glyph.glyphIndex, glyph.pixelSize);
         const int left = originX + static_cast<int>(std::lround(glyph.x)) + bitmap.left;
         const int top = originY + static_cast<int>(std::lround(glyph.y)) - bitmap.top;

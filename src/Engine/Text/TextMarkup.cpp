@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <utf8proc.h>
 
@@ -76,7 +77,7 @@ std::optional<Color> ParseColor(std::string_view value) {
 } // namespace
 
 MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base) {
-    base.size = std::clamp(base.size, MinimumSize, MaximumSize);
+    base.size = std::isnan(base.size) ? MinimumSize : std::clamp(base.size, MinimumSize, MaximumSize);
     MarkupText result;
     result.characters.reserve(utf8.size());
     result.styles.reserve(utf8.size());

@@ -1,6 +1,7 @@
 #include "Engine/Text/TextLayout.h"
 #include "FixedGlyphs.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace Quietwick::Engine;
@@ -133,4 +134,30 @@ TEST(TextLayout, RenderBlendsOnlyVisibleCharactersInTheirColour) {
     RenderText(layout, 3, glyphs, small, -5, -3);
     EXPECT_EQ(small.At(0, 0), (Color{255, 0, 0, 255}));
     EXPECT_EQ(small.At(7, 0), (Color{0, 0, 255, 255}));
+}
+
+TEST(TextLayout, NonFiniteSettingsFallBackInsteadOfPoisoningPositions) {
+    FixedGlyphs glyphs;
+    TextLayoutSettings settings;
+    settings.width = NAN;
+    settings.height = INFINITY;
+    settings.fontSize = 10;
+    settings.lineSpacing = -INFINITY;
+    settings.horizontal = HorizontalAlignment::Center;
+    settings.vertical = VerticalAlignment::Bottom;
+    const TextLayout layout = LayOutText("一二", settings, glyphs);
+    ASSERT_EQ(layout.glyphs.size(), 2u);
+    for (const LaidOutGlyph& glyph : layout.glyphs) {
+        EXPECT_TRUE(std::isfinite(glyph.x));
+        EXPECT_TRUE(std::isfinite(glyph.y));
+    }
+    ImageRgba8 image(4, 4);
+    RenderText(layout, 2147483647, glyphs, image, 0, 0);
+
+    settings.fontSize = NAN;
+    const TextLayout tiny = LayOutText("一<size=20>二</size>", settings, glyphs);
+    ASSERT_EQ(tiny.lines.size(), 2u) << "a width of 0 puts each character on a line";
+    EXPECT_TRUE(std::isfinite(tiny.contentHeight));
+    EXPECT_EQ(tiny.lines[0].width, 1) << "the base size falls back to 1 px";
+    EXPECT_EQ(tiny.lines[1].width, 20);
 }
