@@ -11,11 +11,8 @@ namespace Quietwick::Engine {
 namespace {
 
 // Simplified Chinese sans-serif families, best first.
-constexpr std::array<std::string_view, 4> PreferredFamilies = {
-    "Noto Sans CJK SC",
-    "Source Han Sans SC",
-    "WenQuanYi Micro Hei",
-    "WenQuanYi Zen Hei",
+constexpr std::array<std::string_view, 5> PreferredFamilies = {
+    "Noto Sans CJK SC", "Noto Sans SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
 };
 
 int StyleRank(const std::string& style) {
