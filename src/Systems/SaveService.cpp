@@ -60,8 +60,8 @@ std::string SaveService::Join(const char* name) const {
 bool SaveService::HasAnySave() const {
     if (_directory.empty())
         return false;
-    return Engine::Files::Exists(*_fileSystem, SavePath()) ||
-           Engine::Files::Exists(*_fileSystem, BackupPath());
+    return Engine::Files::IsFile(*_fileSystem, SavePath()) ||
+           Engine::Files::IsFile(*_fileSystem, BackupPath());
 }
 
 SaveOperationResult SaveService::Save(Core::GameState* state) {
@@ -179,8 +179,10 @@ bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string
     data.reset();
     error.clear();
     Engine::FileStatus status;
-    if (int result = fileSystem.Stat(path, status); result != 0) {
-        error = result == ENOENT ? "文件不存在" : Engine::Files::DescribeError("stat", path, result);
+    if (int result = fileSystem.Stat(path, status); result != 0 || !status.isRegular) {
+        // A directory or other non-file where the save should be is no save file either.
+        error = result == ENOENT || result == 0 ? "文件不存在"
+                                                : Engine::Files::DescribeError("stat", path, result);
         return false;
     }
     std::string text;

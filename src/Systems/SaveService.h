@@ -82,7 +82,7 @@ public:
     std::string BackupPath() const { return Join(BackupFileName); }
     std::string TemporaryPath() const { return Join(TemporaryFileName); }
 
-    // "save.json" or "save.backup.json" exists; the temporary file does not count.
+    // "save.json" or "save.backup.json" exists as a file; the temporary file does not count.
     bool HasAnySave() const;
 
     // Normalises *state in place (schemaVersion set to the current one) and writes it.

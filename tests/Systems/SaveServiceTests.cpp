@@ -273,7 +273,8 @@ TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
          "JSON nesting deeper than 64 levels", true},
         {"huge file", "{\"flags\": [" + std::string(SaveService::MaxFileBytes, ' ') + "]}", "File too large",
          false},
-        {"directory", "<dir>", "Is a directory", false},
+        {"directory", "<dir>", "文件不存在", true},
+        {"FIFO", "<fifo>", "文件不存在", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,6 +282,8 @@ TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
         SaveService local(dir.Path());
         if (c.text == "<dir>")
             ::mkdir(local.SavePath().c_str(), 0755);
+        else if (c.text == "<fifo>")
+            ::mkfifo(local.SavePath().c_str(), 0644); // reading it would block forever
         else
             WriteAll(local.SavePath(), c.text);
 
@@ -312,6 +315,7 @@ TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
 TEST_F(SaveServiceTest, ADirectoryInPlaceOfTheMainFileFailsTheSaveAndKeepsTheBackup) {
     ::mkdir(directory.c_str(), 0755);
     ::mkdir(service.SavePath().c_str(), 0755);
+    EXPECT_FALSE(service.HasAnySave());
     WriteAll(service.BackupPath(), R"({"money": 9})");
     GameState state = StateWithMoney(10);
     auto result = service.Save(&state);

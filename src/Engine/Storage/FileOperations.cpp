@@ -20,6 +20,11 @@ bool Exists(IFileSystem& fileSystem, const std::string& path) {
     return fileSystem.Stat(path, status) == 0;
 }
 
+bool IsFile(IFileSystem& fileSystem, const std::string& path) {
+    FileStatus status;
+    return fileSystem.Stat(path, status) == 0 && status.isRegular;
+}
+
 std::string ParentDirectory(const std::string& path) {
     auto parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
@@ -117,6 +122,15 @@ bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::s
 
 bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes,
                  std::string& contents, std::string& error) {
+    FileStatus status;
+    if (int result = fileSystem.Stat(path, status); result != 0) {
+        error = DescribeError("stat", path, result);
+        return false;
+    }
+    if (!status.isRegular) {
+        error = DescribeError("read", path, status.isDirectory ? EISDIR : EINVAL);
+        return false;
+    }
     int descriptor = -1;
     if (int result = fileSystem.Open(path, OpenMode::Read, descriptor); result != 0) {
         error = DescribeError("open", path, result);

@@ -15,6 +15,9 @@ std::string DescribeError(std::string_view call, const std::string& path, int er
 // True when something (file or directory) is at path; a failing stat counts as absent.
 bool Exists(IFileSystem& fileSystem, const std::string& path);
 
+// True when a regular file is at path.
+bool IsFile(IFileSystem& fileSystem, const std::string& path);
+
 // Creates directory and its missing parents; each new directory's parent is fsynced so
 // that the new entry survives a power cut.
 bool TryCreateDirectories(IFileSystem& fileSystem, const std::string& directory, std::string& error);
@@ -23,7 +26,9 @@ bool TryCreateDirectories(IFileSystem& fileSystem, const std::string& directory,
 bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
                         std::string& error);
 
-// Reads the whole file; a file longer than maxBytes is refused (EFBIG) without reading it all.
+// Reads the whole file; a file longer than maxBytes is refused (EFBIG) without reading it
+// all. Only regular files are read (EISDIR for a directory, EINVAL for anything else), so
+// a FIFO put in the way cannot block the caller.
 bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes,
                  std::string& contents, std::string& error);
 
