@@ -11,7 +11,8 @@ std::string NightSettlementService::Marker(std::int32_t night) {
 NightSettlementResult NightSettlementService::Settle(Core::GameState& state) {
     const std::string marker = Marker(state.currentNight);
     const bool alreadySettled = state.HasExecuted(marker);
-    const std::int32_t income = state.HasEquipment(HotFoodEquipmentId) ? HotFoodIncome : BaseIncome;
+    const std::int32_t income =
+        state.HasEquipment(HotFoodEquipmentId) ? HotFoodBaseIncome : DefaultBaseIncome;
     if (!alreadySettled) {
         // Widened so that a money value above the range cannot overflow before the clamp.
         state.money =

@@ -27,8 +27,8 @@ private:
 class NightSettlementService {
 public:
     static constexpr const char* HotFoodEquipmentId = "hot_food";
-    static constexpr std::int32_t HotFoodIncome = 70;
-    static constexpr std::int32_t BaseIncome = 50;
+    static constexpr std::int32_t HotFoodBaseIncome = 70;
+    static constexpr std::int32_t DefaultBaseIncome = 50;
     static constexpr std::int32_t SanityRecovery = 5;
 
     // Pays currentNight's income and recovery once, marked by "settlement:night:{0}" in

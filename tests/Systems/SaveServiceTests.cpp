@@ -340,7 +340,19 @@ class SaveServiceFaultTest : public ::testing::Test {
 protected:
     std::shared_ptr<FaultInjectingFileSystem> fs = std::make_shared<FaultInjectingFileSystem>();
 
+    // A directory holding two earlier saves (money 1 in the backup, 2 in the main file),
+    // and a service over it that goes through the fault-injecting file system.
     struct Slot {
+        explicit Slot(std::shared_ptr<FaultInjectingFileSystem> fs)
+            : service(root / "SaveData", std::move(fs)) {
+            SaveService plain(root / "SaveData");
+            GameState older = StateWithMoney(1), old = StateWithMoney(2);
+            EXPECT_TRUE(plain.Save(&older).Success());
+            EXPECT_TRUE(plain.Save(&old).Success());
+            mainBefore = ReadAll(plain.SavePath());
+            backupBefore = ReadAll(plain.BackupPath());
+        }
+
         TemporaryDirectory root;
         SaveService service;
         std::string mainBefore;
@@ -348,14 +360,7 @@ protected:
     };
 
     std::unique_ptr<Slot> MakeSlot() {
-        auto slot = std::unique_ptr<Slot>(new Slot{{}, SaveService("x"), {}, {}});
-        slot->service = SaveService(slot->root / "SaveData", fs);
-        SaveService plain(slot->root / "SaveData");
-        GameState older = StateWithMoney(1), old = StateWithMoney(2);
-        EXPECT_TRUE(plain.Save(&older).Success());
-        EXPECT_TRUE(plain.Save(&old).Success());
-        slot->mainBefore = ReadAll(plain.SavePath());
-        slot->backupBefore = ReadAll(plain.BackupPath());
+        auto slot = std::make_unique<Slot>(fs);
         fs->Reset();
         return slot;
     }
