@@ -80,8 +80,9 @@ void IdList::PushBack(std::string value) {
 
 void IdList::Assign(std::vector<std::string> values) {
     _values = std::move(values);
-    _clean = false;
+    _clean = _values.empty();
     _hashes.clear();
+    _filter.fill(0);
 }
 
 void IdList::RemoveEmptyAndDuplicates() {

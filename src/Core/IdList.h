@@ -50,6 +50,7 @@ public:
     // until RemoveEmptyAndDuplicates runs.
     void PushBack(std::string value);
     void Assign(std::vector<std::string> values);
+    void Clear() { Assign({}); }
 
     // Drops blanks and repeats, keeping the last occurrence of each value in order.
     void RemoveEmptyAndDuplicates();
