@@ -1,6 +1,6 @@
 #include "Systems/SaveFileFormat.h"
 
-#include "Engine/Storage/JsonReading.h"
+#include "Core/JsonDocument.h"
 
 #include <cstdint>
 #include <limits>
@@ -166,7 +166,7 @@ bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::
         return true;
 
     Json document;
-    if (!Engine::TryParseJson(body, document, error))
+    if (!Core::TryParseJsonDocument(body, document, error))
         return false;
     if (document.is_null())
         return true;

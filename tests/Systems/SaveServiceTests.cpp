@@ -270,7 +270,7 @@ TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
         {"relation value as text", R"({"relations": [{"guestId": "g", "value": "1"}]})",
          "\"relations[].value\": expected an integer", false},
         {"nesting past 64", "{\"flags\": " + std::string(200, '[') + std::string(200, ']') + "}",
-         "JSON nesting deeper than 64 levels", true},
+         "第 1 行第 74 列：嵌套超过 64 层。", true},
         {"huge file", "{\"flags\": [" + std::string(SaveService::MaxFileBytes, ' ') + "]}", "File too large",
          false},
         {"directory", "<dir>", "文件不存在", true},

@@ -2,7 +2,7 @@
 
 #include "Engine/Storage/DataDirectory.h"
 #include "Engine/Storage/FileOperations.h"
-#include "Engine/Storage/JsonReading.h"
+#include "Core/JsonDocument.h"
 
 #include <cerrno>
 #include <cmath>
@@ -82,7 +82,7 @@ void FilePreferences::ReadFile() {
     std::string text;
     nlohmann::json document;
     if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
-        !TryParseJson(text, document, _lastError))
+        !Core::TryParseJsonDocument(text, document, _lastError))
         return;
     if (!document.is_object()) {
         _lastError = "preferences file does not hold a JSON object";
