@@ -128,7 +128,8 @@ bool AssetLoader::CheckPath(std::string_view path) {
     return false;
 }
 
-std::filesystem::path AssetLoader::FindFile(std::string_view path, const std::vector<std::string>& extensions) const {
+std::filesystem::path AssetLoader::FindFile(std::string_view path,
+                                            const std::vector<std::string>& extensions) const {
     const std::filesystem::path relative{std::string(path)};
     const std::string ownExtension = LowerExtension(relative);
     const bool hasKnownExtension =
@@ -256,7 +257,8 @@ std::shared_ptr<const AudioClip> AssetLoader::LoadAudioClip(std::string_view fol
     }
     if (!IsSafeAssetName(name)) {
         path.append(name);
-        _log->Warning("asset name rejected, it must be one name inside its folder: \"" + Printable(path) + "\"");
+        _log->Warning("asset name rejected, it must be one name inside its folder: \"" + Printable(path) +
+                      "\"");
         return nullptr;
     }
     path.append(name);

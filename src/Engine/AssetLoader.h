@@ -32,7 +32,8 @@ struct Picture {
 };
 
 // Turns a file's bytes into a clip; false with an error text when it cannot.
-using AudioDecoder = std::function<bool(std::span<const std::byte> bytes, AudioClip& clip, std::string& error)>;
+using AudioDecoder =
+    std::function<bool(std::span<const std::byte> bytes, AudioClip& clip, std::string& error)>;
 
 // Loads assets by path from a list of asset roots (searched in order, the first file found
 // wins). A path is relative with '/' separators and may leave out the extension: text tries

@@ -42,7 +42,8 @@ void GameObject::SetActive(bool active) {
 GameObject* GameObject::FindChild(std::string_view path) const {
     const auto slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
-    const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (const auto& child : _children) {
         if (child->_name != head) {
             continue;
@@ -78,7 +79,8 @@ void GameObject::SetParent(GameObject* newParent) {
     std::unique_ptr<GameObject> self;
     if (_parent != nullptr) {
         auto& siblings = _parent->_children;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
+        auto it =
+            std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
         self = std::move(*it);
         siblings.erase(it);
     } else {

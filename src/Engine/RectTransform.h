@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/Geometry.h"
 #include "Engine/GameObject.h"
+#include "Engine/Geometry.h"
 
 #include <cstdint>
 

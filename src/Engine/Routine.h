@@ -11,8 +11,8 @@ namespace Quietwick::Engine {
 struct RoutineWait {
     enum class Kind { Frame, Realtime };
     Kind kind{Kind::Frame};
-    double seconds{0.0};      // Realtime: the length of the wait
-    double startTime{0.0};    // filled in by the scheduler when the routine suspends
+    double seconds{0.0};   // Realtime: the length of the wait
+    double startTime{0.0}; // filled in by the scheduler when the routine suspends
     std::uint64_t startFrame{0};
 };
 

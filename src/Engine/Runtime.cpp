@@ -17,7 +17,8 @@ void Runtime::Call(Component& component, const char* what, Hook hook) {
     try {
         hook();
     } catch (const std::exception& e) {
-        _log.Error(std::string("exception in ") + what + " of " + component._object->Path() + ": " + e.what());
+        _log.Error(std::string("exception in ") + what + " of " + component._object->Path() + ": " +
+                   e.what());
     } catch (...) {
         _log.Error(std::string("exception in ") + what + " of " + component._object->Path());
     }
@@ -194,7 +195,8 @@ void Runtime::Destroy(GameObject& object) {
     std::unique_ptr<GameObject> owned;
     if (object._parent != nullptr) {
         auto& siblings = object._parent->_children;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == &object; });
+        auto it =
+            std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == &object; });
         if (it != siblings.end()) {
             owned = std::move(*it);
             siblings.erase(it);
@@ -263,7 +265,8 @@ void Runtime::Tick() {
         if (wait.startFrame >= _frame) {
             continue;
         }
-        if (wait.kind == RoutineWait::Kind::Realtime && RealtimeSinceStartup() - wait.startTime < wait.seconds) {
+        if (wait.kind == RoutineWait::Kind::Realtime &&
+            RealtimeSinceStartup() - wait.startTime < wait.seconds) {
             continue;
         }
         Resume(entry);
@@ -432,7 +435,9 @@ void Runtime::Transition(Component& component) {
         return;
     }
     const GameObject& object = *component._object;
-    const auto objectActive = [&] { return object._live && !object._destroying && object.ActiveInHierarchy(); };
+    const auto objectActive = [&] {
+        return object._live && !object._destroying && object.ActiveInHierarchy();
+    };
     if (objectActive() && !component._awoken) {
         component._awoken = true;
         Call(component, "Awake", [&] { component.Awake(); });

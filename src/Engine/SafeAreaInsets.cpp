@@ -46,11 +46,12 @@ bool TryParseSafeAreaOption(std::string_view text, SafeAreaInsets& insets, std::
         start = comma + 1;
     }
     if (values.size() != 2 && values.size() != 4) {
-        error = "--safe-area takes two or four margins (TOP,BOTTOM[,LEFT,RIGHT]); got \"" + std::string(text) + "\"";
+        error = "--safe-area takes two or four margins (TOP,BOTTOM[,LEFT,RIGHT]); got \"" +
+                std::string(text) + "\"";
         return false;
     }
-    insets = SafeAreaInsets{SafeAreaInsets::Unit::Pixels, values[0], values[1], values.size() == 4 ? values[2] : 0.0f,
-                            values.size() == 4 ? values[3] : 0.0f};
+    insets = SafeAreaInsets{SafeAreaInsets::Unit::Pixels, values[0], values[1],
+                            values.size() == 4 ? values[2] : 0.0f, values.size() == 4 ? values[3] : 0.0f};
     error.clear();
     return true;
 }

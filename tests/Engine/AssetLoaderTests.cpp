@@ -1,11 +1,10 @@
 #include "Engine/AssetLoader.h"
 #include "Engine/Logger.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -55,7 +54,8 @@ struct AssetLoaderTest : testing::Test {
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("quietwick-assets-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quietwick-assets-" +
+               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "source" / "Voice");
         fs::create_directories(dir / "generated" / "Voice");
@@ -88,8 +88,20 @@ TEST_F(AssetLoaderTest, ContentMadeNamesCannotLeaveTheFolder) {
     Write("source/Voice/N01_start.wav", Wav16(1, 8000, {1, 2, 3}));
     AssetLoader loader = Loader();
     const std::string names[] = {
-        "../secret", "..", "a/../../secret", "sub/N01", "\\secret", "..\\secret", std::string("N01\0x", 5),
-        "/etc/passwd", "C:\\Windows\\win.ini", "C:secret", "", ".", "N01\nfake log line", "a..b",
+        "../secret",
+        "..",
+        "a/../../secret",
+        "sub/N01",
+        "\\secret",
+        "..\\secret",
+        std::string("N01\0x", 5),
+        "/etc/passwd",
+        "C:\\Windows\\win.ini",
+        "C:secret",
+        "",
+        ".",
+        "N01\nfake log line",
+        "a..b",
     };
     int expectedWarnings = 0;
     for (const auto& name : names) {
@@ -106,9 +118,17 @@ TEST_F(AssetLoaderTest, ContentMadeNamesCannotLeaveTheFolder) {
 
 TEST_F(AssetLoaderTest, WholePathsAreConfinedToo) {
     const std::pair<const char*, bool> cases[] = {
-        {"Voice/N01_start", true}, {"Nights/night_01.json", true}, {"../x", false},  {"a/../x", false},
-        {"/abs", false},           {"a//b", false},                {"a/./b", false}, {"a/", false},
-        {"a\\b", false},           {"c:/x", false},                {"", false},
+        {"Voice/N01_start", true},
+        {"Nights/night_01.json", true},
+        {"../x", false},
+        {"a/../x", false},
+        {"/abs", false},
+        {"a//b", false},
+        {"a/./b", false},
+        {"a/", false},
+        {"a\\b", false},
+        {"c:/x", false},
+        {"", false},
     };
     for (const auto& [path, safe] : cases) {
         SCOPED_TRACE(path);
@@ -198,7 +218,8 @@ TEST_F(AssetLoaderTest, RegisteredDecodersServeTheirExtension) {
 
 TEST_F(AssetLoaderTest, PicturesKnowTheirPngSize) {
     std::vector<std::byte> png;
-    for (const int b : {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52}) {
+    for (const int b :
+         {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52}) {
         png.push_back(static_cast<std::byte>(b));
     }
     for (const int b : {0, 0, 2, 0, 0, 0, 3, 0}) { // 512 × 768

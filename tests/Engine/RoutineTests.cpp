@@ -2,7 +2,6 @@
 #include "Engine/Runtime.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

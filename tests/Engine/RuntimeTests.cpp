@@ -4,7 +4,6 @@
 #include "Engine/Runtime.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -18,7 +17,8 @@ using Journal = std::vector<std::string>;
 // Writes "tag:Hook" for every hook the runtime calls.
 class Recorder : public ComponentOf<Recorder> {
 public:
-    Recorder(Journal* journal, std::string tag, int order = 0) : _journal(journal), _tag(std::move(tag)), _order(order) {}
+    Recorder(Journal* journal, std::string tag, int order = 0)
+        : _journal(journal), _tag(std::move(tag)), _order(order) {}
     int ExecutionOrder() const override { return _order; }
     Ref<Label> label; // a binding, for the copy tests
 
@@ -79,8 +79,8 @@ TEST_F(RuntimeTest, SceneContentWakesAfterItsBuilderInExecutionOrder) {
     journal.clear();
     host.Engine().Find("Root/Hidden")->SetActive(true);
     host.StepFrame();
-    EXPECT_EQ(journal, (Journal{"hidden:Awake", "hidden:OnEnable", "hidden:Start", "early:Update", "late:Update",
-                                "hidden:Update"}));
+    EXPECT_EQ(journal, (Journal{"hidden:Awake", "hidden:OnEnable", "hidden:Start", "early:Update",
+                                "late:Update", "hidden:Update"}));
 }
 
 TEST_F(RuntimeTest, AppEventsReachActiveComponentsOnly) {
@@ -121,7 +121,8 @@ TEST_F(RuntimeTest, DestroyTakesChildrenAndEmptiesRefs) {
     journal.clear();
 
     parent.Destroy();
-    EXPECT_EQ(journal, (Journal{"parent:OnDisable", "parent:OnDestroy", "child:OnDisable", "child:OnDestroy"}))
+    EXPECT_EQ(journal,
+              (Journal{"parent:OnDisable", "parent:OnDestroy", "child:OnDisable", "child:OnDestroy"}))
         << "a component whose Awake never ran gets no OnDestroy";
     EXPECT_FALSE(ref);
     EXPECT_FALSE(childRef);
@@ -176,9 +177,8 @@ TEST_F(RuntimeTest, ScenesLoadOnALaterFrameAndKeepSurvivors) {
 
 TEST_F(RuntimeTest, StartFailsForAnUnknownSceneAndRunsHooksFirst) {
     host.Engine().RegisterScene("Main", [&](Scene&) { journal.push_back("scene"); });
-    host.Engine().AddStartupHook([&](Runtime& engine) {
-        journal.push_back("hook:" + engine.ActiveScene().Name());
-    });
+    host.Engine().AddStartupHook(
+        [&](Runtime& engine) { journal.push_back("hook:" + engine.ActiveScene().Name()); });
     EXPECT_FALSE(host.Start("Missing"));
     EXPECT_TRUE(journal.empty());
     ASSERT_TRUE(host.Start("Main"));
@@ -212,7 +212,8 @@ TEST_F(RuntimeTest, TemplateCopyIsDeepWithHandlersAndRemappedBindings) {
     ASSERT_NE(copiedCaption, nullptr);
     EXPECT_NE(copiedCaption, &caption);
     EXPECT_EQ(copiedCaption->Text(), "template");
-    EXPECT_EQ(copy.GetComponent<Recorder>()->label.Get(), copiedCaption) << "a binding inside the tree follows it";
+    EXPECT_EQ(copy.GetComponent<Recorder>()->label.Get(), copiedCaption)
+        << "a binding inside the tree follows it";
 
     auto* copiedButton = copy.GetComponent<Button>();
     EXPECT_EQ(copiedButton->ClickHandlerCount(), 1u);

@@ -11,12 +11,9 @@ TEST(SafeAreaInsets, OptionValues) {
         RectF expected;
     };
     const Case cases[] = {
-        {"none", 1080, 1920, {0, 0, 1080, 1920}},
-        {"notch", 1080, 2400, {0, 48, 1080, 2280}},
-        {"notch", 540, 960, {0, 19.2f, 540, 912}},
-        {"90,60", 540, 960, {0, 60, 540, 810}},
-        {"10,20,30,40", 540, 960, {30, 20, 470, 930}},
-        {"2000,0", 540, 960, {0, 0, 540, 0}},
+        {"none", 1080, 1920, {0, 0, 1080, 1920}},      {"notch", 1080, 2400, {0, 48, 1080, 2280}},
+        {"notch", 540, 960, {0, 19.2f, 540, 912}},     {"90,60", 540, 960, {0, 60, 540, 810}},
+        {"10,20,30,40", 540, 960, {30, 20, 470, 930}}, {"2000,0", 540, 960, {0, 0, 540, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -32,7 +29,8 @@ TEST(SafeAreaInsets, OptionValues) {
 }
 
 TEST(SafeAreaInsets, BadOptionValuesAreRefused) {
-    for (const char* text : {"", "notches", "1", "1,2,3", "1,,2", "1,2,", "-1,0", "a,b", "nan,0", "inf,0", "1 ,2"}) {
+    for (const char* text :
+         {"", "notches", "1", "1,2,3", "1,,2", "1,2,", "-1,0", "a,b", "nan,0", "inf,0", "1 ,2"}) {
         SCOPED_TRACE(text);
         SafeAreaInsets insets{SafeAreaInsets::Unit::Pixels, 7, 7, 7, 7};
         std::string error;

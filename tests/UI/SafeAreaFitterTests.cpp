@@ -1,6 +1,5 @@
-#include "UI/SafeAreaFitter.h"
-
 #include "Engine/Headless/HeadlessHost.h"
+#include "UI/SafeAreaFitter.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +102,8 @@ TEST_F(SafeAreaFitterTest, ReenablingRefitsEvenWithoutAChange) {
 TEST_F(SafeAreaFitterTest, AZeroSizedScreenKeepsTheLastFit) {
     Build(1080, 2400, {0, 48, 1080, 2280});
     host.StepFrame();
-    for (const auto& [w, h] : {std::pair{0, 0}, std::pair{1080, 0}, std::pair{0, 2400}, std::pair{-1, 2400}}) {
+    for (const auto& [w, h] :
+         {std::pair{0, 0}, std::pair{1080, 0}, std::pair{0, 2400}, std::pair{-1, 2400}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         host.Device().SetScreen(w, h, {0, 0, 0, 0});
         host.StepFrame();
