@@ -13,10 +13,10 @@ namespace {
 // Runs routines on behalf of the tests and notes each step with the frame it ran in.
 class Runner : public ComponentOf<Runner> {
 public:
-    std::vector<std::string> steps;
+    std::vector<std::string>* steps = nullptr; // outlives the runner
 
     void Note(const std::string& what) {
-        steps.push_back(what + "@" + std::to_string(Engine().FrameCount()));
+        steps->push_back(what + "@" + std::to_string(Engine().FrameCount()));
     }
 
     Routine FrameSteps() {
@@ -52,18 +52,25 @@ public:
 };
 
 struct RoutineTest : testing::Test {
+    std::vector<std::string> steps;
     HeadlessHost host;
-    Runner& runner = host.Engine().CreateObject("Runner").AddComponent<Runner>();
+    Runner& runner = MakeRunner();
+
+    Runner& MakeRunner() {
+        auto& made = host.Engine().CreateObject("Runner").AddComponent<Runner>();
+        made.steps = &steps;
+        return made;
+    }
 };
 
 } // namespace
 
 TEST_F(RoutineTest, FirstStepRunsInsideStartThenOneStepPerFrame) {
     const RoutineHandle handle = runner.StartRoutine(runner.FrameSteps());
-    EXPECT_EQ(runner.steps, (std::vector<std::string>{"first@0"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"first@0"}));
     EXPECT_TRUE(host.Engine().IsRoutineRunning(handle));
     host.StepFrames(3);
-    EXPECT_EQ(runner.steps, (std::vector<std::string>{"first@0", "second@1", "third@2"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"first@0", "second@1", "third@2"}));
     EXPECT_FALSE(host.Engine().IsRoutineRunning(handle));
 }
 
@@ -80,7 +87,7 @@ TEST_F(RoutineTest, ARoutineStartedDuringAFrameWaitsForTheNext) {
     };
     host.Engine().CreateObject("Starter").AddComponent<StartsInUpdate>().runner = &runner;
     host.StepFrames(3);
-    EXPECT_EQ(runner.steps, (std::vector<std::string>{"first@1", "second@2", "third@3"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"first@1", "second@2", "third@3"}));
 }
 
 TEST_F(RoutineTest, RealtimeWaitsEndOnTheFirstFrameAtOrAfterTheirLength) {
@@ -101,11 +108,13 @@ TEST_F(RoutineTest, RealtimeWaitsEndOnTheFirstFrameAtOrAfterTheirLength) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<std::string> localSteps;
         HeadlessHost local;
         auto& r = local.Engine().CreateObject("R").AddComponent<Runner>();
+        r.steps = &localSteps;
         r.StartRoutine(r.Waits(c.waitSeconds, 2));
         local.StepFrames(6, c.frameSeconds);
-        EXPECT_EQ(r.steps, c.expected);
+        EXPECT_EQ(localSteps, c.expected);
     }
 }
 
@@ -115,7 +124,7 @@ TEST_F(RoutineTest, RealtimeWaitsMeasureFromWhenTheyBegin) {
     runner.StartRoutine(runner.Waits(0.5f, 1));
     host.StepFrame(0.25);
     host.StepFrame(0.25);
-    EXPECT_EQ(runner.steps, (std::vector<std::string>{"wait0@0", "done@2"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"wait0@0", "done@2"}));
 }
 
 TEST_F(RoutineTest, StoppedRoutinesNeverResume) {
@@ -123,13 +132,13 @@ TEST_F(RoutineTest, StoppedRoutinesNeverResume) {
     runner.StopRoutine(handle);
     EXPECT_FALSE(handle);
     host.StepFrames(3);
-    EXPECT_EQ(runner.steps, (std::vector<std::string>{"first@0"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"first@0"}));
 
     RoutineHandle self;
-    runner.steps.clear();
+    steps.clear();
     self = runner.StartRoutine(runner.StopsItself(&self));
     host.StepFrames(3);
-    EXPECT_EQ(runner.steps, (std::vector<std::string>{"before@3", "after stop@4"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"before@3", "after stop@4"}));
 }
 
 TEST_F(RoutineTest, RoutinesEndWithTheirObject) {
@@ -138,19 +147,19 @@ TEST_F(RoutineTest, RoutinesEndWithTheirObject) {
     host.StepFrames(2);
     runner.Object().SetActive(true);
     host.StepFrames(2);
-    EXPECT_EQ(runner.steps, (std::vector<std::string>{"first@0"})) << "deactivation stops routines";
+    EXPECT_EQ(steps, (std::vector<std::string>{"first@0"})) << "deactivation stops routines";
 
     runner.StartRoutine(runner.FrameSteps());
     runner.Object().Destroy();
     host.StepFrames(2);
-    EXPECT_EQ(runner.steps.size(), 2u);
+    EXPECT_EQ(steps.size(), 2u);
 }
 
 TEST_F(RoutineTest, NothingStartsOnAnInactiveObject) {
     runner.Object().SetActive(false);
     const RoutineHandle handle = runner.StartRoutine(runner.FrameSteps());
     EXPECT_FALSE(handle);
-    EXPECT_TRUE(runner.steps.empty());
+    EXPECT_TRUE(steps.empty());
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "routine not started: Runner"));
 }
 
