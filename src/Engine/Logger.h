@@ -10,6 +10,9 @@ namespace Quietwick::Engine {
 
 enum class LogLevel { Info, Warning, Error };
 
+// The log file's name; the game keeps it in its data directory (Engine::DataDirectory()).
+inline constexpr const char* LogFileName = "quietwick.log";
+
 struct LogEntry {
     LogLevel level{LogLevel::Info};
     std::string text;

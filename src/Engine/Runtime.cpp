@@ -116,6 +116,15 @@ std::shared_ptr<const SceneLoad> Runtime::LoadSceneAsync(std::string_view name) 
     return load;
 }
 
+std::vector<const Scene*> Runtime::Scenes() const {
+    std::vector<const Scene*> scenes;
+    for (const auto& scene : _scenes) {
+        scenes.push_back(scene.get());
+    }
+    scenes.push_back(_survivors.get());
+    return scenes;
+}
+
 void Runtime::SurviveSceneLoads(GameObject& object) {
     GameObject* root = &object;
     while (root->_parent != nullptr) {

@@ -54,6 +54,8 @@ public:
     std::shared_ptr<const SceneLoad> LoadSceneAsync(std::string_view name);
     // The scene loaded last; "" before the first load.
     const Scene& ActiveScene() const { return *_scenes.back(); }
+    // The loaded scenes, then the one holding the survivors: what a renderer walks.
+    std::vector<const Scene*> Scenes() const;
     // Moves the object's root out of the loaded scenes, so that loads keep it.
     void SurviveSceneLoads(GameObject& object);
 
