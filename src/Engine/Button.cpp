@@ -37,4 +37,10 @@ bool Button::Press() {
     return true;
 }
 
+bool Button::PressByPath(Runtime& runtime, std::string_view path) {
+    GameObject* object = runtime.Find(path);
+    Button* button = object != nullptr ? object->GetComponent<Button>() : nullptr;
+    return button != nullptr && button->Press();
+}
+
 } // namespace Quietwick::Engine

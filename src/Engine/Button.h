@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace Quietwick::Engine {
@@ -31,6 +32,8 @@ public:
     // A tap: runs the handlers attached at this moment (one that removes another, or
     // destroys the button, does not cut the round short). false when not clickable.
     bool Press();
+    // Press() on the button of the object at path; false when there is none.
+    static bool PressByPath(Runtime& runtime, std::string_view path);
 
 private:
     struct Entry {

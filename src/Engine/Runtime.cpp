@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace Quietwick::Engine {
 
@@ -42,7 +43,6 @@ Runtime::Runtime(IPlatform& platform, RuntimeOptions options)
 Runtime::~Runtime() {
     _shuttingDown = true;
     for (int pass = 0; pass < MaxTeardownPasses; ++pass) {
-        bool any = false;
         std::vector<GameObject*> roots;
         for (const auto& scene : _scenes) {
             for (const auto& root : scene->_roots) {
@@ -52,12 +52,11 @@ Runtime::~Runtime() {
         for (const auto& root : _survivors->_roots) {
             roots.push_back(root.get());
         }
-        for (GameObject* root : roots) {
-            any = true;
-            Destroy(*root);
-        }
-        if (!any) {
+        if (roots.empty()) {
             break;
+        }
+        for (GameObject* root : roots) {
+            Destroy(*root);
         }
     }
     for (const auto& entry : _routines) {
@@ -106,7 +105,7 @@ bool Runtime::TryStart(std::string_view firstScene, std::string& error) {
 }
 
 std::shared_ptr<const SceneLoad> Runtime::LoadSceneAsync(std::string_view name) {
-    if (!HasScene(name)) {
+    if (_shuttingDown || !HasScene(name)) {
         return nullptr;
     }
     auto load = std::make_shared<SceneLoad>();
@@ -304,6 +303,10 @@ void Runtime::NotifyFocus(bool focused) {
 RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
     Routine::Handle handle = routine.Release();
     if (!handle) {
+        return {};
+    }
+    if (_shuttingDown) {
+        handle.destroy();
         return {};
     }
     if (owner._destroyed || !owner._object->_live || !owner._object->ActiveInHierarchy()) {
@@ -524,6 +527,8 @@ void Runtime::Resume(RoutineEntry& entry) {
     entry.running = true;
     entry.handle.resume();
     entry.running = false;
+    // A stop asked for while the step ran only marked the entry; the frame goes now.
+    const bool stopped = std::exchange(entry.finished, false);
     auto& promise = entry.handle.promise();
     if (promise.exception) {
         try {
@@ -537,8 +542,7 @@ void Runtime::Resume(RoutineEntry& entry) {
         FinishRoutine(entry);
         return;
     }
-    if (entry.finished || entry.handle.done()) {
-        entry.finished = false; // a stop asked for while it ran; the frame goes now
+    if (stopped || entry.handle.done()) {
         FinishRoutine(entry);
         return;
     }

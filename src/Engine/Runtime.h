@@ -119,7 +119,6 @@ private:
     void Resume(RoutineEntry& entry);
     void FinishRoutine(RoutineEntry& entry);
     void StopRoutinesOf(const Component& owner);
-    void CompactRoutines();
     const std::vector<Component*>& Ordered();
     template <class Hook>
     void Call(Component& component, const char* what, Hook hook);

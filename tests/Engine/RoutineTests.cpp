@@ -45,6 +45,15 @@ public:
         Note("never");
     }
 
+    Routine DestroysItsObject() {
+        Note("closing");
+        co_await NextFrame{};
+        Object().Destroy();
+        Note("closed"); // the object is gone but the step in progress finishes
+        co_await NextFrame{};
+        Note("never");
+    }
+
     Routine Throws() {
         co_await NextFrame{};
         throw std::runtime_error("routine failed");
@@ -153,6 +162,14 @@ TEST_F(RoutineTest, RoutinesEndWithTheirObject) {
     runner.Object().Destroy();
     host.StepFrames(2);
     EXPECT_EQ(steps.size(), 2u);
+}
+
+TEST_F(RoutineTest, ARoutineMayDestroyItsOwnObject) {
+    const RoutineHandle handle = runner.StartRoutine(runner.DestroysItsObject());
+    host.StepFrames(3);
+    EXPECT_EQ(steps, (std::vector<std::string>{"closing@0", "closed@1"}));
+    EXPECT_FALSE(host.Engine().IsRoutineRunning(handle));
+    EXPECT_EQ(host.Engine().Find("Runner"), nullptr);
 }
 
 TEST_F(RoutineTest, NothingStartsOnAnInactiveObject) {

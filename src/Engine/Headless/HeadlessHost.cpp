@@ -45,9 +45,7 @@ void HeadlessHost::StepSeconds(double seconds, double secondsPerFrame) {
 }
 
 bool HeadlessHost::Press(std::string_view path) {
-    GameObject* object = _runtime->Find(path);
-    Button* button = object != nullptr ? object->GetComponent<Button>() : nullptr;
-    return button != nullptr && button->Press();
+    return Button::PressByPath(*_runtime, path);
 }
 
 std::optional<std::string> HeadlessHost::LabelText(std::string_view path) const {

@@ -93,14 +93,20 @@ private:
 };
 
 // The headless platform: a clock that only moves when told to, and the three stand-ins above.
+// A real listener (a mixer rendering into a buffer) or a real preferences store can be put
+// in place of the stand-ins; they must outlive the platform's use.
 class HeadlessPlatform : public IPlatform {
 public:
     double RealtimeSeconds() const override { return _now; }
     void AdvanceClock(double seconds) { _now += seconds; }
 
     IDevice& Device() override { return _device; }
-    IAudioListener& AudioListener() override { return _listener; }
-    IPreferences& Preferences() override { return _preferences; }
+    IAudioListener& AudioListener() override { return _listenerOverride ? *_listenerOverride : _listener; }
+    IPreferences& Preferences() override {
+        return _preferencesOverride ? *_preferencesOverride : _preferences;
+    }
+    void UseAudioListener(IAudioListener& listener) { _listenerOverride = &listener; }
+    void UsePreferences(IPreferences& preferences) { _preferencesOverride = &preferences; }
     HeadlessDevice& HeadlessDeviceState() { return _device; }
     HeadlessAudioListener& HeadlessListener() { return _listener; }
     HeadlessPreferences& HeadlessPreferenceStore() { return _preferences; }
@@ -110,6 +116,8 @@ private:
     HeadlessDevice _device;
     HeadlessAudioListener _listener;
     HeadlessPreferences _preferences;
+    IAudioListener* _listenerOverride{nullptr};
+    IPreferences* _preferencesOverride{nullptr};
 };
 
 } // namespace Quietwick::Engine::Headless
