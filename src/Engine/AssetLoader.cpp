@@ -14,6 +14,7 @@ namespace {
 
 const std::vector<std::string> TextExtensions{".json", ".txt"};
 const std::vector<std::string> PictureExtensions{".png", ".jpg", ".jpeg"};
+const std::vector<std::string> AudioExtensions{".wav", ".ogg"};
 
 // Log lines stay one line and readable whatever bytes a content-made path holds.
 std::string Printable(std::string_view text) {
@@ -55,14 +56,6 @@ bool TryReadFile(const std::filesystem::path& file, std::vector<std::byte>& byte
     return static_cast<bool>(in) || bytes.empty();
 }
 
-std::uint32_t ReadLe(std::span<const std::byte> bytes, std::size_t offset, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = (value << 8) | std::to_integer<std::uint32_t>(bytes[offset + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
 std::uint32_t ReadBe32(std::span<const std::byte> bytes, std::size_t offset) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -78,19 +71,7 @@ bool HasTag(std::span<const std::byte> bytes, std::size_t offset, const char* ta
 } // namespace
 
 AssetLoader::AssetLoader(std::vector<std::filesystem::path> roots, Logger& log)
-    : _roots(std::move(roots)), _log(&log) {
-    _audioDecoders.emplace_back(".wav", &AssetLoader::TryDecodeWav);
-}
-
-void AssetLoader::RegisterAudioDecoder(std::string extension, AudioDecoder decoder) {
-    for (auto& [known, existing] : _audioDecoders) {
-        if (known == extension) {
-            existing = std::move(decoder);
-            return;
-        }
-    }
-    _audioDecoders.emplace_back(std::move(extension), std::move(decoder));
-}
+    : _roots(std::move(roots)), _log(&log) {}
 
 bool AssetLoader::IsSafeAssetPath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find("..") != std::string_view::npos) {
@@ -216,41 +197,32 @@ std::shared_ptr<const Picture> AssetLoader::LoadPicture(std::string_view path) {
     return picture;
 }
 
-std::shared_ptr<const AudioClip> AssetLoader::LoadAudioClip(std::string_view path) {
+std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view path) {
     if (!CheckPath(path)) {
-        return nullptr;
+        return std::nullopt;
     }
-    if (auto cached = Cached(Kind::Audio, path)) {
-        return std::static_pointer_cast<const AudioClip>(cached);
+    if (const auto cached = _clips.find(path); cached != _clips.end()) {
+        return cached->second;
     }
-    std::vector<std::string> extensions;
-    for (const auto& [extension, decoder] : _audioDecoders) {
-        extensions.push_back(extension);
-    }
-    const std::filesystem::path file = FindFile(path, extensions);
+    const std::filesystem::path file = FindFile(path, AudioExtensions);
     if (file.empty()) {
-        return nullptr;
+        return std::nullopt;
     }
-    std::vector<std::byte> bytes;
-    if (!TryReadFile(file, bytes)) {
-        _log->Warning("asset unreadable: " + file.string());
-        return nullptr;
-    }
-    const std::string extension = LowerExtension(file);
-    const auto decoder = std::find_if(_audioDecoders.begin(), _audioDecoders.end(),
-                                      [&](const auto& entry) { return entry.first == extension; });
-    auto clip = std::make_shared<AudioClip>();
+    AudioClip clip;
     std::string error;
-    if (decoder == _audioDecoders.end() || !decoder->second || !decoder->second(bytes, *clip, error)) {
-        _log->Warning("audio clip unreadable: " + file.string() + ": " + error);
-        return nullptr;
+    if (!AudioClip::TryLoad(file.string(), clip, error)) {
+        _log->Warning("audio clip unreadable: " + error);
+        return std::nullopt;
     }
-    clip->name = std::string(path);
-    _cache[{Kind::Audio, clip->name}] = clip;
+    _clips.emplace(std::string(path), clip);
     return clip;
 }
 
-std::shared_ptr<const AudioClip> AssetLoader::LoadAudioClip(std::string_view folder, std::string_view name) {
+void AssetLoader::Release(const AudioClip& clip) {
+    std::erase_if(_clips, [&](const auto& entry) { return entry.second == clip; });
+}
+
+std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (!path.empty() && path.back() != '/') {
         path.push_back('/');
@@ -259,82 +231,10 @@ std::shared_ptr<const AudioClip> AssetLoader::LoadAudioClip(std::string_view fol
         path.append(name);
         _log->Warning("asset name rejected, it must be one name inside its folder: \"" + Printable(path) +
                       "\"");
-        return nullptr;
+        return std::nullopt;
     }
     path.append(name);
     return LoadAudioClip(path);
-}
-
-bool AssetLoader::TryDecodeWav(std::span<const std::byte> bytes, AudioClip& clip, std::string& error) {
-    if (!HasTag(bytes, 0, "RIFF") || !HasTag(bytes, 8, "WAVE")) {
-        error = "not a RIFF WAVE file";
-        return false;
-    }
-    std::uint32_t format = 0;
-    std::uint32_t channels = 0;
-    std::uint32_t sampleRate = 0;
-    std::uint32_t bits = 0;
-    bool haveFormat = false;
-    std::span<const std::byte> data;
-    bool haveData = false;
-    std::size_t offset = 12;
-    while (offset + 8 <= bytes.size()) {
-        const std::uint32_t size = ReadLe(bytes, offset + 4, 4);
-        const std::size_t body = offset + 8;
-        const std::size_t available = std::min<std::size_t>(size, bytes.size() - body);
-        if (HasTag(bytes, offset, "fmt ") && available >= 16) {
-            format = ReadLe(bytes, body, 2);
-            channels = ReadLe(bytes, body + 2, 2);
-            sampleRate = ReadLe(bytes, body + 4, 4);
-            bits = ReadLe(bytes, body + 14, 2);
-            if (format == 0xFFFE && available >= 26) {
-                format = ReadLe(bytes, body + 24, 2); // the sub-format of an extensible header
-            }
-            haveFormat = true;
-        } else if (HasTag(bytes, offset, "data")) {
-            data = bytes.subspan(body, available);
-            haveData = true;
-        }
-        offset = body + available + (available & 1u);
-    }
-    if (!haveFormat || !haveData) {
-        error = "missing fmt or data chunk";
-        return false;
-    }
-    const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    const bool floating = format == 3 && bits == 32;
-    if ((!pcm && !floating) || channels == 0 || channels > 16 || sampleRate == 0 || sampleRate > 384000) {
-        error = "unsupported format " + std::to_string(format) + " with " + std::to_string(bits) + " bits, " +
-                std::to_string(channels) + " channels at " + std::to_string(sampleRate) + " Hz";
-        return false;
-    }
-    const std::size_t bytesPerSample = bits / 8;
-    const std::size_t frameSize = bytesPerSample * channels;
-    const std::size_t frames = data.size() / frameSize;
-    clip.sampleRate = static_cast<int>(sampleRate);
-    clip.samples.assign(frames, 0.0f);
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        float sum = 0.0f;
-        for (std::size_t channel = 0; channel < channels; ++channel) {
-            const std::size_t at = frame * frameSize + channel * bytesPerSample;
-            const std::uint32_t raw = ReadLe(data, at, static_cast<int>(bytesPerSample));
-            float value = 0.0f;
-            if (floating) {
-                std::memcpy(&value, &raw, sizeof value);
-            } else if (bits == 8) {
-                value = (static_cast<float>(raw) - 128.0f) / 128.0f;
-            } else {
-                // Sign-extend from the sample's width, then scale to -1 .. 1.
-                const std::uint32_t shift = 32 - static_cast<std::uint32_t>(bits);
-                const auto signedValue = static_cast<std::int32_t>(raw << shift) >> shift;
-                value = static_cast<float>(signedValue) / static_cast<float>(1u << (bits - 1));
-            }
-            sum += value;
-        }
-        clip.samples[frame] = sum / static_cast<float>(channels);
-    }
-    error.clear();
-    return true;
 }
 
 } // namespace Quietwick::Engine

@@ -107,12 +107,12 @@ TEST_F(AssetLoaderTest, ContentMadeNamesCannotLeaveTheFolder) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(AssetLoader::IsSafeAssetName(name));
-        EXPECT_EQ(loader.LoadAudioClip("Voice/", name), nullptr);
+        EXPECT_FALSE(loader.LoadAudioClip("Voice/", name));
         EXPECT_EQ(Warnings(), ++expectedWarnings);
     }
     EXPECT_EQ(log.Entries().back().text.find('\n'), std::string::npos) << "one log line per warning";
-    EXPECT_NE(loader.LoadAudioClip("Voice/", "N01_start"), nullptr);
-    EXPECT_NE(loader.LoadAudioClip("Voice", "N01_start"), nullptr);
+    EXPECT_TRUE(loader.LoadAudioClip("Voice/", "N01_start"));
+    EXPECT_TRUE(loader.LoadAudioClip("Voice", "N01_start"));
     EXPECT_EQ(Warnings(), expectedWarnings);
 }
 
@@ -141,7 +141,7 @@ TEST_F(AssetLoaderTest, WholePathsAreConfinedToo) {
 
 TEST_F(AssetLoaderTest, MissingAssetsReturnNothingQuietly) {
     AssetLoader loader = Loader();
-    EXPECT_EQ(loader.LoadAudioClip("Voice", "N09_none"), nullptr);
+    EXPECT_FALSE(loader.LoadAudioClip("Voice", "N09_none"));
     EXPECT_EQ(loader.LoadText("Nights/none"), nullptr);
     EXPECT_EQ(loader.LoadPicture("Portraits/none"), nullptr);
     EXPECT_TRUE(log.Entries().empty());
@@ -153,10 +153,10 @@ TEST_F(AssetLoaderTest, RootsAreSearchedInOrderAndTheExtensionIsOptional) {
     Write("generated/Voice/N01_b.wav", Wav16(1, 8000, {300, 300}));
     Write("source/night.json", std::string("\xEF\xBB\xBF{\"nodes\":[]}"));
     AssetLoader loader = Loader();
-    ASSERT_NE(loader.LoadAudioClip("Voice/N01_a"), nullptr) << "found in the second root";
+    ASSERT_TRUE(loader.LoadAudioClip("Voice/N01_a")) << "found in the second root";
     const auto b = loader.LoadAudioClip("Voice/N01_b");
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->samples.size(), 1u) << "the first root wins";
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->SampleCount(), 1u) << "the first root wins";
     const auto text = loader.LoadText("night");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, "{\"nodes\":[]}") << "byte order mark dropped";
@@ -169,25 +169,13 @@ TEST_F(AssetLoaderTest, ClipsAreCachedUntilReleased) {
     Write("source/Voice/N01.wav", Wav16(1, 8000, {1}));
     AssetLoader loader = Loader();
     const auto first = loader.LoadAudioClip("Voice", "N01");
+    ASSERT_TRUE(first);
     EXPECT_EQ(loader.LoadAudioClip("Voice", "N01"), first);
     EXPECT_EQ(loader.LoadedCount(), 1u);
-    loader.Release(first);
+    loader.Release(*first);
     EXPECT_EQ(loader.LoadedCount(), 0u);
-    EXPECT_EQ(first->samples.size(), 1u) << "a holder keeps its copy";
+    EXPECT_EQ(first->SampleCount(), 1u) << "a holder keeps its copy";
     EXPECT_NE(loader.LoadAudioClip("Voice", "N01"), first);
-}
-
-TEST_F(AssetLoaderTest, WavDecodingMixesToMonoAndScales) {
-    Write("source/Voice/stereo.wav", Wav16(2, 22050, {32767, -32768, 16384, 16384, -16384, 0}));
-    AssetLoader loader = Loader();
-    const auto clip = loader.LoadAudioClip("Voice", "stereo");
-    ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(clip->sampleRate, 22050);
-    ASSERT_EQ(clip->samples.size(), 3u);
-    EXPECT_FLOAT_EQ(clip->samples[0], (32767.0f / 32768.0f - 1.0f) / 2.0f);
-    EXPECT_FLOAT_EQ(clip->samples[1], 0.5f);
-    EXPECT_FLOAT_EQ(clip->samples[2], -0.25f);
-    EXPECT_FLOAT_EQ(clip->Length(), 3.0f / 22050.0f);
 }
 
 TEST_F(AssetLoaderTest, DamagedClipsAreWarnedAboutAndNotLoaded) {
@@ -196,24 +184,9 @@ TEST_F(AssetLoaderTest, DamagedClipsAreWarnedAboutAndNotLoaded) {
     Write("source/Voice/cut.wav", truncated);
     Write("source/Voice/text.wav", std::string("not audio"));
     AssetLoader loader = Loader();
-    EXPECT_EQ(loader.LoadAudioClip("Voice", "cut"), nullptr);
-    EXPECT_EQ(loader.LoadAudioClip("Voice", "text"), nullptr);
+    EXPECT_FALSE(loader.LoadAudioClip("Voice", "cut"));
+    EXPECT_FALSE(loader.LoadAudioClip("Voice", "text"));
     EXPECT_EQ(Warnings(), 2);
-}
-
-TEST_F(AssetLoaderTest, RegisteredDecodersServeTheirExtension) {
-    Write("generated/Voice/N02.ogg", std::string("fake"));
-    AssetLoader loader = Loader();
-    EXPECT_EQ(loader.LoadAudioClip("Voice", "N02"), nullptr);
-    loader.RegisterAudioDecoder(".ogg", [](std::span<const std::byte> bytes, AudioClip& clip, std::string&) {
-        clip.sampleRate = 100;
-        clip.samples.assign(bytes.size(), 0.0f);
-        return true;
-    });
-    const auto clip = loader.LoadAudioClip("Voice", "N02");
-    ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(clip->samples.size(), 4u);
-    EXPECT_EQ(clip->name, "Voice/N02");
 }
 
 TEST_F(AssetLoaderTest, PicturesKnowTheirPngSize) {
