@@ -71,6 +71,7 @@ protected:
 
     // After a tree copy: point Ref fields that referred into the original tree at the copy.
     virtual void RemapReferences(const ReferenceMap& /*map*/) {}
+    // A copy for Runtime::Instantiate; ComponentOf provides it.
     virtual std::unique_ptr<Component> Clone() const = 0;
 
 private:
@@ -88,6 +89,7 @@ private:
 };
 
 // Gives a component type its Clone (a member-wise copy). Base may be another component.
+// A type that must not be copied overrides Clone to return nullptr; copies then leave it out.
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
 public:

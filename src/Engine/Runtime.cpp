@@ -154,6 +154,11 @@ GameObject& Runtime::Instantiate(const GameObject& original, GameObject* parent)
                 continue;
             }
             std::unique_ptr<Component> clone = component->Clone();
+            if (!clone) {
+                _log.Warning("a component of " + source.Path() +
+                             " cannot be copied; the copy goes without it");
+                continue;
+            }
             clone->_object = target.get();
             map.Add(*component, *clone);
             clones.push_back(clone.get());
