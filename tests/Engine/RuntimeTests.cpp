@@ -234,6 +234,21 @@ TEST_F(RuntimeTest, TemplateCopyIsDeepWithHandlersAndRemappedBindings) {
     EXPECT_EQ(second.GetComponent<Recorder>()->label.Get(), &outside);
 }
 
+TEST_F(RuntimeTest, AComponentThatCannotBeCopiedIsLeftOutOfCopies) {
+    struct Unique : ComponentOf<Unique> {
+    protected:
+        std::unique_ptr<Component> Clone() const override { return nullptr; }
+    };
+    auto& original = host.Engine().CreateObject("Original");
+    original.AddComponent<Unique>();
+    original.AddComponent<Label>().SetText("kept");
+    GameObject& copy = host.Engine().Instantiate(original, nullptr);
+    EXPECT_EQ(copy.GetComponent<Unique>(), nullptr);
+    ASSERT_NE(copy.GetComponent<Label>(), nullptr);
+    EXPECT_EQ(copy.GetComponent<Label>()->Text(), "kept");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "a component of Original cannot be copied"));
+}
+
 TEST_F(RuntimeTest, PressRespectsClickableState) {
     int clicks = 0;
     auto& panel = host.Engine().CreateObject("Panel");
