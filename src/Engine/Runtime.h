@@ -41,7 +41,7 @@ public:
     // Destroys every object (their OnDestroy runs) and every routine.
     ~Runtime();
 
-    // Scenes by name. Register before Start.
+    // Scenes by name, registered before TryStart.
     void RegisterScene(std::string name, SceneBuilder builder);
     bool HasScene(std::string_view name) const;
     // Runs before the first scene loads, in the order added.

@@ -38,6 +38,9 @@ void HeadlessHost::StepFrames(int count, double secondsPerFrame) {
 }
 
 void HeadlessHost::StepSeconds(double seconds, double secondsPerFrame) {
+    if (!(secondsPerFrame > 0.0)) {
+        secondsPerFrame = DefaultFrameSeconds; // a frame that takes no time would never get there
+    }
     const double end = _platform.RealtimeSeconds() + seconds;
     while (_platform.RealtimeSeconds() < end) {
         StepFrame(secondsPerFrame);
