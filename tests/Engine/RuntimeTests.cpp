@@ -175,6 +175,21 @@ TEST_F(RuntimeTest, ScenesLoadOnALaterFrameAndKeepSurvivors) {
                                 "second:Start", "keeper:Update", "second:Update"}));
 }
 
+TEST_F(RuntimeTest, ABuilderMayMarkItsObjectsToSurvive) {
+    host.Engine().RegisterScene("First", [&](Scene& scene) {
+        auto& music = scene.CreateObject("Music");
+        music.AddComponent<Recorder>(&journal, "music");
+        scene.Engine().SurviveSceneLoads(music);
+    });
+    host.Engine().RegisterScene("Second", [](Scene&) {});
+    ASSERT_TRUE(host.Start("First"));
+    EXPECT_EQ(journal, (Journal{"music:Awake", "music:OnEnable"})) << "it wakes with the scene";
+    host.Engine().LoadSceneAsync("Second");
+    host.StepFrames(2);
+    EXPECT_NE(host.Engine().Find("Music"), nullptr);
+    EXPECT_EQ(Only(journal, "OnDestroy"), Journal{});
+}
+
 TEST_F(RuntimeTest, StartFailsForAnUnknownSceneAndRunsHooksFirst) {
     host.Engine().RegisterScene("Main", [&](Scene&) { journal.push_back("scene"); });
     host.Engine().AddStartupHook(
