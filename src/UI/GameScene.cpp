@@ -89,16 +89,17 @@ Engine::Button& MakeButton(GameObject& parent, std::string name, const Box& box,
     GameObject& object = Child(parent, std::move(name), box);
     Fill(object, accent ? AccentFace : ButtonFace);
     auto& button = object.AddComponent<Engine::Button>();
-    button.SetColors({accent ? AccentFace : ButtonFace, accent ? AccentPressed : ButtonPressed, ButtonDisabled});
-    Text(object, "Label", Box{{0, 0}, {1, 1}, {28, 8}, {-28, -8}}, text, fontSize, Ink, TextAlignment::Center);
+    button.SetColors(
+        {accent ? AccentFace : ButtonFace, accent ? AccentPressed : ButtonPressed, ButtonDisabled});
+    Text(object, "Label", Box{{0, 0}, {1, 1}, {28, 8}, {-28, -8}}, text, fontSize, Ink,
+         TextAlignment::Center);
     return button;
 }
 
 // A full-screen overlay that dims the game, holding a card inside the safe area.
 GameObject& OverlayCard(GameObject& canvas, std::string name, const Box& card, GameObject*& panel) {
     panel = &Child(canvas, std::move(name), {});
-    Fill(*panel, Overlay);
-    panel->AddComponent<Engine::Button>(); // swallows taps meant for the screen beneath
+    Fill(*panel, Overlay); // blocks taps meant for the screen beneath
     GameObject& safe = Child(*panel, "Safe", {});
     safe.AddComponent<SafeAreaFitter>();
     GameObject& body = Child(safe, "Card", card);
@@ -115,7 +116,8 @@ std::vector<PortraitBinding> LoadPortraits(Engine::Runtime& runtime, const std::
              it.increment(error)) {
             const std::filesystem::path& path = it->path();
             const std::string extension = path.extension().string();
-            if (it->is_regular_file(error) && (extension == ".png" || extension == ".jpg" || extension == ".jpeg")) {
+            if (it->is_regular_file(error) &&
+                (extension == ".png" || extension == ".jpg" || extension == ".jpeg")) {
                 ids.push_back(path.stem().string());
             }
         }
@@ -129,9 +131,7 @@ std::vector<PortraitBinding> LoadPortraits(Engine::Runtime& runtime, const std::
         }
         PortraitBinding binding;
         binding.id = id;
-        if (auto picture = runtime.Assets().LoadPicture(folder + "/" + id)) {
-            binding.sprite = *picture;
-        }
+        binding.sprite = runtime.Assets().LoadPicture(folder + "/" + id);
         portraits.push_back(std::move(binding));
     }
     return portraits;
@@ -175,8 +175,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     Fill(plate, AccentFace);
     Engine::Label& speaker =
         Text(plate, "SpeakerText", {{0, 0}, {1, 1}, {24, 4}, {-24, -4}}, "", 29, Ink, TextAlignment::Left);
-    Engine::Label& dialogue =
-        Text(box, "DialogueText", {{0, 0}, {1, 1}, {48, 36}, {-48, -72}}, "", 36, Ink, TextAlignment::TopLeft);
+    Engine::Label& dialogue = Text(box, "DialogueText", {{0, 0}, {1, 1}, {48, 36}, {-48, -72}}, "", 36, Ink,
+                                   TextAlignment::TopLeft);
     dialogue.SetLineSpacing(1.25f);
     auto& typewriter = dialogue.Object().AddComponent<TypewriterText>();
 
@@ -185,15 +185,17 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     auto& choiceLayout = choices.AddComponent<Engine::VerticalLayout>();
     choiceLayout.SetSpacing(18);
     choiceLayout.SetChildHeight(116);
-    Engine::Button& choiceTemplate = MakeButton(choices, "ChoiceTemplate", {{0, 1}, {1, 1}, {0, -116}, {0, 0}}, "");
+    Engine::Button& choiceTemplate =
+        MakeButton(choices, "ChoiceTemplate", {{0, 1}, {1, 1}, {0, -116}, {0, 0}}, "");
     choiceTemplate.Object().SetActive(false);
     choices.SetActive(false);
-    Engine::Button& next = MakeButton(safe, "ContinueButton", {{0, 0}, {1, 0}, {60, 60}, {-60, 180}}, "继续  ›", true);
+    Engine::Button& next =
+        MakeButton(safe, "ContinueButton", {{0, 0}, {1, 0}, {60, 60}, {-60, 180}}, "继续  ›", true);
 
     // End-of-night panel: summary, upgrade offer, continue.
     GameObject* settlementPanel = nullptr;
-    GameObject& card = OverlayCard(canvas, "SettlementPanel", {{0, 0}, {1, 1}, {48, 96}, {-48, -140}},
-                                   settlementPanel);
+    GameObject& card =
+        OverlayCard(canvas, "SettlementPanel", {{0, 0}, {1, 1}, {48, 96}, {-48, -140}}, settlementPanel);
     Fill(Child(card, "Edge", {{0, 1}, {1, 1}, {0, -4}, {0, 0}}), Amber);
     Engine::Label& summary =
         Text(card, "Summary", {{0, 1}, {1, 1}, {56, -820}, {-56, -56}}, "", 32, Ink, TextAlignment::TopLeft);
@@ -209,18 +211,22 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
         MakeButton(card, "ContinueButton", {{0, 0}, {1, 0}, {48, 56}, {-48, 176}}, "请先选择一项设备", true);
 
     GameObject* pausePanel = nullptr;
-    GameObject& pauseCard = OverlayCard(canvas, "PausePanel", Pinned({0.5f, 0.5f}, -420, -330, 420, 330), pausePanel);
-    Text(pauseCard, "Title", {{0, 1}, {1, 1}, {40, -150}, {-40, -40}}, "暂停", 48, Amber, TextAlignment::Center);
+    GameObject& pauseCard =
+        OverlayCard(canvas, "PausePanel", Pinned({0.5f, 0.5f}, -420, -330, 420, 330), pausePanel);
+    Text(pauseCard, "Title", {{0, 1}, {1, 1}, {40, -150}, {-40, -40}}, "暂停", 48, Amber,
+         TextAlignment::Center);
     Engine::Button& resume =
         MakeButton(pauseCard, "ResumeButton", {{0, 1}, {1, 1}, {60, -300}, {-60, -180}}, "继续值班", true);
-    Engine::Button& menu = MakeButton(pauseCard, "MenuButton", {{0, 1}, {1, 1}, {60, -450}, {-60, -330}}, "返回主菜单");
-    Engine::Button& quit = MakeButton(pauseCard, "QuitButton", {{0, 1}, {1, 1}, {60, -600}, {-60, -480}}, "退出游戏");
+    Engine::Button& menu =
+        MakeButton(pauseCard, "MenuButton", {{0, 1}, {1, 1}, {60, -450}, {-60, -330}}, "返回主菜单");
+    Engine::Button& quit =
+        MakeButton(pauseCard, "QuitButton", {{0, 1}, {1, 1}, {60, -600}, {-60, -480}}, "退出游戏");
 
     GameObject* quitPanel = nullptr;
     GameObject& quitCard =
         OverlayCard(canvas, "QuitConfirmationPanel", Pinned({0.5f, 0.5f}, -420, -250, 420, 250), quitPanel);
-    Text(quitCard, "Question", {{0, 1}, {1, 1}, {48, -230}, {-48, -48}}, "确定退出游戏吗？\n进度已自动保存。", 38, Ink,
-         TextAlignment::Center);
+    Text(quitCard, "Question", {{0, 1}, {1, 1}, {48, -230}, {-48, -48}}, "确定退出游戏吗？\n进度已自动保存。",
+         38, Ink, TextAlignment::Center);
     Engine::Button& confirmQuit =
         MakeButton(quitCard, "ConfirmButton", {{0, 0}, {0.5f, 0}, {48, 56}, {-16, 176}}, "退出");
     Engine::Button& cancelQuit =
@@ -263,8 +269,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
 }
 
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content) {
-    runtime.RegisterScene(std::string(Core::SceneNames::Game),
-                          [content = std::move(content)](Engine::Scene& scene) { BuildGameScene(scene, content); });
+    runtime.RegisterScene(
+        std::string(Core::SceneNames::Game),
+        [content = std::move(content)](Engine::Scene& scene) { BuildGameScene(scene, content); });
 }
 
 } // namespace Quietwick::UI

@@ -32,13 +32,15 @@ struct GameScenePaths {
     static constexpr const char* SettlementPanel = "GameCanvas/SettlementPanel";
     static constexpr const char* SettlementSummary = "GameCanvas/SettlementPanel/Safe/Card/Summary";
     static constexpr const char* Upgrades = "GameCanvas/SettlementPanel/Safe/Card/Upgrades";
-    static constexpr const char* SettlementContinueButton = "GameCanvas/SettlementPanel/Safe/Card/ContinueButton";
+    static constexpr const char* SettlementContinueButton =
+        "GameCanvas/SettlementPanel/Safe/Card/ContinueButton";
     static constexpr const char* PausePanel = "GameCanvas/PausePanel";
     static constexpr const char* ResumeButton = "GameCanvas/PausePanel/Safe/Card/ResumeButton";
     static constexpr const char* MenuButton = "GameCanvas/PausePanel/Safe/Card/MenuButton";
     static constexpr const char* QuitButton = "GameCanvas/PausePanel/Safe/Card/QuitButton";
     static constexpr const char* QuitConfirmationPanel = "GameCanvas/QuitConfirmationPanel";
-    static constexpr const char* ConfirmQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
+    static constexpr const char* ConfirmQuitButton =
+        "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
     static constexpr const char* CancelQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/CancelButton";
 };
 

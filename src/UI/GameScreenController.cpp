@@ -79,7 +79,8 @@ void GameScreenController::InitializeSession() {
         ShowError("存档夜晚 " + std::to_string(night) + " 超出已配置范围。");
         return;
     }
-    const std::shared_ptr<const Engine::TextAsset>& file = narrativeNights[static_cast<std::size_t>(night) - 1];
+    const std::shared_ptr<const Engine::TextAsset>& file =
+        narrativeNights[static_cast<std::size_t>(night) - 1];
     if (file == nullptr) {
         ShowError("第 " + std::to_string(night) + " 夜剧情未绑定。");
         return;
@@ -196,8 +197,9 @@ void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
         characterImage->Object().SetActive(false);
         return;
     }
-    const auto entry = std::find_if(portraits.begin(), portraits.end(),
-                                    [&](const PortraitBinding& binding) { return binding.id == node->portrait; });
+    const auto entry = std::find_if(portraits.begin(), portraits.end(), [&](const PortraitBinding& binding) {
+        return binding.id == node->portrait;
+    });
     std::optional<Engine::Picture> picture;
     if (entry != portraits.end()) {
         picture = entry->sprite;
@@ -457,7 +459,8 @@ void GameScreenController::RenderUpgradeCandidates() {
         return;
     }
     for (const Systems::EquipmentDefinition& candidate : candidates) {
-        Engine::Button* button = CopyButton(*upgradeButtonTemplate, *upgradeRoot, "Upgrade_" + candidate.Id());
+        Engine::Button* button =
+            CopyButton(*upgradeButtonTemplate, *upgradeRoot, "Upgrade_" + candidate.Id());
         if (button == nullptr) {
             continue;
         }
@@ -517,7 +520,8 @@ void GameScreenController::FinishSettledNight(std::string_view acquiredLine) {
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
-        SetButtonLabel(settlementContinueButton.Get(), "进入第 " + std::to_string(state.currentNight) + " 夜");
+        SetButtonLabel(settlementContinueButton.Get(),
+                       "进入第 " + std::to_string(state.currentNight) + " 夜");
     }
 }
 

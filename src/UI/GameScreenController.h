@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/GameState.h"
-#include "Engine/Audio/AudioClip.h"
 #include "Engine/AssetLoader.h"
+#include "Engine/Audio/AudioClip.h"
 #include "Engine/Button.h"
 #include "Engine/Component.h"
 #include "Engine/GameObject.h"

@@ -60,8 +60,8 @@ void TypewriterText::Play(std::string_view content, std::string_view speaker,
     }
     if (!voiceClip.IsEmpty() && count >= 1 && voiceClip.Length() > ShortestPacingClipSeconds) {
         const auto length = static_cast<float>(voiceClip.Length());
-        charactersPerSecond =
-            std::clamp((rate * static_cast<float>(count)) / length, MinimumVoicePacedSpeed, MaximumVoicePacedSpeed);
+        charactersPerSecond = std::clamp((rate * static_cast<float>(count)) / length, MinimumVoicePacedSpeed,
+                                         MaximumVoicePacedSpeed);
     }
     if (label == nullptr) {
         return;

@@ -8,12 +8,12 @@
 #include "Systems/NightSettlementService.h"
 #include "Systems/SaveService.h"
 #include "UI/GameScene.h"
+#include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -106,7 +106,7 @@ TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
     EXPECT_EQ(Text(Paths::Stats), "营业额 0   精神 100   异常 0");
     EXPECT_EQ(ButtonLabel(Paths::ContinueButton), "继续  ›");
     EXPECT_FALSE(host->IsActive(Paths::Choices));
-    EXPECT_FALSE(host->IsActive(Paths::Portrait)); // no portrait named
+    EXPECT_FALSE(host->IsActive(Paths::Portrait));                     // no portrait named
     EXPECT_TRUE(Audio().DialogueVoiceChannel()->Source().IsPlaying()); // Voice/N01_start exists
     EXPECT_EQ(Saved().currentNodeId, "N01_start");
 
@@ -316,7 +316,8 @@ TEST_F(GameScreenTest, WithEverythingOwnedASingleContinueCompletesTheNight) {
     Open(GameLaunchMode::Continue);
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
-    const std::string only = std::string(Paths::Upgrades) + "/" + UI::GameScreenController::NoUpgradeButtonName;
+    const std::string only =
+        std::string(Paths::Upgrades) + "/" + UI::GameScreenController::NoUpgradeButtonName;
     EXPECT_EQ(host->Engine().Find(Paths::Upgrades)->ChildCount(), 2u) << "the template and one button";
     EXPECT_EQ(ButtonLabel(only), "继续\n<size=23><color=#99A4AE>店里的设备已经全部配齐。</color></size>");
     const std::string summary = Text(Paths::SettlementSummary);
@@ -342,7 +343,10 @@ TEST_F(GameScreenTest, ANightThatCannotStartShowsWhyAndStillSaves) {
         {"no night files", {}, 1, "", "未绑定分夜剧情 JSON。"},
         {"night above the files", {"night1", "night2"}, 3, "", "存档夜晚 3 超出已配置范围。"},
         {"file missing", {"missing_night"}, 1, "", "第 1 夜剧情未绑定。"},
-        {"saved node not in the night", {"night1"}, 1, "N09_gone",
+        {"saved node not in the night",
+         {"night1"},
+         1,
+         "N09_gone",
          "剧情会话启动失败：找不到事件节点：N09_gone\nParameter name: database"},
     };
     for (const auto& c : cases) {

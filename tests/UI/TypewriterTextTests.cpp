@@ -6,7 +6,6 @@
 #include "UI/TypewriterText.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace Quietwick;
@@ -23,8 +22,8 @@ const std::string ThirtyCharacters = "凌晨一点店里只剩冰柜的嗡嗡声
 
 AudioClip Clip(double seconds) {
     constexpr int rate = PrototypeAudioController::SampleRate;
-    return AudioClip::Create("Voice/N01_test", std::vector<float>(static_cast<std::size_t>(seconds * rate), 0.25f),
-                             rate);
+    return AudioClip::Create("Voice/N01_test",
+                             std::vector<float>(static_cast<std::size_t>(seconds * rate), 0.25f), rate);
 }
 
 struct TypewriterTest : testing::Test {
@@ -41,7 +40,9 @@ struct TypewriterTest : testing::Test {
         label = &object.AddComponent<Label>();
         typewriter = &object.AddComponent<TypewriterText>();
     }
-    void SetTextSpeed(int speed) { host.Preferences().SetInt(Systems::GameSettingsService::TextSpeedKey, speed); }
+    void SetTextSpeed(int speed) {
+        host.Preferences().SetInt(Systems::GameSettingsService::TextSpeedKey, speed);
+    }
     bool VoicePlaying() const { return audio->DialogueVoiceChannel()->Source().IsPlaying(); }
     // Frames a little longer than one wait, so that every frame ends exactly one wait.
     void StepWaits(int waits) { host.StepFrames(waits, 1.0001 / typewriter->charactersPerSecond); }
