@@ -87,7 +87,7 @@ Engine::Label& Text(GameObject& parent, std::string name, const Box& box, std::s
 Engine::Button& MakeButton(GameObject& parent, std::string name, const Box& box, std::string_view text,
                            bool accent = false, float fontSize = 36.0f) {
     GameObject& object = Child(parent, std::move(name), box);
-    Fill(object, accent ? AccentFace : ButtonFace);
+    Fill(object, Color{255, 255, 255, 255}); // the button's look tints it
     auto& button = object.AddComponent<Engine::Button>();
     button.SetColors(
         {accent ? AccentFace : ButtonFace, accent ? AccentPressed : ButtonPressed, ButtonDisabled});
