@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/IdList.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@ struct RelationState {
 
 // The whole persistent state of one playthrough. Field order is the save file's key order.
 // Lists cannot be missing here; a save reader maps absent or null lists to empty ones.
+// Identifier lists are IdLists: read like vectors, written through their methods.
 struct GameState {
     static constexpr std::int32_t CurrentSchemaVersion = 1;
 
@@ -26,11 +29,11 @@ struct GameState {
     std::int32_t money{0};
     std::int32_t sanity{100};
     std::int32_t anomaly{0};
-    std::vector<std::string> flags;
-    std::vector<std::string> equipment;
-    std::vector<std::string> unlockedClues;
-    std::vector<std::string> unlockedEndings;
-    std::vector<std::string> executedActions;
+    IdList flags;
+    IdList equipment;
+    IdList unlockedClues;
+    IdList unlockedEndings;
+    IdList executedActions;
     std::vector<RelationState> relations; // in the order each guest was first set
 
     bool HasFlag(std::string_view flagId) const;
@@ -48,16 +51,11 @@ struct GameState {
     void Normalize();
 
     // False (and nothing changes) for a blank value or one already present.
-    static bool AddUnique(std::vector<std::string>& values, std::string_view value);
+    static bool AddUnique(IdList& values, std::string_view value) { return values.AddUnique(value); }
     // Removes the first equal element; false for a blank value or when none is equal.
-    static bool RemoveValue(std::vector<std::string>& values, std::string_view value);
+    static bool RemoveValue(IdList& values, std::string_view value) { return values.RemoveValue(value); }
 
     friend bool operator==(const GameState&, const GameState&) = default;
-
-private:
-    static bool Contains(const std::vector<std::string>& values, std::string_view value);
-    // Keeps the last occurrence of each value, in relative order; drops blanks.
-    static void RemoveEmptyAndDuplicates(std::vector<std::string>& values);
 };
 
 } // namespace Quietwick::Core

@@ -56,6 +56,10 @@ bool IsWhiteSpace(char32_t codePoint) {
 }
 
 bool IsBlank(std::string_view text) {
+    // Identifiers almost always start with a visible ASCII character.
+    if (!text.empty() && static_cast<unsigned char>(text[0]) > ' ' &&
+        static_cast<unsigned char>(text[0]) < 0x7F)
+        return false;
     for (std::size_t i = 0; i < text.size();) {
         auto decoded = DecodeAt(text, i);
         if (!decoded.valid || !IsWhiteSpace(decoded.codePoint))
@@ -146,6 +150,20 @@ bool IsValidUtf8(std::string_view text) {
         i += decoded.length;
     }
     return true;
+}
+
+std::string SanitizeUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto decoded = DecodeAt(text, i);
+        if (decoded.valid)
+            out.append(text.substr(i, decoded.length));
+        else
+            out.append("\uFFFD");
+        i += decoded.length;
+    }
+    return out;
 }
 
 std::optional<std::int32_t> TryParseInt32(std::string_view text) {

@@ -30,6 +30,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // True when text is well-formed UTF-8 (no surrogates, no overlong forms).
 bool IsValidUtf8(std::string_view text);
 
+// Replaces every invalid byte with U+FFFD, so that text from outside can be shown and logged.
+std::string SanitizeUtf8(std::string_view text);
+
 // Integer text: ASCII white space (space, \t \n \v \f \r) at both ends, an optional sign,
 // one or more ASCII digits, a value inside the 32-bit signed range.
 std::optional<std::int32_t> TryParseInt32(std::string_view text);

@@ -62,8 +62,8 @@ TEST(GameState, NormalizeKeepsLastOccurrenceAndDropsBlanks) {
 TEST(GameState, NormalizeOnLongListsUsesTheSameRule) {
     GameState state;
     for (int i = 0; i < 200; ++i)
-        state.flags.push_back("f" + std::to_string(i % 100));
-    state.flags.push_back("");
+        state.flags.PushBack("f" + std::to_string(i % 100));
+    state.flags.PushBack("");
     state.Normalize();
     ASSERT_EQ(state.flags.size(), 100u);
     EXPECT_EQ(state.flags.front(), "f0");
@@ -103,7 +103,7 @@ TEST(GameState, Relations) {
 }
 
 TEST(GameState, ListOperations) {
-    std::vector<std::string> list;
+    Quietwick::Core::IdList list;
     EXPECT_TRUE(GameState::AddUnique(list, "a"));
     EXPECT_FALSE(GameState::AddUnique(list, "a"));
     EXPECT_FALSE(GameState::AddUnique(list, "   "));

@@ -1,0 +1,120 @@
+#include "Core/IdList.h"
+
+#include "Core/Text.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+namespace Quietwick::Core {
+
+std::uint64_t IdList::Hash(std::string_view value) {
+    return std::hash<std::string_view>{}(value);
+}
+
+void IdList::Remember(std::uint64_t hash) {
+    _hashes.push_back(hash);
+    _filter[(hash >> 6) & 63] |= std::uint64_t{1} << (hash & 63);
+    _filter[(hash >> 18) & 63] |= std::uint64_t{1} << ((hash >> 12) & 63);
+}
+
+bool IdList::MayContain(std::uint64_t hash) const {
+    return (_filter[(hash >> 6) & 63] >> (hash & 63) & 1) &&
+           (_filter[(hash >> 18) & 63] >> ((hash >> 12) & 63) & 1);
+}
+
+std::size_t IdList::Find(std::string_view value, std::uint64_t hash) const {
+    if (!MayContain(hash))
+        return _values.size();
+    for (std::size_t i = 0; i < _hashes.size(); ++i) {
+        if (_hashes[i] == hash && _values[i] == value)
+            return i;
+    }
+    return _values.size();
+}
+
+bool IdList::Contains(std::string_view value) const {
+    if (_values.empty() || Text::IsBlank(value))
+        return false;
+    if (_clean)
+        return Find(value, Hash(value)) != _values.size();
+    return std::find(_values.begin(), _values.end(), value) != _values.end();
+}
+
+bool IdList::AddUnique(std::string_view value) {
+    if (Text::IsBlank(value))
+        return false;
+    if (!_clean) {
+        if (std::find(_values.begin(), _values.end(), value) != _values.end())
+            return false;
+        _values.emplace_back(value);
+        return true;
+    }
+    const std::uint64_t hash = Hash(value);
+    if (Find(value, hash) != _values.size())
+        return false;
+    _values.emplace_back(value);
+    Remember(hash);
+    return true;
+}
+
+bool IdList::RemoveValue(std::string_view value) {
+    if (Text::IsBlank(value))
+        return false;
+    std::size_t index =
+        _clean ? Find(value, Hash(value))
+               : static_cast<std::size_t>(std::find(_values.begin(), _values.end(), value) - _values.begin());
+    if (index == _values.size())
+        return false;
+    _values.erase(_values.begin() + static_cast<std::ptrdiff_t>(index));
+    if (_clean)
+        _hashes.erase(_hashes.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+void IdList::PushBack(std::string value) {
+    _values.push_back(std::move(value));
+    _clean = false;
+    _hashes.clear();
+}
+
+void IdList::Assign(std::vector<std::string> values) {
+    _values = std::move(values);
+    _clean = _values.empty();
+    _hashes.clear();
+    _filter.fill(0);
+}
+
+void IdList::RemoveEmptyAndDuplicates() {
+    if (_clean)
+        return;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(_values.size());
+    std::vector<bool> keep(_values.size(), false);
+    for (std::size_t i = _values.size(); i-- > 0;) {
+        if (!Text::IsBlank(_values[i]) && seen.insert(_values[i]).second)
+            keep[i] = true;
+    }
+    std::vector<std::string> kept;
+    kept.reserve(seen.size());
+    for (std::size_t i = 0; i < _values.size(); ++i) {
+        if (keep[i])
+            kept.push_back(std::move(_values[i]));
+    }
+    _values = std::move(kept);
+    _hashes.clear();
+    _hashes.reserve(_values.size());
+    _filter.fill(0);
+    for (const auto& value : _values)
+        Remember(Hash(value));
+    _clean = true;
+}
+
+void PrintTo(const IdList& list, std::ostream* out) {
+    *out << "{";
+    for (std::size_t i = 0; i < list.size(); ++i)
+        *out << (i ? ", " : " ") << '"' << list[i] << '"';
+    *out << " }";
+}
+
+} // namespace Quietwick::Core

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Quietwick::Core {
+
+// A list of identifiers of the game state. Reads like a const std::vector<std::string>;
+// writes go through methods, so that the list knows when it is still free of blank and
+// repeated ids. That lets the state be normalised before every effect at no cost and
+// answers membership by a scan of hashes rather than of strings: a night's story takes
+// a few hundred steps, a playtest explorer millions.
+class IdList {
+public:
+    using value_type = std::string;
+    using const_iterator = std::vector<std::string>::const_iterator;
+    using iterator = const_iterator;
+    using size_type = std::size_t;
+
+    IdList() = default;
+    IdList(std::initializer_list<std::string> values) : _values(values), _clean(_values.empty()) {}
+    IdList(std::vector<std::string> values) : _values(std::move(values)), _clean(_values.empty()) {}
+
+    const std::vector<std::string>& Values() const { return _values; }
+    const_iterator begin() const { return _values.begin(); }
+    const_iterator end() const { return _values.end(); }
+    std::size_t size() const { return _values.size(); }
+    bool empty() const { return _values.empty(); }
+    const std::string& operator[](std::size_t index) const { return _values[index]; }
+    const std::string& front() const { return _values.front(); }
+    const std::string& back() const { return _values.back(); }
+
+    // Ordinal membership; a blank value is never contained.
+    bool Contains(std::string_view value) const;
+    // Appends unless blank or present; false when nothing changed.
+    bool AddUnique(std::string_view value);
+    // Removes the first equal element; false for a blank value or when none is equal.
+    bool RemoveValue(std::string_view value);
+    // Removes every element the predicate accepts, keeping the order of the rest.
+    template <typename Predicate>
+    std::size_t RemoveIf(Predicate predicate);
+
+    // Raw writes (a reader filling the list): the list may then hold blanks or repeats
+    // until RemoveEmptyAndDuplicates runs.
+    void PushBack(std::string value);
+    void Assign(std::vector<std::string> values);
+    void Clear() { Assign({}); }
+
+    // Drops blanks and repeats, keeping the last occurrence of each value in order.
+    void RemoveEmptyAndDuplicates();
+
+    friend bool operator==(const IdList& a, const IdList& b) { return a._values == b._values; }
+    friend bool operator==(const IdList& a, const std::vector<std::string>& b) { return a._values == b; }
+    friend void PrintTo(const IdList& list, std::ostream* out);
+
+private:
+    static std::uint64_t Hash(std::string_view value);
+    std::size_t Find(std::string_view value,
+                     std::uint64_t hash) const; // size() when absent; list must be clean
+    void Remember(std::uint64_t hash);
+    bool MayContain(std::uint64_t hash) const;
+
+    std::vector<std::string> _values;
+    // Valid only while _clean: one hash per element, in element order, and a two-bit
+    // Bloom filter over them that answers most misses (new node keys) at once. Removal
+    // leaves bits set, which only costs a scan.
+    std::vector<std::uint64_t> _hashes;
+    std::array<std::uint64_t, 64> _filter{};
+    bool _clean{true}; // an empty list is clean
+};
+
+template <typename Predicate>
+std::size_t IdList::RemoveIf(Predicate predicate) {
+    std::size_t removed = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _values.size(); ++i) {
+        if (predicate(std::as_const(_values[i]))) {
+            ++removed;
+            continue;
+        }
+        if (kept != i) {
+            _values[kept] = std::move(_values[i]);
+            if (_clean)
+                _hashes[kept] = _hashes[i];
+        }
+        ++kept;
+    }
+    _values.resize(kept);
+    if (_clean)
+        _hashes.resize(kept);
+    return removed;
+}
+
+} // namespace Quietwick::Core

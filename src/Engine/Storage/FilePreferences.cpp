@@ -1,0 +1,167 @@
+#include "Engine/Storage/FilePreferences.h"
+
+#include "Engine/Storage/DataDirectory.h"
+#include "Engine/Storage/FileOperations.h"
+#include "Core/JsonDocument.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace Quietwick::Engine {
+
+namespace {
+
+// Far beyond any real store; a bigger file is treated as damaged rather than read.
+constexpr std::size_t MaxFileBytes = 1 << 20;
+
+// JSON has no non-finite numbers, so they are written as these names.
+constexpr const char* NaNName = "NaN";
+constexpr const char* InfinityName = "Infinity";
+constexpr const char* NegativeInfinityName = "-Infinity";
+
+nlohmann::ordered_json FloatToJson(float value) {
+    if (std::isnan(value))
+        return NaNName;
+    if (std::isinf(value))
+        return value > 0 ? InfinityName : NegativeInfinityName;
+    // float -> double is exact, and the writer prints the shortest text that reads back
+    // as the same double, so the float round-trips bit for bit.
+    return static_cast<double>(value);
+}
+
+std::optional<float> FloatFromJson(const nlohmann::json& value) {
+    if (value.is_number())
+        return static_cast<float>(value.get<double>());
+    if (value.is_string()) {
+        const auto& name = value.get_ref<const std::string&>();
+        if (name == NaNName)
+            return std::numeric_limits<float>::quiet_NaN();
+        if (name == InfinityName)
+            return std::numeric_limits<float>::infinity();
+        if (name == NegativeInfinityName)
+            return -std::numeric_limits<float>::infinity();
+    }
+    return std::nullopt;
+}
+
+std::optional<int> IntFromJson(const nlohmann::json& value) {
+    if (value.is_number_integer()) {
+        auto number = value.get<std::int64_t>();
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+            return std::nullopt;
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return static_cast<int>(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FilePreferences::FilePreferences(std::string path)
+    : FilePreferences(std::move(path), std::make_shared<PosixFileSystem>()) {}
+
+FilePreferences::FilePreferences(std::string path, std::shared_ptr<IFileSystem> fileSystem)
+    : _path(std::move(path)), _fileSystem(std::move(fileSystem)) {
+    ReadFile();
+}
+
+std::optional<std::string> FilePreferences::DefaultPath() {
+    auto directory = DataDirectory();
+    if (!directory)
+        return std::nullopt;
+    return (*directory / FileName).string();
+}
+
+void FilePreferences::ReadFile() {
+    if (!Files::Exists(*_fileSystem, _path))
+        return;
+    std::string text;
+    nlohmann::json document;
+    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
+        !Core::TryParseJsonDocument(text, document, _lastError))
+        return;
+    if (!document.is_object()) {
+        _lastError = "preferences file does not hold a JSON object";
+        return;
+    }
+    // Entries of the wrong shape are dropped one by one; the rest of the store survives.
+    if (auto ints = document.find("ints"); ints != document.end() && ints->is_object()) {
+        for (const auto& [key, value] : ints->items()) {
+            if (auto number = IntFromJson(value))
+                _values.insert_or_assign(key, *number);
+        }
+    }
+    if (auto floats = document.find("floats"); floats != document.end() && floats->is_object()) {
+        for (const auto& [key, value] : floats->items()) {
+            if (auto number = FloatFromJson(value))
+                _values.insert_or_assign(key, *number);
+        }
+    }
+}
+
+bool FilePreferences::HasKey(std::string_view key) const {
+    return _values.find(key) != _values.end();
+}
+
+int FilePreferences::GetInt(std::string_view key, int defaultValue) const {
+    auto found = _values.find(key);
+    if (found == _values.end())
+        return defaultValue;
+    const int* value = std::get_if<int>(&found->second);
+    return value ? *value : defaultValue;
+}
+
+float FilePreferences::GetFloat(std::string_view key, float defaultValue) const {
+    auto found = _values.find(key);
+    if (found == _values.end())
+        return defaultValue;
+    const float* value = std::get_if<float>(&found->second);
+    return value ? *value : defaultValue;
+}
+
+void FilePreferences::SetInt(std::string_view key, int value) {
+    _values.insert_or_assign(std::string(key), value);
+}
+
+void FilePreferences::SetFloat(std::string_view key, float value) {
+    _values.insert_or_assign(std::string(key), value);
+}
+
+void FilePreferences::DeleteKey(std::string_view key) {
+    if (auto found = _values.find(key); found != _values.end())
+        _values.erase(found);
+}
+
+std::string FilePreferences::Serialize() const {
+    nlohmann::ordered_json ints = nlohmann::ordered_json::object();
+    nlohmann::ordered_json floats = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : _values) {
+        if (const int* number = std::get_if<int>(&value))
+            ints[key] = *number;
+        else
+            floats[key] = FloatToJson(std::get<float>(value));
+    }
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    document["ints"] = std::move(ints);
+    document["floats"] = std::move(floats);
+    // Keys are whatever callers pass; invalid UTF-8 in one must not make the store unwritable.
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool FilePreferences::Flush() {
+    std::string error;
+    const std::string directory = Files::ParentDirectory(_path);
+    if (!Files::TryCreateDirectories(*_fileSystem, directory, error) ||
+        !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
+        _lastError = error;
+        return false;
+    }
+    _lastError.clear();
+    return true;
+}
+
+} // namespace Quietwick::Engine

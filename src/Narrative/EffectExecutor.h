@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Core/GameState.h"
+#include "Narrative/NarrativeData.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quietwick::Narrative {
+
+class EffectExecutionResult {
+public:
+    static EffectExecutionResult Ok() { return EffectExecutionResult(true, {}); }
+    static EffectExecutionResult Fail(std::string error) {
+        return EffectExecutionResult(false, std::move(error));
+    }
+
+    bool Success() const { return _success; }
+    const std::string& Error() const { return _error; } // empty on success
+
+private:
+    EffectExecutionResult(bool success, std::string error) : _success(success), _error(std::move(error)) {}
+
+    bool _success;
+    std::string _error;
+};
+
+// Applies effects directly to the live state. Numbers are clamped; lists change only
+// through the state's list operations. A failure inside a list is not rolled back.
+class EffectExecutor {
+public:
+    // A missing list succeeds without touching (or normalising) the state.
+    static EffectExecutionResult ExecuteAll(const EffectList* effects, Core::GameState* state);
+    static EffectExecutionResult ExecuteAll(const EffectList& effects, Core::GameState& state) {
+        return ExecuteAll(&effects, &state);
+    }
+    // Normalises the state first, so every effect starts from a clamped, de-duplicated state.
+    static EffectExecutionResult Execute(const EffectData* effect, Core::GameState* state);
+
+private:
+    static EffectExecutionResult ApplyNumber(const EffectData& effect, std::string_view operation,
+                                             std::int32_t current, std::int32_t min, std::int32_t max,
+                                             const std::function<void(std::int32_t)>& assign);
+    static bool TryResolveCollection(std::string_view target, const std::string& rawValue,
+                                     Core::GameState& state, Core::IdList*& collection, std::string& itemId);
+};
+
+} // namespace Quietwick::Narrative

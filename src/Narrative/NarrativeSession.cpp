@@ -1,0 +1,155 @@
+#include "Narrative/NarrativeSession.h"
+
+#include "Core/ArgumentError.h"
+#include "Core/Text.h"
+#include "Narrative/ConditionEvaluator.h"
+#include "Narrative/EffectExecutor.h"
+
+namespace Quietwick::Narrative {
+
+namespace Text = Core::Text;
+using Core::GameState;
+
+NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState* state) : _state(state) {
+    if (database == nullptr)
+        throw Core::ArgumentMissingError("database");
+    if (state == nullptr)
+        throw Core::ArgumentMissingError("state");
+    _state->Normalize();
+
+    auto nodes = std::make_shared<NodeIndex>();
+    nodes->reserve(database->nodes.size());
+    for (const auto& node : database->nodes) {
+        if (!node || Text::IsBlank(node->id))
+            continue;
+        if (!nodes->emplace(node->id, *node).second)
+            throw Core::ArgumentError("事件 ID 重复：" + node->id, "database");
+    }
+    _nodes = std::move(nodes);
+
+    const std::string entryId =
+        Text::IsBlank(_state->currentNodeId) ? database->startNodeId : _state->currentNodeId;
+    std::string error;
+    if (!TryEnterNode(entryId, error))
+        throw Core::ArgumentError(error, "database");
+}
+
+NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* state)
+    : _nodes(other._nodes), _state(state), _currentNode(other._currentNode) {
+    if (state == nullptr)
+        throw Core::ArgumentMissingError("state");
+}
+
+std::string NarrativeSession::NodeKey(std::string_view nodeId) {
+    return "node:" + std::string(nodeId);
+}
+
+std::string NarrativeSession::ChoiceKey(std::string_view nodeId, std::string_view choiceId,
+                                        std::size_t position) {
+    std::string key = "choice:";
+    key.append(nodeId).append(":").append(choiceId).append(":").append(std::to_string(position));
+    return key;
+}
+
+std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
+    std::vector<const ChoiceData*> available;
+    if (_currentNode == nullptr || !_currentNode->choices)
+        return available;
+    std::string ignored;
+    for (const auto& choice : *_currentNode->choices) {
+        if (choice && ConditionEvaluator::EvaluateAll(choice->requirements, *_state, ignored))
+            available.push_back(&*choice);
+    }
+    return available;
+}
+
+bool NarrativeSession::TryAdvance(std::string& error) {
+    error.clear();
+    if (_currentNode == nullptr) {
+        error = "当前没有事件节点。";
+        return false;
+    }
+    if (_currentNode->HasChoiceList()) {
+        error = "当前节点需要玩家选择。";
+        return false;
+    }
+    if (Text::IsBlank(_currentNode->next)) {
+        error = "剧情已到达终点。";
+        return false;
+    }
+    return TryEnterNode(_currentNode->next, error);
+}
+
+bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& error) {
+    error.clear();
+    if (_currentNode == nullptr || !_currentNode->choices) {
+        error = "当前节点没有选项。";
+        return false;
+    }
+    const ChoiceData* choice = nullptr;
+    std::size_t position = 0;
+    const ChoiceList& choices = *_currentNode->choices;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i] && choices[i]->id == choiceId) {
+            choice = &*choices[i];
+            position = i;
+            break;
+        }
+    }
+    if (choice == nullptr) {
+        error = "找不到选项：" + std::string(choiceId);
+        return false;
+    }
+    if (!ConditionEvaluator::EvaluateAll(choice->requirements, *_state, error)) {
+        if (error.empty())
+            error = "选项条件不满足。";
+        return false;
+    }
+    _keyBuffer.assign("choice:").append(_currentNode->id).append(":").append(choice->id).append(":");
+    _keyBuffer.append(std::to_string(position));
+    const std::string& key = _keyBuffer;
+    if (_state->HasExecuted(key)) {
+        error = "该选项结果已经执行，已阻止重复提交。";
+        return false;
+    }
+    auto applied = EffectExecutor::ExecuteAll(choice->effects, *_state);
+    if (!applied.Success()) {
+        error = applied.Error();
+        return false;
+    }
+    GameState::AddUnique(_state->executedActions, key);
+    return TryEnterNode(choice->next, error);
+}
+
+bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error) {
+    error.clear();
+    if (Text::IsBlank(nodeId)) {
+        error = "节点 ID 不能为空。";
+        return false;
+    }
+    auto found = _nodes->find(nodeId);
+    if (found == _nodes->end()) {
+        error = "找不到事件节点：" + std::string(nodeId);
+        return false;
+    }
+    const EventNode& node = found->second;
+    if (!ConditionEvaluator::EvaluateAll(node.requirements, *_state, error)) {
+        if (error.empty())
+            error = "节点进入条件不满足：" + std::string(nodeId);
+        return false;
+    }
+    _keyBuffer.assign("node:").append(node.id);
+    if (!_state->HasExecuted(_keyBuffer)) {
+        auto applied = EffectExecutor::ExecuteAll(node.effects, *_state);
+        if (!applied.Success()) {
+            error = applied.Error();
+            return false;
+        }
+        GameState::AddUnique(_state->executedActions, _keyBuffer);
+    }
+    _currentNode = &node;
+    _state->currentNodeId = node.id;
+    return true;
+}
+
+} // namespace Quietwick::Narrative

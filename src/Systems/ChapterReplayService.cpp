@@ -1,0 +1,40 @@
+#include "Systems/ChapterReplayService.h"
+
+#include "Core/Text.h"
+
+namespace Quietwick::Systems {
+
+bool ChapterReplayService::CanOpenChapter(const Core::GameState* state, std::int32_t night) {
+    if (state == nullptr || night < 1 || night > NightCount)
+        return false;
+    if (night == 1)
+        return true;
+    return state->HasFlag("night" + std::to_string(night - 1) + "_complete") ||
+           state->HasFlag("game_complete");
+}
+
+bool ChapterReplayService::Prepare(Core::GameState* state, std::int32_t night, std::string& error) {
+    error.clear();
+    if (!CanOpenChapter(state, night)) {
+        error = "第 " + std::to_string(night) + " 夜尚未解锁。";
+        return false;
+    }
+    state->Normalize();
+    const std::string marker = "N" + Core::Text::FormatTwoDigits(night) + "_";
+    state->executedActions.RemoveIf(
+        [&](const std::string& key) { return key.find(marker) != std::string::npos; });
+    state->currentNight = night;
+    state->currentNodeId.clear();
+    Core::GameState::AddUnique(state->flags, ReplayFlag);
+    return true;
+}
+
+void ChapterReplayService::Finish(Core::GameState* state) {
+    if (state == nullptr)
+        return;
+    Core::GameState::RemoveValue(state->flags, ReplayFlag);
+    state->currentNight = NightCount;
+    state->currentNodeId.clear();
+}
+
+} // namespace Quietwick::Systems

@@ -1,0 +1,51 @@
+#include "Systems/GameSettingsService.h"
+
+#include "Core/ArgumentError.h"
+
+namespace Quietwick::Systems {
+
+GameSettingsData GameSettingsService::Load(const Engine::IPreferences& preferences) {
+    GameSettingsData data;
+    data.masterVolume = preferences.GetFloat(MasterVolumeKey, 1.0f);
+    data.ambienceVolume = preferences.GetFloat(AmbienceVolumeKey, 0.8f);
+    data.effectsVolume = preferences.GetFloat(EffectsVolumeKey, 1.0f);
+    data.textSpeed = preferences.GetInt(TextSpeedKey, 1);
+    data.vibrationEnabled = preferences.GetInt(VibrationKey, 1) != 0;
+    data.largeText = preferences.GetInt(LargeTextKey, 0) != 0;
+    data.Normalize();
+    return data;
+}
+
+void GameSettingsService::Save(GameSettingsData* data, Engine::IPreferences& preferences,
+                               Engine::IAudioListener& listener) {
+    if (data == nullptr)
+        throw Core::ArgumentMissingError("data");
+    data->Normalize();
+    preferences.SetFloat(MasterVolumeKey, data->masterVolume);
+    preferences.SetFloat(AmbienceVolumeKey, data->ambienceVolume);
+    preferences.SetFloat(EffectsVolumeKey, data->effectsVolume);
+    preferences.SetInt(TextSpeedKey, data->textSpeed);
+    preferences.SetInt(VibrationKey, data->vibrationEnabled ? 1 : 0);
+    preferences.SetInt(LargeTextKey, data->largeText ? 1 : 0);
+    (void)preferences.Flush();
+    Apply(data, preferences, listener);
+}
+
+void GameSettingsService::Apply(GameSettingsData* data, const Engine::IPreferences& preferences,
+                                Engine::IAudioListener& listener) {
+    GameSettingsData loaded;
+    if (data == nullptr) {
+        loaded = Load(preferences);
+        data = &loaded;
+    }
+    data->Normalize();
+    listener.SetVolume(data->masterVolume);
+}
+
+void GameSettingsService::VibrateIfEnabled(const Engine::IPreferences& preferences,
+                                           Engine::IHaptics& haptics) {
+    if (haptics.IsMobilePlatform() && Load(preferences).vibrationEnabled)
+        haptics.Vibrate();
+}
+
+} // namespace Quietwick::Systems

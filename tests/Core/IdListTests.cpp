@@ -1,0 +1,96 @@
+#include "Core/IdList.h"
+#include "Core/Text.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <unordered_set>
+
+using Quietwick::Core::IdList;
+
+namespace {
+
+// The list rules written the plain way, to check the indexed list against.
+struct ReferenceList {
+    std::vector<std::string> values;
+
+    static bool Blank(const std::string& v) { return Quietwick::Core::Text::IsBlank(v); }
+    bool Contains(const std::string& v) const {
+        return !Blank(v) && std::find(values.begin(), values.end(), v) != values.end();
+    }
+    bool AddUnique(const std::string& v) {
+        if (Blank(v) || Contains(v))
+            return false;
+        values.push_back(v);
+        return true;
+    }
+    bool RemoveValue(const std::string& v) {
+        if (Blank(v))
+            return false;
+        auto found = std::find(values.begin(), values.end(), v);
+        if (found == values.end())
+            return false;
+        values.erase(found);
+        return true;
+    }
+    void Normalize() {
+        std::vector<std::string> kept;
+        std::unordered_set<std::string> seen;
+        for (auto it = values.rbegin(); it != values.rend(); ++it) {
+            if (!Blank(*it) && seen.insert(*it).second)
+                kept.insert(kept.begin(), *it);
+        }
+        values = kept;
+    }
+};
+
+} // namespace
+
+TEST(IdList, MatchesThePlainRulesUnderRandomOperations) {
+    const std::string pool[] = {"a", "b", "c", "A", " a", "", "   ", "\u3000", "node:N01_x", "node:N01_y"};
+    std::mt19937 random(1234);
+    for (int round = 0; round < 200; ++round) {
+        IdList list;
+        ReferenceList reference;
+        for (int step = 0; step < 60; ++step) {
+            const std::string& value = pool[random() % std::size(pool)];
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << " step " << step << " value '" << value << "'");
+            switch (random() % 6) {
+            case 0:
+                list.PushBack(value);
+                reference.values.push_back(value);
+                break;
+            case 1:
+                ASSERT_EQ(list.AddUnique(value), reference.AddUnique(value));
+                break;
+            case 2:
+                ASSERT_EQ(list.RemoveValue(value), reference.RemoveValue(value));
+                break;
+            case 3:
+                list.RemoveEmptyAndDuplicates();
+                reference.Normalize();
+                break;
+            case 4: {
+                auto isValue = [&](const std::string& v) { return v == value; };
+                list.RemoveIf(isValue);
+                std::erase_if(reference.values, isValue);
+                break;
+            }
+            default:
+                ASSERT_EQ(list.Contains(value), reference.Contains(value));
+            }
+            ASSERT_EQ(list, reference.values);
+        }
+    }
+}
+
+TEST(IdList, CopiesAreIndependent) {
+    IdList list{"x", "y"};
+    list.RemoveEmptyAndDuplicates();
+    IdList copy = list;
+    EXPECT_TRUE(copy.AddUnique("z"));
+    EXPECT_FALSE(list.Contains("z"));
+    EXPECT_TRUE(copy.Contains("x"));
+    EXPECT_EQ(copy, (std::vector<std::string>{"x", "y", "z"}));
+}

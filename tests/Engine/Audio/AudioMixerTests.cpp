@@ -1,0 +1,266 @@
+#include "Engine/Audio/AudioMixer.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <thread>
+
+using namespace Quietwick::Engine;
+
+namespace {
+
+constexpr int Rate = 48000;
+
+AudioClip Constant(float value, std::size_t samples, int rate = Rate) {
+    return AudioClip::Create("constant", std::vector<float>(samples, value), rate);
+}
+
+AudioClip Sine(float frequency, std::size_t samples, float amplitude = 0.5f) {
+    std::vector<float> data(samples);
+    for (std::size_t i = 0; i < samples; ++i)
+        data[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / Rate));
+    return AudioClip::Create("sine", std::move(data), Rate);
+}
+
+double Energy(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
+    return sum / static_cast<double>(samples.size());
+}
+
+// Frames until the source stops by itself, rendered one at a time.
+int FramesUntilSilent(AudioMixer& mixer, AudioSource& source, int limit) {
+    for (int frames = 0; frames < limit; ++frames) {
+        if (!source.IsPlaying())
+            return frames;
+        mixer.Render(1);
+    }
+    return limit;
+}
+
+} // namespace
+
+TEST(AudioMixer, ClipPlaysAtItsRate) {
+    struct Case {
+        float pitch;
+        int clipRate;
+        int frames;
+    };
+    const Case cases[] = {
+        {1.0f, Rate, 1000},     {2.0f, Rate, 500},   {0.5f, Rate, 2000},
+        {1.0f, Rate / 2, 2000}, {1.064f, Rate, 940}, {1.65f, 22050, 1320}, // 1000 samples
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pitch << " at " << c.clipRate);
+        AudioMixer mixer(Rate);
+        AudioSource source(mixer);
+        source.SetClip(Constant(0.5f, 1000, c.clipRate));
+        source.SetPitch(c.pitch);
+        source.Play();
+        EXPECT_EQ(FramesUntilSilent(mixer, source, 10000), c.frames);
+        EXPECT_EQ(source.Clip().SampleCount(), 1000u) << "the clip stays set after its end";
+    }
+}
+
+TEST(AudioMixer, ResamplingInterpolatesLinearly) {
+    AudioMixer mixer(Rate);
+    AudioSource source(mixer);
+    source.SetClip(AudioClip::Create("ramp", {0.0f, 0.4f, 0.8f}, Rate));
+    source.SetPitch(0.5f);
+    source.Play();
+    const std::vector<float> out = mixer.Render(7);
+    const float expected[] = {0, 0.2f, 0.4f, 0.6f, 0.8f, 0.4f, 0}; // then towards silence
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(out[i], expected[i], 1e-6f) << i;
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST(AudioMixer, LowPassFilterCutsHighsAndResonates) {
+    struct Case {
+        const char* name;
+        float tone;
+        std::optional<LowPassFilter> filter;
+        double minRatio, maxRatio; // filtered energy over unfiltered energy
+    };
+    const Case cases[] = {
+        {"8 kHz through a 1 kHz cutoff", 8000, LowPassFilter{1000, 1}, 0, 0.01},
+        {"200 Hz through a 1 kHz cutoff", 200, LowPassFilter{1000, 1}, 0.9, 1.1},
+        {"resonance lifts the cutoff (gain Q)", 1000, LowPassFilter{1000, 1.5f}, 2.1, 2.4},
+        {"22 kHz cutoff is transparent", 8000, LowPassFilter{22000, 1}, 0.9, 1.2},
+        {"no filter", 8000, std::nullopt, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioMixer mixer(Rate);
+        AudioSource source(mixer);
+        source.SetClip(Sine(c.tone, Rate));
+        source.SetLoop(true);
+        source.Play();
+        mixer.Render(4800); // let the filter settle
+        const double dry = Energy(mixer.Render(9600));
+        source.SetFilter(c.filter);
+        EXPECT_EQ(source.Filter(), c.filter);
+        mixer.Render(4800);
+        const double wet = Energy(mixer.Render(9600));
+        EXPECT_GE(wet / dry, c.minRatio);
+        EXPECT_LE(wet / dry, c.maxRatio);
+    }
+}
+
+TEST(AudioMixer, FilterProcessesOnlyItsOwnSource) {
+    AudioMixer mixer(Rate);
+    AudioSource voice(mixer);
+    AudioSource chimes(mixer);
+    voice.SetFilter(LowPassFilter{500, 1});
+    chimes.PlayOneShot(Sine(8000, Rate));
+    const double alone = Energy(mixer.Render(4800));
+    EXPECT_NEAR(alone, 0.125, 0.01) << "a 0.5 sine has an energy of 0.125";
+}
+
+TEST(AudioMixer, OneShotsOverlapAndSum) {
+    AudioMixer mixer(Rate);
+    AudioSource source(mixer);
+    source.SetVolume(0.5f);
+    const AudioClip chime = Constant(0.5f, 100);
+    source.PlayOneShot(chime);
+    std::vector<float> out = mixer.Render(50);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    source.PlayOneShot(chime, 0.5f);
+    out = mixer.Render(110);
+    EXPECT_FLOAT_EQ(out[0], 0.375f) << "both sound: 0.25 + 0.125";
+    EXPECT_FLOAT_EQ(out[49], 0.375f);
+    EXPECT_FLOAT_EQ(out[50], 0.125f) << "the first has ended";
+    EXPECT_FLOAT_EQ(out[99], 0.125f);
+    EXPECT_FLOAT_EQ(out[100], 0);
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_TRUE(source.Clip().IsEmpty()) << "one-shots leave the source's clip alone";
+
+    // The main clip and one-shots play together; Stop silences all of them.
+    source.SetClip(Constant(0.2f, 1000));
+    source.Play();
+    for (int i = 0; i < AudioSource::MaximumOneShots + 4; ++i)
+        source.PlayOneShot(Constant(0.01f, 1000));
+    out = mixer.Render(1);
+    EXPECT_NEAR(out[0], 0.5f * (0.2f + 0.01f * AudioSource::MaximumOneShots), 1e-6f)
+        << "at most 16 one-shots";
+    source.Stop();
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_EQ(mixer.Render(10), std::vector<float>(10, 0.0f));
+    EXPECT_EQ(source.Clip().SampleCount(), 1000u);
+}
+
+TEST(AudioMixer, LoopingRepeatsUntilStopped) {
+    AudioMixer mixer(Rate);
+    AudioSource source(mixer);
+    source.SetClip(AudioClip::Create("ramp", {0.0f, 0.1f, 0.2f, 0.3f}, Rate));
+    source.SetLoop(true);
+    source.Play();
+    const std::vector<float> out = mixer.Render(4000);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_FLOAT_EQ(out[i], 0.1f * static_cast<float>(i % 4)) << i;
+    EXPECT_TRUE(source.IsPlaying());
+    source.Stop();
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_EQ(source.Time(), 0);
+    source.Play();
+    EXPECT_FLOAT_EQ(mixer.Render(2)[1], 0.1f) << "Play starts again from the top";
+}
+
+TEST(AudioMixer, SettingAnotherClipStopsTheCurrentOne) {
+    AudioMixer mixer(Rate);
+    AudioSource source(mixer);
+    const AudioClip line = Constant(0.5f, 1000);
+    source.SetClip(line);
+    source.Play();
+    mixer.Render(10);
+    source.SetClip(line);
+    EXPECT_TRUE(source.IsPlaying()) << "the same clip again changes nothing";
+    source.SetClip(Constant(0.5f, 1000));
+    EXPECT_FALSE(source.IsPlaying());
+    source.SetClip(AudioClip());
+    source.Play();
+    EXPECT_FALSE(source.IsPlaying()) << "nothing to play";
+}
+
+TEST(AudioMixer, VolumesScaleTheOutput) {
+    AudioMixer mixer(Rate);
+    AudioSource a(mixer);
+    AudioSource b(mixer);
+    a.SetClip(Constant(0.4f, 100));
+    b.SetClip(Constant(0.4f, 100));
+    a.SetVolume(0.5f);
+    a.Play();
+    b.Play();
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.6f);
+    mixer.SetVolume(0.5f);
+    EXPECT_FLOAT_EQ(mixer.Volume(), 0.5f);
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.3f);
+    mixer.SetVolume(0);
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0);
+
+    mixer.SetVolume(7);
+    EXPECT_FLOAT_EQ(mixer.Volume(), 1);
+    mixer.SetVolume(NAN);
+    EXPECT_FLOAT_EQ(mixer.Volume(), 0);
+    a.SetVolume(2);
+    EXPECT_FLOAT_EQ(a.Volume(), 1);
+    a.SetPitch(-1);
+    EXPECT_FLOAT_EQ(a.Pitch(), 0);
+
+    // The sum is clipped rather than left to wrap in the device's conversion.
+    mixer.SetVolume(1);
+    a.SetClip(Constant(0.9f, 10));
+    b.SetClip(Constant(0.9f, 10));
+    a.Play();
+    b.Play();
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 1.0f);
+}
+
+TEST(AudioMixer, SourcesComeAndGoWithTheirHandles) {
+    AudioMixer mixer(Rate);
+    {
+        AudioSource first(mixer);
+        first.SetClip(Constant(0.5f, 100));
+        first.Play();
+        AudioSource moved(std::move(first));
+        EXPECT_EQ(mixer.SourceCount(), 1u);
+        EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.5f);
+        AudioSource other(mixer);
+        other = std::move(moved);
+        EXPECT_EQ(mixer.SourceCount(), 1u);
+        EXPECT_TRUE(other.IsPlaying());
+    }
+    EXPECT_EQ(mixer.SourceCount(), 0u);
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0);
+}
+
+// The device thread renders while the game thread changes sources; run under the sanitizers
+// this catches unsynchronised state.
+TEST(AudioMixer, RenderingConcurrentlyWithChangesIsSafe) {
+    AudioMixer mixer(Rate);
+    AudioSource steady(mixer);
+    steady.SetClip(Sine(440, 4800));
+    steady.SetLoop(true);
+    steady.Play();
+    bool bounded = true;
+    std::thread device([&] {
+        std::vector<float> buffer(512);
+        for (int i = 0; i < 300; ++i) {
+            mixer.Render(buffer);
+            for (float s : buffer)
+                bounded = bounded && std::abs(s) <= 1.0f;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        AudioSource transient(mixer);
+        transient.PlayOneShot(Sine(880, 256));
+        steady.SetPitch(0.5f + static_cast<float>(i % 10) / 10);
+        steady.SetFilter(LowPassFilter{1000.0f + static_cast<float>(i), 2});
+        if (i % 50 == 0)
+            steady.Play();
+    }
+    device.join();
+    EXPECT_TRUE(bounded);
+    EXPECT_EQ(mixer.SourceCount(), 1u);
+}

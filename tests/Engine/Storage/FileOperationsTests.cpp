@@ -1,0 +1,139 @@
+#include "Engine/Storage/FileOperations.h"
+#include "FaultInjectingFileSystem.h"
+#include "TemporaryDirectory.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace Quietwick::Engine {
+namespace {
+
+using Files::TryWriteFileAtomically;
+
+TEST(FileOperationsTests, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
+    TemporaryDirectory dir;
+    PosixFileSystem fs;
+    std::string error;
+    ASSERT_TRUE(TryWriteFileAtomically(fs, dir / "a.json", dir / "a.tmp", "first", error)) << error;
+    ASSERT_TRUE(TryWriteFileAtomically(fs, dir / "a.json", dir / "a.tmp", "second", error)) << error;
+    EXPECT_EQ(ReadAll(dir / "a.json"), "second");
+    EXPECT_FALSE(PathExists(dir / "a.tmp"));
+}
+
+// Every call of the protocol, failed with each error: the target keeps its old contents
+// (or, only when the rename already happened, the new ones), the temporary file is gone
+// and the error names the call and the system's message.
+TEST(FileOperationsTests, AtomicWriteSurvivesAFailureAtEveryCall) {
+    FaultInjectingFileSystem fs;
+    std::size_t callCount = 0;
+    {
+        TemporaryDirectory dir;
+        WriteAll(dir / "a.json", "old");
+        std::string error;
+        ASSERT_TRUE(TryWriteFileAtomically(fs, dir / "a.json", dir / "a.tmp", "new", error));
+        callCount = fs.CallCount();
+        fs.Reset();
+    }
+    ASSERT_GE(callCount, 7u); // open, write, fsync, close, rename, open dir, fsync dir, close dir
+
+    for (int errorCode : {EIO, ENOSPC, EACCES}) {
+        for (std::size_t index = 0; index < callCount; ++index) {
+            SCOPED_TRACE(std::to_string(errorCode) + " at call " + std::to_string(index));
+            TemporaryDirectory dir;
+            WriteAll(dir / "a.json", "old");
+            fs.Reset();
+            fs.FailCall(index, errorCode);
+            std::string error;
+            EXPECT_FALSE(TryWriteFileAtomically(fs, dir / "a.json", dir / "a.tmp", "new", error));
+            const FileCall failed = fs.Calls()[index].call;
+            EXPECT_NE(error.find(std::generic_category().message(errorCode)), std::string::npos) << error;
+            EXPECT_EQ(error.rfind(FileCallName(failed), 0), 0u) << error;
+            const std::string contents = ReadAll(dir / "a.json");
+            const bool renamed = [&] {
+                for (std::size_t i = 0; i < index; ++i) {
+                    if (fs.Calls()[i].call == FileCall::Rename)
+                        return true;
+                }
+                return false;
+            }();
+            EXPECT_EQ(contents, renamed ? "new" : "old");
+            EXPECT_FALSE(PathExists(dir / "a.tmp"));
+        }
+    }
+}
+
+TEST(FileOperationsTests, AtomicWriteInterruptedAnywhereLeavesOldOrNewContents) {
+    FaultInjectingFileSystem fs;
+    for (std::size_t crashAt = 0; crashAt <= 8; ++crashAt) {
+        SCOPED_TRACE("crash after " + std::to_string(crashAt) + " calls");
+        TemporaryDirectory dir;
+        WriteAll(dir / "a.json", "old contents");
+        fs.Reset();
+        fs.CrashAfter(crashAt);
+        std::string error;
+        (void)TryWriteFileAtomically(fs, dir / "a.json", dir / "a.tmp", "new contents", error);
+        const std::string contents = ReadAll(dir / "a.json");
+        EXPECT_TRUE(contents == "old contents" || contents == "new contents") << contents;
+    }
+}
+
+TEST(FileOperationsTests, CreateDirectoriesMakesEveryMissingLevel) {
+    TemporaryDirectory dir;
+    PosixFileSystem fs;
+    std::string error;
+    ASSERT_TRUE(Files::TryCreateDirectories(fs, dir / "a/b/c/", error)) << error;
+    EXPECT_TRUE(PathExists(dir / "a/b/c"));
+    ASSERT_TRUE(Files::TryCreateDirectories(fs, dir / "a/b/c", error)) << error; // already there
+
+    WriteAll(dir / "file", "x");
+    EXPECT_FALSE(Files::TryCreateDirectories(fs, dir / "file/sub", error));
+    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+}
+
+TEST(FileOperationsTests, CreateDirectoriesReportsARefusedMkdir) {
+    TemporaryDirectory dir;
+    FaultInjectingFileSystem fs;
+    fs.FailEvery(FileCall::MakeDirectory, EACCES);
+    std::string error;
+    EXPECT_FALSE(Files::TryCreateDirectories(fs, dir / "new", error));
+    EXPECT_EQ(error, "mkdir " + (dir / "new") + ": Permission denied");
+}
+
+TEST(FileOperationsTests, ReadFileRefusesMissingDirectoriesAndOversizedFiles) {
+    TemporaryDirectory dir;
+    PosixFileSystem fs;
+    WriteAll(dir / "big", std::string(40000, 'x'));
+    ::mkdir((dir / "sub").c_str(), 0755);
+    std::string contents = "unchanged", error;
+
+    EXPECT_FALSE(Files::TryReadFile(fs, dir / "missing", 1 << 20, contents, error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_FALSE(Files::TryReadFile(fs, dir / "sub", 1 << 20, contents, error));
+    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+    EXPECT_FALSE(Files::TryReadFile(fs, dir / "fifo", 1 << 20, contents, error));
+    EXPECT_NE(error.find("Invalid argument"), std::string::npos) << error;
+    EXPECT_FALSE(Files::TryReadFile(fs, dir / "big", 39999, contents, error));
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_EQ(contents, "unchanged");
+
+    ASSERT_TRUE(Files::TryReadFile(fs, dir / "big", 40000, contents, error)) << error;
+    EXPECT_EQ(contents.size(), 40000u);
+}
+
+TEST(FileOperationsTests, RenameExchangeSwapsTwoFiles) {
+    TemporaryDirectory dir;
+    PosixFileSystem fs;
+    WriteAll(dir / "a", "A");
+    WriteAll(dir / "b", "B");
+    int result = fs.RenameExchange(dir / "a", dir / "b");
+    if (result == EINVAL || result == ENOSYS || result == EOPNOTSUPP)
+        GTEST_SKIP() << "the temporary directory's file system cannot exchange names";
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadAll(dir / "a"), "B");
+    EXPECT_EQ(ReadAll(dir / "b"), "A");
+}
+
+} // namespace
+} // namespace Quietwick::Engine

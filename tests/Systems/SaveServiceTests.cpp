@@ -1,0 +1,527 @@
+#include "Core/ArgumentError.h"
+#include "FaultInjectingFileSystem.h"
+#include "Systems/SaveService.h"
+#include "TemporaryDirectory.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace Quietwick::Systems {
+namespace {
+
+using Core::GameState;
+using Engine::FaultInjectingFileSystem;
+using Engine::FileCall;
+using Engine::PathExists;
+using Engine::ReadAll;
+using Engine::TemporaryDirectory;
+using Engine::WriteAll;
+
+GameState SampleState() {
+    GameState state;
+    state.currentNight = 3;
+    state.currentNodeId = "N03_door";
+    state.money = 240;
+    state.sanity = 72;
+    state.anomaly = 15;
+    state.flags = {"night1_complete", "night2_complete"};
+    state.equipment = {"camera"};
+    state.unlockedClues = {"红色雨衣"};
+    state.executedActions = {"node:N03_start", "choice:N03_start:c1:0"};
+    state.relations = {{"lin_qing", 20}, {"chen_mo", -5}};
+    return state;
+}
+
+GameState StateWithMoney(int money) {
+    GameState state;
+    state.money = money;
+    return state;
+}
+
+class SaveServiceTest : public ::testing::Test {
+protected:
+    TemporaryDirectory root;
+    std::string directory = root / "SaveData";
+    SaveService service{directory};
+
+    std::string Main() const { return ReadAll(service.SavePath()); }
+    std::string Backup() const { return ReadAll(service.BackupPath()); }
+};
+
+TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
+    for (const char* blank : {"", "   ", "\u3000"}) {
+        SCOPED_TRACE(blank);
+        try {
+            SaveService service(blank);
+            FAIL() << "accepted a blank directory";
+        } catch (const Core::ArgumentError& error) {
+            EXPECT_EQ(error.Text(), "存档目录不能为空。");
+            EXPECT_EQ(error.ParamName(), "directory");
+        }
+    }
+    TemporaryDirectory root;
+    SaveService service(root / "a/../SaveData");
+    EXPECT_EQ(service.Directory(), root / "SaveData");
+    EXPECT_EQ(service.SavePath(), root / "SaveData/save.json");
+    EXPECT_EQ(service.BackupPath(), root / "SaveData/save.backup.json");
+    EXPECT_EQ(service.TemporaryPath(), root / "SaveData/save.tmp.json");
+    EXPECT_FALSE(PathExists(root / "SaveData"));
+}
+
+TEST(SaveServiceConstruction, DefaultDirectoryFollowsTheDataDirectory) {
+    TemporaryDirectory root;
+    const char* saved = std::getenv("QUIETWICK_DATA_DIR");
+    std::string restore = saved ? saved : "";
+    ::setenv("QUIETWICK_DATA_DIR", root.Path().c_str(), 1);
+    SaveService service;
+    if (saved)
+        ::setenv("QUIETWICK_DATA_DIR", restore.c_str(), 1);
+    else
+        ::unsetenv("QUIETWICK_DATA_DIR");
+    EXPECT_EQ(service.Directory(), root / "SaveData");
+}
+
+TEST_F(SaveServiceTest, WritesTheExactFormat) {
+    GameState state = SampleState();
+    ASSERT_TRUE(service.Save(&state).Success());
+    EXPECT_EQ(Main(), R"({
+  "schemaVersion": 1,
+  "currentNight": 3,
+  "currentNodeId": "N03_door",
+  "money": 240,
+  "sanity": 72,
+  "anomaly": 15,
+  "flags": [
+    "night1_complete",
+    "night2_complete"
+  ],
+  "equipment": [
+    "camera"
+  ],
+  "unlockedClues": [
+    "红色雨衣"
+  ],
+  "unlockedEndings": [],
+  "executedActions": [
+    "node:N03_start",
+    "choice:N03_start:c1:0"
+  ],
+  "relations": [
+    {
+      "guestId": "lin_qing",
+      "value": 20
+    },
+    {
+      "guestId": "chen_mo",
+      "value": -5
+    }
+  ]
+}
+)");
+    auto loaded = service.Load();
+    ASSERT_TRUE(loaded.Success()) << loaded.Error();
+    EXPECT_FALSE(loaded.LoadedFromBackup());
+    EXPECT_EQ(*loaded.Data(), state);
+    EXPECT_TRUE(loaded.Error().empty());
+}
+
+TEST_F(SaveServiceTest, FirstSaveCreatesOnlyTheMainFileAndLaterSavesKeepTheBackup) {
+    EXPECT_FALSE(service.HasAnySave());
+    GameState first = StateWithMoney(1);
+    ASSERT_TRUE(service.Save(&first).Success());
+    EXPECT_TRUE(PathExists(service.SavePath()));
+    EXPECT_FALSE(PathExists(service.BackupPath()));
+    EXPECT_FALSE(PathExists(service.TemporaryPath()));
+    EXPECT_TRUE(service.HasAnySave());
+
+    const std::string firstBytes = Main();
+    GameState second = StateWithMoney(2);
+    ASSERT_TRUE(service.Save(&second).Success());
+    EXPECT_EQ(Backup(), firstBytes);
+    EXPECT_EQ(service.Load().Data()->money, 2);
+    EXPECT_FALSE(PathExists(service.TemporaryPath()));
+
+    const std::string secondBytes = Main();
+    GameState third = StateWithMoney(3);
+    ASSERT_TRUE(service.Save(&third).Success());
+    EXPECT_EQ(Backup(), secondBytes);
+}
+
+TEST_F(SaveServiceTest, SaveNormalisesTheCallersState) {
+    GameState state;
+    state.schemaVersion = 7;
+    state.money = 12000;
+    state.flags = {"a", "b", "a"};
+    ASSERT_TRUE(service.Save(&state).Success());
+    EXPECT_EQ(state.schemaVersion, 1);
+    EXPECT_EQ(state.money, 9999);
+    EXPECT_EQ(state.flags, (std::vector<std::string>{"b", "a"}));
+    EXPECT_NE(Main().find("\"money\": 9999"), std::string::npos);
+}
+
+TEST_F(SaveServiceTest, MissingStateTouchesNothing) {
+    auto result = service.Save(nullptr);
+    EXPECT_FALSE(result.Success());
+    EXPECT_EQ(result.Error(), "不能保存空状态。");
+    EXPECT_FALSE(PathExists(directory));
+}
+
+TEST_F(SaveServiceTest, NothingSavedFailsWithBothTexts) {
+    auto result = service.Load();
+    EXPECT_FALSE(result.Success());
+    EXPECT_FALSE(result.Data());
+    EXPECT_FALSE(result.LoadedFromBackup());
+    EXPECT_EQ(result.Error(), "主存档不可用：文件不存在；备份不可用：文件不存在");
+}
+
+TEST_F(SaveServiceTest, LeftoverTemporaryFileIsIgnoredAndOverwritten) {
+    ::mkdir(directory.c_str(), 0755);
+    WriteAll(service.TemporaryPath(), "{\"money\": 5, \"padding\": \"" + std::string(5000, 'x') + "\"}");
+    EXPECT_FALSE(service.HasAnySave());
+    EXPECT_FALSE(service.Load().Success());
+    GameState state = StateWithMoney(8);
+    ASSERT_TRUE(service.Save(&state).Success());
+    EXPECT_FALSE(PathExists(service.TemporaryPath()));
+    EXPECT_EQ(service.Load().Data()->money, 8);
+}
+
+TEST_F(SaveServiceTest, BackupAloneIsLoadedAndLeftUntouchedByTheNextSave) {
+    ::mkdir(directory.c_str(), 0755);
+    WriteAll(service.BackupPath(), "{\"money\": 42}");
+    EXPECT_TRUE(service.HasAnySave());
+    auto loaded = service.Load();
+    ASSERT_TRUE(loaded.Success());
+    EXPECT_TRUE(loaded.LoadedFromBackup());
+    EXPECT_EQ(loaded.Data()->money, 42);
+
+    GameState state = StateWithMoney(43);
+    ASSERT_TRUE(service.Save(&state).Success());
+    EXPECT_EQ(Backup(), "{\"money\": 42}");
+    EXPECT_EQ(service.Load().Data()->money, 43);
+}
+
+TEST_F(SaveServiceTest, ReadsByNameWithDefaultsMigrationAndNormalisation) {
+    struct Case {
+        const char* name;
+        std::string text;
+        GameState expected;
+    };
+    GameState defaults;
+    GameState capped;
+    capped.money = 9999;
+    capped.flags = {"b", "a"};
+    GameState reordered;
+    reordered.money = 5;
+    reordered.currentNodeId = "中文节点";
+    const Case cases[] = {
+        {"absent keys take a new state's defaults (sanity 100)", "{}", defaults},
+        {"version 0 migrates to 1", R"({"schemaVersion": 0})", defaults},
+        {"negative version migrates to 1", R"({"schemaVersion": -4})", defaults},
+        {"values are normalised", R"({"money": 123456, "flags": ["a", "b", "a", "", null]})", capped},
+        {"byte-order mark, any key order, unknown keys, escapes",
+         "\xEF\xBB\xBF { \"extra\": {\"x\": [1, 2]}, \"currentNodeId\": \"\\u4e2d\\u6587\\u8282\\u70b9\","
+         " \"money\": 5 }",
+         reordered},
+        {"nulls keep the defaults", R"({"currentNodeId": null, "flags": null, "relations": [null]})",
+         defaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        SaveService local(dir.Path());
+        WriteAll(local.SavePath(), c.text);
+        auto loaded = local.Load();
+        ASSERT_TRUE(loaded.Success()) << loaded.Error();
+        EXPECT_FALSE(loaded.LoadedFromBackup());
+        EXPECT_EQ(*loaded.Data(), c.expected);
+    }
+}
+
+// Every kind of bad main file falls back to a good backup, with the main file's error
+// kept for the joined failure text when the backup is bad too.
+TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
+    struct Case {
+        const char* name;
+        std::string text;  // written as the main file; "<dir>" makes it a directory
+        std::string error; // expected main error, or a part of it
+        bool exact;
+    };
+    const Case cases[] = {
+        {"0-byte file", "", "JSON 未生成有效状态", true},
+        {"white space only", " \n\t ", "JSON 未生成有效状态", true},
+        {"JSON null", "null", "JSON 未生成有效状态", true},
+        {"newer version", R"({"schemaVersion": 2, "money": 1})", "存档版本 2 高于当前支持版本 1", true},
+        {"invalid JSON", "{\"money\": 1", "parse error", false},
+        {"cut short", "{\n  \"schemaVersion\": 1,\n  \"currentNight\": ", "parse error", false},
+        {"invalid UTF-8", "{\"currentNodeId\": \"\xC3\x28\"}", "UTF-8", false},
+        {"array at the top", "[1, 2]", "expected a JSON object, found array", true},
+        {"string for an integer", R"({"money": "100"})", "\"money\": expected an integer, found string",
+         true},
+        {"fraction for an integer", R"({"money": 1.5})", "\"money\": expected an integer, found number 1.5",
+         true},
+        {"integer beyond 32 bits", R"({"money": 4294967296})",
+         "\"money\": expected a 32-bit integer, found number 4294967296", true},
+        {"number for a string", R"({"currentNodeId": 5})", "\"currentNodeId\": expected a string", false},
+        {"object for a list", R"({"flags": {"a": 1}})", "\"flags\": expected an array of strings", false},
+        {"number in a list", R"({"equipment": ["camera", 3]})", "\"equipment[]\": expected a string", false},
+        {"relation of the wrong shape", R"({"relations": [["g", 1]]})", "\"relations[]\": expected an object",
+         false},
+        {"relation value as text", R"({"relations": [{"guestId": "g", "value": "1"}]})",
+         "\"relations[].value\": expected an integer", false},
+        {"nesting past 64", "{\"flags\": " + std::string(200, '[') + std::string(200, ']') + "}",
+         "第 1 行第 74 列：嵌套超过 64 层。", true},
+        {"huge file", "{\"flags\": [" + std::string(SaveService::MaxFileBytes, ' ') + "]}", "File too large",
+         false},
+        {"directory", "<dir>", "文件不存在", true},
+        {"FIFO", "<fifo>", "文件不存在", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        SaveService local(dir.Path());
+        if (c.text == "<dir>")
+            ::mkdir(local.SavePath().c_str(), 0755);
+        else if (c.text == "<fifo>")
+            ::mkfifo(local.SavePath().c_str(), 0644); // reading it would block forever
+        else
+            WriteAll(local.SavePath(), c.text);
+
+        WriteAll(local.BackupPath(), R"({"money": 77})");
+        auto loaded = local.Load();
+        ASSERT_TRUE(loaded.Success()) << loaded.Error();
+        EXPECT_TRUE(loaded.LoadedFromBackup());
+        EXPECT_EQ(loaded.Data()->money, 77);
+
+        WriteAll(local.BackupPath(), "");
+        auto failed = local.Load();
+        ASSERT_FALSE(failed.Success());
+        EXPECT_FALSE(failed.Data());
+        const std::string prefix = "主存档不可用：";
+        const std::string suffix = "；备份不可用：JSON 未生成有效状态";
+        ASSERT_EQ(failed.Error().rfind(prefix, 0), 0u) << failed.Error();
+        ASSERT_GE(failed.Error().size(), prefix.size() + suffix.size());
+        EXPECT_EQ(failed.Error().substr(failed.Error().size() - suffix.size()), suffix) << failed.Error();
+        const std::string mainError =
+            failed.Error().substr(prefix.size(), failed.Error().size() - prefix.size() - suffix.size());
+        if (c.exact) {
+            EXPECT_EQ(mainError, c.error);
+        } else {
+            EXPECT_NE(mainError.find(c.error), std::string::npos) << mainError;
+        }
+    }
+}
+
+TEST_F(SaveServiceTest, ADirectoryInPlaceOfTheMainFileFailsTheSaveAndKeepsTheBackup) {
+    ::mkdir(directory.c_str(), 0755);
+    ::mkdir(service.SavePath().c_str(), 0755);
+    EXPECT_FALSE(service.HasAnySave());
+    WriteAll(service.BackupPath(), R"({"money": 9})");
+    GameState state = StateWithMoney(10);
+    auto result = service.Save(&state);
+    EXPECT_FALSE(result.Success());
+    EXPECT_EQ(result.Error(), "存档写入失败：replace " + service.SavePath() + ": Is a directory");
+    EXPECT_EQ(Backup(), R"({"money": 9})");
+    EXPECT_FALSE(PathExists(service.TemporaryPath()));
+}
+
+TEST_F(SaveServiceTest, UnwritableTextIsASaveFailure) {
+    GameState state;
+    state.currentNodeId = "\xFF";
+    auto result = service.Save(&state);
+    EXPECT_FALSE(result.Success());
+    EXPECT_EQ(result.Error().rfind("存档写入失败：", 0), 0u);
+    EXPECT_NE(result.Error().find("UTF-8"), std::string::npos) << result.Error();
+    EXPECT_FALSE(PathExists(service.SavePath()));
+}
+
+// The fault-injection tests run a save over an existing main file and backup.
+class SaveServiceFaultTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FaultInjectingFileSystem> fs = std::make_shared<FaultInjectingFileSystem>();
+
+    // A directory holding two earlier saves (money 1 in the backup, 2 in the main file),
+    // and a service over it that goes through the fault-injecting file system.
+    struct Slot {
+        explicit Slot(std::shared_ptr<FaultInjectingFileSystem> fs)
+            : service(root / "SaveData", std::move(fs)) {
+            SaveService plain(root / "SaveData");
+            GameState older = StateWithMoney(1), old = StateWithMoney(2);
+            EXPECT_TRUE(plain.Save(&older).Success());
+            EXPECT_TRUE(plain.Save(&old).Success());
+            mainBefore = ReadAll(plain.SavePath());
+            backupBefore = ReadAll(plain.BackupPath());
+        }
+
+        TemporaryDirectory root;
+        SaveService service;
+        std::string mainBefore;
+        std::string backupBefore;
+    };
+
+    std::unique_ptr<Slot> MakeSlot() {
+        auto slot = std::make_unique<Slot>(fs);
+        fs->Reset();
+        return slot;
+    }
+
+    // Calls of an undisturbed save, and the index of the exchange among them.
+    std::vector<Engine::FileCallRecord> ProtocolCalls() {
+        auto slot = MakeSlot();
+        GameState state = StateWithMoney(3);
+        EXPECT_TRUE(slot->service.Save(&state).Success());
+        auto calls = fs->Calls();
+        fs->Reset();
+        return calls;
+    }
+};
+
+TEST_F(SaveServiceFaultTest, EveryFailingCallBeforeTheSwapLeavesBothFilesAsTheyWere) {
+    const auto calls = ProtocolCalls();
+    std::size_t swapIndex = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].call == FileCall::RenameExchange)
+            swapIndex = i;
+    }
+    ASSERT_LT(swapIndex, calls.size()) << "the save did not exchange names";
+
+    for (int errorCode : {EIO, ENOSPC, EACCES}) {
+        for (std::size_t index = 0; index < calls.size(); ++index) {
+            const std::string call = Engine::FileCallName(calls[index].call);
+            SCOPED_TRACE(call + " (call " + std::to_string(index) + ") fails with " +
+                         std::to_string(errorCode));
+            auto slot = MakeSlot();
+            fs->FailCall(index, errorCode);
+            GameState state = StateWithMoney(3);
+            auto result = slot->service.Save(&state);
+            EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
+            auto loaded = SaveService(slot->service.Directory()).Load();
+            ASSERT_TRUE(loaded.Success());
+            EXPECT_FALSE(loaded.LoadedFromBackup());
+
+            if (index == swapIndex && errorCode == EIO) {
+                // An I/O error of the exchange falls back to copying; the save succeeds.
+                EXPECT_TRUE(result.Success()) << result.Error();
+                EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->mainBefore);
+                EXPECT_EQ(loaded.Data()->money, 3);
+                continue;
+            }
+            ASSERT_FALSE(result.Success());
+            EXPECT_EQ(result.Error().rfind("存档写入失败：" + call + " ", 0), 0u) << result.Error();
+            EXPECT_NE(result.Error().find(std::generic_category().message(errorCode)), std::string::npos);
+            if (index <= swapIndex) {
+                EXPECT_EQ(ReadAll(slot->service.SavePath()), slot->mainBefore);
+                EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->backupBefore);
+            } else {
+                // After the swap the new save is in place; the backup is the previous or
+                // an older save, never newer than the main file.
+                EXPECT_EQ(loaded.Data()->money, 3);
+                const std::string backup = ReadAll(slot->service.BackupPath());
+                EXPECT_TRUE(backup == slot->mainBefore || backup == slot->backupBefore);
+            }
+        }
+    }
+}
+
+TEST_F(SaveServiceFaultTest, UnsupportedExchangeUsesTheFallback) {
+    for (int errorCode : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+        SCOPED_TRACE(errorCode);
+        auto slot = MakeSlot();
+        fs->FailEvery(FileCall::RenameExchange, errorCode);
+        GameState state = StateWithMoney(3);
+        auto result = slot->service.Save(&state);
+        ASSERT_TRUE(result.Success()) << result.Error();
+        EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->mainBefore);
+        EXPECT_EQ(SaveService(slot->service.Directory()).Load().Data()->money, 3);
+        EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
+    }
+}
+
+TEST_F(SaveServiceFaultTest, AFailingFallbackReportsAndLeavesAWholeMainFile) {
+    std::vector<Engine::FileCallRecord> calls;
+    {
+        auto slot = MakeSlot();
+        fs->FailEvery(FileCall::RenameExchange, EINVAL);
+        GameState state = StateWithMoney(3);
+        ASSERT_TRUE(slot->service.Save(&state).Success());
+        calls = fs->Calls();
+    }
+    std::size_t exchange = 0;
+    while (calls[exchange].call != FileCall::RenameExchange)
+        ++exchange;
+    for (std::size_t index = exchange + 1; index < calls.size(); ++index) {
+        // Closing the main file after reading it has nothing left to lose; its error is ignored.
+        if (calls[index].call == FileCall::Close && calls[index].path.ends_with("/save.json"))
+            continue;
+        SCOPED_TRACE(std::string(Engine::FileCallName(calls[index].call)) + " " + calls[index].path);
+        auto slot = MakeSlot();
+        fs->FailEvery(FileCall::RenameExchange, EINVAL);
+        fs->FailCall(index, ENOSPC);
+        GameState state = StateWithMoney(3);
+        auto result = slot->service.Save(&state);
+        EXPECT_FALSE(result.Success());
+        EXPECT_EQ(result.Error().rfind("存档写入失败：", 0), 0u);
+        EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
+        auto loaded = SaveService(slot->service.Directory()).Load();
+        ASSERT_TRUE(loaded.Success());
+        EXPECT_FALSE(loaded.LoadedFromBackup()); // the main file is whole, old or new
+    }
+}
+
+TEST_F(SaveServiceFaultTest, ACrashBetweenAnyTwoCallsLeavesTheOldOrTheNewSave) {
+    const auto calls = ProtocolCalls();
+    for (bool exchangeSupported : {true, false}) {
+        for (std::size_t crashAt = 0; crashAt <= calls.size() + 4; ++crashAt) {
+            SCOPED_TRACE("crash after " + std::to_string(crashAt) + " calls, exchange " +
+                         (exchangeSupported ? "supported" : "unsupported"));
+            auto slot = MakeSlot();
+            if (!exchangeSupported)
+                fs->FailEvery(FileCall::RenameExchange, EINVAL);
+            fs->CrashAfter(crashAt);
+            GameState state = StateWithMoney(3);
+            (void)slot->service.Save(&state);
+            fs->Reset();
+
+            SaveService after(slot->service.Directory());
+            auto loaded = after.Load();
+            ASSERT_TRUE(loaded.Success()) << loaded.Error();
+            EXPECT_FALSE(loaded.LoadedFromBackup());
+            const int mainMoney = loaded.Data()->money;
+            EXPECT_TRUE(mainMoney == 2 || mainMoney == 3) << mainMoney;
+            // The backup may still be partial in the fallback, but never newer than main.
+            WriteAll(after.SavePath(), "");
+            auto fromBackup = after.Load();
+            if (fromBackup.Success()) {
+                EXPECT_LE(fromBackup.Data()->money, mainMoney);
+            }
+        }
+    }
+}
+
+TEST_F(SaveServiceFaultTest, LoadFallsBackWhenTheMainFileCannotBeRead) {
+    auto slot = MakeSlot();
+    fs->FailEvery(FileCall::Read, "/save.json", EIO);
+    auto loaded = slot->service.Load();
+    ASSERT_TRUE(loaded.Success());
+    EXPECT_TRUE(loaded.LoadedFromBackup());
+    EXPECT_EQ(loaded.Data()->money, 1);
+
+    fs->FailEvery(FileCall::Open, "/save.backup.json", EACCES);
+    auto failed = slot->service.Load();
+    EXPECT_EQ(failed.Error(), "主存档不可用：read " + slot->service.SavePath() +
+                                  ": Input/output error；备份不可用：open " + slot->service.BackupPath() +
+                                  ": Permission denied");
+}
+
+TEST_F(SaveServiceFaultTest, ADirectoryThatCannotBeCreatedIsASaveFailure) {
+    TemporaryDirectory root;
+    SaveService service(root / "a/SaveData", fs);
+    fs->FailEvery(FileCall::MakeDirectory, EACCES);
+    GameState state;
+    auto result = service.Save(&state);
+    EXPECT_FALSE(result.Success());
+    EXPECT_EQ(result.Error(), "存档写入失败：mkdir " + (root / "a") + ": Permission denied");
+}
+
+} // namespace
+} // namespace Quietwick::Systems
