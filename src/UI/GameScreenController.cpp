@@ -202,6 +202,10 @@ void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
     });
     std::optional<Engine::Picture> picture;
     if (entry != portraits.end()) {
+        if (!entry->sprite.has_value() && !entry->spriteAsset.empty()) {
+            entry->sprite = Engine().Assets().LoadPicture(entry->spriteAsset);
+            entry->spriteAsset.clear(); // one attempt; a picture that fails to load stays hidden
+        }
         picture = entry->sprite;
     }
     const bool shown = picture.has_value();
