@@ -93,7 +93,9 @@ void GameScreenController::InitializeSession() {
         return;
     }
     try {
-        _session = std::make_unique<Narrative::NarrativeSession>(&*database, _state.get());
+        // Never without a database after a successful parse; the session would refuse one.
+        _session =
+            std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
     } catch (const std::exception& failure) {
         ShowError(std::string("剧情会话启动失败：") + failure.what());
         return;

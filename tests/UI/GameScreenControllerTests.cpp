@@ -345,6 +345,7 @@ TEST_F(GameScreenTest, ANightThatCannotStartShowsWhyAndStillSaves) {
         {"no night files", {}, 1, "", "未绑定分夜剧情 JSON。"},
         {"night above the files", {"night1", "night2"}, 3, "", "存档夜晚 3 超出已配置范围。"},
         {"file missing", {"missing_night"}, 1, "", "第 1 夜剧情未绑定。"},
+        {"a night file the reader rejects", {"null_night"}, 1, "", "剧情 JSON 未生成有效数据库。"},
         {"saved node not in the night",
          {"night1"},
          1,
