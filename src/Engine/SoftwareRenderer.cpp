@@ -43,6 +43,23 @@ std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a * static_cast<unsigned>(b) + 127) / 255);
 }
 
+// "Source over" onto a pixel that is opaque, which every pixel of the target is once it
+// has been cleared: no division by the output alpha.
+inline void BlendOver(std::uint8_t* p, Color color, unsigned coverage) {
+    const unsigned a = (color.a * coverage + 127) / 255;
+    if (a == 0)
+        return;
+    const unsigned keep = 255 - a;
+    p[0] = static_cast<std::uint8_t>((color.r * a + p[0] * keep + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((color.g * a + p[1] * keep + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((color.b * a + p[2] * keep + 127) / 255);
+    p[3] = 255;
+}
+
+inline std::uint8_t* PixelAt(ImageRgba8& target, int x, int y) {
+    return &target.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(target.width) + x) * 4];
+}
+
 Color Tint(Color a, Color b) {
     return {Multiply(a.r, b.r), Multiply(a.g, b.g), Multiply(a.b, b.b), Multiply(a.a, b.a)};
 }
@@ -60,8 +77,8 @@ void Fill(ImageRgba8& target, const Clip& area, Color color) {
                 row[3] = 255;
             }
         } else {
-            for (int x = area.left; x < area.right; ++x)
-                target.Blend(x, y, color, 255);
+            for (int x = area.left; x < area.right; ++x, row += 4)
+                BlendOver(row, color, 255);
         }
     }
 }
@@ -77,7 +94,7 @@ void FillDisc(ImageRgba8& target, const Clip& clip, float cx, float cy, float r,
             const float dy = static_cast<float>(y) + 0.5f - cy;
             const float coverage = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
             if (coverage > 0.0f)
-                target.Blend(x, y, color, static_cast<std::uint8_t>(std::lround(coverage * 255.0f)));
+                BlendOver(PixelAt(target, x, y), color, static_cast<unsigned>(std::lround(coverage * 255.0f)));
         }
     }
 }
@@ -139,7 +156,7 @@ void DrawPicture(ImageRgba8& target, const Clip& clip, PixelRect rect, const Ima
         for (int x = area.left; x < area.right; ++x) {
             const float u = (static_cast<float>(x) + 0.5f - rect.left) / rect.Width();
             const Color color = Tint(Sample(picture, u, v), tint);
-            target.Blend(x, y, {color.r, color.g, color.b, 255}, color.a);
+            BlendOver(PixelAt(target, x, y), color, 255);
         }
     }
 }
@@ -159,9 +176,10 @@ void DrawText(ImageRgba8& target, const Clip& clip, TextBlock& block, IGlyphSour
         const Clip area = Clip{left, top, left + bitmap.width, top + bitmap.height}.Intersect(clip);
         for (int y = area.top; y < area.bottom; ++y) {
             const std::uint8_t* coverage = &bitmap.coverage[static_cast<std::size_t>(y - top) * bitmap.width];
-            for (int x = area.left; x < area.right; ++x) {
+            std::uint8_t* row = PixelAt(target, area.left, y);
+            for (int x = area.left; x < area.right; ++x, row += 4) {
                 if (const std::uint8_t c = coverage[x - left]; c != 0)
-                    target.Blend(x, y, glyph.color, c);
+                    BlendOver(row, glyph.color, c);
             }
         }
     }
@@ -300,8 +318,11 @@ struct Hasher {
 void SoftwareRenderer::Render(Runtime& runtime, ImageRgba8& target) {
     if (target.width <= 0 || target.height <= 0)
         return;
+    target.pixels.resize(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4);
+    std::uint32_t bars = 0;
+    std::memcpy(&bars, &Bars, 4);
     for (std::size_t i = 0; i < target.pixels.size(); i += 4)
-        std::memcpy(&target.pixels[i], &Bars, 4);
+        std::memcpy(&target.pixels[i], &bars, 4);
     Painter painter{target, Canvas::Fit(target.width, target.height), nullptr};
     const Clip canvas = Snap(painter.fit.ToPixels(Canvas::ReferenceRect()))
                             .Intersect(Clip{0, 0, target.width, target.height});

@@ -18,7 +18,9 @@ namespace {
 
 // Runs the host under SDL's offscreen driver: no display, a stepped clock.
 struct SdlHostTest : testing::Test {
-    fs::path dir = fs::path(testing::TempDir()) / "sdl-host";
+    // One folder a test: CTest runs them side by side.
+    fs::path dir = fs::path(testing::TempDir()) /
+                   (std::string("sdl-host-") + testing::UnitTest::GetInstance()->current_test_info()->name());
     Headless::HeadlessPreferences preferences;
     int clicks{0};
 
