@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     Headless::HeadlessPreferences preferences;
     RuntimeOptions runtimeOptions;
     Sdl::SdlHost host(options, preferences, runtimeOptions);
-    host.Engine().RegisterScene("Demo", [&](Scene& scene) { Demo::BuildDemo(scene, reveal, fullText, seconds); });
+    host.Engine().RegisterScene("Demo",
+                                [&](Scene& scene) { Demo::BuildDemo(scene, reveal, fullText, seconds); });
     return host.Run("Demo");
 }

@@ -16,7 +16,7 @@
 namespace Quietwick::Engine::Demo {
 
 inline RectTransform& Place(GameObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
-                     Vector2 offsetMax) {
+                            Vector2 offsetMax) {
     auto& rect = object.AddComponent<RectTransform>();
     rect.SetAnchorMin(anchorMin);
     rect.SetAnchorMax(anchorMax);
@@ -25,7 +25,8 @@ inline RectTransform& Place(GameObject& object, Vector2 anchorMin, Vector2 ancho
     return rect;
 }
 
-inline Label& Text(GameObject& object, std::string_view text, float size, Color color, TextAlignment alignment) {
+inline Label& Text(GameObject& object, std::string_view text, float size, Color color,
+                   TextAlignment alignment) {
     auto& label = object.AddComponent<Label>();
     label.SetText(text);
     label.SetFontSize(size);
@@ -34,9 +35,10 @@ inline Label& Text(GameObject& object, std::string_view text, float size, Color 
     return label;
 }
 
-inline constexpr const char* Dialogue = "「欢迎光临。」凌晨两点，自动门打开又合上，风铃响了两下——外面的雨还没有停……"
-                                 "穿灰色雨衣的客人站在门口，一言不发。他要的东西，货架上好像从来没有过。你要"
-                                 "先招呼他，还是继续整理收银台？";
+inline constexpr const char* Dialogue =
+    "「欢迎光临。」凌晨两点，自动门打开又合上，风铃响了两下——外面的雨还没有停……"
+    "穿灰色雨衣的客人站在门口，一言不发。他要的东西，货架上好像从来没有过。你要"
+    "先招呼他，还是继续整理收银台？";
 
 // Ticks a typewriter over the dialogue label, again and again.
 class Reveal : public ComponentOf<Reveal> {
