@@ -5,6 +5,7 @@
 #include "Engine/RectTransform.h"
 #include "Engine/Sdl/SdlHost.h"
 
+#include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,4 +117,69 @@ TEST_F(SdlHostTest, NoDisplayMessageSaysHowToRunWithoutOne) {
     EXPECT_NE(line.find("x11 not available"), std::string::npos);
     EXPECT_NE(line.find("SDL_VIDEODRIVER=offscreen"), std::string::npos);
     EXPECT_NE(line.find("--screenshot"), std::string::npos);
+}
+
+namespace {
+
+// Pushes window-system events into SDL's queue on given frames, as a user would cause them,
+// and notes what the engine saw.
+class EventScript : public ComponentOf<EventScript> {
+public:
+    std::vector<std::string>* journal{nullptr};
+
+protected:
+    void Update() override {
+        const auto frame = Engine().FrameCount();
+        if (Engine().BackKeyPressed())
+            journal->push_back("back@" + std::to_string(frame));
+        SDL_Event event{};
+        if (frame == 2) {
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = 20; // window points: the top-left quarter holds the button
+            event.button.y = 20;
+            SDL_PushEvent(&event);
+            event.type = SDL_MOUSEBUTTONUP;
+            SDL_PushEvent(&event);
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.which = SDL_TOUCH_MOUSEID; // the mouse copy of a touch counts once
+            SDL_PushEvent(&event);
+        } else if (frame == 3) {
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&event);
+        } else if (frame == 5) {
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&event);
+            event.window.event = SDL_WINDOWEVENT_MINIMIZED;
+            SDL_PushEvent(&event);
+        } else if (frame == 7) {
+            event.type = SDL_QUIT;
+            SDL_PushEvent(&event);
+        }
+    }
+    void OnApplicationFocus(bool focused) override { journal->push_back(focused ? "focus" : "blur"); }
+    void OnApplicationPause(bool paused) override { journal->push_back(paused ? "pause" : "resume"); }
+};
+
+} // namespace
+
+TEST_F(SdlHostTest, WindowEventsBecomeTapsBackKeyFocusAndPause) {
+    Sdl::SdlHostOptions options = Options("");
+    options.screenshotPath.clear();
+    options.inputPath = (dir / "input.txt").string();
+    std::ofstream(options.inputPath) << "wait 100\n"; // keeps the windowless run going
+    Sdl::SdlHost host(options, preferences);
+    Build(host);
+    std::vector<std::string> journal;
+    host.Engine().AddStartupHook([&](Runtime& runtime) {
+        GameObject& object = runtime.CreateObject("Events");
+        runtime.SurviveSceneLoads(object);
+        object.AddComponent<EventScript>().journal = &journal;
+    });
+    ASSERT_EQ(host.Run("Main"), 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"back@4", "blur", "pause"}));
+    EXPECT_EQ(host.Engine().FrameCount(), 7u) << "the window's close ends the run";
 }
