@@ -210,7 +210,6 @@ void DrawSlider(ImageRgba8& target, const Clip& clip, const PixelRect& rect, con
 struct Painter {
     ImageRgba8& target;
     CanvasFit fit;
-    IGlyphSource* glyphs;
 
     void Draw(GameObject& object, const RectF& parentRect, const Clip& clip) {
         if (object.IsDestroyed() || !object.ActiveSelf())
@@ -351,7 +350,7 @@ void SoftwareRenderer::RenderArea(Runtime& runtime, ImageRgba8& target, const Pi
     if (region.Empty())
         return;
     Fill(target, region, Bars);
-    Painter painter{target, Canvas::Fit(target.width, target.height), nullptr};
+    Painter painter{target, Canvas::Fit(target.width, target.height)};
     const Clip canvas = Snap(painter.fit.ToPixels(Canvas::ReferenceRect())).Intersect(region);
     for (const Scene* scene : runtime.Scenes()) {
         for (std::size_t i = 0; i < scene->RootCount(); ++i)
