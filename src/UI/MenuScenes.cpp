@@ -133,7 +133,8 @@ Engine::Button& MakeButton(GameObject& parent, std::string name, std::string_vie
     return button;
 }
 
-void OnClick(Engine::Button& button, Engine::Ref<MainMenuController> menu, void (MainMenuController::*action)()) {
+void OnClick(Engine::Button& button, Engine::Ref<MainMenuController> menu,
+             void (MainMenuController::*action)()) {
     button.AddClickHandler([menu, action] {
         if (menu) {
             (menu.Get()->*action)();
@@ -189,13 +190,15 @@ void BuildHeader(GameObject& safeArea) {
     TopBand(brand.Object(), 60, 60);
     Engine::Label& title = Text(header, "Title", "夜班便利店", 132, Palette::Text);
     TopBand(title.Object(), 140, 170);
-    Engine::Label& tagline = Text(header, "Tagline", "十七路末班车开走以后，店里的灯还亮着。", 40, Palette::Dim);
+    Engine::Label& tagline =
+        Text(header, "Tagline", "十七路末班车开走以后，店里的灯还亮着。", 40, Palette::Dim);
     TopBand(tagline.Object(), 330, 70, 60);
     GameObject& rule = Panel(header, "Rule", Palette::CardEdge);
     Place(rule, {0.5f, 0}, {0.5f, 0}, {-240, 40}, {240, 44});
 }
 
-void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu, MainMenuController& bindings) {
+void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu,
+                      MainMenuController& bindings) {
     GameObject& list = safeArea.CreateChild("Menu");
     Place(list, {0.5f, 0}, {0.5f, 0}, {-390, 230}, {390, 1130});
     auto& layout = list.AddComponent<Engine::VerticalLayout>();
@@ -218,25 +221,28 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
     bindings.continueButton = continueButton;
     bindings.chapterButton = chapter;
 
-    Engine::Label& footer = Text(safeArea, "Footer", "夜班 23:00 — 07:00　　请勿在店内逗留过久", 30, Palette::Faint);
+    Engine::Label& footer =
+        Text(safeArea, "Footer", "夜班 23:00 — 07:00　　请勿在店内逗留过久", 30, Palette::Faint);
     BottomBand(footer.Object(), 80, 60);
 }
 
-void BuildTutorialPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu, MainMenuController& bindings) {
-    GameObject& card = Overlay(canvas, "TutorialPanel", "上岗须知", 180, 180);
-    Engine::Label& body = Text(card, "Body", TutorialText, 38, Palette::Text, TextAlignment::TopLeft);
-    Fill(body.Object(), 64, 170, 64, 220);
-    body.SetLineSpacing(1.35f);
+void BuildTutorialPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
+                        MainMenuController& bindings) {
+    GameObject& card = Overlay(canvas, "TutorialPanel", "上岗须知", 130, 130);
+    Engine::Label& body = Text(card, "Body", TutorialText, 37, Palette::Text, TextAlignment::TopLeft);
+    Fill(body.Object(), 64, 170, 64, 230);
+    body.SetLineSpacing(1.3f);
     auto& dismiss = MakeButton(card, "DismissButton", "开始值班", ButtonStyle::Primary);
     BottomBand(dismiss.Object(), 56, 124, 64);
     OnClick(dismiss, menu, &MainMenuController::DismissTutorial);
     bindings.tutorialPanel = PanelOf(card);
 }
 
-void BuildChapterPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu, MainMenuController& bindings) {
+void BuildChapterPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
+                       MainMenuController& bindings) {
     GameObject& card = Overlay(canvas, "ChapterPanel", "章节选择", 220, 220);
-    Engine::Label& note = Text(card, "Note", "重读任意一夜。获得的线索与关系会保留，不重复发放结算奖励。", 32,
-                               Palette::Dim);
+    Engine::Label& note =
+        Text(card, "Note", "重读任意一夜。获得的线索与关系会保留，不重复发放结算奖励。", 32, Palette::Dim);
     TopBand(note.Object(), 150, 100, 64);
     GameObject& list = card.CreateChild("List");
     Fill(list, 64, 280, 64, 220);
@@ -256,14 +262,15 @@ void BuildChapterPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
     bindings.chapterButtonTemplate = chapterTemplate;
 }
 
-void BuildSettingsPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu, MainMenuController& bindings) {
+void BuildSettingsPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
+                        MainMenuController& bindings) {
     GameObject& card = Overlay(canvas, "SettingsPanel", "设置", 160, 160);
     bindings.masterVolumeSlider =
         VolumeRow(card, "MasterVolumeSlider", "主音量", 180, menu, &MainMenuController::SetMasterVolume);
-    bindings.ambienceVolumeSlider =
-        VolumeRow(card, "AmbienceVolumeSlider", "环境音量", 360, menu, &MainMenuController::SetAmbienceVolume);
-    bindings.effectsVolumeSlider =
-        VolumeRow(card, "EffectsVolumeSlider", "音效与语音", 540, menu, &MainMenuController::SetEffectsVolume);
+    bindings.ambienceVolumeSlider = VolumeRow(card, "AmbienceVolumeSlider", "环境音量", 360, menu,
+                                              &MainMenuController::SetAmbienceVolume);
+    bindings.effectsVolumeSlider = VolumeRow(card, "EffectsVolumeSlider", "音效与语音", 540, menu,
+                                             &MainMenuController::SetEffectsVolume);
 
     struct Toggle {
         const char* name;
@@ -280,7 +287,8 @@ void BuildSettingsPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu
         auto& button = MakeButton(card, toggle.name, "", ButtonStyle::Secondary, 42);
         TopBand(button.Object(), top, 116, 64);
         OnClick(button, menu, toggle.action);
-        bindings.*toggle.label = button.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
+        bindings.*toggle.label =
+            button.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
         top += 140;
     }
 
@@ -290,7 +298,8 @@ void BuildSettingsPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu
     bindings.settingsPanel = PanelOf(card);
 }
 
-void BuildPolicyPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu, MainMenuController& bindings) {
+void BuildPolicyPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
+                      MainMenuController& bindings) {
     GameObject& card = Overlay(canvas, "PolicyPanel", "隐私与政策", 260, 260);
     Engine::Label& body = Text(card, "Body", PolicyText, 38, Palette::Text, TextAlignment::TopLeft);
     Fill(body.Object(), 64, 170, 64, 220);
@@ -301,7 +310,8 @@ void BuildPolicyPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu, 
     bindings.policyPanel = PanelOf(card);
 }
 
-void BuildArchivePanel(GameObject& canvas, Engine::Ref<MainMenuController> menu, MainMenuController& bindings) {
+void BuildArchivePanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
+                       MainMenuController& bindings) {
     GameObject& card = Overlay(canvas, "ArchivePanel", "顾客档案", 100, 100);
     struct Tab {
         const char* name;

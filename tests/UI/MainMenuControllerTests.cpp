@@ -9,10 +9,9 @@
 #include "UI/MainMenuController.h"
 #include "UI/MenuScenes.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace Quietwick;
@@ -365,7 +364,8 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
     ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
     EXPECT_EQ(Text(ArchiveContent), "已发现线索 2\n\n• 不会沾水的雨衣\n• clue_from_a_new_night");
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
-    EXPECT_EQ(Text(ArchiveContent), "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◆ 最后的乘客名单（隐藏）");
+    EXPECT_EQ(Text(ArchiveContent),
+              "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◆ 最后的乘客名单（隐藏）");
 
     // Pages read the state of the last opening; a later save shows on the next one.
     state.unlockedClues = {};
