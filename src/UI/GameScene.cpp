@@ -32,7 +32,6 @@ constexpr Color Panel{22, 31, 41, 238};
 constexpr Color PanelEdge{38, 52, 66, 255};
 constexpr Color Overlay{4, 7, 10, 205};
 constexpr Color Ink{230, 236, 241, 255};
-constexpr Color DimInk{153, 164, 174, 255};
 constexpr Color Neon{126, 214, 200, 255};
 constexpr Color Amber{232, 178, 84, 255};
 constexpr Color ButtonFace{34, 47, 60, 255};
