@@ -37,7 +37,7 @@ bool TryParseAppOptions(std::span<const std::string_view> arguments, AppOptions&
             continue;
         }
         const bool takesValue = argument == "--data-dir" || argument == "--assets" ||
-                                argument == "--window" || argument == "--safe-area" ||
+                                argument == "--window-size" || argument == "--safe-area" ||
                                 argument == "--input" || argument == "--screenshot";
         if (!takesValue) {
             error = "unknown option: " + std::string(argument) + " (see --help)";
@@ -52,9 +52,9 @@ bool TryParseAppOptions(std::span<const std::string_view> arguments, AppOptions&
             parsed.dataDirectory = value;
         } else if (argument == "--assets") {
             parsed.assetDirectory = value;
-        } else if (argument == "--window") {
+        } else if (argument == "--window-size") {
             if (!TryParseSize(value, parsed.windowWidth, parsed.windowHeight)) {
-                error = "--window takes WIDTHxHEIGHT, each side " + std::to_string(MinimumSide) + " to " +
+                error = "--window-size takes WIDTHxHEIGHT, each side " + std::to_string(MinimumSide) + " to " +
                         std::to_string(MaximumSide) + " pixels, not " + std::string(value);
                 return false;
             }
@@ -84,7 +84,7 @@ std::string AppUsage() {
            "                       per-user data directory, $QUIETWICK_DATA_DIR or\n"
            "                       ~/.local/share/quietwick)\n"
            "  --assets DIR         the game's assets (narrative files, portraits, voice lines)\n"
-           "  --window WxH         window size in pixels (default 540x960)\n"
+           "  --window-size WxH    window size in pixels (default 540x960)\n"
            "  --safe-area SPEC     simulated unsafe margins: none, notch, or\n"
            "                       TOP,BOTTOM[,LEFT,RIGHT] in pixels\n"
            "  --input FILE         play the input steps in FILE into the game, one a line:\n"

@@ -18,7 +18,7 @@ bool Parse(std::vector<std::string_view> arguments, AppOptions& options, std::st
 TEST(AppOptions, ReadsEveryOption) {
     AppOptions options;
     std::string error;
-    ASSERT_TRUE(Parse({"--data-dir", "/tmp/q", "--assets", "content", "--window", "720x1280", "--safe-area",
+    ASSERT_TRUE(Parse({"--data-dir", "/tmp/q", "--assets", "content", "--window-size", "720x1280", "--safe-area",
                        "notch", "--input", "steps.txt", "--screenshot", "out.png"},
                       options, error))
         << error;
@@ -48,9 +48,9 @@ TEST(AppOptions, RefusesWhatItCannotUse) {
         {{"--fullscreen"}, "unknown option: --fullscreen"},
         {{"--data-dir"}, "--data-dir needs a value"},
         {{"--screenshot", ""}, "--screenshot needs a value"},
-        {{"--window", "540"}, "--window takes WIDTHxHEIGHT"},
-        {{"--window", "0x960"}, "--window takes WIDTHxHEIGHT"},
-        {{"--window", "540x99999"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window-size", "540"}, "--window-size takes WIDTHxHEIGHT"},
+        {{"--window-size", "0x960"}, "--window-size takes WIDTHxHEIGHT"},
+        {{"--window-size", "540x99999"}, "--window-size takes WIDTHxHEIGHT"},
         {{"--safe-area", "sideways"}, "--safe-area: "},
     };
     for (const auto& c : cases) {
