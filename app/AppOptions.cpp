@@ -54,8 +54,8 @@ bool TryParseAppOptions(std::span<const std::string_view> arguments, AppOptions&
             parsed.assetDirectory = value;
         } else if (argument == "--window-size") {
             if (!TryParseSize(value, parsed.windowWidth, parsed.windowHeight)) {
-                error = "--window-size takes WIDTHxHEIGHT, each side " + std::to_string(MinimumSide) + " to " +
-                        std::to_string(MaximumSide) + " pixels, not " + std::string(value);
+                error = "--window-size takes WIDTHxHEIGHT, each side " + std::to_string(MinimumSide) +
+                        " to " + std::to_string(MaximumSide) + " pixels, not " + std::string(value);
                 return false;
             }
         } else if (argument == "--safe-area") {

@@ -30,6 +30,11 @@ std::vector<std::filesystem::path> AssetRoots(const App::AppOptions& options) {
     return {QUIETWICK_SOURCE_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
 }
 
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +54,17 @@ int main(int argc, char** argv) {
         std::error_code failure;
         const std::filesystem::path absolute = std::filesystem::absolute(options.dataDirectory, failure);
         setenv("QUIETWICK_DATA_DIR", (failure ? options.dataDirectory : absolute.string()).c_str(), 1);
+    }
+    // Without a display server SDL would probe Wayland (which complains on stderr) and then
+    // settle for its offscreen driver; say so plainly instead, or go offscreen at once when
+    // there is something to render without a window.
+    if (!IsSet("SDL_VIDEODRIVER") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+        if (options.screenshot.empty() && options.inputScript.empty()) {
+            std::cerr << Engine::Sdl::SdlHost::NoDisplayMessage("neither DISPLAY nor WAYLAND_DISPLAY is set")
+                      << '\n';
+            return 1;
+        }
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     const auto dataDirectory = Engine::DataDirectory();
     if (!dataDirectory) {

@@ -18,8 +18,8 @@ bool Parse(std::vector<std::string_view> arguments, AppOptions& options, std::st
 TEST(AppOptions, ReadsEveryOption) {
     AppOptions options;
     std::string error;
-    ASSERT_TRUE(Parse({"--data-dir", "/tmp/q", "--assets", "content", "--window-size", "720x1280", "--safe-area",
-                       "notch", "--input", "steps.txt", "--screenshot", "out.png"},
+    ASSERT_TRUE(Parse({"--data-dir", "/tmp/q", "--assets", "content", "--window-size", "720x1280",
+                       "--safe-area", "notch", "--input", "steps.txt", "--screenshot", "out.png"},
                       options, error))
         << error;
     EXPECT_FALSE(options.help);

@@ -233,6 +233,11 @@ int SdlHost::Run(std::string_view firstScene) {
             return fail(NoDisplayMessage(videoError));
         _runtime->Log().Info("no window (" + videoError + "); rendering without one");
         _visible = false;
+    } else if (!_visible && !wantsScreenshot && _player == nullptr) {
+        // SDL falls back to its offscreen driver when there is no display: a run with
+        // nothing to play and nothing to write would go on unseen for ever.
+        return fail(
+            NoDisplayMessage(std::string("only the ") + SDL_GetCurrentVideoDriver() + " video driver"));
     }
     _platform.UseSteppedClock(!_visible);
     if (_visible && _options.audio) {
