@@ -213,8 +213,11 @@ TEST_F(MenuTest, TheTutorialShowsUntilDismissedOnce) {
     EXPECT_TRUE(host.Preferences().IsStored(MainMenuController::TutorialSeenKey));
     EXPECT_EQ(host.Preferences().GetInt(MainMenuController::TutorialSeenKey, 0), 1);
 
+    // The menu applies the stored master volume each time it starts, not only the launcher.
+    host.Preferences().SetFloat(GameSettingsService::MasterVolumeKey, 0.2f);
     ASSERT_NE(host.Engine().LoadSceneAsync("MainMenu"), nullptr);
     host.StepFrames(2);
+    EXPECT_EQ(host.AudioListener().Volume(), 0.2f);
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/TutorialPanel"));
     EXPECT_TRUE(host.IsActive(ContinuePath));
 }
