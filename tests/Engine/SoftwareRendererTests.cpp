@@ -6,6 +6,7 @@
 #include "Engine/SoftwareRenderer.h"
 #include "WidgetScene.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -162,4 +163,49 @@ TEST_F(SoftwareRendererTest, DigestChangesExactlyWhenTheDrawingWould) {
     EXPECT_NE(SoftwareRenderer::Digest(host.Engine(), 540, 960), revealed);
     object.SetActive(false);
     EXPECT_NE(SoftwareRenderer::Digest(host.Engine(), 540, 960), revealed);
+}
+
+TEST_F(SoftwareRendererTest, FrameCacheRedrawsOnlyWhatChangedAndMatchesAFullDrawing) {
+    GameObject& back = Panel("Back", nullptr, 0, 0, 1080, 1920, Color{20, 30, 40, 255});
+    GameObject& box = Panel("Box", &back, 100, 100, 400, 400, Color{200, 100, 50, 200});
+    GameObject& text = Make("Text", &back);
+    Place(text, 0, 1720, 500, 100); // text taller than its rectangle overflows below it
+    Label& label = text.AddComponent<Label>();
+    label.SetFontSize(100);
+    label.SetText("一二三四五六七八九十");
+    label.SetMaxVisibleCharacters(0);
+    FrameCache cache;
+    EXPECT_EQ(cache.Update(host.Engine(), 540, 960), (PixelBox{0, 0, 540, 960}))
+        << "the first frame is whole";
+    EXPECT_TRUE(cache.Update(host.Engine(), 540, 960).Empty()) << "nothing changed";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool partial{true};
+    };
+    const Step steps[] = {
+        {"reveal", [&] { label.SetMaxVisibleCharacters(3); }},
+        {"reveal onto the overflowing line", [&] { label.SetMaxVisibleCharacters(8); }},
+        {"move",
+         [&] {
+             box.GetComponent<RectTransform>()->SetOffsetMin({300, 150});
+         }},
+        {"hide", [&] { box.SetActive(false); }},
+        {"add", [&] { Panel("New", &back, 900, 1700, 100, 100, Red); }},
+        {"recolour", [&] { label.SetColor(Green); }},
+        {"show again", [&] { box.SetActive(true); }},
+        {"reorder: the box now over the text", [&] { box.SetParent(nullptr); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const PixelBox damage = cache.Update(host.Engine(), 540, 960);
+        EXPECT_FALSE(damage.Empty());
+        if (step.partial) {
+            EXPECT_LT((damage.right - damage.left) * (damage.bottom - damage.top), 540 * 960 / 2)
+                << "only a part";
+        }
+        EXPECT_EQ(cache.Frame().pixels, host.Screenshot(540, 960).pixels);
+    }
 }

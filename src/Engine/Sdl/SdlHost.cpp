@@ -51,6 +51,10 @@ std::string SdlHost::NoDisplayMessage(std::string_view reason) {
 bool SdlHost::OpenVideo(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // The frame is drawn on the CPU; the window surface is copied straight to the window.
+    // SDL would otherwise put it through an OpenGL texture, which on a software GL costs more
+    // than drawing the frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -167,28 +171,34 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
 void SdlHost::Present() {
     SdlDevice& device = _platform.Window();
     SDL_Surface* surface = _window != nullptr ? SDL_GetWindowSurface(_window) : nullptr;
-    if (surface != nullptr && (surface->w != device.ScreenWidth() || surface->h != device.ScreenHeight())) {
+    if (surface == nullptr)
+        return;
+    if (surface->w != device.ScreenWidth() || surface->h != device.ScreenHeight()) {
         device.SetScreen(surface->w, surface->h);
         _redraw = true;
     }
-    const std::uint64_t digest =
-        SoftwareRenderer::Digest(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    if (!_redraw && digest == _lastDigest)
-        return;
-    _lastDigest = digest;
+    if (_redraw)
+        _frames.Invalidate(); // a new surface holds nothing yet
+    PixelBox damage = _frames.Update(*_runtime, device.ScreenWidth(), device.ScreenHeight());
+    if (_redraw)
+        damage = {0, 0, surface->w, surface->h};
     _redraw = false;
-    if (_frame.width != device.ScreenWidth() || _frame.height != device.ScreenHeight())
-        _frame = ImageRgba8(device.ScreenWidth(), device.ScreenHeight());
-    SoftwareRenderer::Render(*_runtime, _frame);
-    if (surface == nullptr)
+    if (damage.Empty())
         return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
-    SDL_ConvertPixels(_frame.width, _frame.height, SDL_PIXELFORMAT_RGBA32, _frame.pixels.data(),
-                      _frame.width * 4, surface->format->format, surface->pixels, surface->pitch);
+    const ImageRgba8& frame = _frames.Frame();
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    SDL_ConvertPixels(damage.right - damage.left, damage.bottom - damage.top, SDL_PIXELFORMAT_RGBA32,
+                      &frame.pixels[(static_cast<std::size_t>(damage.top) * frame.width + damage.left) * 4],
+                      frame.width * 4, surface->format->format,
+                      static_cast<std::uint8_t*>(surface->pixels) + damage.top * surface->pitch +
+                          damage.left * bytesPerPixel,
+                      surface->pitch);
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(_window);
+    const SDL_Rect rect{damage.left, damage.top, damage.right - damage.left, damage.bottom - damage.top};
+    SDL_UpdateWindowSurfaceRects(_window, &rect, 1);
 }
 
 bool SdlHost::WriteScreenshot(const std::string& path, std::string& error) {

@@ -7,6 +7,7 @@
 #include "Engine/Runtime.h"
 #include "Engine/SafeAreaInsets.h"
 #include "Engine/Sdl/SdlPlatform.h"
+#include "Engine/SoftwareRenderer.h"
 #include "Engine/Text/Image.h"
 
 #include <memory>
@@ -83,8 +84,7 @@ private:
     bool _quit{false};
     bool _redraw{true};
     bool _minimised{false};
-    std::uint64_t _lastDigest{0};
-    ImageRgba8 _frame;
+    FrameCache _frames;
 };
 
 } // namespace Quietwick::Engine::Sdl
