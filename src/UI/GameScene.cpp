@@ -107,7 +107,7 @@ GameObject& OverlayCard(GameObject& canvas, std::string name, const Box& card, G
     return body;
 }
 
-std::vector<PortraitBinding> LoadPortraits(Engine::Runtime& runtime, const std::string& folder) {
+std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::string& folder) {
     std::vector<std::string> ids;
     for (const std::filesystem::path& root : runtime.Assets().Roots()) {
         std::error_code error;
@@ -130,7 +130,7 @@ std::vector<PortraitBinding> LoadPortraits(Engine::Runtime& runtime, const std::
         }
         PortraitBinding binding;
         binding.id = id;
-        binding.sprite = runtime.Assets().LoadPicture(folder + "/" + id);
+        binding.spriteAsset = folder + "/" + id;
         portraits.push_back(std::move(binding));
     }
     return portraits;
@@ -237,7 +237,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     for (const std::string& path : content.nightAssets) {
         screen.narrativeNights.push_back(runtime.Assets().LoadText(path));
     }
-    screen.portraits = LoadPortraits(runtime, content.portraitFolder);
+    screen.portraits = BindPortraits(runtime, content.portraitFolder);
     screen.dialogueText = dialogue;
     screen.speakerText = speaker;
     screen.statsText = stats;

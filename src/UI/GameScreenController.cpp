@@ -93,7 +93,9 @@ void GameScreenController::InitializeSession() {
         return;
     }
     try {
-        _session = std::make_unique<Narrative::NarrativeSession>(&*database, _state.get());
+        // Never without a database after a successful parse; the session would refuse one.
+        _session =
+            std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
     } catch (const std::exception& failure) {
         ShowError(std::string("剧情会话启动失败：") + failure.what());
         return;
@@ -202,6 +204,10 @@ void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
     });
     std::optional<Engine::Picture> picture;
     if (entry != portraits.end()) {
+        if (!entry->sprite.has_value() && !entry->spriteAsset.empty()) {
+            entry->sprite = Engine().Assets().LoadPicture(entry->spriteAsset);
+            entry->spriteAsset.clear(); // one attempt; a picture that fails to load stays hidden
+        }
         picture = entry->sprite;
     }
     const bool shown = picture.has_value();

@@ -24,10 +24,13 @@ namespace Quietwick::UI {
 class PrototypeAudioController;
 class TypewriterText;
 
-// One entry of the game screen's portrait list: the id nodes name and its picture.
+// One entry of the game screen's portrait list: the id nodes name and its picture. A picture
+// bound by asset path is decoded the first time a node shows it, so opening the screen does
+// not pay for every portrait of the game.
 struct PortraitBinding {
     std::string id;
-    std::optional<Engine::Picture> sprite; // none: the portrait is hidden
+    std::optional<Engine::Picture> sprite; // none (and no asset to load): the portrait is hidden
+    std::string spriteAsset;               // loaded into sprite on first use when sprite is none
 };
 
 // Drives the game scene for one night: obtains the run's state (new or saved, by the launch

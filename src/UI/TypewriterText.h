@@ -19,6 +19,11 @@ public:
     // Reveal speed; every Play overwrites it before its reveal starts.
     float charactersPerSecond{38.0f};
 
+    TypewriterText() = default;
+    // A copy carries the speed only: its label, reveal and voice are its own.
+    TypewriterText(const TypewriterText& other)
+        : ComponentOf(other), charactersPerSecond(other.charactersPerSecond) {}
+
     void Play(std::string_view content);
     // An empty clip is no voice line.
     void Play(std::string_view content, const Engine::AudioClip& voiceClip,

@@ -5,6 +5,7 @@
 #include "Engine/Headless/HeadlessHost.h"
 #include "Engine/Scene.h"
 #include "Systems/EquipmentService.h"
+#include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
 #include "Systems/SaveService.h"
 #include "UI/GameScene.h"
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -343,6 +345,7 @@ TEST_F(GameScreenTest, ANightThatCannotStartShowsWhyAndStillSaves) {
         {"no night files", {}, 1, "", "未绑定分夜剧情 JSON。"},
         {"night above the files", {"night1", "night2"}, 3, "", "存档夜晚 3 超出已配置范围。"},
         {"file missing", {"missing_night"}, 1, "", "第 1 夜剧情未绑定。"},
+        {"a night file the reader rejects", {"null_night"}, 1, "", "剧情 JSON 未生成有效数据库。"},
         {"saved node not in the night",
          {"night1"},
          1,
@@ -373,4 +376,60 @@ TEST_F(GameScreenTest, ANightThatCannotStartShowsWhyAndStillSaves) {
     EXPECT_EQ(Saved().money, 0);
     host->StepFrame();
     EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
+}
+
+TEST_F(GameScreenTest, ContinueUsesTheSaveThenItsBackupThenANewState) {
+    const auto corrupt = [&](const char* file) {
+        std::ofstream(dataDirectory / "SaveData" / file, std::ios::trunc) << "{ not json";
+    };
+    GameState older;
+    older.currentNodeId = "N01_guest";
+    older.money = 7;
+    const struct {
+        const char* what;
+        bool save, corruptMain, corruptBackup;
+        int money;
+        const char* warning;
+    } cases[] = {
+        {"no save at all", false, false, false, 0, nullptr},
+        {"main file damaged", true, true, false, 7, "主存档不可用，已从最近备份恢复。"},
+        {"both damaged", true, true, true, 0, "继续游戏失败，将创建新存档：主存档不可用："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dataDirectory);
+        if (c.save) {
+            WriteSave(older);
+            WriteSave(older); // the first becomes the backup
+        }
+        if (c.corruptMain) {
+            corrupt("save.json");
+        }
+        if (c.corruptBackup) {
+            corrupt("save.backup.json");
+        }
+        host.reset();
+        Open(GameLaunchMode::Continue);
+        EXPECT_EQ(Saved().money, c.money);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(host->Logged(Engine::LogLevel::Warning, c.warning));
+        } else {
+            EXPECT_FALSE(host->Logged(Engine::LogLevel::Warning, "继续游戏失败"));
+        }
+    }
+}
+
+TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        host.reset();
+        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        options.assetRoots = {FixtureRoot};
+        host = std::make_unique<HeadlessHost>(options);
+        host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
+        UI::RegisterGameScene(host->Engine(), Fixtures());
+        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 42.0f : 36.0f);
+        EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 33.0f : 29.0f);
+    }
 }

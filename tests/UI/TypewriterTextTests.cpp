@@ -141,3 +141,16 @@ TEST(TypewriterWithoutLabel, CompleteDoesNothingAndPlayDoesNotCrash) {
     typewriter.Play("没有标签");
     EXPECT_FALSE(typewriter.IsPlaying());
 }
+
+TEST_F(TypewriterTest, ACopyRevealsOnItsOwnLabel) {
+    typewriter->Play(ThirtyCharacters);
+    auto& copy = host.Engine().Instantiate(label->Object(), nullptr);
+    auto* copied = copy.GetComponent<TypewriterText>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_FALSE(copied->IsPlaying());
+    copied->Complete();
+    EXPECT_TRUE(typewriter->IsPlaying()) << "the copy does not own the original's reveal";
+    copied->Play("副本");
+    EXPECT_EQ(copy.GetComponent<Label>()->Text(), "副本");
+    EXPECT_EQ(label->Text(), ThirtyCharacters);
+}
