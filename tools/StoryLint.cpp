@@ -6,6 +6,7 @@
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StateReferences.h"
+#include "Systems/DialogueVoiceProfileCatalog.h"
 
 #include <algorithm>
 #include <deque>
@@ -24,6 +25,9 @@ using Narrative::NarrativeConfigValidator;
 using Narrative::NarrativeDatabase;
 using Narrative::NarrativeValidationResult;
 using Narrative::ValidationSeverity;
+
+// The catalogue names the profiles it derives from a speaker's name so.
+constexpr std::string_view HashedProfilePrefix = "guest_";
 
 std::map<std::string, int> CountMessages(const NarrativeValidationResult& result) {
     std::map<std::string, int> counts;
@@ -164,6 +168,7 @@ public:
                     _options.boundPortraits->end())
                 Add(pointer, FindingSeverity::Warning,
                     "portrait " + Quote(node->portrait) + " is not bound in the Game scene");
+            CheckSpeaker(*node, pointer);
             if (!node->choices)
                 continue;
             for (std::size_t j = 0; j < node->choices->size(); ++j) {
@@ -179,6 +184,16 @@ public:
 
 private:
     static std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+    // Speakers outside the cast get a voice derived from a hash of their name; that is
+    // meant for minor characters, so it is only noted.
+    void CheckSpeaker(const EventNode& node, const std::string& pointer) {
+        const auto profile = Systems::DialogueVoiceProfileCatalog::Get(node.speaker);
+        if (profile.Id().starts_with(HashedProfilePrefix))
+            Add(pointer, FindingSeverity::Note,
+                "speaker " + Quote(node.speaker) +
+                    " has no voice profile of its own and gets the hashed profile " + profile.Id());
+    }
 
     void CheckRequirements(const ConditionList& conditions, const std::string& pointer) {
         const Core::GameState scratch;
