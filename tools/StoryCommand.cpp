@@ -33,8 +33,9 @@ constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
   graph FILE [-o OUT.svg|OUT.dot]
       the night's story map (DOT on standard output without -o)
   explore [--nights FILE...] [--format text|json] [--max-states N]
-          [--order breadth|coverage] [--require-complete]
-      every path of the whole game (default: assets/narrative/night*.json)
+          [--order auto|breadth|coverage] [--require-complete]
+      every path of the whole game (default: assets/narrative/night*.json); auto
+      goes breadth first (shortest paths) and turns to coverage after 50,000 states
 )";
 
 std::string Dump(const Json& json) {
@@ -369,10 +370,12 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
             return UsageError(errors, "--max-states needs a positive number");
         options.maxStates = static_cast<std::size_t>(*number);
     }
-    const auto order = parsed.Option("--order").value_or("breadth");
-    if (order != "breadth" && order != "coverage")
-        return UsageError(errors, "--order is breadth or coverage");
-    options.order = order == "coverage" ? ExploreOrder::Coverage : ExploreOrder::BreadthFirst;
+    const auto order = parsed.Option("--order").value_or("auto");
+    if (order != "auto" && order != "breadth" && order != "coverage")
+        return UsageError(errors, "--order is auto, breadth or coverage");
+    options.order = order == "coverage"  ? ExploreOrder::Coverage
+                    : order == "breadth" ? ExploreOrder::BreadthFirst
+                                         : ExploreOrder::Automatic;
     const bool requireComplete = parsed.Option("--require-complete").has_value();
     std::vector<std::string> files = parsed.operands.empty() ? DefaultNights() : parsed.operands;
     if (files.empty())

@@ -98,8 +98,9 @@ struct Frontier {
     NarrativeSession session; // stands on the state's node, over the state above
     std::size_t night;        // index of the night file the session plays
     std::uint32_t visit;
-    std::uint32_t depth;   // steps from the new game
-    std::uint64_t rank{0}; // the order of expansion, lowest first
+    std::uint32_t depth;           // steps from the new game
+    std::uint64_t rank{0};         // the order of expansion, lowest first
+    std::uint64_t coverageRank{0}; // the rank in coverage order
 };
 
 // One night file as the explorer sees it: its nodes by id and which nodes each node can
@@ -147,11 +148,20 @@ public:
         _report.money = {state.money, state.money};
         _report.sanity = {state.sanity, state.sanity};
         _report.anomaly = {state.anomaly, state.anomaly};
+        _coverage = _options.order == ExploreOrder::Coverage;
         StartNight(std::move(state), Step{Step::Kind::Start, nullptr, 1}, NoVisit);
         while (!_queue.empty()) {
             if (_report.states >= _options.maxStates) {
                 _report.complete = false;
                 break;
+            }
+            if (!_coverage && _options.order == ExploreOrder::Automatic &&
+                _report.states >= _options.breadthFirstStates) {
+                // Too large to finish breadth first: spend the rest where it covers most.
+                _coverage = true;
+                for (auto& frontier : _queue)
+                    frontier->rank = frontier->coverageRank;
+                std::make_heap(_queue.begin(), _queue.end(), Later);
             }
             std::pop_heap(_queue.begin(), _queue.end(), Later);
             std::unique_ptr<Frontier> next = std::move(_queue.back());
@@ -348,17 +358,14 @@ private:
         // states at nodes that have had the fewest states so far, so that a run cut
         // short by the state limit has still been everywhere it could.
         const std::uint64_t sequence = _report.states;
-        if (_options.order == ExploreOrder::Coverage) {
-            const std::uint64_t seen = _nodeStates[night][node]++;
-            const std::uint64_t tier =
-                Novel(frontier->state, night, node) ? 0 : 1 + std::min<std::uint64_t>(seen, 0xFFFE);
-            // Novel states deepest first, so that the limit is spent across all nights.
-            const std::uint64_t order = tier == 0 ? 0xFFFF - std::min<std::uint32_t>(depth, 0xFFFF) : depth;
-            frontier->rank =
-                (tier << 48) | (std::min<std::uint64_t>(order, 0xFFFF) << 32) | (sequence & 0xFFFFFFFF);
-        } else {
-            frontier->rank = sequence;
-        }
+        const std::uint64_t seen = _nodeStates[night][node]++;
+        const std::uint64_t tier =
+            Novel(frontier->state, night, node) ? 0 : 1 + std::min<std::uint64_t>(seen, 0xFFFE);
+        // Novel states deepest first, so that the limit is spent across all nights.
+        const std::uint64_t order = tier == 0 ? 0xFFFF - std::min<std::uint32_t>(depth, 0xFFFF) : depth;
+        frontier->coverageRank =
+            (tier << 48) | (std::min<std::uint64_t>(order, 0xFFFF) << 32) | (sequence & 0xFFFFFFFF);
+        frontier->rank = _coverage ? frontier->coverageRank : sequence;
         _queue.push_back(std::move(frontier));
         std::push_heap(_queue.begin(), _queue.end(), Later);
     }
@@ -593,6 +600,7 @@ private:
     std::vector<std::unique_ptr<Frontier>> _queue; // a heap by rank
     std::vector<std::vector<std::uint64_t>> _nodeStates;
     std::unordered_set<std::uint64_t> _features;
+    bool _coverage{false};
     std::unordered_set<Fingerprint, FingerprintHash> _seen;
     std::vector<Visit> _visits;
     std::unordered_set<std::string> _interned;

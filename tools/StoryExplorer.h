@@ -21,19 +21,23 @@ using StoryPath = std::vector<NightPath>;
 
 enum class ExploreOrder {
     BreadthFirst, // every path reported is a shortest one
-    Coverage,     // nodes with fewer states first: the most ground for a limited run
+    // States bringing a node a value it has not seen first, deepest first: the most
+    // ground for a run the state limit cuts short.
+    Coverage,
+    Automatic, // breadth first, turning to coverage after breadthFirstStates
 };
 
 struct ExploreOptions {
-    std::size_t maxStates{1'000'000}; // the run stops there and reports itself incomplete
-    ExploreOrder order{ExploreOrder::BreadthFirst};
+    std::size_t maxStates{250'000}; // the run stops there and reports itself incomplete
+    ExploreOrder order{ExploreOrder::Automatic};
+    std::size_t breadthFirstStates{50'000};
 };
 
 struct ExploreReport {
     struct Goal {
         std::string id;
         bool reached{false};
-        StoryPath path; // a path to a state that holds the id (a shortest one breadth first)
+        StoryPath path; // a path to a state that holds the id (a shortest one in a breadth-first run)
     };
     struct Place {
         std::int32_t night{1};
@@ -44,7 +48,7 @@ struct ExploreReport {
         std::string nodeId;
         std::string action; // "start", "continue" or "choose ID"
         std::string error;  // the game's own text
-        StoryPath path;     // a path to the node (a shortest one breadth first)
+        StoryPath path;     // a path to the node (a shortest one in a breadth-first run)
     };
     struct Range {
         std::int32_t lowest{0};
