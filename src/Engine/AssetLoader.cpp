@@ -1,6 +1,7 @@
 #include "Engine/AssetLoader.h"
 
 #include "Engine/Logger.h"
+#include "Engine/PictureCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,18 +55,6 @@ bool TryReadFile(const std::filesystem::path& file, std::vector<std::byte>& byte
     bytes.resize(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), size);
     return static_cast<bool>(in) || bytes.empty();
-}
-
-std::uint32_t ReadBe32(std::span<const std::byte> bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | std::to_integer<std::uint32_t>(bytes[offset + i]);
-    }
-    return value;
-}
-
-bool HasTag(std::span<const std::byte> bytes, std::size_t offset, const char* tag) {
-    return offset + 4 <= bytes.size() && std::memcmp(bytes.data() + offset, tag, 4) == 0;
 }
 
 } // namespace
@@ -170,31 +159,35 @@ std::shared_ptr<const TextAsset> AssetLoader::LoadText(std::string_view path) {
     return asset;
 }
 
-std::shared_ptr<const Picture> AssetLoader::LoadPicture(std::string_view path) {
+std::optional<Picture> AssetLoader::LoadPicture(std::string_view path) {
     if (!CheckPath(path)) {
-        return nullptr;
+        return std::nullopt;
     }
-    if (auto cached = Cached(Kind::Picture, path)) {
-        return std::static_pointer_cast<const Picture>(cached);
+    if (const auto cached = _pictures.find(path); cached != _pictures.end()) {
+        return cached->second;
     }
     const std::filesystem::path file = FindFile(path, PictureExtensions);
     if (file.empty()) {
-        return nullptr;
+        return std::nullopt;
     }
-    auto picture = std::make_shared<Picture>();
-    if (!TryReadFile(file, picture->encoded)) {
+    std::vector<std::byte> bytes;
+    if (!TryReadFile(file, bytes)) {
         _log->Warning("asset unreadable: " + file.string());
-        return nullptr;
+        return std::nullopt;
     }
-    picture->name = std::string(path);
-    const std::span<const std::byte> bytes(picture->encoded);
-    static constexpr unsigned char PngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() >= 24 && std::memcmp(bytes.data(), PngSignature, 8) == 0 && HasTag(bytes, 12, "IHDR")) {
-        picture->width = static_cast<int>(std::min<std::uint32_t>(ReadBe32(bytes, 16), 1u << 30));
-        picture->height = static_cast<int>(std::min<std::uint32_t>(ReadBe32(bytes, 20), 1u << 30));
+    auto pixels = std::make_shared<ImageRgba8>();
+    std::string error;
+    if (!PictureCodec::TryDecode(bytes, *pixels, error)) {
+        _log->Warning("picture unreadable: " + file.string() + ": " + error);
+        return std::nullopt;
     }
-    _cache[{Kind::Picture, picture->name}] = picture;
+    Picture picture{std::string(path), pixels->width, pixels->height, std::move(pixels)};
+    _pictures.emplace(picture.name, picture);
     return picture;
+}
+
+void AssetLoader::Release(const Picture& picture) {
+    std::erase_if(_pictures, [&](const auto& entry) { return entry.second.pixels == picture.pixels; });
 }
 
 std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view path) {

@@ -37,6 +37,12 @@ bool Button::Press() {
     return true;
 }
 
+Color Button::LookColor() const {
+    if (!_interactable)
+        return _colors.disabled;
+    return _held ? _colors.pressed : _colors.normal;
+}
+
 bool Button::PressByPath(Runtime& runtime, std::string_view path) {
     GameObject* object = runtime.Find(path);
     Button* button = object != nullptr ? object->GetComponent<Button>() : nullptr;

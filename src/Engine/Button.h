@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/GameObject.h"
+#include "Engine/Text/Image.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,14 @@
 #include <vector>
 
 namespace Quietwick::Engine {
+
+// The tints a button multiplies into the Image on its own object, by state.
+struct ButtonColors {
+    Color normal{255, 255, 255, 255};
+    Color pressed{200, 200, 200, 255};
+    Color disabled{160, 160, 160, 128};
+    friend bool operator==(const ButtonColors&, const ButtonColors&) = default;
+};
 
 // A button: click handlers run in the order added when it is pressed while clickable.
 // A copy of a button (Runtime::Instantiate) carries copies of its handlers.
@@ -35,6 +44,14 @@ public:
     // Press() on the button of the object at path; false when there is none.
     static bool PressByPath(Runtime& runtime, std::string_view path);
 
+    // The look: the Image on the same object drawn with LookColor() multiplied in. Not
+    // interactable shows the disabled tint; a pointer held down on it the pressed one.
+    const ButtonColors& Colors() const { return _colors; }
+    void SetColors(const ButtonColors& colors) { _colors = colors; }
+    bool Held() const { return _held; }
+    void SetHeld(bool held) { _held = held; } // set by the backend's pointer input
+    Color LookColor() const;
+
 private:
     struct Entry {
         HandlerId id;
@@ -43,6 +60,8 @@ private:
     std::vector<Entry> _handlers;
     std::uint64_t _nextHandlerId{1};
     bool _interactable{true};
+    bool _held{false};
+    ButtonColors _colors;
 };
 
 } // namespace Quietwick::Engine

@@ -26,7 +26,7 @@ void Runtime::Call(Component& component, const char* what, Hook hook) {
 }
 
 Runtime::Runtime(IPlatform& platform, RuntimeOptions options)
-    : _platform(&platform), _assets(std::move(options.assetRoots), _log),
+    : _platform(&platform), _assets(std::move(options.assetRoots), _log), _fonts(_log),
       _survivors(new Scene(*this, "DontDestroyOnLoad")) {
     _log.SetEchoToStderr(options.logToStderr);
     _log.SetRecording(options.recordLog);

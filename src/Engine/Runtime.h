@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/AssetLoader.h"
+#include "Engine/FontLibrary.h"
 #include "Engine/GameObject.h"
 #include "Engine/Logger.h"
 #include "Engine/Platform.h"
@@ -88,6 +89,8 @@ public:
     IPreferences& Preferences() { return _platform->Preferences(); }
     Logger& Log() { return _log; }
     AssetLoader& Assets() { return _assets; }
+    // The faces labels draw with.
+    FontLibrary& Fonts() { return _fonts; }
 
     // Routines, normally reached through Component::StartRoutine.
     RoutineHandle StartRoutine(Component& owner, Routine routine);
@@ -126,6 +129,7 @@ private:
     IPlatform* _platform;
     Logger _log;
     AssetLoader _assets;
+    FontLibrary _fonts;
     std::map<std::string, SceneBuilder, std::less<>> _builders;
     std::vector<std::function<void(Runtime&)>> _startupHooks;
     std::vector<std::unique_ptr<Scene>> _scenes; // loaded scenes; never empty

@@ -1,5 +1,6 @@
 #include "Engine/AssetLoader.h"
 #include "Engine/Logger.h"
+#include "Engine/PictureCodec.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -143,7 +144,7 @@ TEST_F(AssetLoaderTest, MissingAssetsReturnNothingQuietly) {
     AssetLoader loader = Loader();
     EXPECT_FALSE(loader.LoadAudioClip("Voice", "N09_none"));
     EXPECT_EQ(loader.LoadText("Nights/none"), nullptr);
-    EXPECT_EQ(loader.LoadPicture("Portraits/none"), nullptr);
+    EXPECT_FALSE(loader.LoadPicture("Portraits/none"));
     EXPECT_TRUE(log.Entries().empty());
 }
 
@@ -189,19 +190,24 @@ TEST_F(AssetLoaderTest, DamagedClipsAreWarnedAboutAndNotLoaded) {
     EXPECT_EQ(Warnings(), 2);
 }
 
-TEST_F(AssetLoaderTest, PicturesKnowTheirPngSize) {
+TEST_F(AssetLoaderTest, PicturesAreDecodedCachedAndReleased) {
+    ImageRgba8 source(3, 2, Color{10, 20, 30, 255});
+    source.pixels[4 * 4 + 3] = 0; // one transparent pixel
     std::vector<std::byte> png;
-    for (const int b :
-         {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52}) {
-        png.push_back(static_cast<std::byte>(b));
-    }
-    for (const int b : {0, 0, 2, 0, 0, 0, 3, 0}) { // 512 × 768
-        png.push_back(static_cast<std::byte>(b));
-    }
+    std::string error;
+    ASSERT_TRUE(PictureCodec::TryEncodePng(source, png, error)) << error;
     Write("source/portrait.png", png);
+    Write("source/broken.png", std::string("\x89PNG\r\n\x1a\nnot really"));
     AssetLoader loader = Loader();
     const auto picture = loader.LoadPicture("portrait");
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->width, 512);
-    EXPECT_EQ(picture->height, 768);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 3);
+    EXPECT_EQ(picture->height, 2);
+    ASSERT_NE(picture->pixels, nullptr);
+    EXPECT_EQ(picture->pixels->pixels, source.pixels);
+    EXPECT_EQ(loader.LoadPicture("portrait")->pixels, picture->pixels) << "cached";
+    loader.Release(*picture);
+    EXPECT_NE(loader.LoadPicture("portrait")->pixels, picture->pixels) << "loaded afresh after release";
+    EXPECT_FALSE(loader.LoadPicture("broken"));
+    EXPECT_EQ(Warnings(), 1);
 }

@@ -2,6 +2,8 @@
 
 #include "Engine/Button.h"
 #include "Engine/Label.h"
+#include "Engine/Slider.h"
+#include "Engine/SoftwareRenderer.h"
 
 namespace Quietwick::Engine::Headless {
 
@@ -76,8 +78,52 @@ bool HeadlessHost::IsActive(std::string_view path) const {
 
 bool HeadlessHost::IsClickable(std::string_view path) const {
     const GameObject* object = _runtime->Find(path);
-    const Button* button = object != nullptr ? object->GetComponent<Button>() : nullptr;
-    return button != nullptr && button->IsClickable();
+    if (object == nullptr) {
+        return false;
+    }
+    if (const Button* button = object->GetComponent<Button>()) {
+        return button->IsClickable();
+    }
+    const Slider* slider = object->GetComponent<Slider>();
+    return slider != nullptr && slider->IsClickable();
+}
+
+namespace {
+
+template <class T>
+T* Find(const Runtime& runtime, std::string_view path) {
+    const GameObject* object = runtime.Find(path);
+    return object != nullptr ? object->GetComponent<T>() : nullptr;
+}
+
+} // namespace
+
+std::optional<Color> HeadlessHost::LabelColor(std::string_view path) const {
+    const Label* label = Find<Label>(*_runtime, path);
+    return label != nullptr ? std::optional<Color>(label->Color()) : std::nullopt;
+}
+
+std::optional<std::string> HeadlessHost::LabelVisibleText(std::string_view path) const {
+    const Label* label = Find<Label>(*_runtime, path);
+    return label != nullptr ? std::optional<std::string>(label->VisibleText()) : std::nullopt;
+}
+
+std::optional<float> HeadlessHost::SliderValue(std::string_view path) const {
+    const Slider* slider = Find<Slider>(*_runtime, path);
+    return slider != nullptr ? std::optional<float>(slider->Value()) : std::nullopt;
+}
+
+bool HeadlessHost::SetSlider(std::string_view path, float value) {
+    Slider* slider = Find<Slider>(*_runtime, path);
+    if (slider == nullptr || !slider->IsClickable()) {
+        return false;
+    }
+    slider->SetValue(value);
+    return true;
+}
+
+ImageRgba8 HeadlessHost::Screenshot(int width, int height) {
+    return SoftwareRenderer::Render(*_runtime, width, height);
 }
 
 bool HeadlessHost::Logged(LogLevel level, std::string_view fragment) const {

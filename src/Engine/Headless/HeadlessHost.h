@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Engine/Canvas.h"
 #include "Engine/Headless/HeadlessPlatform.h"
+#include "Engine/PointerInput.h"
 #include "Engine/Runtime.h"
+#include "Engine/Text/Image.h"
 
 #include <memory>
 #include <optional>
@@ -42,12 +45,27 @@ public:
     void PressBackKey() { _runtime->QueueBackKey(); }
     void SendBackground(bool inBackground) { _runtime->NotifyPause(inBackground); }
     void SendFocus(bool hasFocus) { _runtime->NotifyFocus(hasFocus); }
+    // A tap at a point of the reference canvas (pixels, lower-left origin), hit-tested as the
+    // window does: true when a button clicked or a slider took the value there.
+    bool TapAt(Vector2 point) { return _pointer.Tap(*_runtime, point); }
+    // The pointer for drags: Down, Move, Up in reference pixels.
+    PointerInput& Pointer() { return _pointer; }
+    // The slider at path set as a drag would (notifying); false when missing or not clickable.
+    bool SetSlider(std::string_view path, float value);
 
     // Observation by path; nullopt / false for a missing object.
     std::optional<std::string> LabelText(std::string_view path) const;
     std::optional<float> LabelFontSize(std::string_view path) const;
-    bool IsActive(std::string_view path) const; // active in the hierarchy
-    bool IsClickable(std::string_view path) const;
+    bool IsActive(std::string_view path) const;    // active in the hierarchy
+    bool IsClickable(std::string_view path) const; // a button or slider that takes taps
+    std::optional<Color> LabelColor(std::string_view path) const;
+    // The label's characters up to its visible limit, markup removed.
+    std::optional<std::string> LabelVisibleText(std::string_view path) const;
+    std::optional<float> SliderValue(std::string_view path) const;
+    // The scenes drawn by the window's renderer at that size (the whole reference canvas
+    // by default).
+    ImageRgba8 Screenshot(int width = static_cast<int>(Canvas::ReferenceWidth),
+                          int height = static_cast<int>(Canvas::ReferenceHeight));
     // Whether a line of that level containing `fragment` was logged.
     bool Logged(LogLevel level, std::string_view fragment) const;
 
@@ -56,6 +74,7 @@ public:
 private:
     HeadlessPlatform _platform;
     std::unique_ptr<Runtime> _runtime;
+    PointerInput _pointer;
 };
 
 } // namespace Quietwick::Engine::Headless

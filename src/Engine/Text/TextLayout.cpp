@@ -50,7 +50,9 @@ TextLayout LayOutText(std::string_view markup, const TextLayoutSettings& request
     settings.height = std::clamp(FiniteOr(settings.height, 0), -FarAway, FarAway);
     settings.fontSize = std::clamp(FiniteOr(settings.fontSize, 1), 1.0f, 512.0f);
     settings.lineSpacing = std::clamp(FiniteOr(settings.lineSpacing, 1), 0.0f, 100.0f);
-    const MarkupText text = TextMarkup::Parse(markup, CharacterStyle{settings.fontSize, settings.color});
+    settings.sizeScale = std::clamp(FiniteOr(settings.sizeScale, 1), 0.01f, 100.0f);
+    const MarkupText text =
+        TextMarkup::Parse(markup, CharacterStyle{settings.fontSize, settings.color}, settings.richText);
     const int n = static_cast<int>(text.characters.size());
     TextLayout layout;
     layout.characterCount = n;
@@ -59,8 +61,8 @@ TextLayout LayOutText(std::string_view markup, const TextLayoutSettings& request
     for (int i = 0; i < n; ++i) {
         const char32_t c = text.characters[static_cast<std::size_t>(i)];
         Measured& m = measured[static_cast<std::size_t>(i)];
-        m.pixelSize =
-            std::max(1, static_cast<int>(std::lround(text.styles[static_cast<std::size_t>(i)].size)));
+        m.pixelSize = std::max(1, static_cast<int>(std::lround(text.styles[static_cast<std::size_t>(i)].size *
+                                                               settings.sizeScale)));
         if (IsInvisibleControl(c) && c != '\t')
             continue;
         m.glyphIndex = glyphs.GlyphIndex(c == '\t' ? U' ' : c);
@@ -112,8 +114,8 @@ TextLayout LayOutText(std::string_view markup, const TextLayoutSettings& request
         ranges.push_back({n, n});
 
     // Lines stack by the tallest size on each; the ink of a line is centred in its box.
-    const int baseSize =
-        std::max(1, static_cast<int>(std::lround(std::clamp(settings.fontSize, 1.0f, 512.0f))));
+    const int baseSize = std::max(
+        1, static_cast<int>(std::lround(std::clamp(settings.fontSize, 1.0f, 512.0f) * settings.sizeScale)));
     float top = 0;
     for (const LineRange& range : ranges) {
         LineMetrics metrics{};

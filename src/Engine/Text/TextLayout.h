@@ -23,6 +23,8 @@ struct TextLayoutSettings {
     VerticalAlignment vertical{VerticalAlignment::Top};
     TextWrapping wrapping{TextWrapping::Wrap};
     float lineSpacing{1.0f}; // multiplies the face's own line height
+    bool richText{true};     // false: angle brackets are plain text
+    float sizeScale{1.0f};   // multiplies every size (base and inline) when drawing at a scale
 
     friend bool operator==(const TextLayoutSettings&, const TextLayoutSettings&) = default;
 };

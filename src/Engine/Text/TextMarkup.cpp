@@ -76,7 +76,7 @@ std::optional<Color> ParseColor(std::string_view value) {
 
 } // namespace
 
-MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base) {
+MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base, bool readTags) {
     base.size = std::isnan(base.size) ? MinimumSize : std::clamp(base.size, MinimumSize, MaximumSize);
     MarkupText result;
     result.characters.reserve(utf8.size());
@@ -90,7 +90,7 @@ MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base) {
 
     std::size_t i = 0;
     while (i < utf8.size()) {
-        if (utf8[i] == '<') {
+        if (readTags && utf8[i] == '<') {
             const std::size_t close = utf8.find('>', i + 1);
             if (close != std::string_view::npos) {
                 const std::string_view tag = utf8.substr(i + 1, close - i - 1);

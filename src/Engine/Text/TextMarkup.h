@@ -29,7 +29,8 @@ struct MarkupText {
 // 1..512 pixels. Invalid UTF-8 bytes become U+FFFD.
 class TextMarkup {
 public:
-    static MarkupText Parse(std::string_view utf8, CharacterStyle base);
+    // readTags false: every character is text, angle brackets included.
+    static MarkupText Parse(std::string_view utf8, CharacterStyle base, bool readTags = true);
 };
 
 } // namespace Quietwick::Engine

@@ -1,0 +1,39 @@
+// Opening the game screen on a shipped night: the scene built, the night parsed and
+// validated, the story session started, the hum and chimes synthesized, the first node
+// rendered and the first frame drawn, as after pressing continue in the menu.
+#include "Core/GameLaunchContext.h"
+#include "Core/SceneNames.h"
+#include "Engine/Headless/HeadlessHost.h"
+#include "UI/GameScene.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace Quietwick;
+
+namespace {
+
+void BM_OpenGameScreen(benchmark::State& state) {
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "quietwick-bench-game";
+    setenv("QUIETWICK_DATA_DIR", data.c_str(), 1);
+    Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
+    for (auto _ : state) {
+        Engine::RuntimeOptions options = Engine::Headless::HeadlessHost::QuietOptions();
+        options.assetRoots = {QUIETWICK_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
+        Engine::Headless::HeadlessHost host(options);
+        UI::RegisterGameScene(host.Engine());
+        if (!host.Start(Core::SceneNames::Game)) {
+            state.SkipWithError("the game scene did not start");
+            break;
+        }
+        host.StepFrame();
+        benchmark::DoNotOptimize(host.Screenshot());
+    }
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_OpenGameScreen)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,331 @@
+#include "Engine/SoftwareRenderer.h"
+
+#include "Engine/Button.h"
+#include "Engine/Image.h"
+#include "Engine/Label.h"
+#include "Engine/RectMask.h"
+#include "Engine/RectTransform.h"
+#include "Engine/Runtime.h"
+#include "Engine/Slider.h"
+#include "Engine/VerticalLayout.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace Quietwick::Engine {
+
+namespace {
+
+// Whole target pixels: [left, right) x [top, bottom).
+struct Clip {
+    int left{0};
+    int top{0};
+    int right{0};
+    int bottom{0};
+
+    bool Empty() const { return left >= right || top >= bottom; }
+    Clip Intersect(const Clip& other) const {
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
+    }
+};
+
+Clip Snap(const PixelRect& rect) {
+    auto round = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -1.0e6f, 1.0e6f))); };
+    return {round(rect.left), round(rect.top), round(rect.right), round(rect.bottom)};
+}
+
+std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>((a * static_cast<unsigned>(b) + 127) / 255);
+}
+
+Color Tint(Color a, Color b) {
+    return {Multiply(a.r, b.r), Multiply(a.g, b.g), Multiply(a.b, b.b), Multiply(a.a, b.a)};
+}
+
+void Fill(ImageRgba8& target, const Clip& area, Color color) {
+    if (area.Empty() || color.a == 0)
+        return;
+    for (int y = area.top; y < area.bottom; ++y) {
+        std::uint8_t* row = &target.pixels[(static_cast<std::size_t>(y) * target.width + area.left) * 4];
+        if (color.a == 255) {
+            for (int x = area.left; x < area.right; ++x, row += 4) {
+                row[0] = color.r;
+                row[1] = color.g;
+                row[2] = color.b;
+                row[3] = 255;
+            }
+        } else {
+            for (int x = area.left; x < area.right; ++x)
+                target.Blend(x, y, color, 255);
+        }
+    }
+}
+
+// A disc of radius r centred at (cx, cy), with antialiased edges.
+void FillDisc(ImageRgba8& target, const Clip& clip, float cx, float cy, float r, Color color) {
+    const Clip box = Clip{static_cast<int>(std::floor(cx - r)), static_cast<int>(std::floor(cy - r)),
+                          static_cast<int>(std::ceil(cx + r)) + 1, static_cast<int>(std::ceil(cy + r)) + 1}
+                         .Intersect(clip);
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - cx;
+            const float dy = static_cast<float>(y) + 0.5f - cy;
+            const float coverage = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+            if (coverage > 0.0f)
+                target.Blend(x, y, color, static_cast<std::uint8_t>(std::lround(coverage * 255.0f)));
+        }
+    }
+}
+
+Color Sample(const ImageRgba8& source, float u, float v) {
+    // Bilinear, with the edge pixels repeated.
+    const float x =
+        std::clamp(u * static_cast<float>(source.width) - 0.5f, 0.0f, static_cast<float>(source.width - 1));
+    const float y =
+        std::clamp(v * static_cast<float>(source.height) - 0.5f, 0.0f, static_cast<float>(source.height - 1));
+    const int x0 = static_cast<int>(x);
+    const int y0 = static_cast<int>(y);
+    const int x1 = std::min(x0 + 1, source.width - 1);
+    const int y1 = std::min(y0 + 1, source.height - 1);
+    const float fx = x - static_cast<float>(x0);
+    const float fy = y - static_cast<float>(y0);
+    const std::uint8_t* p00 = &source.pixels[(static_cast<std::size_t>(y0) * source.width + x0) * 4];
+    const std::uint8_t* p10 = &source.pixels[(static_cast<std::size_t>(y0) * source.width + x1) * 4];
+    const std::uint8_t* p01 = &source.pixels[(static_cast<std::size_t>(y1) * source.width + x0) * 4];
+    const std::uint8_t* p11 = &source.pixels[(static_cast<std::size_t>(y1) * source.width + x1) * 4];
+    // Weighted by alpha, so transparent neighbours do not darken the edges.
+    float weights[4] = {(1 - fx) * (1 - fy) * p00[3], fx * (1 - fy) * p10[3], (1 - fx) * fy * p01[3],
+                        fx * fy * p11[3]};
+    const float alpha = weights[0] + weights[1] + weights[2] + weights[3];
+    if (alpha <= 0.0f)
+        return {0, 0, 0, 0};
+    auto channel = [&](int c) {
+        const float value =
+            (weights[0] * p00[c] + weights[1] * p10[c] + weights[2] * p01[c] + weights[3] * p11[c]) / alpha;
+        return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0l, 255l));
+    };
+    return {channel(0), channel(1), channel(2),
+            static_cast<std::uint8_t>(std::clamp(std::lround(alpha), 0l, 255l))};
+}
+
+void DrawPicture(ImageRgba8& target, const Clip& clip, PixelRect rect, const ImageRgba8& picture,
+                 bool preserveAspect, Color tint) {
+    if (picture.width <= 0 || picture.height <= 0 || tint.a == 0)
+        return;
+    if (preserveAspect) {
+        const float aspect = static_cast<float>(picture.width) / static_cast<float>(picture.height);
+        const float w = rect.Width();
+        const float h = rect.Height();
+        if (w / std::max(h, 1e-6f) > aspect) {
+            const float fitted = h * aspect;
+            rect.left += (w - fitted) / 2.0f;
+            rect.right = rect.left + fitted;
+        } else {
+            const float fitted = w / aspect;
+            rect.top += (h - fitted) / 2.0f;
+            rect.bottom = rect.top + fitted;
+        }
+    }
+    const Clip area = Snap(rect).Intersect(clip);
+    if (area.Empty() || rect.Width() <= 0.0f || rect.Height() <= 0.0f)
+        return;
+    for (int y = area.top; y < area.bottom; ++y) {
+        const float v = (static_cast<float>(y) + 0.5f - rect.top) / rect.Height();
+        for (int x = area.left; x < area.right; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f - rect.left) / rect.Width();
+            const Color color = Tint(Sample(picture, u, v), tint);
+            target.Blend(x, y, {color.r, color.g, color.b, 255}, color.a);
+        }
+    }
+}
+
+void DrawText(ImageRgba8& target, const Clip& clip, TextBlock& block, IGlyphSource& glyphs, int originX,
+              int originY) {
+    const TextLayout& layout = block.Layout();
+    const int visible = block.MaxVisibleCharacters();
+    for (const LaidOutGlyph& glyph : layout.glyphs) {
+        if (glyph.characterIndex >= visible)
+            break;
+        if (!(std::abs(glyph.x) < 1.0e6f && std::abs(glyph.y) < 1.0e6f))
+            continue;
+        const GlyphBitmap& bitmap = glyphs.Glyph(glyph.glyphIndex, glyph.pixelSize);
+        const int left = originX + static_cast<int>(std::lround(glyph.x)) + bitmap.left;
+        const int top = originY + static_cast<int>(std::lround(glyph.y)) - bitmap.top;
+        const Clip area = Clip{left, top, left + bitmap.width, top + bitmap.height}.Intersect(clip);
+        for (int y = area.top; y < area.bottom; ++y) {
+            const std::uint8_t* coverage = &bitmap.coverage[static_cast<std::size_t>(y - top) * bitmap.width];
+            for (int x = area.left; x < area.right; ++x) {
+                if (const std::uint8_t c = coverage[x - left]; c != 0)
+                    target.Blend(x, y, glyph.color, c);
+            }
+        }
+    }
+}
+
+void DrawSlider(ImageRgba8& target, const Clip& clip, const PixelRect& rect, const Slider& slider) {
+    const SliderColors& colors = slider.Colors();
+    const float h = rect.Height();
+    const float cy = (rect.top + rect.bottom) / 2.0f;
+    const float radius = h * 0.45f;
+    const float trackHalf = std::max(h * 0.12f, 1.0f);
+    const float left = rect.left + radius;
+    const float right = rect.right - radius;
+    const float handleX = left + (right - left) * std::clamp(slider.NormalizedValue(), 0.0f, 1.0f);
+    const Color dim{255, 255, 255, slider.Interactable() ? std::uint8_t{255} : std::uint8_t{128}};
+    Fill(target, Snap({left, cy - trackHalf, right, cy + trackHalf}).Intersect(clip),
+         Tint(colors.track, dim));
+    Fill(target, Snap({left, cy - trackHalf, handleX, cy + trackHalf}).Intersect(clip),
+         Tint(colors.fill, dim));
+    FillDisc(target, clip, handleX, cy, radius, Tint(colors.handle, dim));
+}
+
+struct Painter {
+    ImageRgba8& target;
+    CanvasFit fit;
+    IGlyphSource* glyphs;
+
+    void Draw(GameObject& object, const RectF& parentRect, const Clip& clip) {
+        if (object.IsDestroyed() || !object.ActiveSelf())
+            return;
+        if (VerticalLayout* layout = object.GetComponent<VerticalLayout>();
+            layout != nullptr && layout->Enabled())
+            layout->Arrange();
+        const RectTransform* transform = object.GetComponent<RectTransform>();
+        const RectF rect = transform != nullptr ? transform->Resolve(parentRect) : parentRect;
+        const PixelRect pixels = fit.ToPixels(rect);
+        const Clip own = Snap(pixels).Intersect(clip);
+
+        if (const Image* image = object.GetComponent<Image>(); image != nullptr && image->Enabled()) {
+            Color color = image->Color();
+            if (const Button* button = object.GetComponent<Button>(); button != nullptr && button->Enabled())
+                color = Tint(color, button->LookColor());
+            if (image->Picture() && image->Picture()->pixels)
+                DrawPicture(target, clip, pixels, *image->Picture()->pixels, image->PreserveAspect(), color);
+            else
+                Fill(target, own, color);
+        }
+        if (const Slider* slider = object.GetComponent<Slider>(); slider != nullptr && slider->Enabled())
+            DrawSlider(target, clip, pixels, *slider);
+        if (const Label* label = object.GetComponent<Label>(); label != nullptr && label->Enabled()) {
+            TextBlock& block = label->BlockFor(pixels.Width(), pixels.Height(), fit.scale);
+            DrawText(target, clip, block, object.Engine().Fonts().Glyphs(),
+                     static_cast<int>(std::lround(pixels.left)), static_cast<int>(std::lround(pixels.top)));
+        }
+        const RectMask* mask = object.GetComponent<RectMask>();
+        const Clip inner = mask != nullptr && mask->Enabled() ? own : clip;
+        for (std::size_t i = 0; i < object.ChildCount(); ++i)
+            Draw(object.Child(i), rect, inner);
+    }
+};
+
+// FNV-1a over the bytes of values.
+struct Hasher {
+    std::uint64_t value{14695981039346656037ull};
+
+    void Bytes(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            value ^= bytes[i];
+            value *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void Add(const T& v) {
+        Bytes(&v, sizeof v);
+    }
+    void Add(const Color& c) { Add(std::bit_cast<std::uint32_t>(c)); }
+    void Add(const std::string& s) {
+        Add(s.size());
+        Bytes(s.data(), s.size());
+    }
+
+    void Object(GameObject& object, const RectF& parentRect) {
+        if (object.IsDestroyed() || !object.ActiveSelf())
+            return;
+        if (VerticalLayout* layout = object.GetComponent<VerticalLayout>();
+            layout != nullptr && layout->Enabled())
+            layout->Arrange();
+        const RectTransform* transform = object.GetComponent<RectTransform>();
+        const RectF rect = transform != nullptr ? transform->Resolve(parentRect) : parentRect;
+        Add(&object);
+        Add(rect.x);
+        Add(rect.y);
+        Add(rect.width);
+        Add(rect.height);
+        if (const Image* image = object.GetComponent<Image>(); image != nullptr && image->Enabled()) {
+            Add(1);
+            Add(image->Color());
+            Add(image->Picture() ? image->Picture()->pixels.get() : nullptr);
+            Add(image->PreserveAspect());
+            if (const Button* button = object.GetComponent<Button>(); button != nullptr && button->Enabled())
+                Add(button->LookColor());
+        }
+        if (const Slider* slider = object.GetComponent<Slider>(); slider != nullptr && slider->Enabled()) {
+            Add(2);
+            Add(slider->Value());
+            Add(slider->MinValue());
+            Add(slider->MaxValue());
+            Add(slider->Interactable());
+            Add(slider->Colors().track);
+            Add(slider->Colors().fill);
+            Add(slider->Colors().handle);
+        }
+        if (const Label* label = object.GetComponent<Label>(); label != nullptr && label->Enabled()) {
+            Add(3);
+            Add(label->Text());
+            Add(label->FontSize());
+            Add(label->Color());
+            Add(label->Alignment());
+            Add(label->Wrapping());
+            Add(label->RichText());
+            Add(label->LineSpacing());
+            Add(label->MaxVisibleCharacters());
+        }
+        if (const RectMask* mask = object.GetComponent<RectMask>(); mask != nullptr && mask->Enabled())
+            Add(4);
+        Add(object.ChildCount());
+        for (std::size_t i = 0; i < object.ChildCount(); ++i)
+            Object(object.Child(i), rect);
+        Add(5); // end of the children: keeps nesting apart from siblings
+    }
+};
+
+} // namespace
+
+void SoftwareRenderer::Render(Runtime& runtime, ImageRgba8& target) {
+    if (target.width <= 0 || target.height <= 0)
+        return;
+    for (std::size_t i = 0; i < target.pixels.size(); i += 4)
+        std::memcpy(&target.pixels[i], &Bars, 4);
+    Painter painter{target, Canvas::Fit(target.width, target.height), nullptr};
+    const Clip canvas = Snap(painter.fit.ToPixels(Canvas::ReferenceRect()))
+                            .Intersect(Clip{0, 0, target.width, target.height});
+    for (const Scene* scene : runtime.Scenes()) {
+        for (std::size_t i = 0; i < scene->RootCount(); ++i)
+            painter.Draw(scene->Root(i), Canvas::ReferenceRect(), canvas);
+    }
+}
+
+ImageRgba8 SoftwareRenderer::Render(Runtime& runtime, int width, int height) {
+    ImageRgba8 image(width, height);
+    Render(runtime, image);
+    return image;
+}
+
+std::uint64_t SoftwareRenderer::Digest(Runtime& runtime, int width, int height) {
+    Hasher hasher;
+    hasher.Add(width);
+    hasher.Add(height);
+    for (const Scene* scene : runtime.Scenes()) {
+        for (std::size_t i = 0; i < scene->RootCount(); ++i)
+            hasher.Object(scene->Root(i), Canvas::ReferenceRect());
+    }
+    return hasher.value;
+}
+
+} // namespace Quietwick::Engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Quietwick::Engine {
+class Runtime;
+class Scene;
+} // namespace Quietwick::Engine
+
+namespace Quietwick::UI {
+
+// What the game scene binds by asset path: the nights in night order and the folder whose
+// pictures are the portraits (each picture's file name is its portrait id).
+struct GameSceneContent {
+    std::vector<std::string> nightAssets{"narrative/night1", "narrative/night2", "narrative/night3",
+                                         "narrative/night4", "narrative/night5"};
+    std::string portraitFolder{"portraits"};
+};
+
+// Object paths of the game scene's controls, for input scripts and tests.
+struct GameScenePaths {
+    static constexpr const char* Controller = "GameScreen";
+    static constexpr const char* Speaker = "GameCanvas/Safe/DialogueBox/SpeakerPlate/SpeakerText";
+    static constexpr const char* Dialogue = "GameCanvas/Safe/DialogueBox/DialogueText";
+    static constexpr const char* Stats = "GameCanvas/Safe/TopBar/StatsText";
+    static constexpr const char* Night = "GameCanvas/Safe/TopBar/NightText";
+    static constexpr const char* PauseButton = "GameCanvas/Safe/TopBar/PauseButton";
+    static constexpr const char* Portrait = "GameCanvas/Safe/Portrait";
+    static constexpr const char* Choices = "GameCanvas/Safe/Choices";
+    static constexpr const char* ContinueButton = "GameCanvas/Safe/ContinueButton";
+    static constexpr const char* SettlementPanel = "GameCanvas/SettlementPanel";
+    static constexpr const char* SettlementSummary = "GameCanvas/SettlementPanel/Safe/Card/Summary";
+    static constexpr const char* Upgrades = "GameCanvas/SettlementPanel/Safe/Card/Upgrades";
+    static constexpr const char* SettlementContinueButton =
+        "GameCanvas/SettlementPanel/Safe/Card/ContinueButton";
+    static constexpr const char* PausePanel = "GameCanvas/PausePanel";
+    static constexpr const char* ResumeButton = "GameCanvas/PausePanel/Safe/Card/ResumeButton";
+    static constexpr const char* MenuButton = "GameCanvas/PausePanel/Safe/Card/MenuButton";
+    static constexpr const char* QuitButton = "GameCanvas/PausePanel/Safe/Card/QuitButton";
+    static constexpr const char* QuitConfirmationPanel = "GameCanvas/QuitConfirmationPanel";
+    static constexpr const char* ConfirmQuitButton =
+        "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
+    static constexpr const char* CancelQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/CancelButton";
+};
+
+// Lays out the game screen for a phone in portrait (1080 x 1920 reference pixels).
+void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content);
+// Registers BuildGameScene under the scene name "Game".
+void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content = {});
+
+} // namespace Quietwick::UI

@@ -1,0 +1,134 @@
+#include "Core/GameBootstrap.h"
+#include "Core/GameLaunchContext.h"
+#include "Core/SceneNames.h"
+#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/RectTransform.h"
+#include "Engine/Scene.h"
+#include "Systems/SaveService.h"
+#include "UI/GameScene.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+using namespace Quietwick;
+using Core::GameLaunchMode;
+using Core::GameState;
+using Engine::Headless::HeadlessHost;
+using Paths = UI::GameScenePaths;
+
+namespace {
+
+struct GameSceneTest : testing::Test {
+    std::filesystem::path dataDirectory;
+    std::unique_ptr<HeadlessHost> host;
+
+    void SetUp() override {
+        dataDirectory =
+            std::filesystem::temp_directory_path() /
+            (std::string("quietwick-scene-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDirectory);
+        setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
+    }
+    void TearDown() override {
+        host.reset();
+        std::filesystem::remove_all(dataDirectory);
+    }
+    void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content,
+              Engine::RectF safeArea) {
+        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        options.assetRoots = std::move(roots);
+        host = std::make_unique<HeadlessHost>(options);
+        host->Device().SetScreen(1080, 2400, safeArea);
+        Core::GameBootstrap::InstallStartupHook(host->Engine());
+        UI::RegisterGameScene(host->Engine(), std::move(content));
+        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Core::GameLaunchContext::SetMode(GameLaunchMode::NewGame);
+        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+    }
+    GameState Saved() const {
+        const auto loaded = Systems::SaveService((dataDirectory / "SaveData").string()).Load();
+        EXPECT_TRUE(loaded.Success()) << loaded.Error();
+        return loaded.Data().value_or(GameState{});
+    }
+    // The first clickable button among the children of the object at path, or "".
+    std::string FirstClickableChild(const char* path) const {
+        const Engine::GameObject* parent = host->Engine().Find(path);
+        for (std::size_t i = 0; parent != nullptr && i < parent->ChildCount(); ++i) {
+            const std::string child = std::string(path) + "/" + parent->Child(i).Name();
+            if (host->IsClickable(child)) {
+                return child;
+            }
+        }
+        return "";
+    }
+    void ExpectFitted(const char* path, Engine::Vector2 min, Engine::Vector2 max) const {
+        SCOPED_TRACE(path);
+        const auto* rect = host->Engine().Find(path)->GetComponent<Engine::RectTransform>();
+        ASSERT_NE(rect, nullptr);
+        EXPECT_FLOAT_EQ(rect->AnchorMin().x, min.x);
+        EXPECT_FLOAT_EQ(rect->AnchorMin().y, min.y);
+        EXPECT_FLOAT_EQ(rect->AnchorMax().x, max.x);
+        EXPECT_FLOAT_EQ(rect->AnchorMax().y, max.y);
+    }
+};
+
+} // namespace
+
+TEST_F(GameSceneTest, RootRectanglesFollowTheSafeArea) {
+    Open({std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui"}, {{"night1"}, "portraits"},
+         {0, 48, 1080, 2280});
+    ExpectFitted("GameCanvas/Safe", {0, 0.02f}, {1, 0.97f});
+    host->PressBackKey();
+    host->StepFrame();
+    ExpectFitted("GameCanvas/PausePanel/Safe", {0, 0.02f}, {1, 0.97f});
+}
+
+// The shipped nights on the real scene: from a new game, always the first choice and the
+// first upgrade offered, until an ending leads back to the menu.
+TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
+    Open({QUIETWICK_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR}, {}, {0, 0, 1080, 2400});
+    ASSERT_EQ(host->LabelText(Paths::Night), "第 1 夜") << host->LabelText(Paths::Dialogue).value_or("");
+    int lastNight = 1;
+    int step = 0;
+    for (; step < 2000 && host->Engine().ActiveScene().Name() == Core::SceneNames::Game; ++step) {
+        // Choices take taps only once the (voice-paced) reveal is over.
+        for (int frame = 0;
+             frame < 900 && host->IsActive(Paths::Choices) && FirstClickableChild(Paths::Choices).empty();
+             ++frame) {
+            host->StepFrame();
+        }
+        ASSERT_NE(host->LabelText(Paths::Speaker), "系统提示")
+            << host->LabelText(Paths::Dialogue).value_or("");
+        if (host->IsActive(Paths::SettlementPanel)) {
+            if (const std::string upgrade = FirstClickableChild(Paths::Upgrades); !upgrade.empty()) {
+                ASSERT_TRUE(host->Press(upgrade));
+            }
+            ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
+            host->StepFrame();
+            if (host->Engine().ActiveScene().Name() == Core::SceneNames::Game) {
+                const int night = Saved().currentNight;
+                EXPECT_EQ(host->LabelText(Paths::Night), "第 " + std::to_string(night) + " 夜");
+                ASSERT_GT(night, lastNight) << "each settled night leads into the next";
+                lastNight = night;
+            }
+        } else if (host->IsActive(Paths::ContinueButton)) {
+            ASSERT_TRUE(host->Press(Paths::ContinueButton));
+        } else {
+            const std::string choice = FirstClickableChild(Paths::Choices);
+            ASSERT_FALSE(choice.empty());
+            ASSERT_TRUE(host->Press(choice));
+        }
+    }
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu) << step << " steps";
+    const GameState saved = Saved();
+    EXPECT_EQ(lastNight, 5);
+    for (int night = 1; night <= 4; ++night) {
+        EXPECT_TRUE(saved.HasFlag("night" + std::to_string(night) + "_complete")) << night;
+    }
+    EXPECT_TRUE(saved.HasFlag("game_complete"));
+    EXPECT_FALSE(saved.unlockedEndings.empty());
+    EXPECT_EQ(saved.equipment.size(), 4u) << "one upgrade after each of the four settled nights";
+}

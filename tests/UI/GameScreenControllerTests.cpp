@@ -1,0 +1,435 @@
+#include "Core/GameBootstrap.h"
+#include "Core/GameLaunchContext.h"
+#include "Core/SceneNames.h"
+#include "Engine/Audio/AudioMixer.h"
+#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Scene.h"
+#include "Systems/EquipmentService.h"
+#include "Systems/GameSettingsService.h"
+#include "Systems/NightSettlementService.h"
+#include "Systems/SaveService.h"
+#include "UI/GameScene.h"
+#include "UI/GameScreenController.h"
+#include "UI/PrototypeAudioController.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+using namespace Quietwick;
+using Core::GameLaunchMode;
+using Core::GameState;
+using Engine::Headless::HeadlessHost;
+using Paths = UI::GameScenePaths;
+
+namespace {
+
+const std::filesystem::path FixtureRoot = std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui";
+constexpr const char* Unset = "<missing>";
+
+// One game screen on the real Game scene over the fixture nights, with a launcher and an
+// empty main menu, saving into a data directory of its own.
+struct GameScreenTest : testing::Test {
+    std::filesystem::path dataDirectory;
+    Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
+    std::unique_ptr<HeadlessHost> host;
+
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dataDirectory = std::filesystem::temp_directory_path() /
+                        (std::string("quietwick-ui-") + info->test_suite_name() + "-" + info->name());
+        std::filesystem::remove_all(dataDirectory);
+        setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
+    }
+    void TearDown() override {
+        host.reset();
+        std::filesystem::remove_all(dataDirectory);
+    }
+
+    Systems::SaveService Saves() const { return Systems::SaveService((dataDirectory / "SaveData").string()); }
+    void WriteSave(GameState state) { ASSERT_TRUE(Saves().Save(&state).Success()); }
+    GameState Saved() const {
+        const auto loaded = Saves().Load();
+        EXPECT_TRUE(loaded.Success()) << loaded.Error();
+        return loaded.Data().value_or(GameState{});
+    }
+
+    void Open(GameLaunchMode mode, UI::GameSceneContent content = Fixtures()) {
+        host.reset();
+        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        options.assetRoots = {FixtureRoot};
+        host = std::make_unique<HeadlessHost>(options);
+        host->Platform().UseAudioListener(mixer);
+        Core::GameBootstrap::InstallStartupHook(host->Engine());
+        UI::RegisterGameScene(host->Engine(), std::move(content));
+        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Core::GameLaunchContext::SetMode(mode);
+        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+    }
+    static UI::GameSceneContent Fixtures() { return {{"night1", "night2"}, "portraits"}; }
+
+    std::string Text(const char* path) const { return host->LabelText(path).value_or(Unset); }
+    std::string ButtonLabel(const std::string& path) const {
+        return host->LabelText(path + "/Label").value_or(Unset);
+    }
+    const UI::PrototypeAudioController& Audio() const {
+        return *host->Engine().FindFirst<UI::PrototypeAudioController>();
+    }
+    bool ChimeSounding() const { return Audio().FeedbackChannel()->Source().IsPlaying(); }
+    // Pulls the audio on far enough for every chime to end.
+    void DrainAudio() { mixer.Render(20000); }
+    // Taps continue twice: the first tap completes the reveal, the second goes on.
+    void ContinueTwice() {
+        ASSERT_TRUE(host->Press(Paths::ContinueButton));
+        ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    }
+    void WaitForReveal() { host->StepSeconds(2.0); }
+    // From a new game to the terminal node of night 1 through the choice "leave".
+    void PlayNightOne() {
+        Open(GameLaunchMode::NewGame);
+        ContinueTwice();
+        WaitForReveal();
+        ASSERT_TRUE(host->Press(std::string(Paths::Choices) + "/Choice_leave"));
+        WaitForReveal();
+        ASSERT_EQ(ButtonLabel(Paths::ContinueButton), "夜班结算");
+    }
+};
+
+} // namespace
+
+TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
+    Open(GameLaunchMode::NewGame);
+    EXPECT_EQ(Text(Paths::Speaker), "夜班记录"); // empty speaker
+    EXPECT_EQ(Text(Paths::Dialogue), "凌晨一点，店里只剩冰柜的嗡嗡声。");
+    EXPECT_EQ(Text(Paths::Night), "第 1 夜");
+    EXPECT_EQ(Text(Paths::Stats), "营业额 0   精神 100   异常 0");
+    EXPECT_EQ(ButtonLabel(Paths::ContinueButton), "继续  ›");
+    EXPECT_FALSE(host->IsActive(Paths::Choices));
+    EXPECT_FALSE(host->IsActive(Paths::Portrait));                     // no portrait named
+    EXPECT_TRUE(Audio().DialogueVoiceChannel()->Source().IsPlaying()); // Voice/N01_start exists
+    EXPECT_EQ(Saved().currentNodeId, "N01_start");
+
+    // A tap during the reveal only completes the text.
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), "凌晨一点，店里只剩冰柜的嗡嗡声。");
+    EXPECT_FALSE(Audio().DialogueVoiceChannel()->Source().IsPlaying());
+    EXPECT_EQ(Saved().currentNodeId, "N01_start");
+
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    EXPECT_EQ(Text(Paths::Speaker), "雨衣女孩");
+    EXPECT_TRUE(host->IsActive(Paths::Portrait));
+    EXPECT_TRUE(host->Logged(Engine::LogLevel::Warning, "未找到剧情语音：Voice/N01_guest"));
+    EXPECT_EQ(Text(Paths::Stats), "营业额 0   精神 100   异常 5");
+    EXPECT_EQ(Saved().currentNodeId, "N01_guest");
+    EXPECT_EQ(Saved().anomaly, 5);
+    EXPECT_FALSE(host->IsActive(Paths::ContinueButton));
+    EXPECT_TRUE(host->IsActive(Paths::Choices));
+    EXPECT_EQ(ButtonLabel(std::string(Paths::Choices) + "/Choice_look"), "再看她一眼");
+    EXPECT_EQ(ButtonLabel(std::string(Paths::Choices) + "/Choice_leave"), "低头整理货架");
+}
+
+TEST_F(GameScreenTest, ChoicesWaitForTheRevealAndTheBellRingsOncePerNode) {
+    Open(GameLaunchMode::NewGame);
+    ContinueTwice();
+    const std::string look = std::string(Paths::Choices) + "/Choice_look";
+    mixer.Render(4000); // longer than the confirm chime, shorter than the door bell
+    EXPECT_TRUE(ChimeSounding()) << "the door bell rings when the node first shows";
+    EXPECT_FALSE(host->IsClickable(look));
+    EXPECT_FALSE(host->Press(look));
+
+    int frames = 0;
+    while (!host->IsClickable(look) && frames < 200) {
+        host->StepFrame();
+        ++frames;
+    }
+    ASSERT_TRUE(host->IsClickable(look));
+    DrainAudio();
+    ASSERT_TRUE(host->Press(look)); // leads back to the same node
+    EXPECT_TRUE(ChimeSounding()) << "the confirm chime";
+    mixer.Render(4000);
+    EXPECT_FALSE(ChimeSounding()) << "no second bell for the same node";
+    EXPECT_TRUE(Saved().HasClue("wet_footprints"));
+    EXPECT_EQ(Saved().anomaly, 5) << "the node's effects ran once";
+
+    // A choice taken before is refused with the session's message and nothing is saved.
+    WaitForReveal();
+    ASSERT_TRUE(host->Press(look));
+    EXPECT_EQ(Text(Paths::Speaker), "系统提示");
+    EXPECT_EQ(Text(Paths::Dialogue), "该选项结果已经执行，已阻止重复提交。");
+}
+
+TEST_F(GameScreenTest, SavesOnBackgroundAndFocusLossAndResumesAtTheSameNode) {
+    Open(GameLaunchMode::NewGame);
+    ContinueTwice();
+    const struct {
+        const char* what;
+        bool background;
+        bool value;
+        bool saves;
+    } events[] = {
+        {"sent to the background", true, true, true},
+        {"back in the foreground", true, false, false},
+        {"focus lost", false, false, true},
+        {"focus regained", false, true, false},
+    };
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.what);
+        std::filesystem::remove_all(dataDirectory / "SaveData");
+        e.background ? host->SendBackground(e.value) : host->SendFocus(e.value);
+        EXPECT_EQ(Saves().HasAnySave(), e.saves);
+    }
+
+    host->SendBackground(true);
+    Open(GameLaunchMode::Continue);
+    EXPECT_EQ(Text(Paths::Speaker), "雨衣女孩");
+    EXPECT_EQ(Saved().anomaly, 5) << "a resumed node does not apply its effects again";
+    mixer.Render(4000);
+    EXPECT_TRUE(ChimeSounding()) << "a new screen rings the bell again";
+}
+
+TEST_F(GameScreenTest, BackKeyTogglesPauseAndClosesTheQuitConfirmationFirst) {
+    Open(GameLaunchMode::NewGame);
+    host->PressBackKey();
+    host->StepFrame();
+    EXPECT_TRUE(host->IsActive(Paths::PausePanel));
+    host->PressBackKey();
+    host->StepFrame();
+    EXPECT_FALSE(host->IsActive(Paths::PausePanel));
+
+    host->PressBackKey();
+    host->StepFrame();
+    std::filesystem::remove_all(dataDirectory / "SaveData");
+    ASSERT_TRUE(host->Press(Paths::QuitButton));
+    EXPECT_TRUE(Saves().HasAnySave()) << "saved before asking";
+    EXPECT_FALSE(host->IsActive(Paths::PausePanel));
+    EXPECT_TRUE(host->IsActive(Paths::QuitConfirmationPanel));
+    host->PressBackKey();
+    host->StepFrame();
+    EXPECT_FALSE(host->IsActive(Paths::QuitConfirmationPanel));
+    EXPECT_FALSE(host->IsActive(Paths::PausePanel));
+
+    host->PressBackKey();
+    host->StepFrame();
+    ASSERT_TRUE(host->Press(Paths::QuitButton));
+    ASSERT_TRUE(host->Press(Paths::ConfirmQuitButton));
+    EXPECT_TRUE(host->Device().QuitRequested());
+}
+
+TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
+    PlayNightOne();
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    EXPECT_TRUE(host->IsActive(Paths::SettlementPanel));
+    EXPECT_EQ(Text(Paths::Stats), "营业额 50   精神 100   异常 5");
+    EXPECT_EQ(Saved().money, 50);
+    EXPECT_TRUE(Saved().HasExecuted("settlement:night:1"));
+    EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "请先选择一项设备");
+    EXPECT_FALSE(host->Press(Paths::SettlementContinueButton));
+    host->PressBackKey();
+    host->StepFrame();
+    EXPECT_FALSE(host->IsActive(Paths::PausePanel)) << "no pause over the settlement";
+
+    GameState expected = Saved();
+    const std::string summary = Systems::NightSettlementService::Settle(expected).Summary();
+    EXPECT_EQ(Text(Paths::SettlementSummary), summary);
+    const auto offer = Systems::EquipmentService::GetUpgradeCandidates(&expected, 3);
+    ASSERT_EQ(offer.size(), 3u);
+    for (const auto& piece : offer) {
+        SCOPED_TRACE(piece.Id());
+        EXPECT_EQ(ButtonLabel(std::string(Paths::Upgrades) + "/Upgrade_" + piece.Id()),
+                  piece.Name() + "\n<size=23><color=#99A4AE>" + piece.Description() + "</color></size>");
+    }
+
+    const std::string picked = std::string(Paths::Upgrades) + "/Upgrade_" + offer[1].Id();
+    ASSERT_TRUE(host->Press(picked));
+    EXPECT_FALSE(host->IsClickable(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    const GameState saved = Saved();
+    EXPECT_TRUE(saved.HasEquipment(offer[1].Id()));
+    EXPECT_TRUE(saved.HasFlag("night1_complete"));
+    EXPECT_EQ(saved.currentNight, 2);
+    EXPECT_EQ(saved.currentNodeId, "");
+    EXPECT_EQ(Text(Paths::SettlementSummary),
+              summary + "\n\n已获得设备：" + offer[1].Name() + "\n第 1 夜已完成，进度已保存。");
+    EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "进入第 2 夜");
+
+    ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_EQ(Text(Paths::Speaker), "店长");
+    EXPECT_EQ(Text(Paths::Night), "第 2 夜");
+}
+
+TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
+    GameState state;
+    state.currentNight = 2;
+    state.unlockedClues.AddUnique("wet_footprints");
+    WriteSave(state);
+    Open(GameLaunchMode::Continue);
+    ContinueTwice();
+    WaitForReveal();
+    EXPECT_EQ(ButtonLabel(Paths::ContinueButton), "查看结局");
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    EXPECT_TRUE(host->IsActive(Paths::SettlementPanel));
+    EXPECT_FALSE(host->IsActive(Paths::Upgrades));
+    EXPECT_EQ(Text(Paths::SettlementSummary), "《结局：灯下》\n\n你关掉了最后一盏灯。\n\n已收集线索 1 条\n"
+                                              "结局已记入档案，可在主菜单重玩已解锁章节。");
+    const GameState saved = Saved();
+    EXPECT_TRUE(saved.HasFlag("game_complete"));
+    EXPECT_TRUE(saved.HasEnding("lights_out"));
+    EXPECT_EQ(saved.money, 0) << "an ending is not settled";
+    EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "返回主菜单");
+    ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
+}
+
+TEST_F(GameScreenTest, AReplayedNightEndsWithACompletionNoteAndNoReward) {
+    GameState state;
+    state.flags.AddUnique("chapter_replay_active");
+    state.flags.AddUnique("game_complete");
+    WriteSave(state);
+    Open(GameLaunchMode::Continue);
+    ContinueTwice();
+    WaitForReveal();
+    ASSERT_TRUE(host->Press(std::string(Paths::Choices) + "/Choice_leave"));
+    WaitForReveal();
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    EXPECT_EQ(Text(Paths::SettlementSummary),
+              "第 1 夜回放完成。\n\n本次阅读中获得的线索与关系变化已保留，不重复发放结算奖励。");
+    const GameState saved = Saved();
+    EXPECT_FALSE(saved.HasFlag("chapter_replay_active"));
+    EXPECT_FALSE(saved.HasFlag("night1_complete"));
+    EXPECT_FALSE(saved.HasExecuted("settlement:night:1"));
+    EXPECT_EQ(saved.money, 0);
+    EXPECT_EQ(saved.currentNight, 5);
+    EXPECT_EQ(saved.anomaly, 5) << "what the replay changed stays";
+    EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "返回主菜单");
+}
+
+TEST_F(GameScreenTest, WithEverythingOwnedASingleContinueCompletesTheNight) {
+    GameState state;
+    for (const auto& piece : Systems::EquipmentService::GetAll()) {
+        state.equipment.AddUnique(piece.Id());
+    }
+    state.currentNodeId = "N01_end";
+    WriteSave(state);
+    Open(GameLaunchMode::Continue);
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    const std::string only =
+        std::string(Paths::Upgrades) + "/" + UI::GameScreenController::NoUpgradeButtonName;
+    EXPECT_EQ(host->Engine().Find(Paths::Upgrades)->ChildCount(), 2u) << "the template and one button";
+    EXPECT_EQ(ButtonLabel(only), "继续\n<size=23><color=#99A4AE>店里的设备已经全部配齐。</color></size>");
+    const std::string summary = Text(Paths::SettlementSummary);
+    ASSERT_TRUE(host->Press(only));
+    const GameState saved = Saved();
+    EXPECT_EQ(saved.equipment.size(), 8u);
+    EXPECT_TRUE(saved.HasFlag("night1_complete"));
+    EXPECT_EQ(saved.currentNight, 2);
+    EXPECT_EQ(saved.currentNodeId, "");
+    EXPECT_EQ(Text(Paths::SettlementSummary), summary + "\n\n第 1 夜已完成，进度已保存。");
+    EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "进入第 2 夜");
+    EXPECT_FALSE(host->Press(only)) << "picked once";
+}
+
+TEST_F(GameScreenTest, ANightThatCannotStartShowsWhyAndStillSaves) {
+    const struct {
+        const char* what;
+        std::vector<std::string> nights;
+        int savedNight;
+        std::string savedNode;
+        std::string shown;
+    } cases[] = {
+        {"no night files", {}, 1, "", "未绑定分夜剧情 JSON。"},
+        {"night above the files", {"night1", "night2"}, 3, "", "存档夜晚 3 超出已配置范围。"},
+        {"file missing", {"missing_night"}, 1, "", "第 1 夜剧情未绑定。"},
+        {"a night file the reader rejects", {"null_night"}, 1, "", "剧情 JSON 未生成有效数据库。"},
+        {"saved node not in the night",
+         {"night1"},
+         1,
+         "N09_gone",
+         "剧情会话启动失败：找不到事件节点：N09_gone\nParameter name: database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState state;
+        state.currentNight = c.savedNight;
+        state.currentNodeId = c.savedNode;
+        state.money = 42;
+        WriteSave(state);
+        Open(GameLaunchMode::Continue, {c.nights, "portraits"});
+        EXPECT_EQ(Text(Paths::Speaker), "系统提示");
+        EXPECT_EQ(Text(Paths::Dialogue), c.shown);
+        EXPECT_TRUE(host->Logged(Engine::LogLevel::Error, c.shown));
+        ASSERT_TRUE(host->Press(Paths::ContinueButton)); // does nothing without a session
+        EXPECT_EQ(Text(Paths::Dialogue), c.shown);
+        host->SendBackground(true);
+        EXPECT_EQ(Saved().money, 42);
+    }
+    // In a new game the fresh state replaces the save even when the night cannot start.
+    Open(GameLaunchMode::NewGame, {{}, "portraits"});
+    host->PressBackKey();
+    host->StepFrame();
+    ASSERT_TRUE(host->Press(Paths::MenuButton));
+    EXPECT_EQ(Saved().money, 0);
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
+}
+
+TEST_F(GameScreenTest, ContinueUsesTheSaveThenItsBackupThenANewState) {
+    const auto corrupt = [&](const char* file) {
+        std::ofstream(dataDirectory / "SaveData" / file, std::ios::trunc) << "{ not json";
+    };
+    GameState older;
+    older.currentNodeId = "N01_guest";
+    older.money = 7;
+    const struct {
+        const char* what;
+        bool save, corruptMain, corruptBackup;
+        int money;
+        const char* warning;
+    } cases[] = {
+        {"no save at all", false, false, false, 0, nullptr},
+        {"main file damaged", true, true, false, 7, "主存档不可用，已从最近备份恢复。"},
+        {"both damaged", true, true, true, 0, "继续游戏失败，将创建新存档：主存档不可用："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dataDirectory);
+        if (c.save) {
+            WriteSave(older);
+            WriteSave(older); // the first becomes the backup
+        }
+        if (c.corruptMain) {
+            corrupt("save.json");
+        }
+        if (c.corruptBackup) {
+            corrupt("save.backup.json");
+        }
+        host.reset();
+        Open(GameLaunchMode::Continue);
+        EXPECT_EQ(Saved().money, c.money);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(host->Logged(Engine::LogLevel::Warning, c.warning));
+        } else {
+            EXPECT_FALSE(host->Logged(Engine::LogLevel::Warning, "继续游戏失败"));
+        }
+    }
+}
+
+TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        host.reset();
+        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        options.assetRoots = {FixtureRoot};
+        host = std::make_unique<HeadlessHost>(options);
+        host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
+        UI::RegisterGameScene(host->Engine(), Fixtures());
+        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 42.0f : 36.0f);
+        EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 33.0f : 29.0f);
+    }
+}
