@@ -15,8 +15,8 @@ namespace Quietwick::Tools {
 // What the game screen does to the state when the player continues from a terminal
 // node: the settlement and upgrade of an ordinary night, the ending, or the end of a
 // replayed chapter. Only the state's side of it; the panels are the screen's.
-// FIXME: move into the game screen's library once it exists, so that the screen and
-// the tools share one sequence.
+// FIXME: the game screen runs the same sequence inside its panel code; move this into
+// the game's libraries so that the screen and the tools share one sequence.
 class EndOfNight {
 public:
     enum class Kind { Settlement, Ending, ReplayComplete };

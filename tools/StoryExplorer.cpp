@@ -4,6 +4,7 @@
 #include "Core/ArgumentError.h"
 #include "Core/Text.h"
 #include "EndOfNight.h"
+#include "GameScreenTexts.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/NarrativeSession.h"
 #include "StateReferences.h"
@@ -23,11 +24,6 @@ using Core::GameState;
 using Narrative::EventNode;
 using Narrative::NarrativeDatabase;
 using Narrative::NarrativeSession;
-
-// FIXME: take these texts from the game screen's code once it exists.
-constexpr const char* SessionStartFailure = "剧情会话启动失败：";
-constexpr const char* NightOutOfRange = "存档夜晚 ";
-constexpr const char* NightOutOfRangeEnd = " 超出已配置范围。";
 
 constexpr std::uint32_t NoVisit = UINT32_MAX;
 
@@ -405,7 +401,7 @@ private:
         const std::size_t night = static_cast<std::size_t>(state.currentNight - 1);
         if (state.currentNight < 1 || night >= _nights.size()) {
             AddProblem(_report.failures, parent, step, _nights.size() - 1, "", "start",
-                       NightOutOfRange + std::to_string(state.currentNight) + NightOutOfRangeEnd);
+                       GameScreenTexts::NightOutOfRange(state.currentNight));
             return;
         }
         try {
@@ -414,7 +410,7 @@ private:
         } catch (const Core::ArgumentError& failure) {
             const std::string& start = _nights[night].database->startNodeId;
             AddProblem(_report.failures, parent, step, night, start, "start",
-                       SessionStartFailure + std::string(failure.what()));
+                       GameScreenTexts::SessionStartFailure + std::string(failure.what()));
         }
     }
 

@@ -35,8 +35,9 @@ std::vector<LintFinding> LintStory(const std::string& file, std::string_view tex
 // The night a file name stands for: the last run of digits of its stem (night3.json is 3).
 std::optional<int> NightFromFileName(std::string_view path);
 
-// FIXME: read the bound portrait ids from the Game scene once it exists; until then they
-// are the names of the pictures in the portrait folder (assets/portraits/ID.svg).
+// The portrait ids the Game scene binds: it binds every picture of its portrait folder by
+// file name, and the build renders those pictures from assets/portraits/ID.svg. None when
+// the folder does not exist.
 std::optional<std::vector<std::string>> ReadBoundPortraits(const std::string& directory);
 
 const char* SeverityName(FindingSeverity severity);

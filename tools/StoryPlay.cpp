@@ -3,6 +3,7 @@
 #include "Core/ArgumentError.h"
 #include "Core/Text.h"
 #include "EndOfNight.h"
+#include "GameScreenTexts.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryFiles.h"
@@ -18,9 +19,6 @@ namespace Quietwick::Tools {
 namespace {
 
 using Narrative::NarrativeSession;
-
-// FIXME: take this prefix from the game screen's code once it exists.
-constexpr const char* SessionStartFailure = "剧情会话启动失败：";
 
 // Every report is one line, so that scripts can compare outputs; a line feed inside a
 // text (the argument name of a failed start) is written as \n.
@@ -154,7 +152,8 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
     try {
         session.emplace(&*database, &state);
     } catch (const Core::ArgumentError& failure) {
-        output << "error " << OneLine(SessionStartFailure + std::string(failure.what())) << "\n";
+        output << "error " << OneLine(GameScreenTexts::SessionStartFailure + std::string(failure.what()))
+               << "\n";
         allAccepted = false;
     }
     if (session) {

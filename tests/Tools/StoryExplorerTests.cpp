@@ -197,3 +197,19 @@ TEST(StoryExplorerPassTests, AGameThatReachesEveryEndingAndClueFromTheArchivePas
     EXPECT_TRUE(report.Passed());
     EXPECT_EQ(report.states, 5u);
 }
+
+TEST(StoryExplorerStartTests, ANightThatCannotStartIsAFailureWithThePathToIt) {
+    auto first = Testing::ParseStory(R"({"startNodeId": "N01_a", "nodes": [{"id": "N01_a", "text": "a"}]})");
+    auto second = Testing::ParseStory(R"({"startNodeId": "N02_a", "nodes": [{"id": "N02_a", "text": "a",
+        "requirements": [{"target": "sanity", "operation": "<", "value": "10"}]}]})");
+    const auto report = ExploreStory({&first, &second});
+    ASSERT_FALSE(report.failures.empty());
+    const auto& failure = report.failures.front();
+    EXPECT_EQ(failure.night, 2);
+    EXPECT_EQ(failure.action, "start");
+    EXPECT_EQ(failure.error, "剧情会话启动失败：节点进入条件不满足：N02_a\nParameter name: database");
+    ASSERT_EQ(failure.path.size(), 2u);
+    EXPECT_TRUE(failure.path[0].upgrade.has_value());
+    EXPECT_EQ(failure.path[1].night, 2);
+    EXPECT_FALSE(report.Passed());
+}
