@@ -207,56 +207,104 @@ private:
         return graph;
     }
 
-    // What the story can look at later: the flags, clues, endings and relations its
-    // requirements test, the executed keys they test or effects write, and whether an
-    // effect can move the night. Everything else in a state only reports the past.
+    // Ids that requirements test, by kind.
+    struct ReadSet {
+        std::unordered_set<std::string> flags, clues, endings, relations;
+
+        void Add(const ReadSet& other) {
+            flags.insert(other.flags.begin(), other.flags.end());
+            clues.insert(other.clues.begin(), other.clues.end());
+            endings.insert(other.endings.begin(), other.endings.end());
+            relations.insert(other.relations.begin(), other.relations.end());
+        }
+    };
+
+    // What the story can still look at from each node: the flags, clues, endings and
+    // relations tested by the requirements of the nodes and choices it can lead to, of
+    // the later nights, and, on the last night (which may be played again), of the whole
+    // night; the executed keys requirements test or effects write; and whether an effect
+    // can move the night, which makes every night a later one.
     void FindStateReferences() {
-        _readFlags.insert(Systems::ChapterReplayService::ReplayFlag);
-        auto read = [&](const StateReferences& references) {
-            _readFlags.insert(references.flags.begin(), references.flags.end());
-            _readClues.insert(references.clues.begin(), references.clues.end());
-            _readEndings.insert(references.endings.begin(), references.endings.end());
-            _readRelations.insert(references.relations.begin(), references.relations.end());
-            _pinned.insert(references.executed.begin(), references.executed.end());
-        };
+        std::vector<std::vector<ReadSet>> own(_nights.size());
         auto written = [&](const StateReferences& references) {
             _pinned.insert(references.executed.begin(), references.executed.end());
             _nightsMove = _nightsMove || references.changesNight;
         };
-        auto lists = [&](const Narrative::ConditionList& conditions, const Narrative::EffectList& effects) {
-            for (const auto& condition : conditions)
-                if (condition)
-                    read(FindReferences(*condition));
+        auto lists = [&](ReadSet& reads, const Narrative::ConditionList& conditions,
+                         const Narrative::EffectList& effects) {
+            for (const auto& condition : conditions) {
+                if (!condition)
+                    continue;
+                const auto references = FindReferences(*condition);
+                reads.flags.insert(references.flags.begin(), references.flags.end());
+                reads.clues.insert(references.clues.begin(), references.clues.end());
+                reads.endings.insert(references.endings.begin(), references.endings.end());
+                reads.relations.insert(references.relations.begin(), references.relations.end());
+                _pinned.insert(references.executed.begin(), references.executed.end());
+            }
             for (const auto& effect : effects)
                 if (effect)
                     written(FindReferences(*effect));
         };
-        for (const auto& night : _nights)
-            for (const EventNode* node : night.nodes) {
-                lists(node->requirements, node->effects);
-                if (node->choices)
-                    for (const auto& choice : *node->choices)
+        std::vector<ReadSet> wholeNight(_nights.size());
+        for (std::size_t n = 0; n < _nights.size(); ++n) {
+            own[n].resize(_nights[n].nodes.size());
+            for (std::size_t i = 0; i < _nights[n].nodes.size(); ++i) {
+                const EventNode& node = *_nights[n].nodes[i];
+                lists(own[n][i], node.requirements, node.effects);
+                if (node.choices)
+                    for (const auto& choice : *node.choices)
                         if (choice)
-                            lists(choice->requirements, choice->effects);
+                            lists(own[n][i], choice->requirements, choice->effects);
+                wholeNight[n].Add(own[n][i]);
             }
+        }
+        ReadSet everything;
+        for (const auto& reads : wholeNight)
+            everything.Add(reads);
+        everything.flags.insert(Systems::ChapterReplayService::ReplayFlag);
+
+        _live.resize(_nights.size());
+        ReadSet later;
+        later.flags.insert(Systems::ChapterReplayService::ReplayFlag);
+        for (std::size_t n = _nights.size(); n-- > 0;) {
+            const bool lastNight = n + 1 == _nights.size();
+            _live[n].resize(_nights[n].nodes.size());
+            for (std::size_t i = 0; i < _nights[n].nodes.size(); ++i) {
+                ReadSet& live = _live[n][i];
+                if (_nightsMove) {
+                    live = everything;
+                    continue;
+                }
+                live = later;
+                if (lastNight)
+                    live.Add(wholeNight[n]);
+                else
+                    for (std::size_t j = 0; j < _nights[n].nodes.size(); ++j)
+                        if (_nights[n].reaches[i][j])
+                            live.Add(own[n][j]);
+            }
+            later.Add(wholeNight[n]);
+        }
     }
 
     // Drops what no later step can look at, so that states which differ only in their
-    // past are explored once: flags, clues, endings and relations no requirement tests
-    // (they were recorded for the report already), and the node and choice keys of
-    // earlier nights (nights only move forward) and of nodes the current one cannot
+    // past are explored once: flags, clues, endings and relations no requirement ahead
+    // tests (they were recorded for the report already), and the node and choice keys
+    // of earlier nights (nights only move forward) and of nodes the current one cannot
     // lead back to. The last night may be played again from its start, so it keeps its
     // keys. Money, sanity, anomaly and equipment stay: the settlement and the seeded
     // upgrade offer read them.
     void Prune(GameState& state, std::size_t night, std::size_t node) const {
+        const ReadSet& live = _live[night][node];
         auto keep = [](const std::unordered_set<std::string>& read) {
             return [&read](const std::string& id) { return !read.contains(id); };
         };
-        state.flags.RemoveIf(keep(_readFlags));
-        state.unlockedClues.RemoveIf(keep(_readClues));
-        state.unlockedEndings.RemoveIf(keep(_readEndings));
+        state.flags.RemoveIf(keep(live.flags));
+        state.unlockedClues.RemoveIf(keep(live.clues));
+        state.unlockedEndings.RemoveIf(keep(live.endings));
         std::erase_if(state.relations, [&](const Core::RelationState& relation) {
-            return relation.value == 0 || !_readRelations.contains(relation.guestId);
+            return relation.value == 0 || !live.relations.contains(relation.guestId);
         });
         if (_nightsMove)
             return;
@@ -586,10 +634,7 @@ private:
     ExploreOptions _options;
     std::vector<NightGraph> _nights;
     std::unordered_map<std::string, std::vector<Owner>> _owners;
-    std::unordered_set<std::string> _readFlags;
-    std::unordered_set<std::string> _readClues;
-    std::unordered_set<std::string> _readEndings;
-    std::unordered_set<std::string> _readRelations;
+    std::vector<std::vector<ReadSet>> _live; // by night and node
     std::unordered_set<std::string> _pinned;
     bool _nightsMove{false};
 
