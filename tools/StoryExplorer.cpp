@@ -11,6 +11,7 @@
 #include "Systems/ChapterReplayService.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -83,15 +84,28 @@ struct Visit {
     Step step;
 };
 
+// A state waiting to be explored, kept small: its strings as indices into the
+// explorer's table, since the frontier of a large game holds hundreds of thousands.
+struct CompactState {
+    std::int32_t schemaVersion{1};
+    std::int32_t currentNight{1};
+    std::int32_t money{0};
+    std::int32_t sanity{0};
+    std::int32_t anomaly{0};
+    std::uint32_t currentNodeId{0};
+    std::array<std::vector<std::uint32_t>, 5> lists; // flags, equipment, clues, endings, executed
+    std::vector<std::pair<std::uint32_t, std::int32_t>> relations;
+};
+
 struct Frontier {
-    Frontier(GameState&& from, const NarrativeSession& at, std::size_t nightIndex, std::uint32_t visitIndex,
-             std::uint32_t steps)
-        : state(std::move(from)), session(at, &state), night(nightIndex), visit(visitIndex), depth(steps) {}
+    Frontier(CompactState&& from, const NarrativeSession& at, GameState* scratch, std::size_t nightIndex,
+             std::uint32_t visitIndex, std::uint32_t steps)
+        : state(std::move(from)), session(at, scratch), night(nightIndex), visit(visitIndex), depth(steps) {}
     Frontier(const Frontier&) = delete;
     Frontier& operator=(const Frontier&) = delete;
 
-    GameState state;
-    NarrativeSession session; // stands on the state's node, over the state above
+    CompactState state;
+    NarrativeSession session; // stands on the state's node; copied over the unpacked state
     std::size_t night;        // index of the night file the session plays
     std::uint32_t visit;
     std::uint32_t depth;           // steps from the new game
@@ -106,6 +120,14 @@ struct NightGraph {
     std::vector<const EventNode*> nodes;
     std::unordered_map<std::string_view, std::size_t> index;
     std::vector<std::vector<bool>> reaches; // reaches[i][j]: j can follow i (i itself included)
+};
+
+// The state being expanded and a session standing on its node over it.
+struct Here {
+    GameState& state;
+    NarrativeSession& session;
+    std::size_t night;
+    std::uint32_t visit;
 };
 
 class Explorer {
@@ -162,7 +184,11 @@ public:
             std::pop_heap(_queue.begin(), _queue.end(), Later);
             std::unique_ptr<Frontier> next = std::move(_queue.back());
             _queue.pop_back();
-            Expand(*next);
+            GameState state = Unpack(next->state);
+            NarrativeSession session(next->session, &state);
+            Here here{state, session, next->night, next->visit};
+            next.reset();
+            Expand(here);
         }
         Finish();
         return std::move(_report);
@@ -397,14 +423,14 @@ private:
         ++_report.states;
         if (node < _reachedNodes[night].size())
             _reachedNodes[night][node] = true;
-        auto frontier = std::make_unique<Frontier>(std::move(state), at, night, visit, depth);
+        const bool novel = Novel(state, night, node);
+        auto frontier = std::make_unique<Frontier>(Pack(state), at, &_scratch, night, visit, depth);
         // Breadth first gives shortest paths; coverage first takes, depth by depth, the
         // states at nodes that have had the fewest states so far, so that a run cut
         // short by the state limit has still been everywhere it could.
         const std::uint64_t sequence = _report.states;
         const std::uint64_t seen = _nodeStates[night][node]++;
-        const std::uint64_t tier =
-            Novel(frontier->state, night, node) ? 0 : 1 + std::min<std::uint64_t>(seen, 0xFFFE);
+        const std::uint64_t tier = novel ? 0 : 1 + std::min<std::uint64_t>(seen, 0xFFFE);
         // Novel states deepest first, so that the limit is spent across all nights.
         const std::uint64_t order = tier == 0 ? 0xFFFF - std::min<std::uint32_t>(depth, 0xFFFF) : depth;
         frontier->coverageRank =
@@ -462,7 +488,52 @@ private:
         }
     }
 
-    void Expand(Frontier& at) {
+    std::uint32_t IdOf(const std::string& text) {
+        auto [found, added] = _ids.try_emplace(text, static_cast<std::uint32_t>(_strings.size()));
+        if (added)
+            _strings.push_back(&found->first);
+        return found->second;
+    }
+
+    CompactState Pack(const GameState& state) {
+        CompactState compact;
+        compact.schemaVersion = state.schemaVersion;
+        compact.currentNight = state.currentNight;
+        compact.money = state.money;
+        compact.sanity = state.sanity;
+        compact.anomaly = state.anomaly;
+        compact.currentNodeId = IdOf(state.currentNodeId);
+        const Core::IdList* lists[] = {&state.flags, &state.equipment, &state.unlockedClues,
+                                       &state.unlockedEndings, &state.executedActions};
+        for (std::size_t i = 0; i < compact.lists.size(); ++i) {
+            compact.lists[i].reserve(lists[i]->size());
+            for (const auto& id : *lists[i])
+                compact.lists[i].push_back(IdOf(id));
+        }
+        for (const auto& relation : state.relations)
+            compact.relations.emplace_back(IdOf(relation.guestId), relation.value);
+        return compact;
+    }
+
+    GameState Unpack(const CompactState& compact) const {
+        GameState state;
+        state.schemaVersion = compact.schemaVersion;
+        state.currentNight = compact.currentNight;
+        state.money = compact.money;
+        state.sanity = compact.sanity;
+        state.anomaly = compact.anomaly;
+        state.currentNodeId = *_strings[compact.currentNodeId];
+        Core::IdList* lists[] = {&state.flags, &state.equipment, &state.unlockedClues, &state.unlockedEndings,
+                                 &state.executedActions};
+        for (std::size_t i = 0; i < compact.lists.size(); ++i)
+            for (std::uint32_t id : compact.lists[i])
+                lists[i]->AddUnique(*_strings[id]);
+        for (const auto& [guest, value] : compact.relations)
+            state.relations.push_back(Core::RelationState{*_strings[guest], value});
+        return state;
+    }
+
+    void Expand(Here& at) {
         const EventNode& node = at.session.CurrentNode();
         const auto choices = at.session.GetAvailableChoices();
         const auto night = static_cast<std::int32_t>(at.night + 1);
@@ -518,7 +589,7 @@ private:
     // Whether a refused step failed (a requirement that cannot be evaluated, an effect
     // that fails) or was only refused (a requirement that does not hold, a choice taken
     // before, choices that must be taken). next is the node the step tried to enter.
-    bool IsFailure(const Frontier& at, const GameState& after, const std::string* next,
+    bool IsFailure(const Here& at, const GameState& after, const std::string* next,
                    const std::string* choiceKey) const {
         if (choiceKey) {
             if (at.state.HasExecuted(*choiceKey))
@@ -538,7 +609,7 @@ private:
         return true; // the requirements hold, so the node's effects failed
     }
 
-    void EndNight(Frontier& at, const EventNode& node) {
+    void EndNight(Here& at, const EventNode& node) {
         const auto night = static_cast<std::int32_t>(at.night + 1);
         switch (EndOfNight::Classify(at.state, node)) {
         case EndOfNight::Kind::Ending:
@@ -642,6 +713,9 @@ private:
     std::vector<std::vector<std::uint64_t>> _nodeStates;
     std::unordered_set<std::uint64_t> _features;
     bool _coverage{false};
+    std::unordered_map<std::string, std::uint32_t> _ids; // the string table of packed states
+    std::vector<const std::string*> _strings;
+    GameState _scratch; // what frontier sessions point at until their state is unpacked
     std::unordered_set<Fingerprint, FingerprintHash> _seen;
     std::vector<Visit> _visits;
     std::unordered_set<std::string> _interned;
