@@ -76,8 +76,12 @@ void Label::ForceLayout() {
 }
 
 int Label::CharacterCount() const {
+    return Layout().characterCount;
+}
+
+const TextLayout& Label::Layout() const {
     const RectF rect = RectTransform::ScreenRect(Object(), Canvas::ReferenceRect());
-    return BlockFor(rect.width * _drawScale, rect.height * _drawScale, _drawScale).CharacterCount();
+    return BlockFor(rect.width * _drawScale, rect.height * _drawScale, _drawScale).Layout();
 }
 
 std::string Label::VisibleText() const {

@@ -47,6 +47,9 @@ public:
     int MaxVisibleCharacters() const { return _maxVisible; }
     // Negative counts show nothing; ShowAll (or any count past the end) shows everything.
     void SetMaxVisibleCharacters(int count) { _maxVisible = count < 0 ? 0 : count; }
+    // The layout of the current text in target pixels of the last drawing (reference pixels
+    // before the first): lines, glyph positions.
+    const TextLayout& Layout() const;
     // The characters shown, markup removed, as UTF-8.
     std::string VisibleText() const;
 

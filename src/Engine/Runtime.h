@@ -53,6 +53,8 @@ public:
     // Replaces every loaded scene with the named one on a later frame; objects marked to
     // survive stay. nullptr (nothing begins) for a name no scene is registered under.
     std::shared_ptr<const SceneLoad> LoadSceneAsync(std::string_view name);
+    // Whether a LoadSceneAsync is still waiting for its frame.
+    bool IsLoadingScene() const { return !_pendingLoads.empty(); }
     // The scene loaded last; "" before the first load.
     const Scene& ActiveScene() const { return *_scenes.back(); }
     // The loaded scenes, then the one holding the survivors: what a renderer walks.

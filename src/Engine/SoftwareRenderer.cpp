@@ -15,6 +15,8 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace Quietwick::Engine {
 
@@ -43,6 +45,23 @@ std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a * static_cast<unsigned>(b) + 127) / 255);
 }
 
+// "Source over" onto a pixel that is opaque, which every pixel of the target is once it
+// has been cleared: no division by the output alpha.
+inline void BlendOver(std::uint8_t* p, Color color, unsigned coverage) {
+    const unsigned a = (color.a * coverage + 127) / 255;
+    if (a == 0)
+        return;
+    const unsigned keep = 255 - a;
+    p[0] = static_cast<std::uint8_t>((color.r * a + p[0] * keep + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((color.g * a + p[1] * keep + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((color.b * a + p[2] * keep + 127) / 255);
+    p[3] = 255;
+}
+
+inline std::uint8_t* PixelAt(ImageRgba8& target, int x, int y) {
+    return &target.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(target.width) + x) * 4];
+}
+
 Color Tint(Color a, Color b) {
     return {Multiply(a.r, b.r), Multiply(a.g, b.g), Multiply(a.b, b.b), Multiply(a.a, b.a)};
 }
@@ -50,19 +69,21 @@ Color Tint(Color a, Color b) {
 void Fill(ImageRgba8& target, const Clip& area, Color color) {
     if (area.Empty() || color.a == 0)
         return;
+    const std::size_t rowBytes = static_cast<std::size_t>(area.right - area.left) * 4;
+    std::uint8_t* first = PixelAt(target, area.left, area.top);
+    if (color.a == 255) {
+        // One row pixel by pixel, the others copied from it.
+        const std::uint8_t rgba[4] = {color.r, color.g, color.b, 255};
+        for (std::size_t i = 0; i < rowBytes; i += 4)
+            std::memcpy(first + i, rgba, 4);
+        for (int y = area.top + 1; y < area.bottom; ++y)
+            std::memcpy(PixelAt(target, area.left, y), first, rowBytes);
+        return;
+    }
     for (int y = area.top; y < area.bottom; ++y) {
-        std::uint8_t* row = &target.pixels[(static_cast<std::size_t>(y) * target.width + area.left) * 4];
-        if (color.a == 255) {
-            for (int x = area.left; x < area.right; ++x, row += 4) {
-                row[0] = color.r;
-                row[1] = color.g;
-                row[2] = color.b;
-                row[3] = 255;
-            }
-        } else {
-            for (int x = area.left; x < area.right; ++x)
-                target.Blend(x, y, color, 255);
-        }
+        std::uint8_t* row = PixelAt(target, area.left, y);
+        for (std::size_t i = 0; i < rowBytes; i += 4)
+            BlendOver(row + i, color, 255);
     }
 }
 
@@ -77,7 +98,8 @@ void FillDisc(ImageRgba8& target, const Clip& clip, float cx, float cy, float r,
             const float dy = static_cast<float>(y) + 0.5f - cy;
             const float coverage = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
             if (coverage > 0.0f)
-                target.Blend(x, y, color, static_cast<std::uint8_t>(std::lround(coverage * 255.0f)));
+                BlendOver(PixelAt(target, x, y), color,
+                          static_cast<unsigned>(std::lround(coverage * 255.0f)));
         }
     }
 }
@@ -139,7 +161,7 @@ void DrawPicture(ImageRgba8& target, const Clip& clip, PixelRect rect, const Ima
         for (int x = area.left; x < area.right; ++x) {
             const float u = (static_cast<float>(x) + 0.5f - rect.left) / rect.Width();
             const Color color = Tint(Sample(picture, u, v), tint);
-            target.Blend(x, y, {color.r, color.g, color.b, 255}, color.a);
+            BlendOver(PixelAt(target, x, y), color, 255);
         }
     }
 }
@@ -159,9 +181,10 @@ void DrawText(ImageRgba8& target, const Clip& clip, TextBlock& block, IGlyphSour
         const Clip area = Clip{left, top, left + bitmap.width, top + bitmap.height}.Intersect(clip);
         for (int y = area.top; y < area.bottom; ++y) {
             const std::uint8_t* coverage = &bitmap.coverage[static_cast<std::size_t>(y - top) * bitmap.width];
-            for (int x = area.left; x < area.right; ++x) {
+            std::uint8_t* row = PixelAt(target, area.left, y);
+            for (int x = area.left; x < area.right; ++x, row += 4) {
                 if (const std::uint8_t c = coverage[x - left]; c != 0)
-                    target.Blend(x, y, glyph.color, c);
+                    BlendOver(row, glyph.color, c);
             }
         }
     }
@@ -187,7 +210,6 @@ void DrawSlider(ImageRgba8& target, const Clip& clip, const PixelRect& rect, con
 struct Painter {
     ImageRgba8& target;
     CanvasFit fit;
-    IGlyphSource* glyphs;
 
     void Draw(GameObject& object, const RectF& parentRect, const Clip& clip) {
         if (object.IsDestroyed() || !object.ActiveSelf())
@@ -243,6 +265,12 @@ struct Hasher {
         Add(s.size());
         Bytes(s.data(), s.size());
     }
+};
+
+// Everything one object's own drawing depends on, and the target pixels it may touch.
+struct Recorder {
+    CanvasFit fit;
+    std::vector<SoftwareRenderer::DrawnObject>& out;
 
     void Object(GameObject& object, const RectF& parentRect) {
         if (object.IsDestroyed() || !object.ActiveSelf())
@@ -252,46 +280,57 @@ struct Hasher {
             layout->Arrange();
         const RectTransform* transform = object.GetComponent<RectTransform>();
         const RectF rect = transform != nullptr ? transform->Resolve(parentRect) : parentRect;
-        Add(&object);
-        Add(rect.x);
-        Add(rect.y);
-        Add(rect.width);
-        Add(rect.height);
+        const PixelRect pixels = fit.ToPixels(rect);
+        PixelRect bounds = pixels;
+        Hasher h;
+        h.Add(rect.x);
+        h.Add(rect.y);
+        h.Add(rect.width);
+        h.Add(rect.height);
         if (const Image* image = object.GetComponent<Image>(); image != nullptr && image->Enabled()) {
-            Add(1);
-            Add(image->Color());
-            Add(image->Picture() ? image->Picture()->pixels.get() : nullptr);
-            Add(image->PreserveAspect());
+            h.Add(1);
+            h.Add(image->Color());
+            h.Add(image->Picture() ? image->Picture()->pixels.get() : nullptr);
+            h.Add(image->PreserveAspect());
             if (const Button* button = object.GetComponent<Button>(); button != nullptr && button->Enabled())
-                Add(button->LookColor());
+                h.Add(button->LookColor());
         }
         if (const Slider* slider = object.GetComponent<Slider>(); slider != nullptr && slider->Enabled()) {
-            Add(2);
-            Add(slider->Value());
-            Add(slider->MinValue());
-            Add(slider->MaxValue());
-            Add(slider->Interactable());
-            Add(slider->Colors().track);
-            Add(slider->Colors().fill);
-            Add(slider->Colors().handle);
+            h.Add(2);
+            h.Add(slider->Value());
+            h.Add(slider->MinValue());
+            h.Add(slider->MaxValue());
+            h.Add(slider->Interactable());
+            h.Add(slider->Colors().track);
+            h.Add(slider->Colors().fill);
+            h.Add(slider->Colors().handle);
         }
         if (const Label* label = object.GetComponent<Label>(); label != nullptr && label->Enabled()) {
-            Add(3);
-            Add(label->Text());
-            Add(label->FontSize());
-            Add(label->Color());
-            Add(label->Alignment());
-            Add(label->Wrapping());
-            Add(label->RichText());
-            Add(label->LineSpacing());
-            Add(label->MaxVisibleCharacters());
+            h.Add(3);
+            h.Add(label->Text());
+            h.Add(label->FontSize());
+            h.Add(label->Color());
+            h.Add(label->Alignment());
+            h.Add(label->Wrapping());
+            h.Add(label->RichText());
+            h.Add(label->LineSpacing());
+            h.Add(label->MaxVisibleCharacters());
+            // Text may overflow its rectangle: cover what it lays out, with a glyph's room
+            // around it.
+            const TextLayout& layout = label->BlockFor(pixels.Width(), pixels.Height(), fit.scale).Layout();
+            const float margin =
+                label->FontSize() * fit.scale + std::max(0.0f, layout.contentWidth - pixels.Width());
+            bounds.left -= margin;
+            bounds.right += margin;
+            bounds.top -= margin;
+            bounds.bottom = std::max(bounds.bottom, pixels.top + layout.contentHeight) + margin;
         }
-        if (const RectMask* mask = object.GetComponent<RectMask>(); mask != nullptr && mask->Enabled())
-            Add(4);
-        Add(object.ChildCount());
+        const RectMask* mask = object.GetComponent<RectMask>();
+        if (mask != nullptr && mask->Enabled())
+            h.Add(4);
+        out.push_back({&object, h.value, bounds});
         for (std::size_t i = 0; i < object.ChildCount(); ++i)
             Object(object.Child(i), rect);
-        Add(5); // end of the children: keeps nesting apart from siblings
     }
 };
 
@@ -300,11 +339,19 @@ struct Hasher {
 void SoftwareRenderer::Render(Runtime& runtime, ImageRgba8& target) {
     if (target.width <= 0 || target.height <= 0)
         return;
-    for (std::size_t i = 0; i < target.pixels.size(); i += 4)
-        std::memcpy(&target.pixels[i], &Bars, 4);
-    Painter painter{target, Canvas::Fit(target.width, target.height), nullptr};
-    const Clip canvas = Snap(painter.fit.ToPixels(Canvas::ReferenceRect()))
-                            .Intersect(Clip{0, 0, target.width, target.height});
+    target.pixels.resize(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) *
+                         4);
+    RenderArea(runtime, target, {0, 0, target.width, target.height});
+}
+
+void SoftwareRenderer::RenderArea(Runtime& runtime, ImageRgba8& target, const PixelBox& area) {
+    const Clip region =
+        Clip{area.left, area.top, area.right, area.bottom}.Intersect(Clip{0, 0, target.width, target.height});
+    if (region.Empty())
+        return;
+    Fill(target, region, Bars);
+    Painter painter{target, Canvas::Fit(target.width, target.height)};
+    const Clip canvas = Snap(painter.fit.ToPixels(Canvas::ReferenceRect())).Intersect(region);
     for (const Scene* scene : runtime.Scenes()) {
         for (std::size_t i = 0; i < scene->RootCount(); ++i)
             painter.Draw(scene->Root(i), Canvas::ReferenceRect(), canvas);
@@ -317,15 +364,82 @@ ImageRgba8 SoftwareRenderer::Render(Runtime& runtime, int width, int height) {
     return image;
 }
 
+std::vector<SoftwareRenderer::DrawnObject> SoftwareRenderer::Record(Runtime& runtime, int width, int height) {
+    std::vector<DrawnObject> objects;
+    Recorder recorder{Canvas::Fit(width, height), objects};
+    for (const Scene* scene : runtime.Scenes()) {
+        for (std::size_t i = 0; i < scene->RootCount(); ++i)
+            recorder.Object(scene->Root(i), Canvas::ReferenceRect());
+    }
+    return objects;
+}
+
 std::uint64_t SoftwareRenderer::Digest(Runtime& runtime, int width, int height) {
     Hasher hasher;
     hasher.Add(width);
     hasher.Add(height);
-    for (const Scene* scene : runtime.Scenes()) {
-        for (std::size_t i = 0; i < scene->RootCount(); ++i)
-            hasher.Object(scene->Root(i), Canvas::ReferenceRect());
+    for (const DrawnObject& object : Record(runtime, width, height)) {
+        hasher.Add(object.key);
+        hasher.Add(object.hash);
     }
     return hasher.value;
+}
+
+PixelBox FrameCache::Update(Runtime& runtime, int width, int height) {
+    std::vector<SoftwareRenderer::DrawnObject> objects = SoftwareRenderer::Record(runtime, width, height);
+    PixelBox damage;
+    if (_frame.width != width || _frame.height != height || !_valid) {
+        _frame = ImageRgba8(width, height);
+        damage = {0, 0, width, height};
+    } else {
+        // Objects that stay must stay in the same order; otherwise one could now be drawn over
+        // another that used to be over it, and everything is drawn again.
+        std::unordered_map<const void*, std::pair<const SoftwareRenderer::DrawnObject*, std::size_t>>
+            previous;
+        previous.reserve(_objects.size());
+        for (std::size_t i = 0; i < _objects.size(); ++i)
+            previous.emplace(_objects[i].key, std::make_pair(&_objects[i], i));
+        std::size_t lastIndex = 0;
+        bool reordered = false;
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        auto add = [&](const PixelRect& r) {
+            left = std::min(left, r.left);
+            top = std::min(top, r.top);
+            right = std::max(right, r.right);
+            bottom = std::max(bottom, r.bottom);
+        };
+        for (const auto& object : objects) {
+            const auto it = previous.find(object.key);
+            if (it == previous.end()) {
+                add(object.bounds);
+                continue;
+            }
+            const auto& [old, index] = it->second;
+            reordered = reordered || index < lastIndex;
+            lastIndex = index;
+            if (old->hash != object.hash || !(old->bounds == object.bounds)) {
+                add(object.bounds);
+                add(old->bounds);
+            }
+            previous.erase(it);
+        }
+        for (const auto& [key, entry] : previous)
+            add(entry.first->bounds);
+        if (reordered)
+            add({0, 0, static_cast<float>(width), static_cast<float>(height)});
+        if (right > left && bottom > top) {
+            // Whole pixels, one more on each side for antialiased edges.
+            damage = {std::max(0, static_cast<int>(std::floor(left)) - 1),
+                      std::max(0, static_cast<int>(std::floor(top)) - 1),
+                      std::min(width, static_cast<int>(std::ceil(right)) + 1),
+                      std::min(height, static_cast<int>(std::ceil(bottom)) + 1)};
+        }
+    }
+    _objects = std::move(objects);
+    _valid = true;
+    if (!damage.Empty())
+        SoftwareRenderer::RenderArea(runtime, _frame, damage);
+    return damage;
 }
 
 } // namespace Quietwick::Engine

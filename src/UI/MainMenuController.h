@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Core/GameState.h"
+#include "Engine/Button.h"
+#include "Engine/GameObject.h"
+#include "Engine/Label.h"
+#include "Engine/Slider.h"
+#include "Systems/GameSettingsData.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quietwick::Core {
+class GameBootstrap;
+}
+
+namespace Quietwick::UI {
+
+// The main menu: continue or a new game, the one-time tutorial, chapter replay after the
+// game is completed, settings, policies and the archive of guests, clues and endings.
+// It reads the save, writes it only for a prepared chapter replay, and hands over to the
+// game screen through the launch mode and the launcher. Every binding may be left empty.
+class MainMenuController : public Engine::ComponentOf<MainMenuController> {
+public:
+    static constexpr const char* TutorialSeenKey = "quietwick_tutorial_seen"; // int: 1 once dismissed
+
+    // Scene bindings.
+    Engine::Ref<Engine::Button> continueButton;
+    Engine::Ref<Engine::Button> chapterButton;
+    Engine::Ref<Engine::GameObject> archivePanel;
+    Engine::Ref<Engine::Label> archiveContent;
+    Engine::Ref<Engine::GameObject> tutorialPanel;
+    Engine::Ref<Engine::GameObject> chapterPanel;
+    Engine::Ref<Engine::GameObject> chapterRoot;
+    Engine::Ref<Engine::Button> chapterButtonTemplate;
+    Engine::Ref<Engine::GameObject> settingsPanel;
+    Engine::Ref<Engine::Slider> masterVolumeSlider;
+    Engine::Ref<Engine::Slider> ambienceVolumeSlider;
+    Engine::Ref<Engine::Slider> effectsVolumeSlider;
+    Engine::Ref<Engine::Label> textSpeedLabel;
+    Engine::Ref<Engine::Label> vibrationLabel;
+    Engine::Ref<Engine::Label> largeTextLabel;
+    Engine::Ref<Engine::GameObject> policyPanel;
+
+    void ContinueGame();
+    void StartNewGame();
+    void DismissTutorial();
+
+    void OpenChapterSelection();
+    void CloseChapterSelection();
+    void SelectChapter(std::int32_t night);
+
+    void OpenSettings();
+    void CloseSettings();
+    void SetMasterVolume(float value);
+    void SetAmbienceVolume(float value);
+    void SetEffectsVolume(float value);
+    void CycleTextSpeed();
+    void ToggleVibration();
+    void ToggleLargeText();
+
+    void OpenPolicies();
+    void ClosePolicies();
+
+    void OpenArchive();
+    void ShowArchiveGuests();
+    void ShowArchiveClues();
+    void ShowArchiveEndings();
+    void CloseArchive();
+
+    // "第 {0} 夜：…" for nights 1 to 4; the fifth night's title for any other value.
+    static std::string GetNightTitle(std::int32_t night);
+    // The clue's archive name, or the id itself when it has none.
+    static std::string GetClueName(std::string_view clueId);
+
+protected:
+    void Start() override;
+
+private:
+    void RefreshSettingsLabels();
+    void EnsureSettings();
+    void SaveSettings();
+    void ClearChapterButtons();
+    std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
+
+    static void SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active);
+    static void SetButtonLabel(const Engine::Ref<Engine::Button>& button, std::string_view label);
+    Core::GameBootstrap& FindBootstrap();
+
+    std::vector<Engine::Ref<Engine::Button>> _spawnedChapterButtons;
+    std::optional<Core::GameState> _archiveState;
+    std::optional<Systems::GameSettingsData> _settings;
+};
+
+} // namespace Quietwick::UI

@@ -1,0 +1,398 @@
+#include "Core/GameBootstrap.h"
+#include "Core/GameLaunchContext.h"
+#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Slider.h"
+#include "Systems/GameSettingsService.h"
+#include "Systems/SaveService.h"
+#include "TemporaryDirectory.h"
+#include "UI/ArchiveCatalog.h"
+#include "UI/MainMenuController.h"
+#include "UI/MenuScenes.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace Quietwick;
+using Core::GameLaunchContext;
+using Core::GameLaunchMode;
+using Core::GameState;
+using Engine::LogLevel;
+using Engine::Headless::HeadlessHost;
+using Systems::GameSettingsService;
+using Systems::SaveService;
+using UI::MainMenuController;
+
+namespace {
+
+constexpr const char* Menu = "MainMenuCanvas/SafeArea/Menu/";
+constexpr const char* ContinuePath = "MainMenuCanvas/SafeArea/Menu/ContinueButton";
+constexpr const char* ChapterPath = "MainMenuCanvas/SafeArea/Menu/ChapterButton";
+constexpr const char* ChapterList = "MainMenuCanvas/ChapterPanel/SafeArea/Card/List";
+constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/";
+constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Content";
+constexpr const char* Archive = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
+
+std::string Path(const char* prefix, const char* name) {
+    return std::string(prefix) + name;
+}
+
+// The real menu scene over a data directory of its own; "Game" is an empty stand-in.
+struct MenuHarness {
+    Engine::TemporaryDirectory data;
+    HeadlessHost host;
+    std::string saveDirectory = data / SaveService::DirectoryName;
+
+    MenuHarness() {
+        setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
+        GameLaunchContext::SetMode(GameLaunchMode::NewGame);
+        Core::GameBootstrap::InstallStartupHook(host.Engine());
+        UI::RegisterMenuScenes(host.Engine());
+        host.Engine().RegisterScene("Game", [](Engine::Scene&) {});
+    }
+    ~MenuHarness() { unsetenv("QUIETWICK_DATA_DIR"); }
+
+    void Save(GameState state) { ASSERT_TRUE(SaveService(saveDirectory).Save(&state).Success()); }
+    GameState Saved() const {
+        const auto loaded = SaveService(saveDirectory).Load();
+        EXPECT_TRUE(loaded.Success()) << loaded.Error();
+        return loaded.Success() ? *loaded.Data() : GameState{};
+    }
+    void Open() {
+        ASSERT_TRUE(host.Start("MainMenu"));
+        host.StepFrame();
+    }
+    MainMenuController& Controller() { return *host.Engine().FindFirst<MainMenuController>(); }
+    std::string Text(const std::string& path) { return host.LabelText(path).value_or("<missing>"); }
+    std::string ButtonText(const std::string& path) { return Text(path + "/Label"); }
+    std::string ActiveSceneAfterLoad() {
+        host.StepFrames(3);
+        return host.Engine().ActiveScene().Name();
+    }
+};
+
+struct MenuTest : testing::Test, MenuHarness {};
+
+GameState Completed() {
+    GameState state;
+    state.currentNight = 5;
+    state.flags = {"night1_complete", "night2_complete", "game_complete"};
+    state.executedActions = {"node:N01_a", "node:N03_a", "choice:N03_a:N03_b:1", "settlement:night:3"};
+    return state;
+}
+
+} // namespace
+
+TEST_F(MenuTest, LaunchGoesFromBootstrapToTheMenu) {
+    ASSERT_TRUE(host.Start("Bootstrap"));
+    EXPECT_TRUE(host.IsActive("BootstrapCanvas"));
+    host.StepFrames(3);
+    EXPECT_EQ(host.Engine().ActiveScene().Name(), "MainMenu");
+    EXPECT_TRUE(host.IsActive(ContinuePath));
+}
+
+TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
+    struct Case {
+        const char* what;
+        std::function<void(MenuHarness&)> arrange;
+        bool canContinue;
+        bool chapters;
+    };
+    const Case cases[] = {
+        {"no save", [](MenuHarness&) {}, false, false},
+        {"a save in progress", [](MenuHarness& t) { t.Save(GameState{}); }, true, false},
+        {"a completed game", [](MenuHarness& t) { t.Save(Completed()); }, true, true},
+        {"a damaged save",
+         [](MenuHarness& t) {
+             std::filesystem::create_directories(t.saveDirectory);
+             Engine::WriteAll(t.saveDirectory + "/save.json", "{ not json");
+         },
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuHarness t;
+        c.arrange(t);
+        t.Open();
+        EXPECT_EQ(t.host.IsClickable(ContinuePath), c.canContinue);
+        EXPECT_EQ(t.host.IsClickable(ChapterPath), c.chapters);
+        EXPECT_EQ(t.ButtonText(ChapterPath), c.chapters ? "章节选择" : "章节选择（通关后）");
+        t.Controller().OpenChapterSelection();
+        EXPECT_EQ(t.host.IsActive("MainMenuCanvas/ChapterPanel"), c.chapters);
+    }
+}
+
+TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
+    struct Case {
+        const char* button;
+        GameLaunchMode before, after;
+    };
+    const Case cases[] = {
+        {"ContinueButton", GameLaunchMode::NewGame, GameLaunchMode::Continue},
+        {"NewGameButton", GameLaunchMode::Continue, GameLaunchMode::NewGame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        MenuHarness t;
+        t.Save(Completed());
+        const std::string before = Engine::ReadAll(t.saveDirectory + "/save.json");
+        t.Open();
+        GameLaunchContext::SetMode(c.before);
+        ASSERT_TRUE(t.host.Press(Path(Menu, c.button)));
+        EXPECT_EQ(GameLaunchContext::Mode(), c.after);
+        EXPECT_TRUE(t.host.Press(Path(Menu, c.button))); // a double tap starts one load
+        EXPECT_EQ(t.ActiveSceneAfterLoad(), "Game");
+        EXPECT_EQ(Engine::ReadAll(t.saveDirectory + "/save.json"), before); // the menu leaves the save alone
+    }
+}
+
+TEST_F(MenuTest, AMenuOpenedWithoutTheLauncherCreatesOne) {
+    HeadlessHost bare; // no start-up hook
+    setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
+    UI::RegisterMenuScenes(bare.Engine());
+    bare.Engine().RegisterScene("Game", [](Engine::Scene&) {});
+    ASSERT_TRUE(bare.Start("MainMenu"));
+    bare.StepFrame();
+    ASSERT_EQ(Core::GameBootstrap::Instance(), nullptr);
+    ASSERT_TRUE(bare.Press(Path(Menu, "NewGameButton")));
+    ASSERT_NE(bare.Engine().Find("GameBootstrap"), nullptr);
+    bare.StepFrames(3);
+    EXPECT_EQ(bare.Engine().ActiveScene().Name(), "Game");
+}
+
+TEST_F(MenuTest, ChapterSelectionOffersFiveNightsOnceEvenWhenOpenedTwice) {
+    Save(Completed());
+    Open();
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_TRUE(host.Press(ChapterPath));
+        const Engine::GameObject* list = host.Engine().Find(ChapterList);
+        ASSERT_EQ(list->ChildCount(), 5u);
+        for (int night = 1; night <= 5; ++night) {
+            const std::string path = std::string(ChapterList) + "/Chapter_" + std::to_string(night);
+            EXPECT_TRUE(host.IsClickable(path)) << path;
+            EXPECT_EQ(ButtonText(path), MainMenuController::GetNightTitle(night));
+        }
+        ASSERT_TRUE(host.Press("MainMenuCanvas/ChapterPanel/SafeArea/Card/CloseButton"));
+        EXPECT_FALSE(host.IsActive("MainMenuCanvas/ChapterPanel"));
+    }
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/ChapterPanel/SafeArea/Card/ChapterButtonTemplate"));
+}
+
+TEST_F(MenuTest, AChosenChapterIsPreparedSavedAndLaunchedAsAContinue) {
+    Save(Completed());
+    Open();
+    ASSERT_TRUE(host.Press(ChapterPath));
+    ASSERT_TRUE(host.Press(std::string(ChapterList) + "/Chapter_3"));
+    EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::Continue);
+    const GameState saved = Saved();
+    EXPECT_EQ(saved.currentNight, 3);
+    EXPECT_EQ(saved.currentNodeId, "");
+    EXPECT_TRUE(saved.HasFlag("chapter_replay_active"));
+    EXPECT_EQ(saved.executedActions, (std::vector<std::string>{"node:N01_a", "settlement:night:3"}));
+    EXPECT_EQ(ActiveSceneAfterLoad(), "Game");
+}
+
+TEST_F(MenuTest, AFailedReplaySaveIsLoggedAndStaysInTheMenu) {
+    Save(Completed());
+    Open();
+    ASSERT_TRUE(host.Press(ChapterPath));
+    std::filesystem::remove_all(saveDirectory);
+    Engine::WriteAll(saveDirectory, "a file where the directory was");
+    ASSERT_TRUE(host.Press(std::string(ChapterList) + "/Chapter_2"));
+    EXPECT_TRUE(host.Logged(LogLevel::Error, "存档写入失败："));
+    EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::NewGame);
+    EXPECT_EQ(ActiveSceneAfterLoad(), "MainMenu");
+}
+
+TEST_F(MenuTest, TheTutorialShowsUntilDismissedOnce) {
+    Open();
+    EXPECT_TRUE(host.IsActive("MainMenuCanvas/TutorialPanel"));
+    ASSERT_TRUE(host.Press("MainMenuCanvas/TutorialPanel/SafeArea/Card/DismissButton"));
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/TutorialPanel"));
+    EXPECT_TRUE(host.Preferences().IsStored(MainMenuController::TutorialSeenKey));
+    EXPECT_EQ(host.Preferences().GetInt(MainMenuController::TutorialSeenKey, 0), 1);
+
+    // The menu applies the stored master volume each time it starts, not only the launcher.
+    host.Preferences().SetFloat(GameSettingsService::MasterVolumeKey, 0.2f);
+    ASSERT_NE(host.Engine().LoadSceneAsync("MainMenu"), nullptr);
+    host.StepFrames(2);
+    EXPECT_EQ(host.AudioListener().Volume(), 0.2f);
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/TutorialPanel"));
+    EXPECT_TRUE(host.IsActive(ContinuePath));
+}
+
+TEST_F(MenuTest, SettingsAreWrittenOnEveryChangeButNotOnOpening) {
+    host.Preferences().SetFloat(GameSettingsService::MasterVolumeKey, 0.4f);
+    host.Preferences().SetFloat(GameSettingsService::AmbienceVolumeKey, 0.3f);
+    Open();
+    EXPECT_EQ(host.AudioListener().Volume(), 0.4f); // applied when the menu starts
+    const int writes = host.Preferences().WriteCount();
+    const int flushes = host.Preferences().FlushCount();
+    ASSERT_TRUE(host.Press(Path(Menu, "SettingsButton")));
+    EXPECT_TRUE(host.IsActive("MainMenuCanvas/SettingsPanel"));
+    EXPECT_EQ(host.Preferences().WriteCount(), writes);
+    EXPECT_EQ(host.Preferences().FlushCount(), flushes);
+    EXPECT_EQ(host.SliderValue(Path(Settings, "MasterVolumeSlider")), 0.4f);
+    EXPECT_EQ(host.SliderValue(Path(Settings, "AmbienceVolumeSlider")), 0.3f);
+    EXPECT_EQ(host.SliderValue(Path(Settings, "EffectsVolumeSlider")), 1.0f);
+    EXPECT_EQ(ButtonText(Path(Settings, "TextSpeedButton")), "文字/语音速度：标准");
+    EXPECT_EQ(ButtonText(Path(Settings, "VibrationButton")), "震动：开");
+    EXPECT_EQ(ButtonText(Path(Settings, "LargeTextButton")), "正文字号：标准");
+
+    struct Move {
+        const char* slider;
+        const char* key;
+        float value;
+    };
+    const Move moves[] = {
+        {"MasterVolumeSlider", GameSettingsService::MasterVolumeKey, 0.7f},
+        {"AmbienceVolumeSlider", GameSettingsService::AmbienceVolumeKey, 0.0f},
+        {"EffectsVolumeSlider", GameSettingsService::EffectsVolumeKey, 0.25f},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.slider);
+        const int before = host.Preferences().FlushCount();
+        host.SetSlider(Path(Settings, move.slider), move.value);
+        EXPECT_EQ(host.Preferences().FlushCount(), before + 1);
+        EXPECT_EQ(host.Preferences().GetFloat(move.key, -1.0f), move.value);
+    }
+    EXPECT_EQ(host.AudioListener().Volume(), 0.7f);
+
+    const char* speeds[] = {"快", "慢", "标准"};
+    for (const char* speed : speeds) {
+        ASSERT_TRUE(host.Press(Path(Settings, "TextSpeedButton")));
+        EXPECT_EQ(ButtonText(Path(Settings, "TextSpeedButton")), std::string("文字/语音速度：") + speed);
+    }
+    EXPECT_EQ(host.Preferences().GetInt(GameSettingsService::TextSpeedKey, -1), 1);
+    ASSERT_TRUE(host.Press(Path(Settings, "VibrationButton")));
+    EXPECT_EQ(ButtonText(Path(Settings, "VibrationButton")), "震动：关");
+    EXPECT_EQ(host.Preferences().GetInt(GameSettingsService::VibrationKey, -1), 0);
+    ASSERT_TRUE(host.Press(Path(Settings, "LargeTextButton")));
+    EXPECT_EQ(ButtonText(Path(Settings, "LargeTextButton")), "正文字号：大");
+    EXPECT_EQ(host.Preferences().GetInt(GameSettingsService::LargeTextKey, -1), 1);
+
+    const int beforeClose = host.Preferences().FlushCount();
+    ASSERT_TRUE(host.Press(Path(Settings, "CloseButton")));
+    EXPECT_EQ(host.Preferences().FlushCount(), beforeClose + 1);
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/SettingsPanel"));
+    EXPECT_EQ(GameSettingsService::Load(host.Preferences()).effectsVolume, 0.25f);
+}
+
+TEST_F(MenuTest, PoliciesOpenAndClose) {
+    Open();
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/PolicyPanel"));
+    ASSERT_TRUE(host.Press(Path(Menu, "PolicyButton")));
+    EXPECT_TRUE(host.IsActive("MainMenuCanvas/PolicyPanel"));
+    EXPECT_EQ(Text("MainMenuCanvas/PolicyPanel/SafeArea/Card/Body"), UI::PolicyText);
+    ASSERT_TRUE(host.Press("MainMenuCanvas/PolicyPanel/SafeArea/Card/CloseButton"));
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/PolicyPanel"));
+}
+
+TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
+    Engine::TemporaryDirectory data;
+    setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
+    HeadlessHost host;
+    GameState completed = Completed();
+    ASSERT_TRUE(SaveService(data / SaveService::DirectoryName).Save(&completed).Success());
+    auto& menu = host.Engine().CreateObject("Menu").AddComponent<MainMenuController>();
+    host.StepFrame();
+    menu.SelectChapter(2);
+    EXPECT_TRUE(host.Logged(LogLevel::Error, "章节选择缺少存档状态。"));
+    menu.OpenChapterSelection(); // no panel: nothing is loaded
+    menu.SelectChapter(2);
+    EXPECT_EQ(SaveService(data / SaveService::DirectoryName).Load().Data()->currentNight, 5);
+    menu.DismissTutorial();
+    menu.OpenSettings();
+    menu.SetMasterVolume(0.5f);
+    menu.CycleTextSpeed();
+    menu.ToggleVibration();
+    menu.ToggleLargeText();
+    menu.CloseSettings();
+    menu.OpenPolicies();
+    menu.ClosePolicies();
+    menu.OpenArchive();
+    menu.ShowArchiveGuests();
+    menu.ShowArchiveClues();
+    menu.ShowArchiveEndings();
+    menu.CloseArchive();
+    menu.CloseChapterSelection();
+    EXPECT_EQ(GameSettingsService::Load(host.Preferences()).masterVolume, 0.5f);
+    unsetenv("QUIETWICK_DATA_DIR");
+}
+
+TEST(NightTitles, OutOfRangeNightsReadAsTheLastNight) {
+    EXPECT_EQ(MainMenuController::GetNightTitle(1), "第 1 夜：不下雨的雨衣");
+    EXPECT_EQ(MainMenuController::GetNightTitle(4), "第 4 夜：店长的电话");
+    for (int night : {0, 5, 6, -1}) {
+        EXPECT_EQ(MainMenuController::GetNightTitle(night), "第 5 夜：最后一班客人") << night;
+    }
+}
+
+// The archive pages.
+
+TEST_F(MenuTest, ArchiveWithoutASaveOrWithADamagedOne) {
+    Open();
+    ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
+    EXPECT_TRUE(host.IsActive("MainMenuCanvas/ArchivePanel"));
+    const std::string empty = "尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。";
+    EXPECT_EQ(Text(ArchiveContent), empty);
+    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    EXPECT_EQ(Text(ArchiveContent), empty);
+
+    std::filesystem::create_directories(saveDirectory);
+    Engine::WriteAll(saveDirectory + "/save.json", "[]");
+    Controller().OpenArchive();
+    const std::string damaged = Text(ArchiveContent);
+    EXPECT_EQ(damaged.rfind("档案读取失败：\n主存档不可用：", 0), 0u) << damaged;
+    EXPECT_NE(damaged.find("；备份不可用：文件不存在"), std::string::npos) << damaged;
+    ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(Text(ArchiveContent), damaged);
+    ASSERT_TRUE(host.Press(Path(Archive, "CloseButton")));
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/ArchivePanel"));
+}
+
+TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
+    GameState state;
+    state.relations = {{"raincoat", 12}, {"courier", -2}};
+    state.unlockedClues = {"dry_raincoat", "clue_from_a_new_night"};
+    state.unlockedEndings = {"hidden_true_last_guest"};
+    Save(state);
+    Open();
+    ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
+    EXPECT_EQ(Text(ArchiveContent), "核心顾客\n\n"
+                                    "林晴（红色雨衣女孩）   关系 12\n在无雨的夜晚寻找十七路末班车。\n\n"
+                                    "陈默（重复购买的人）   关系 0\n被困在第七杯咖啡之前的时间循环。\n\n"
+                                    "周鹤（戴灰帽的快递员）   关系 -2\n七年前的售票员，仍在投递事故遗留物。");
+    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    EXPECT_EQ(Text(ArchiveContent), "已发现线索 2\n\n• 不会沾水的雨衣\n• clue_from_a_new_night");
+    ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(Text(ArchiveContent),
+              "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◆ 最后的乘客名单（隐藏）");
+
+    // Pages read the state of the last opening; a later save shows on the next one.
+    state.unlockedClues = {};
+    state.unlockedEndings = {};
+    Save(state);
+    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    EXPECT_EQ(Text(ArchiveContent), "已发现线索 2\n\n• 不会沾水的雨衣\n• clue_from_a_new_night");
+    Controller().OpenArchive();
+    EXPECT_EQ(Text(ArchiveContent).rfind("核心顾客\n\n", 0), 0u);
+    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    EXPECT_EQ(Text(ArchiveContent), "已发现线索 0\n\n• 暂无");
+    ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(Text(ArchiveContent), "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？");
+}
+
+TEST(ArchiveCatalog, ClueNamesByExactId) {
+    EXPECT_EQ(UI::ArchiveCatalog::Clues.size(), 38u);
+    std::set<std::string_view> ids;
+    for (const auto& clue : UI::ArchiveCatalog::Clues) {
+        EXPECT_TRUE(ids.insert(clue.id).second) << clue.id;
+        EXPECT_EQ(MainMenuController::GetClueName(clue.id), clue.name);
+    }
+    EXPECT_EQ(MainMenuController::GetClueName("clerk_number_017"), "店员工号 S-017");
+    EXPECT_EQ(MainMenuController::GetClueName("Dry_Raincoat"), "Dry_Raincoat");
+    EXPECT_EQ(MainMenuController::GetClueName("dry_raincoat "), "dry_raincoat ");
+    EXPECT_EQ(MainMenuController::GetClueName(""), "");
+}
