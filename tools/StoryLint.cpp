@@ -185,6 +185,13 @@ public:
 private:
     static std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
+    static std::string CoreGuestList() {
+        std::string list;
+        for (auto id : ArchiveIds::CoreGuests())
+            list += (list.empty() ? "" : ", ") + std::string(id);
+        return list;
+    }
+
     // Speakers outside the cast get a voice derived from a hash of their name; that is
     // meant for minor characters, so it is only noted.
     void CheckSpeaker(const EventNode& node, const std::string& pointer) {
@@ -235,7 +242,7 @@ private:
         for (const auto& id : references.relations)
             if (!ArchiveIds::IsCoreGuest(id))
                 Add(pointer, FindingSeverity::Warning,
-                    "relation id " + Quote(id) + " is not one of the core guests raincoat, repeat, courier");
+                    "relation id " + Quote(id) + " is not one of the core guests " + CoreGuestList());
     }
 
     const std::string& _file;
