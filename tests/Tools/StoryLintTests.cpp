@@ -1,0 +1,87 @@
+#include "StoryLint.h"
+#include "ToolsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quietwick::Tools;
+using Quietwick::Tools::Testing::FixturePath;
+using Quietwick::Tools::Testing::ReadFixture;
+
+namespace {
+
+std::vector<std::string> Formatted(const std::vector<LintFinding>& findings) {
+    std::vector<std::string> lines;
+    for (const auto& finding : findings)
+        lines.push_back(FormatFinding(finding));
+    return lines;
+}
+
+} // namespace
+
+// Every kind of finding, each at the node, choice, requirement or effect it is about.
+TEST(StoryLintTests, FindsEachFaultOfTheFixtureNightAtItsPlace) {
+    LintOptions options;
+    options.night = NightFromFileName("night1_faults.json");
+    options.boundPortraits = ReadBoundPortraits(FixturePath("portraits"));
+    ASSERT_EQ(options.night, 1);
+    ASSERT_EQ(options.boundPortraits, std::vector<std::string>{"lin"});
+    const auto findings = LintStory("n.json", ReadFixture("night1_faults.json"), options);
+    const std::vector<std::string> expected{
+        // The game's validation, in its order and words.
+        "n.json:15:5: warning: 节点没有显示文本：N01_blank",
+        "n.json:12:9: error: 节点 N01_start 的选项 lost 指向不存在节点：N01_nowhere",
+        "n.json:35:5: warning: 节点从起点不可达：N01_island",
+        // What the game finds only when a player gets there.
+        "n.json:21:9: error: 未知效果目标：mony",
+        "n.json:22:9: error: clue id \"not_a_clue\" is not named by the archive",
+        "n.json:23:9: warning: relation id \"cashier\" is not one of the core guests raincoat, repeat, "
+        "courier",
+        "n.json:15:5: warning: portrait \"ghost\" is not bound in the Game scene",
+        "n.json:15:5: note: speaker \"路人\" has no voice profile of its own and gets the hashed profile "
+        "guest_3636762c",
+        "n.json:27:5: error: node id \"N1_wrong\" lacks the night marker \"N01_\"",
+        "n.json:31:9: error: 条件 sanity 的值必须是整数：fifty",
+        "n.json:32:9: error: ending id \"secret_end\" is not named by the archive",
+    };
+    EXPECT_EQ(Formatted(findings), expected);
+}
+
+// The validator names nodes only in its texts; repeated ids, missing entries and the
+// start node must still land on the right place.
+TEST(StoryLintTests, PlacesValidationIssuesOnTheEntryTheyAreAbout) {
+    const std::string text = "{\"startNodeId\": \"N01_x\", \"nodes\": [\n"
+                             "{\"id\": \"N01_a\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"\", \"text\": \"\", \"next\": \"\"},\n"
+                             "  {\"id\": \"c\", \"text\": \"\", \"next\": \"N01_a\"},\n"
+                             "  {\"id\": \"c\", \"text\": \"x\", \"next\": \"N01_q\"}]},\n"
+                             "{\"id\": \"N01_a\", \"text\": \"repeated\"},\n"
+                             "null]}";
+    LintOptions options;
+    options.runTimeChecks = false;
+    const std::vector<std::string> expected{
+        "v.json:3:3: error: 节点 N01_a 的第 1 个选项缺少 ID。",
+        "v.json:3:3: error: 节点 N01_a 的选项  缺少文本。",
+        "v.json:3:3: error: 节点 N01_a 的选项  缺少跳转目标。",
+        "v.json:4:3: error: 节点 N01_a 的选项 c 缺少文本。",
+        "v.json:5:3: error: 节点 N01_a 的选项 ID 重复：c",
+        "v.json:6:1: error: 事件 ID 重复：N01_a",
+        "v.json:7:1: error: 第 3 个节点缺少 ID。",
+        "v.json:1:2: error: 起始节点不存在：N01_x",
+        "v.json:5:3: error: 节点 N01_a 的选项 c 指向不存在节点：N01_q",
+    };
+    EXPECT_EQ(Formatted(LintStory("v.json", text, options)), expected);
+}
+
+TEST(StoryLintTests, AnUnreadableStoryIsOneErrorAtTheFault) {
+    const auto findings = LintStory("bad.json", "{\n  \"nodes\": [\n    {\"id\": \"N01_a\",,}\n  ]\n}", {});
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].severity, FindingSeverity::Error);
+    EXPECT_EQ(findings[0].position, (SourcePosition{3, 20}));
+    EXPECT_TRUE(findings[0].message.starts_with("剧情 JSON 解析失败：")) << findings[0].message;
+}
+
+TEST(StoryLintTests, TheNightComesFromTheLastNumberOfTheFileName) {
+    EXPECT_EQ(NightFromFileName("assets/narrative/night3.json"), 3);
+    EXPECT_EQ(NightFromFileName("v2/night12.json"), 12);
+    EXPECT_EQ(NightFromFileName("finale.json"), std::nullopt);
+}

@@ -1,0 +1,125 @@
+#include "StoryPlay.h"
+#include "Systems/SaveFileFormat.h"
+#include "ToolsTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace Quietwick;
+using namespace Quietwick::Tools;
+using Quietwick::Tools::Testing::FixturePath;
+
+namespace {
+
+struct PlayRun {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+PlayRun Play(const std::string& story, const PlayOptions& options, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = RunPlay(story, options, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class StoryPlayTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _directory = std::filesystem::temp_directory_path() /
+                     ("quietwick-play-" +
+                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(_directory);
+    }
+    void TearDown() override { std::filesystem::remove_all(_directory); }
+
+    std::string PathOf(const std::string& name) const { return (_directory / name).string(); }
+
+    std::filesystem::path _directory;
+};
+
+} // namespace
+
+TEST_F(StoryPlayTests, AScriptPrintsEachStepAndRefusalAndStopsAtTheEnd) {
+    PlayOptions options;
+    options.scriptPath = FixturePath("play_script.txt");
+    const auto run = Play(FixturePath("play_night.json"), options);
+    EXPECT_EQ(run.output, "node N01_open\n"
+                          "choices\n"
+                          "error 找不到选项：help\n"
+                          "node N01_guest\n"
+                          "choices help\n"
+                          "error 选项条件不满足。\n"
+                          "node N01_end\n"
+                          "choices\n"
+                          "end\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST_F(StoryPlayTests, TheFinalStateIsSavedAndResumedAsTheGameDoes) {
+    PlayOptions first;
+    first.scriptPath = "-";
+    first.outPath = PathOf("out.json");
+    const auto run = Play(FixturePath("play_night.json"), first, "continue\nchoose help\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output,
+              "node N01_open\nchoices\nnode N01_guest\nchoices help\nnode N01_end\nchoices\nend\n");
+
+    const std::string saved = Testing::ReadFile(PathOf("out.json"));
+    std::optional<Core::GameState> state;
+    std::string error;
+    ASSERT_TRUE(Systems::SaveFileFormat::TryRead(saved, state, error)) << error;
+    ASSERT_TRUE(state);
+    EXPECT_EQ(saved, Systems::SaveFileFormat::Write(*state));
+    EXPECT_EQ(state->currentNodeId, "N01_end");
+    EXPECT_EQ(state->GetRelation("raincoat"), 10);
+    EXPECT_EQ(state->anomaly, 5);
+
+    // Resumed from that save, the session re-enters the end without applying anything again.
+    PlayOptions second;
+    second.scriptPath = "-";
+    second.statePath = PathOf("out.json");
+    second.outPath = PathOf("again.json");
+    const auto resumed = Play(FixturePath("play_night.json"), second);
+    EXPECT_EQ(resumed.status, 0);
+    EXPECT_EQ(resumed.output, "node N01_end\nchoices\nend\n");
+    EXPECT_EQ(Testing::ReadFile(PathOf("again.json")), saved);
+}
+
+TEST_F(StoryPlayTests, AStartTheSessionRefusesIsOneErrorLineInTheGameScreensWords) {
+    Core::GameState state;
+    state.currentNodeId = "N09_gone";
+    {
+        std::ofstream file(PathOf("state.json"), std::ios::binary);
+        file << Systems::SaveFileFormat::Write(state);
+    }
+    PlayOptions options;
+    options.scriptPath = "-";
+    options.statePath = PathOf("state.json");
+    const auto run = Play(FixturePath("play_night.json"), options, "continue\n");
+    EXPECT_EQ(run.output, "error 剧情会话启动失败：找不到事件节点：N09_gone\\nParameter name: database\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(StoryPlayTests, UnreadableInputsStopBeforePlaying) {
+    PlayOptions options;
+    options.scriptPath = "-";
+    auto invalid = Play(FixturePath("night1_faults.json"), options);
+    EXPECT_EQ(invalid.status, 2);
+    EXPECT_EQ(invalid.output, "");
+    EXPECT_NE(invalid.errors.find(":12:9: error: 节点 N01_start 的选项 lost 指向不存在节点：N01_nowhere\n"),
+              std::string::npos)
+        << invalid.errors;
+    EXPECT_NE(invalid.errors.find("error: 剧情配置包含阻断错误。\n"), std::string::npos);
+
+    options.statePath = PathOf("missing.json");
+    auto noState = Play(FixturePath("play_night.json"), options);
+    EXPECT_EQ(noState.status, 2);
+    EXPECT_NE(noState.errors.find("主存档不可用：文件不存在；备份不可用：文件不存在"), std::string::npos)
+        << noState.errors;
+}

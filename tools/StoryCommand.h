@@ -1,0 +1,14 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Quietwick::Tools {
+
+// quietwick-story SUBCOMMAND ARGS…: lint, play, graph and explore. arguments excludes
+// the program name. Returns the process exit status.
+int RunStoryCommand(const std::vector<std::string>& arguments, std::istream& input, std::ostream& output,
+                    std::ostream& errors);
+
+} // namespace Quietwick::Tools

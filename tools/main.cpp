@@ -1,0 +1,9 @@
+#include "StoryCommand.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return Quietwick::Tools::RunStoryCommand(arguments, std::cin, std::cout, std::cerr);
+}
