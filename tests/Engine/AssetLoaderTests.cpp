@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Quietwick::Engine;
@@ -55,7 +56,7 @@ struct AssetLoaderTest : testing::Test {
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("quietwick-assets-" +
+              ("quietwick-assets-" + std::to_string(getpid()) + "-" +
                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "source" / "Voice");

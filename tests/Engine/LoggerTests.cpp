@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -21,7 +22,7 @@ std::string ReadAll(const fs::path& file) {
 } // namespace
 
 TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
-    const fs::path dir = fs::temp_directory_path() / "quietwick-logger-test";
+    const fs::path dir = fs::temp_directory_path() / ("quietwick-logger-test-" + std::to_string(getpid()));
     fs::remove_all(dir);
     const fs::path file = dir / "nested" / LogFileName;
     {
@@ -48,7 +49,8 @@ TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
 }
 
 TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
-    const fs::path blocker = fs::temp_directory_path() / "quietwick-logger-blocker";
+    const fs::path blocker =
+        fs::temp_directory_path() / ("quietwick-logger-blocker-" + std::to_string(getpid()));
     fs::remove_all(blocker);
     std::ofstream(blocker) << "a file where a folder should be";
     RuntimeOptions options = Headless::HeadlessHost::QuietOptions();

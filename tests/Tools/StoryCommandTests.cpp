@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
 
 using namespace Quietwick::Tools;
 using Quietwick::Tools::Testing::FixturePath;
@@ -72,7 +73,8 @@ TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures)
 }
 
 TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
-    const auto path = std::filesystem::temp_directory_path() / "quietwick-story-command-test.dot";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quietwick-story-command-" + std::to_string(getpid()) + ".dot");
     const auto graph = RunCommand({"graph", FixturePath("play_night.json"), "-o", path.string()});
     EXPECT_EQ(graph.status, 0) << graph.errors;
     EXPECT_NE(Testing::ReadFile(path.string()).find("\"N01_guest\" -> \"N01_end\" [label=\"递伞\"]"),

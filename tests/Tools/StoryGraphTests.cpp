@@ -61,7 +61,8 @@ TEST(StoryGraphTests, DrawsKindsLinksRequirementsAndUnreachableNodes) {
 TEST(StoryGraphTests, WritesSvgThroughGraphviz) {
     if (!DotInstalled())
         GTEST_SKIP() << "Graphviz's dot is not installed";
-    const auto path = std::filesystem::temp_directory_path() / "quietwick-story-graph-test.svg";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quietwick-story-graph-" + std::to_string(getpid()) + ".svg");
     std::string error;
     ASSERT_TRUE(TryWriteSvg(WriteStoryDot(MapNight(), "night \"1\""), path.string(), error)) << error;
     const std::string contents = Testing::ReadFile(path.string());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 using namespace Quietwick;
 using namespace Quietwick::Tools;
@@ -31,7 +32,7 @@ class StoryPlayTests : public ::testing::Test {
 protected:
     void SetUp() override {
         _directory = std::filesystem::temp_directory_path() /
-                     ("quietwick-play-" +
+                     ("quietwick-play-" + std::to_string(getpid()) + "-" +
                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(_directory);
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace Quietwick;
 using Core::GameLaunchMode;
@@ -26,9 +27,9 @@ struct GameSceneTest : testing::Test {
     std::unique_ptr<HeadlessHost> host;
 
     void SetUp() override {
-        dataDirectory =
-            std::filesystem::temp_directory_path() /
-            (std::string("quietwick-scene-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        dataDirectory = std::filesystem::temp_directory_path() /
+                        (std::string("quietwick-scene-") + std::to_string(getpid()) + "-" +
+                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDirectory);
         setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
     }

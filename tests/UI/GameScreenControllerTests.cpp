@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace Quietwick;
 using Core::GameLaunchMode;
@@ -40,7 +41,8 @@ struct GameScreenTest : testing::Test {
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         dataDirectory = std::filesystem::temp_directory_path() /
-                        (std::string("quietwick-ui-") + info->test_suite_name() + "-" + info->name());
+                        (std::string("quietwick-ui-") + std::to_string(getpid()) + "-" +
+                         info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(dataDirectory);
         setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -20,8 +21,9 @@ namespace {
 // Runs the host under SDL's offscreen driver: no display, a stepped clock.
 struct SdlHostTest : testing::Test {
     // One folder a test: CTest runs them side by side.
-    fs::path dir = fs::path(testing::TempDir()) /
-                   (std::string("sdl-host-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir =
+        fs::path(testing::TempDir()) / (std::string("sdl-host-") + std::to_string(getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     Headless::HeadlessPreferences preferences;
     int clicks{0};
 
