@@ -3,12 +3,12 @@
 #include "ArchiveIds.h"
 #include "Core/ArgumentError.h"
 #include "Core/Text.h"
-#include "EndOfNight.h"
 #include "GameScreenTexts.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/NarrativeSession.h"
 #include "StateReferences.h"
 #include "Systems/ChapterReplayService.h"
+#include "Systems/EndOfNightService.h"
 
 #include <algorithm>
 #include <array>
@@ -537,7 +537,7 @@ private:
         const EventNode& node = at.session.CurrentNode();
         const auto choices = at.session.GetAvailableChoices();
         const auto night = static_cast<std::int32_t>(at.night + 1);
-        if (EndOfNight::IsTerminal(node, choices.size())) {
+        if (Systems::EndOfNightService::IsTerminal(node, choices.size())) {
             EndNight(at, node);
             return;
         }
@@ -611,23 +611,23 @@ private:
 
     void EndNight(Here& at, const EventNode& node) {
         const auto night = static_cast<std::int32_t>(at.night + 1);
-        switch (EndOfNight::Classify(at.state, node)) {
-        case EndOfNight::Kind::Ending:
+        switch (Systems::EndOfNightService::Classify(at.state, node)) {
+        case Systems::EndOfNightService::Kind::Ending:
             if (_endingNodes.insert(std::to_string(at.night) + ":" + node.id).second)
                 _report.endingNodes.push_back({night, node.id});
             return;
-        case EndOfNight::Kind::ReplayComplete:
+        case Systems::EndOfNightService::Kind::ReplayComplete:
             return;
-        case EndOfNight::Kind::Settlement:
+        case Systems::EndOfNightService::Kind::Settlement:
             break;
         }
         GameState settled = at.state;
-        EndOfNight::Settle(settled);
-        const auto offer = EndOfNight::Offer(settled);
+        Systems::EndOfNightService::Settle(settled);
+        const auto offer = Systems::EndOfNightService::Offer(settled);
         const auto count = static_cast<std::int32_t>(_nights.size());
         if (offer.empty()) {
             GameState next = settled;
-            EndOfNight::CompleteWithoutUpgrade(next, count);
+            Systems::EndOfNightService::CompleteWithoutUpgrade(next, count);
             const std::int32_t following = next.currentNight;
             StartNight(std::move(next), Step{Step::Kind::NoUpgrade, nullptr, night, following}, at.visit);
             return;
@@ -635,7 +635,7 @@ private:
         for (const auto& piece : offer) {
             GameState next = settled;
             std::string error;
-            if (!EndOfNight::TrySelectUpgrade(next, piece.Id(), count, error)) {
+            if (!Systems::EndOfNightService::TrySelectUpgrade(next, piece.Id(), count, error)) {
                 AddProblem(_report.failures, at.visit, Step{Step::Kind::Continue, nullptr, night}, at.night,
                            node.id, "upgrade " + piece.Id(), error);
                 continue;

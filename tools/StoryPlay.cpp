@@ -2,12 +2,12 @@
 
 #include "Core/ArgumentError.h"
 #include "Core/Text.h"
-#include "EndOfNight.h"
 #include "GameScreenTexts.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryFiles.h"
 #include "StoryLint.h"
+#include "Systems/EndOfNightService.h"
 
 #include <algorithm>
 #include <fstream>
@@ -54,7 +54,7 @@ public:
             for (std::size_t i = 0; i < _choices.size(); ++i)
                 _output << "  " << i + 1 << ") " << _choices[i]->text << "  [" << _choices[i]->id << "]\n";
         }
-        if (EndOfNight::IsTerminal(node, _choices.size())) {
+        if (Systems::EndOfNightService::IsTerminal(node, _choices.size())) {
             _output << "end\n";
             return true;
         }

@@ -7,6 +7,7 @@
 #include "Engine/Runtime.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Systems/ChapterReplayService.h"
+#include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
@@ -22,10 +23,8 @@ namespace Quietwick::UI {
 namespace {
 
 constexpr const char* ReplayFlag = Systems::ChapterReplayService::ReplayFlag;
-constexpr const char* GameCompleteFlag = "game_complete";
 constexpr const char* VoiceFolder = "Voice";
 constexpr const char* ContinueLabel = "继续  ›";
-constexpr int UpgradeOfferCount = 3;
 
 bool IsEndingType(const Narrative::EventNode& node) {
     return Core::Text::EqualsIgnoreCase(node.type, "ending");
@@ -424,7 +423,7 @@ void GameScreenController::ShowSettlement() {
         return;
     }
     _settlementVisible = true;
-    const Systems::NightSettlementResult settlement = Systems::NightSettlementService::Settle(*state);
+    const Systems::NightSettlementResult settlement = Systems::EndOfNightService::Settle(*state);
     SaveCheckpoint();
     if (prototypeAudio) {
         prototypeAudio->PlaySettlement();
@@ -451,8 +450,7 @@ void GameScreenController::RenderUpgradeCandidates() {
         ShowError("设备升级界面未完整绑定。");
         return;
     }
-    const std::vector<Systems::EquipmentDefinition> candidates =
-        Systems::EquipmentService::GetUpgradeCandidates(state, UpgradeOfferCount);
+    const std::vector<Systems::EquipmentDefinition> candidates = Systems::EndOfNightService::Offer(*state);
     if (candidates.empty()) {
         // Everything is owned already: one button completes the night without equipment,
         // so the player is never left on a panel without a way on.
@@ -481,8 +479,9 @@ void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
     if (_upgradeSelected || state == nullptr) {
         return;
     }
+    const std::int32_t completedNight = state->currentNight;
     std::string error;
-    if (!Systems::EquipmentService::TryAcquire(state, equipmentId, error)) {
+    if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
         ShowError(error);
         return;
     }
@@ -493,19 +492,27 @@ void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
             break;
         }
     }
-    FinishSettledNight("已获得设备：" + name + "\n");
+    FinishSettledNight("已获得设备：" + name + "\n", completedNight);
 }
 
 void GameScreenController::CompleteNightWithoutUpgrade() {
-    if (_upgradeSelected || CurrentState() == nullptr) {
+    Core::GameState* state = CurrentState();
+    if (_upgradeSelected || state == nullptr) {
         return;
     }
-    FinishSettledNight("");
+    const std::int32_t completedNight = state->currentNight;
+    Systems::EndOfNightService::CompleteWithoutUpgrade(*state, BoundNightCount());
+    FinishSettledNight("", completedNight);
 }
 
-// The upgrade step after the piece (if any) was acquired: the night is marked complete, the
-// state moves to the start of the next night and is saved.
-void GameScreenController::FinishSettledNight(std::string_view acquiredLine) {
+std::int32_t GameScreenController::BoundNightCount() const {
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(narrativeNights.size(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// After the upgrade step (the night marked complete, the state at the start of the next
+// night): saves and offers the way on.
+void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std::int32_t completedNight) {
     Core::GameState& state = *CurrentState();
     _upgradeSelected = true;
     for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
@@ -513,12 +520,6 @@ void GameScreenController::FinishSettledNight(std::string_view acquiredLine) {
             button->SetInteractable(false);
         }
     }
-    const std::int32_t completedNight = state.currentNight;
-    Core::GameState::AddUnique(state.flags, "night" + std::to_string(completedNight) + "_complete");
-    const auto nightCount = static_cast<std::int32_t>(
-        std::min<std::size_t>(narrativeNights.size(), std::numeric_limits<std::int32_t>::max()));
-    state.currentNight = std::min(nightCount, completedNight + 1);
-    state.currentNodeId.clear();
     SaveCheckpoint();
     if (settlementSummary) {
         settlementSummary->SetText(settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
@@ -552,10 +553,7 @@ void GameScreenController::ShowEnding() {
     }
     _settlementVisible = true;
     _finalEnding = true;
-    if (state->HasFlag(ReplayFlag)) {
-        Systems::ChapterReplayService::Finish(state);
-    }
-    Core::GameState::AddUnique(state->flags, GameCompleteFlag);
+    Systems::EndOfNightService::FinishEnding(*state);
     SaveCheckpoint();
     SetActiveIfBound(settlementPanel, true);
     SetActiveIfBound(upgradeRoot, false);
@@ -587,7 +585,7 @@ void GameScreenController::ShowChapterReplayComplete() {
     const std::int32_t replayedNight = state->currentNight;
     _settlementVisible = true;
     _finalEnding = true;
-    Systems::ChapterReplayService::Finish(state);
+    Systems::EndOfNightService::FinishReplay(*state);
     SaveCheckpoint();
     SetActiveIfBound(settlementPanel, true);
     SetActiveIfBound(upgradeRoot, false);

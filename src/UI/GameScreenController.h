@@ -105,7 +105,8 @@ private:
     void RenderUpgradeCandidates();
     void SelectUpgrade(const std::string& equipmentId);
     void CompleteNightWithoutUpgrade();
-    void FinishSettledNight(std::string_view acquiredLine);
+    void FinishSettledNight(std::string_view acquiredLine, std::int32_t completedNight);
+    std::int32_t BoundNightCount() const;
     void ClearUpgradeButtons();
     void ShowEnding();
     void ShowChapterReplayComplete();

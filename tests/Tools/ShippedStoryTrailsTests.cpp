@@ -2,8 +2,8 @@
 // night), so each ending also has one known playthrough, replayed here through the game's
 // own story session and end-of-night sequence: a content change that closes an ending
 // fails this test.
-#include "EndOfNight.h"
 #include "Narrative/NarrativeSession.h"
+#include "Systems/EndOfNightService.h"
 #include "ToolsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ const Narrative::EventNode* PlayNight(Narrative::NarrativeSession& session, cons
     std::string error;
     for (int step = 0; step < 500; ++step) {
         auto choices = session.GetAvailableChoices();
-        if (Tools::EndOfNight::IsTerminal(session.CurrentNode(), choices.size())) {
+        if (Systems::EndOfNightService::IsTerminal(session.CurrentNode(), choices.size())) {
             EXPECT_EQ(next, trail.choices.size()) << "the night ended before the trail did";
             return &session.CurrentNode();
         }
@@ -133,20 +133,22 @@ TEST(ShippedStoryTrails, EveryEndingHasAPlaythrough) {
             Narrative::NarrativeSession session(&nights[night], &state);
             const Narrative::EventNode* terminal = PlayNight(session, trail.nights[night]);
             ASSERT_NE(terminal, nullptr);
-            if (Tools::EndOfNight::Classify(state, *terminal) == Tools::EndOfNight::Kind::Ending) {
-                Tools::EndOfNight::FinishEnding(state);
+            if (Systems::EndOfNightService::Classify(state, *terminal) ==
+                Systems::EndOfNightService::Kind::Ending) {
+                Systems::EndOfNightService::FinishEnding(state);
                 break;
             }
-            Tools::EndOfNight::Settle(state);
+            Systems::EndOfNightService::Settle(state);
             std::string offered;
             bool onOffer = false;
-            for (const auto& piece : Tools::EndOfNight::Offer(state)) {
+            for (const auto& piece : Systems::EndOfNightService::Offer(state)) {
                 offered += piece.Id() + " ";
                 onOffer = onOffer || piece.Id() == trail.nights[night].upgrade;
             }
             ASSERT_TRUE(onOffer) << trail.nights[night].upgrade << " is not among: " << offered;
             std::string error;
-            ASSERT_TRUE(Tools::EndOfNight::TrySelectUpgrade(state, trail.nights[night].upgrade, 5, error))
+            ASSERT_TRUE(
+                Systems::EndOfNightService::TrySelectUpgrade(state, trail.nights[night].upgrade, 5, error))
                 << "offered: " << offered << error;
         }
         EXPECT_TRUE(state.HasEnding(trail.endingId));

@@ -1,7 +1,7 @@
 #include "ArchiveIds.h"
-#include "EndOfNight.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryExplorer.h"
+#include "Systems/EndOfNightService.h"
 #include "ToolsTestSupport.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ protected:
             std::string error;
             while (true) {
                 const auto offered = session.GetAvailableChoices();
-                if (EndOfNight::IsTerminal(session.CurrentNode(), offered.size()))
+                if (Systems::EndOfNightService::IsTerminal(session.CurrentNode(), offered.size()))
                     break;
                 if (offered.empty()) {
                     if (!session.TryAdvance(error))
@@ -51,8 +51,9 @@ protected:
             EXPECT_EQ(error, "");
             EXPECT_EQ(taken, night.choices.size());
             if (night.upgrade) {
-                EndOfNight::Settle(state);
-                EXPECT_TRUE(EndOfNight::TrySelectUpgrade(state, *night.upgrade, 2, error)) << error;
+                Systems::EndOfNightService::Settle(state);
+                EXPECT_TRUE(Systems::EndOfNightService::TrySelectUpgrade(state, *night.upgrade, 2, error))
+                    << error;
             }
         }
         return state;

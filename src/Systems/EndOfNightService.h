@@ -10,14 +10,13 @@
 #include <string_view>
 #include <vector>
 
-namespace Quietwick::Tools {
+namespace Quietwick::Systems {
 
-// What the game screen does to the state when the player continues from a terminal
-// node: the settlement and upgrade of an ordinary night, the ending, or the end of a
-// replayed chapter. Only the state's side of it; the panels are the screen's.
-// FIXME: the game screen runs the same sequence inside its panel code; move this into
-// the game's libraries so that the screen and the tools share one sequence.
-class EndOfNight {
+// What happens to the state when the player continues from a terminal node: the
+// settlement and upgrade of an ordinary night, the ending, or the end of a replayed
+// chapter. Only the state's side of it; the game screen shows the panels, and the story
+// tools play the same sequence.
+class EndOfNightService {
 public:
     enum class Kind { Settlement, Ending, ReplayComplete };
 
@@ -29,8 +28,8 @@ public:
     static Kind Classify(const Core::GameState& state, const Narrative::EventNode& terminal);
 
     // Settlement: pays the night once and offers the upgrades, in drawn order.
-    static Systems::NightSettlementResult Settle(Core::GameState& state);
-    static std::vector<Systems::EquipmentDefinition> Offer(const Core::GameState& state);
+    static NightSettlementResult Settle(Core::GameState& state);
+    static std::vector<EquipmentDefinition> Offer(const Core::GameState& state);
 
     // The picked upgrade: acquires it, marks "night{0}_complete" for the night just
     // played, moves to the next bound night (the last one stays) at its start node.
@@ -48,4 +47,4 @@ public:
     static std::string CompletionFlag(std::int32_t night);
 };
 
-} // namespace Quietwick::Tools
+} // namespace Quietwick::Systems

@@ -1,0 +1,68 @@
+#include "Systems/EndOfNightService.h"
+
+#include "Core/Text.h"
+#include "Systems/ChapterReplayService.h"
+
+#include <algorithm>
+
+namespace Quietwick::Systems {
+
+using Core::GameState;
+
+bool EndOfNightService::IsTerminal(const Narrative::EventNode& node, std::size_t availableChoices) {
+    return availableChoices == 0 && Core::Text::IsBlank(node.next);
+}
+
+EndOfNightService::Kind EndOfNightService::Classify(const GameState& state,
+                                                    const Narrative::EventNode& terminal) {
+    if (state.HasFlag(ChapterReplayService::ReplayFlag) && !terminal.IsEnding())
+        return Kind::ReplayComplete;
+    return terminal.IsEnding() ? Kind::Ending : Kind::Settlement;
+}
+
+NightSettlementResult EndOfNightService::Settle(GameState& state) {
+    return NightSettlementService::Settle(state);
+}
+
+std::vector<EquipmentDefinition> EndOfNightService::Offer(const GameState& state) {
+    return EquipmentService::GetUpgradeCandidates(&state, OfferCount);
+}
+
+namespace {
+
+void CompleteNight(GameState& state, std::int32_t nightCount) {
+    const std::int32_t completed = state.currentNight;
+    GameState::AddUnique(state.flags, EndOfNightService::CompletionFlag(completed));
+    state.currentNight = std::min<std::int64_t>(nightCount, std::int64_t{completed} + 1);
+    state.currentNodeId.clear();
+}
+
+} // namespace
+
+bool EndOfNightService::TrySelectUpgrade(GameState& state, std::string_view equipmentId,
+                                         std::int32_t nightCount, std::string& error) {
+    if (!EquipmentService::TryAcquire(&state, equipmentId, error))
+        return false;
+    CompleteNight(state, nightCount);
+    return true;
+}
+
+void EndOfNightService::CompleteWithoutUpgrade(GameState& state, std::int32_t nightCount) {
+    CompleteNight(state, nightCount);
+}
+
+void EndOfNightService::FinishEnding(GameState& state) {
+    if (state.HasFlag(ChapterReplayService::ReplayFlag))
+        ChapterReplayService::Finish(&state);
+    GameState::AddUnique(state.flags, GameCompleteFlag);
+}
+
+void EndOfNightService::FinishReplay(GameState& state) {
+    ChapterReplayService::Finish(&state);
+}
+
+std::string EndOfNightService::CompletionFlag(std::int32_t night) {
+    return "night" + std::to_string(night) + "_complete";
+}
+
+} // namespace Quietwick::Systems
