@@ -1,8 +1,8 @@
 #include "Engine/Storage/FilePreferences.h"
 
+#include "Core/JsonDocument.h"
 #include "Engine/Storage/DataDirectory.h"
 #include "Engine/Storage/FileOperations.h"
-#include "Core/JsonDocument.h"
 
 #include <cerrno>
 #include <cmath>
