@@ -2,12 +2,12 @@
 
 #include "Core/ArgumentError.h"
 #include "Core/Text.h"
-#include "GameScreenTexts.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryFiles.h"
 #include "StoryLint.h"
 #include "Systems/EndOfNightService.h"
+#include "UI/GameScreenTexts.h"
 
 #include <algorithm>
 #include <fstream>
@@ -152,7 +152,7 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
     try {
         session.emplace(&*database, &state);
     } catch (const Core::ArgumentError& failure) {
-        output << "error " << OneLine(GameScreenTexts::SessionStartFailure + std::string(failure.what()))
+        output << "error " << OneLine(UI::GameScreenTexts::SessionStartFailure + std::string(failure.what()))
                << "\n";
         allAccepted = false;
     }

@@ -11,6 +11,7 @@
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
+#include "UI/GameScreenTexts.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/TypewriterText.h"
 
@@ -75,7 +76,7 @@ void GameScreenController::InitializeSession() {
     }
     const std::int32_t night = _state->currentNight;
     if (night < 1 || static_cast<std::size_t>(night) > narrativeNights.size()) {
-        ShowError("存档夜晚 " + std::to_string(night) + " 超出已配置范围。");
+        ShowError(GameScreenTexts::NightOutOfRange(night));
         return;
     }
     const std::shared_ptr<const Engine::TextAsset>& file =
@@ -96,7 +97,7 @@ void GameScreenController::InitializeSession() {
         _session =
             std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
     } catch (const std::exception& failure) {
-        ShowError(std::string("剧情会话启动失败：") + failure.what());
+        ShowError(GameScreenTexts::SessionStartFailure + std::string(failure.what()));
         return;
     }
     SaveCheckpoint();
