@@ -72,17 +72,13 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
     const std::string_view operation = normalizedOperation;
 
     if (target == "money")
-        return ApplyNumber(*effect, operation, state->money, 0, 9999,
-                           [state](std::int32_t v) { state->money = v; });
+        return ApplyNumber(*effect, operation, state->money, 0, 9999);
     if (target == "sanity")
-        return ApplyNumber(*effect, operation, state->sanity, 0, 100,
-                           [state](std::int32_t v) { state->sanity = v; });
+        return ApplyNumber(*effect, operation, state->sanity, 0, 100);
     if (target == "anomaly")
-        return ApplyNumber(*effect, operation, state->anomaly, 0, 100,
-                           [state](std::int32_t v) { state->anomaly = v; });
+        return ApplyNumber(*effect, operation, state->anomaly, 0, 100);
     if (target == "night" || target == "currentnight")
-        return ApplyNumber(*effect, operation, state->currentNight, 1, 2147483647,
-                           [state](std::int32_t v) { state->currentNight = v; });
+        return ApplyNumber(*effect, operation, state->currentNight, 1, 2147483647);
 
     if (target == "progress.currentnodeid" || target == "currentnodeid") {
         if (operation != "set")
@@ -118,19 +114,18 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
 }
 
 EffectExecutionResult EffectExecutor::ApplyNumber(const EffectData& effect, std::string_view operation,
-                                                  std::int32_t current, std::int32_t min, std::int32_t max,
-                                                  const std::function<void(std::int32_t)>& assign) {
+                                                  std::int32_t& field, std::int32_t min, std::int32_t max) {
     auto parsed = Text::TryParseInt32(effect.value);
     if (!parsed)
         return EffectExecutionResult::Fail("数值效果的值必须是整数：" + effect.value);
     std::int64_t value = 0;
     if (operation == "add")
-        value = static_cast<std::int64_t>(current) + *parsed;
+        value = static_cast<std::int64_t>(field) + *parsed;
     else if (operation == "set")
         value = *parsed;
     else
         return EffectExecutionResult::Fail("数值效果不支持操作符：" + effect.operation);
-    assign(Clamp64(value, min, max));
+    field = Clamp64(value, min, max);
     return EffectExecutionResult::Ok();
 }
 

@@ -4,7 +4,6 @@
 #include "Narrative/NarrativeData.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +40,9 @@ public:
     static EffectExecutionResult Execute(const EffectData* effect, Core::GameState* state);
 
 private:
+    // Adds to or sets the field, clamped to min..max.
     static EffectExecutionResult ApplyNumber(const EffectData& effect, std::string_view operation,
-                                             std::int32_t current, std::int32_t min, std::int32_t max,
-                                             const std::function<void(std::int32_t)>& assign);
+                                             std::int32_t& field, std::int32_t min, std::int32_t max);
     static bool TryResolveCollection(std::string_view target, const std::string& rawValue,
                                      Core::GameState& state, Core::IdList*& collection, std::string& itemId);
 };
