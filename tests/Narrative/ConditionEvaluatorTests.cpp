@@ -192,3 +192,29 @@ TEST(ConditionEvaluator, MissingInputs) {
     EXPECT_FALSE(ConditionEvaluator::TryEvaluate(&condition, nullptr, holds, error));
     EXPECT_EQ(error, "游戏状态不能为空。");
 }
+
+TEST(ConditionEvaluator, NormalizeFindsAnOddByteAtAnyPosition) {
+    // Words are checked eight bytes at a time; an odd byte must be found wherever it sits.
+    const std::pair<char, std::string> odd[] = {{'Q', "q"}, {' ', ""},  {'\t', "\t"}, {'\x7f', "\x7f"},
+                                                {'@', "@"}, {'[', "["}, {'A', "a"},   {'Z', "z"},
+                                                {'!', "!"}, {'~', "~"}};
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const auto& [byte, normal] : odd) {
+                std::string word(length, 'x');
+                word[at] = byte;
+                std::string expected(length, 'x');
+                expected.replace(at, 1, normal);
+                if (byte == ' ' || byte == '\t') {
+                    // White space at either end is trimmed; inside, a space goes and a tab stays.
+                    expected = std::string(at, 'x') + (at > 0 && at + 1 < length ? normal : "") +
+                               std::string(length - at - 1, 'x');
+                }
+                SCOPED_TRACE(testing::Message()
+                             << "length " << length << " at " << at << " byte " << int(byte));
+                EXPECT_EQ(ConditionEvaluator::Normalize(word), expected);
+            }
+        }
+    }
+    EXPECT_EQ(ConditionEvaluator::Normalize("relation:\xe9\x9b\xa8\xe8\xa1\xa3"), "relation:\u96e8\u8863");
+}
