@@ -22,8 +22,19 @@ NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState*
     for (const auto& node : database->nodes) {
         if (!node || Text::IsBlank(node->id))
             continue;
-        if (!nodes->emplace(node->id, *node).second)
+        if (!nodes->emplace(node->id, IndexedNode{*node, nullptr, {}}).second)
             throw Core::ArgumentError("事件 ID 重复：" + node->id, "database");
+    }
+    auto resolve = [&nodes](const std::string& id) -> const IndexedNode* {
+        auto found = nodes->find(id);
+        return found == nodes->end() ? nullptr : &found->second;
+    };
+    for (auto& [id, entry] : *nodes) {
+        entry.next = resolve(entry.node.next);
+        if (entry.node.choices) {
+            for (const auto& choice : *entry.node.choices)
+                entry.choiceNext.push_back(choice ? resolve(choice->next) : nullptr);
+        }
     }
     _nodes = std::move(nodes);
 
@@ -35,7 +46,7 @@ NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState*
 }
 
 NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* state)
-    : _nodes(other._nodes), _state(state), _currentNode(other._currentNode) {
+    : _nodes(other._nodes), _state(state), _current(other._current) {
     if (state == nullptr)
         throw Core::ArgumentMissingError("state");
 }
@@ -53,10 +64,10 @@ std::string NarrativeSession::ChoiceKey(std::string_view nodeId, std::string_vie
 
 std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
     std::vector<const ChoiceData*> available;
-    if (_currentNode == nullptr || !_currentNode->choices)
+    if (_current == nullptr || !_current->node.choices)
         return available;
     std::string ignored;
-    for (const auto& choice : *_currentNode->choices) {
+    for (const auto& choice : *_current->node.choices) {
         if (choice && ConditionEvaluator::EvaluateAll(choice->requirements, *_state, ignored))
             available.push_back(&*choice);
     }
@@ -65,30 +76,31 @@ std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
 
 bool NarrativeSession::TryAdvance(std::string& error) {
     error.clear();
-    if (_currentNode == nullptr) {
+    if (_current == nullptr) {
         error = "当前没有事件节点。";
         return false;
     }
-    if (_currentNode->HasChoiceList()) {
+    const EventNode& node = _current->node;
+    if (node.HasChoiceList()) {
         error = "当前节点需要玩家选择。";
         return false;
     }
-    if (Text::IsBlank(_currentNode->next)) {
+    if (Text::IsBlank(node.next)) {
         error = "剧情已到达终点。";
         return false;
     }
-    return TryEnterNode(_currentNode->next, error);
+    return _current->next ? TryEnter(*_current->next, error) : TryEnterNode(node.next, error);
 }
 
 bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& error) {
     error.clear();
-    if (_currentNode == nullptr || !_currentNode->choices) {
+    if (_current == nullptr || !_current->node.choices) {
         error = "当前节点没有选项。";
         return false;
     }
     const ChoiceData* choice = nullptr;
     std::size_t position = 0;
-    const ChoiceList& choices = *_currentNode->choices;
+    const ChoiceList& choices = *_current->node.choices;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         if (choices[i] && choices[i]->id == choiceId) {
             choice = &*choices[i];
@@ -105,7 +117,7 @@ bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& e
             error = "选项条件不满足。";
         return false;
     }
-    _keyBuffer.assign("choice:").append(_currentNode->id).append(":").append(choice->id).append(":");
+    _keyBuffer.assign("choice:").append(_current->node.id).append(":").append(choice->id).append(":");
     _keyBuffer.append(std::to_string(position));
     const std::string& key = _keyBuffer;
     if (_state->HasExecuted(key)) {
@@ -118,7 +130,8 @@ bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& e
         return false;
     }
     GameState::AddUnique(_state->executedActions, key);
-    return TryEnterNode(choice->next, error);
+    const IndexedNode* target = _current->choiceNext[position];
+    return target ? TryEnter(*target, error) : TryEnterNode(choice->next, error);
 }
 
 bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error) {
@@ -132,10 +145,15 @@ bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error)
         error = "找不到事件节点：" + std::string(nodeId);
         return false;
     }
-    const EventNode& node = found->second;
+    return TryEnter(found->second, error);
+}
+
+bool NarrativeSession::TryEnter(const IndexedNode& target, std::string& error) {
+    error.clear();
+    const EventNode& node = target.node;
     if (!ConditionEvaluator::EvaluateAll(node.requirements, *_state, error)) {
         if (error.empty())
-            error = "节点进入条件不满足：" + std::string(nodeId);
+            error = "节点进入条件不满足：" + node.id;
         return false;
     }
     _keyBuffer.assign("node:").append(node.id);
@@ -147,7 +165,7 @@ bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error)
         }
         GameState::AddUnique(_state->executedActions, _keyBuffer);
     }
-    _currentNode = &node;
+    _current = &target;
     _state->currentNodeId = node.id;
     return true;
 }

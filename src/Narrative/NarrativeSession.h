@@ -26,7 +26,7 @@ public:
     NarrativeSession(const NarrativeSession& other, Core::GameState* state);
 
     Core::GameState& State() const { return *_state; }
-    const EventNode& CurrentNode() const { return *_currentNode; }
+    const EventNode& CurrentNode() const { return _current->node; }
 
     // The offered choices in list order; pointers stay valid for the session's life.
     std::vector<const ChoiceData*> GetAvailableChoices() const;
@@ -38,18 +38,28 @@ public:
     static std::string ChoiceKey(std::string_view nodeId, std::string_view choiceId, std::size_t position);
 
 private:
+    struct IndexedNode;
+
     bool TryEnterNode(std::string_view nodeId, std::string& error);
+    bool TryEnter(const IndexedNode& target, std::string& error);
 
     struct StringHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    using NodeIndex = std::unordered_map<std::string, EventNode, StringHash, std::equal_to<>>;
+    // A node with its links resolved once, so that a step follows a pointer instead of
+    // looking an id up; a link to no node stays null and is looked up (and refused) by id.
+    struct IndexedNode {
+        EventNode node;
+        const IndexedNode* next{nullptr};
+        std::vector<const IndexedNode*> choiceNext; // by position in the choices list
+    };
+    using NodeIndex = std::unordered_map<std::string, IndexedNode, StringHash, std::equal_to<>>;
 
     // Immutable once built, so copies of a session share it.
     std::shared_ptr<const NodeIndex> _nodes;
     Core::GameState* _state;
-    const EventNode* _currentNode{nullptr};
+    const IndexedNode* _current{nullptr};
     std::string _keyBuffer; // reused for node and choice keys, which are looked up every step
 };
 
