@@ -207,6 +207,25 @@ void DrawSlider(ImageRgba8& target, const Clip& clip, const PixelRect& rect, con
     FillDisc(target, clip, handleX, cy, radius, Tint(colors.handle, dim));
 }
 
+// Places the children of every active layout, parents before the layouts inside them, so
+// that both walks below see the final rectangles. Each drawing pass does this once.
+void ArrangeLayouts(GameObject& object) {
+    if (object.IsDestroyed() || !object.ActiveSelf())
+        return;
+    if (VerticalLayout* layout = object.GetComponent<VerticalLayout>();
+        layout != nullptr && layout->Enabled())
+        layout->Arrange();
+    for (std::size_t i = 0; i < object.ChildCount(); ++i)
+        ArrangeLayouts(object.Child(i));
+}
+
+void ArrangeLayouts(Runtime& runtime) {
+    for (const Scene* scene : runtime.Scenes()) {
+        for (std::size_t i = 0; i < scene->RootCount(); ++i)
+            ArrangeLayouts(scene->Root(i));
+    }
+}
+
 struct Painter {
     ImageRgba8& target;
     CanvasFit fit;
@@ -214,9 +233,6 @@ struct Painter {
     void Draw(GameObject& object, const RectF& parentRect, const Clip& clip) {
         if (object.IsDestroyed() || !object.ActiveSelf())
             return;
-        if (VerticalLayout* layout = object.GetComponent<VerticalLayout>();
-            layout != nullptr && layout->Enabled())
-            layout->Arrange();
         const RectTransform* transform = object.GetComponent<RectTransform>();
         const RectF rect = transform != nullptr ? transform->Resolve(parentRect) : parentRect;
         const PixelRect pixels = fit.ToPixels(rect);
@@ -275,9 +291,6 @@ struct Recorder {
     void Object(GameObject& object, const RectF& parentRect) {
         if (object.IsDestroyed() || !object.ActiveSelf())
             return;
-        if (VerticalLayout* layout = object.GetComponent<VerticalLayout>();
-            layout != nullptr && layout->Enabled())
-            layout->Arrange();
         const RectTransform* transform = object.GetComponent<RectTransform>();
         const RectF rect = transform != nullptr ? transform->Resolve(parentRect) : parentRect;
         const PixelRect pixels = fit.ToPixels(rect);
@@ -341,6 +354,7 @@ void SoftwareRenderer::Render(Runtime& runtime, ImageRgba8& target) {
         return;
     target.pixels.resize(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) *
                          4);
+    ArrangeLayouts(runtime);
     RenderArea(runtime, target, {0, 0, target.width, target.height});
 }
 
@@ -365,6 +379,7 @@ ImageRgba8 SoftwareRenderer::Render(Runtime& runtime, int width, int height) {
 }
 
 std::vector<SoftwareRenderer::DrawnObject> SoftwareRenderer::Record(Runtime& runtime, int width, int height) {
+    ArrangeLayouts(runtime);
     std::vector<DrawnObject> objects;
     Recorder recorder{Canvas::Fit(width, height), objects};
     for (const Scene* scene : runtime.Scenes()) {

@@ -34,7 +34,8 @@ public:
     // Draws into target at its size.
     static void Render(Runtime& runtime, ImageRgba8& target);
     static ImageRgba8 Render(Runtime& runtime, int width, int height);
-    // Draws only the pixels of `area`, leaving the rest of the target as it was.
+    // Draws only the pixels of `area`, leaving the rest of the target as it was. Layouts are
+    // drawn where they stand: call it after Record (as FrameCache does) or Render.
     static void RenderArea(Runtime& runtime, ImageRgba8& target, const PixelBox& area);
 
     // A digest of everything the drawing depends on: equal digests draw equal pictures, so a
