@@ -63,6 +63,26 @@ const Narrative::EventNode* PlayNight(Narrative::NarrativeSession& session, cons
 } // namespace
 
 TEST(ShippedStoryTrails, EveryEndingHasAPlaythrough) {
+    // Playthroughs the explorer found share their first nights.
+    const NightTrail firstNight{{"look", "correct", "listen", "gone", "talk", "mom", "keep", "leave", "warn",
+                                 "stare", "quiet", "told"},
+                                "hot_food"};
+    const NightTrail secondNight{
+        {"close", "ok", "hot", "check", "wait", "name", "pull", "tell", "pocket", "sell", "hide", "ask"},
+        "mirror"};
+    const NightTrail thirdNight{{"query", "promise", "wait", "label", "punch", "conductor", "decode", "shen",
+                                 "list", "answer", "thank", "glass"},
+                                "backup_phone"};
+    const NightTrail burntEvidence{{"pick", "accident", "play", "door", "dark", "more", "burn", "let_in",
+                                    "not_me", "open", "yes", "call", "mirror"},
+                                   "doorbell"};
+    const NightTrail lastNightBeforeTheChoice{
+        {"log", "realize", "obey", "fare", "wait", "coffee", "route", "list", "done", "who", "letter"}, ""};
+    auto lastNightEndingOn = [&](const char* choice) {
+        NightTrail night = lastNightBeforeTheChoice;
+        night.choices.emplace_back(choice);
+        return night;
+    };
     const std::vector<EndingTrail> trails = {
         {"hidden_true_last_guest",
          {{{"look", "obey", "listen", "truth", "prints", "read", "give", "promise", "stare", "count", "lie"},
@@ -78,50 +98,16 @@ TEST(ShippedStoryTrails, EveryEndingHasAPlaythrough) {
           {{"log", "realize", "refuse", "fare", "wait", "drive", "route", "list", "done", "clerk", "letter",
             "names"},
            ""}}},
-        // Shortest paths found by the explorer.
         {"good_morning_witness",
-         {{{"look", "correct", "listen", "gone", "talk", "mom", "keep", "leave", "warn", "stare", "quiet",
-            "told"},
-           "hot_food"},
-          {{"close", "ok", "hot", "check", "wait", "name", "pull", "tell", "pocket", "sell", "hide", "ask"},
-           "mirror"},
-          {{"query", "promise", "wait", "label", "punch", "conductor", "decode", "shen", "list", "answer",
-            "thank", "glass"},
-           "backup_phone"},
+         {firstNight,
+          secondNight,
+          thirdNight,
           {{"pick", "accident", "play", "door", "dark", "more", "keep", "let_in", "not_me", "open", "hang",
             "no", "skip"},
            "camera"},
           {{"log", "close", "hang", "fare", "camera", "coffee", "wait", "who", "kept", "witness"}, ""}}},
-        {"bad_next_clerk",
-         {{{"look", "correct", "listen", "gone", "talk", "mom", "keep", "leave", "warn", "stare", "quiet",
-            "told"},
-           "hot_food"},
-          {{"close", "ok", "hot", "check", "wait", "name", "pull", "tell", "pocket", "sell", "hide", "ask"},
-           "mirror"},
-          {{"query", "promise", "wait", "label", "punch", "conductor", "decode", "shen", "list", "answer",
-            "thank", "glass"},
-           "backup_phone"},
-          {{"pick", "accident", "play", "door", "dark", "more", "burn", "let_in", "not_me", "open", "yes",
-            "call", "mirror"},
-           "doorbell"},
-          {{"log", "realize", "obey", "fare", "wait", "coffee", "route", "list", "done", "who", "letter",
-            "lock"},
-           ""}}},
-        {"unknown_off_map",
-         {{{"look", "correct", "listen", "gone", "talk", "mom", "keep", "leave", "warn", "stare", "quiet",
-            "told"},
-           "hot_food"},
-          {{"close", "ok", "hot", "check", "wait", "name", "pull", "tell", "pocket", "sell", "hide", "ask"},
-           "mirror"},
-          {{"query", "promise", "wait", "label", "punch", "conductor", "decode", "shen", "list", "answer",
-            "thank", "glass"},
-           "backup_phone"},
-          {{"pick", "accident", "play", "door", "dark", "more", "burn", "let_in", "not_me", "open", "yes",
-            "call", "mirror"},
-           "doorbell"},
-          {{"log", "realize", "obey", "fare", "wait", "coffee", "route", "list", "done", "who", "letter",
-            "board"},
-           ""}}},
+        {"bad_next_clerk", {firstNight, secondNight, thirdNight, burntEvidence, lastNightEndingOn("lock")}},
+        {"unknown_off_map", {firstNight, secondNight, thirdNight, burntEvidence, lastNightEndingOn("board")}},
     };
     const auto nights = ShippedNights();
     for (const auto& trail : trails) {
