@@ -4,6 +4,7 @@
 #include "Engine/Headless/HeadlessHost.h"
 #include "Engine/RectTransform.h"
 #include "Engine/Scene.h"
+#include "SceneTestSupport.h"
 #include "Systems/SaveService.h"
 #include "UI/GameScene.h"
 
@@ -54,16 +55,8 @@ struct GameSceneTest : testing::Test {
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Data().value_or(GameState{});
     }
-    // The first clickable button among the children of the object at path, or "".
     std::string FirstClickableChild(const char* path) const {
-        const Engine::GameObject* parent = host->Engine().Find(path);
-        for (std::size_t i = 0; parent != nullptr && i < parent->ChildCount(); ++i) {
-            const std::string child = std::string(path) + "/" + parent->Child(i).Name();
-            if (host->IsClickable(child)) {
-                return child;
-            }
-        }
-        return "";
+        return UI::Testing::FirstClickableChild(*host, path);
     }
     void ExpectFitted(const char* path, Engine::Vector2 min, Engine::Vector2 max) const {
         SCOPED_TRACE(path);

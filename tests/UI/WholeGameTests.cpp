@@ -6,6 +6,7 @@
 #include "Core/GameLaunchContext.h"
 #include "Core/SceneNames.h"
 #include "Engine/Headless/HeadlessHost.h"
+#include "SceneTestSupport.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 #include "UI/ArchiveCatalog.h"
@@ -61,13 +62,7 @@ struct WholeGame : testing::Test {
         ASSERT_TRUE(host->Press(std::string(MenuButtons) + button)) << button;
     }
     std::string FirstClickableChild(const char* path) const {
-        const Engine::GameObject* parent = host->Engine().Find(path);
-        for (std::size_t i = 0; parent != nullptr && i < parent->ChildCount(); ++i) {
-            const std::string child = std::string(path) + "/" + parent->Child(i).Name();
-            if (host->IsClickable(child))
-                return child;
-        }
-        return "";
+        return UI::Testing::FirstClickableChild(*host, path);
     }
     // One story step with a fixed policy (the last offered choice, the first upgrade).
     // Returns false once the game screen has left for the menu.
@@ -87,13 +82,8 @@ struct WholeGame : testing::Test {
         } else if (host->IsActive(Paths::ContinueButton)) {
             EXPECT_TRUE(host->Press(Paths::ContinueButton));
         } else {
-            const Engine::GameObject* choices = host->Engine().Find(Paths::Choices);
-            std::string last;
-            for (std::size_t i = 0; choices != nullptr && i < choices->ChildCount(); ++i) {
-                const std::string child = std::string(Paths::Choices) + "/" + choices->Child(i).Name();
-                if (host->IsClickable(child))
-                    last = child;
-            }
+            const auto clickable = UI::Testing::ClickableChildren(*host, Paths::Choices);
+            const std::string last = clickable.empty() ? std::string() : clickable.back();
             EXPECT_FALSE(last.empty());
             EXPECT_TRUE(host->Press(last));
         }
