@@ -2,6 +2,7 @@
 
 #include "Core/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,10 +11,6 @@ namespace Quietwick::Narrative {
 namespace Text = Core::Text;
 
 namespace {
-
-bool IsAsciiWhiteSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Whether some byte of the word is not visible ASCII or is a capital letter (the
 // word-at-a-time byte tests of "Bit Twiddling Hacks").
@@ -59,40 +56,26 @@ NormalizedText::NormalizedText(std::string_view value) {
         _view = value;
         return;
     }
-    bool ascii = true;
-    for (char c : value) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii && value.size() <= InlineCapacity) {
-        // For ASCII, Unicode white space is exactly the ASCII set, so no decoding is needed.
-        std::size_t begin = 0;
-        std::size_t end = value.size();
-        while (begin < end && IsAsciiWhiteSpace(value[begin]))
-            ++begin;
-        while (end > begin && IsAsciiWhiteSpace(value[end - 1]))
-            --end;
+    // A blank word trims to nothing; inner white space other than U+0020 stays.
+    const std::string_view trimmed = Text::Trim(value);
+    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && trimmed.size() <= InlineCapacity) {
         std::size_t length = 0;
-        for (std::size_t i = begin; i < end; ++i) {
-            char c = value[i];
+        for (char c : trimmed) {
             if (c != ' ')
                 _inline[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
         }
         _view = std::string_view(_inline, length);
         return;
     }
-    if (!Text::IsBlank(value)) {
-        std::string_view trimmed = Text::Trim(value);
-        std::string withoutSpaces;
-        withoutSpaces.reserve(trimmed.size());
-        for (char c : trimmed) {
-            if (c != ' ')
-                withoutSpaces.push_back(c);
-        }
-        _heap = Text::ToLowerInvariant(withoutSpaces);
+    std::string withoutSpaces;
+    withoutSpaces.reserve(trimmed.size());
+    for (char c : trimmed) {
+        if (c != ' ')
+            withoutSpaces.push_back(c);
     }
+    _heap = Text::ToLowerInvariant(withoutSpaces);
     _view = _heap;
 }
 
