@@ -23,13 +23,8 @@ namespace Quietwick::UI {
 
 namespace {
 
-constexpr const char* ReplayFlag = Systems::ChapterReplayService::ReplayFlag;
 constexpr const char* VoiceFolder = "Voice";
 constexpr const char* ContinueLabel = "继续  ›";
-
-bool IsEndingType(const Narrative::EventNode& node) {
-    return Core::Text::EqualsIgnoreCase(node.type, "ending");
-}
 
 std::string StatsLine(const Core::GameState& state) {
     return "营业额 " + std::to_string(state.money) + "   精神 " + std::to_string(state.sanity) + "   异常 " +
@@ -178,13 +173,9 @@ void GameScreenController::RenderCurrentNode() {
         CreateChoiceButton(*choice);
     }
     std::string_view label = ContinueLabel;
-    if (hasChoices) {
-        _isTerminal = false;
-    } else if (Core::Text::IsBlank(node.next)) {
-        _isTerminal = true;
-        label = IsEndingType(node) ? "查看结局" : "夜班结算";
-    } else {
-        _isTerminal = false;
+    _isTerminal = Systems::EndOfNightService::IsTerminal(node, choices.size());
+    if (_isTerminal) {
+        label = node.IsEnding() ? "查看结局" : "夜班结算";
     }
     if (continueButton) {
         SetButtonLabel(continueButton.Get(), label);
@@ -287,14 +278,16 @@ void GameScreenController::Advance() {
         return;
     }
     if (_isTerminal && _session) {
-        const Narrative::EventNode& node = _session->CurrentNode();
-        const bool ending = IsEndingType(node);
-        if (_session->State().HasFlag(ReplayFlag) && !ending) {
+        switch (Systems::EndOfNightService::Classify(_session->State(), _session->CurrentNode())) {
+        case Systems::EndOfNightService::Kind::ReplayComplete:
             ShowChapterReplayComplete();
-        } else if (ending) {
+            break;
+        case Systems::EndOfNightService::Kind::Ending:
             ShowEnding();
-        } else {
+            break;
+        case Systems::EndOfNightService::Kind::Settlement:
             ShowSettlement();
+            break;
         }
         return;
     }
