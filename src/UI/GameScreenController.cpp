@@ -6,7 +6,6 @@
 #include "Core/Text.h"
 #include "Engine/Runtime.h"
 #include "Narrative/NarrativeConfigService.h"
-#include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
