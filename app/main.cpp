@@ -2,11 +2,11 @@
 // preferences file and log in the data directory, the launcher and the three scenes.
 
 #include "AppOptions.h"
-#include "Core/GameBootstrap.h"
-#include "Core/SceneNames.h"
-#include "Engine/Sdl/SdlHost.h"
-#include "Engine/Storage/DataDirectory.h"
+#include "Engine/Backends/Posix/DataDirectory.h"
+#include "Engine/Backends/Sdl/SdlHost.h"
 #include "Engine/Storage/FilePreferences.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/SceneNames.h"
 #include "UI/GameScene.h"
 #include "UI/MenuScenes.h"
 

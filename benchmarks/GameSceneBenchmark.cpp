@@ -1,9 +1,9 @@
 // Opening the game screen on a shipped night: the scene built, the night parsed and
 // validated, the story session started, the hum and chimes synthesized, the first node
 // rendered and the first frame drawn, as after pressing continue in the menu.
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "UI/GameScene.h"
 
 #include <benchmark/benchmark.h>

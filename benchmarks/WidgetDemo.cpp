@@ -4,8 +4,8 @@
 //                       [--reveal] [--full-text] [--seconds S]
 // --reveal keeps a typewriter reveal running on the dialogue; --full-text fills the screen
 // with text; --seconds ends the run after S seconds of frames.
-#include "Engine/Headless/HeadlessPlatform.h"
-#include "Engine/Sdl/SdlHost.h"
+#include "Engine/Backends/Headless/HeadlessPlatform.h"
+#include "Engine/Backends/Sdl/SdlHost.h"
 #include "WidgetDemoScene.h"
 
 #include <cstdio>

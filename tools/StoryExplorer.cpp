@@ -1,14 +1,14 @@
 #include "StoryExplorer.h"
 
 #include "ArchiveIds.h"
-#include "Core/ArgumentError.h"
-#include "Core/Text.h"
+#include "Base/ArgumentError.h"
+#include "Base/Text.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/NarrativeSession.h"
 #include "StateReferences.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"
-#include "UI/GameScreenTexts.h"
+#include "Systems/NightStartTexts.h"
 
 #include <algorithm>
 #include <array>
@@ -475,7 +475,7 @@ private:
         const std::size_t night = static_cast<std::size_t>(state.currentNight - 1);
         if (state.currentNight < 1 || night >= _nights.size()) {
             AddProblem(_report.failures, parent, step, _nights.size() - 1, "", "start",
-                       UI::GameScreenTexts::NightOutOfRange(state.currentNight));
+                       Systems::NightStartTexts::NightOutOfRange(state.currentNight));
             return;
         }
         try {
@@ -484,7 +484,7 @@ private:
         } catch (const Core::ArgumentError& failure) {
             const std::string& start = _nights[night].database->startNodeId;
             AddProblem(_report.failures, parent, step, night, start, "start",
-                       UI::GameScreenTexts::SessionStartFailure + std::string(failure.what()));
+                       Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
         }
     }
 

@@ -1,13 +1,13 @@
 #include "StoryPlay.h"
 
-#include "Core/ArgumentError.h"
-#include "Core/Text.h"
+#include "Base/ArgumentError.h"
+#include "Base/Text.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryFiles.h"
 #include "StoryLint.h"
 #include "Systems/EndOfNightService.h"
-#include "UI/GameScreenTexts.h"
+#include "Systems/NightStartTexts.h"
 
 #include <algorithm>
 #include <fstream>
@@ -152,7 +152,8 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
     try {
         session.emplace(&*database, &state);
     } catch (const Core::ArgumentError& failure) {
-        output << "error " << OneLine(UI::GameScreenTexts::SessionStartFailure + std::string(failure.what()))
+        output << "error "
+               << OneLine(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()))
                << "\n";
         allAccepted = false;
     }

@@ -1,8 +1,9 @@
 #include "Systems/SaveService.h"
 
-#include "Core/ArgumentError.h"
-#include "Core/Text.h"
-#include "Engine/Storage/DataDirectory.h"
+#include "Base/ArgumentError.h"
+#include "Base/Text.h"
+#include "Engine/Backends/Posix/DataDirectory.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 #include "Systems/SaveFileFormat.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/GameState.h"
-#include "Engine/Storage/FileSystem.h"
+#include "Engine/Platform/FileSystem.h"
 
 #include <memory>
 #include <optional>

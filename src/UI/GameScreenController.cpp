@@ -1,16 +1,16 @@
 #include "UI/GameScreenController.h"
 
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Core/Text.h"
-#include "Engine/Runtime.h"
+#include "Base/Text.h"
+#include "Engine/Scene/Runtime.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
-#include "UI/GameScreenTexts.h"
+#include "Systems/NightStartTexts.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/TypewriterText.h"
 
@@ -70,7 +70,7 @@ void GameScreenController::InitializeSession() {
     }
     const std::int32_t night = _state->currentNight;
     if (night < 1 || static_cast<std::size_t>(night) > narrativeNights.size()) {
-        ShowError(GameScreenTexts::NightOutOfRange(night));
+        ShowError(Systems::NightStartTexts::NightOutOfRange(night));
         return;
     }
     const std::shared_ptr<const Engine::TextAsset>& file =
@@ -91,7 +91,7 @@ void GameScreenController::InitializeSession() {
         _session =
             std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
     } catch (const std::exception& failure) {
-        ShowError(GameScreenTexts::SessionStartFailure + std::string(failure.what()));
+        ShowError(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
         return;
     }
     SaveCheckpoint();

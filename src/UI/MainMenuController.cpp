@@ -1,14 +1,14 @@
 #include "UI/MainMenuController.h"
 
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Core/Text.h"
-#include "Engine/Runtime.h"
+#include "Base/Text.h"
+#include "Engine/Scene/Runtime.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
-#include "UI/ArchiveCatalog.h"
 
 namespace Quietwick::UI {
 
@@ -253,7 +253,7 @@ void MainMenuController::ShowArchiveGuests() {
         return;
     }
     std::string text = "核心顾客\n\n";
-    for (const ArchiveCatalog::Guest& guest : ArchiveCatalog::Guests) {
+    for (const Systems::ArchiveCatalog::Guest& guest : Systems::ArchiveCatalog::Guests) {
         text += ReplaceFirst(guest.heading, "{0}", std::to_string(_archiveState->GetRelation(guest.id)));
         text += guest.description;
     }
@@ -280,11 +280,12 @@ void MainMenuController::ShowArchiveEndings() {
         return;
     }
     std::string text = "结局图鉴\n\n";
-    for (std::size_t i = 0; i < ArchiveCatalog::Endings.size(); ++i) {
+    for (std::size_t i = 0; i < Systems::ArchiveCatalog::Endings.size(); ++i) {
         if (i > 0) {
             text += "\n\n";
         }
-        text += GetEndingLine(ArchiveCatalog::Endings[i].id, ArchiveCatalog::Endings[i].title);
+        text +=
+            GetEndingLine(Systems::ArchiveCatalog::Endings[i].id, Systems::ArchiveCatalog::Endings[i].title);
     }
     archiveContent->SetText(text);
 }
@@ -316,7 +317,7 @@ std::string MainMenuController::GetNightTitle(std::int32_t night) {
 }
 
 std::string MainMenuController::GetClueName(std::string_view clueId) {
-    const ArchiveCatalog::Clue* clue = ArchiveCatalog::FindClue(clueId);
+    const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(clueId);
     return std::string(clue != nullptr ? clue->name : clueId);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Core/GameState.h"
-#include "Engine/Button.h"
-#include "Engine/GameObject.h"
-#include "Engine/Label.h"
-#include "Engine/Slider.h"
+#include "Engine/Scene/GameObject.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/Slider.h"
 #include "Systems/GameSettingsData.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "UI/PrototypeAudioController.h"
 
-#include "Engine/Runtime.h"
+#include "Engine/Scene/Runtime.h"
 #include "Systems/DialogueVoiceProfileCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SubtractiveRandom.h"

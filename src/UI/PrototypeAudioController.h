@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Audio/AudioClip.h"
-#include "Engine/GameObject.h"
+#include "Engine/Scene/GameObject.h"
 #include "UI/AudioChannel.h"
 
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
 #include "Engine/Storage/FilePreferences.h"
 #include "FakePlatform.h"
 #include "Systems/GameSettingsService.h"

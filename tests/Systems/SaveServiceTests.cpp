@@ -1,4 +1,4 @@
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
 #include "FaultInjectingFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"

@@ -1,11 +1,11 @@
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/Slider.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/Slider.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/ArchiveCatalog.h"
 #include "UI/MainMenuController.h"
 #include "UI/MenuScenes.h"
 
@@ -385,9 +385,9 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
 }
 
 TEST(ArchiveCatalog, ClueNamesByExactId) {
-    EXPECT_EQ(UI::ArchiveCatalog::Clues.size(), 38u);
+    EXPECT_EQ(Systems::ArchiveCatalog::Clues.size(), 38u);
     std::set<std::string_view> ids;
-    for (const auto& clue : UI::ArchiveCatalog::Clues) {
+    for (const auto& clue : Systems::ArchiveCatalog::Clues) {
         EXPECT_TRUE(ids.insert(clue.id).second) << clue.id;
         EXPECT_EQ(MainMenuController::GetClueName(clue.id), clue.name);
     }

@@ -1,5 +1,5 @@
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Systems/GameSettingsService.h"
 #include "UI/PrototypeAudioController.h"
 

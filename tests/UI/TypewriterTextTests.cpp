@@ -1,6 +1,6 @@
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/Label.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/Label.h"
 #include "Systems/GameSettingsService.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/TypewriterText.h"

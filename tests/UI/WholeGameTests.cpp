@@ -2,14 +2,14 @@
 // shipped nights, driven by pressing buttons and stepping frames. Quitting mid-night and
 // continuing, an ending, a chapter replay and the archive after it, checked against the
 // save file and the labels.
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "SceneTestSupport.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/ArchiveCatalog.h"
 #include "UI/GameScene.h"
 #include "UI/MenuScenes.h"
 
@@ -152,7 +152,7 @@ TEST_F(WholeGame, QuitMidNightContinueToAnEndingReplayAChapterAndReadTheArchive)
     PressMenu("ArchiveButton");
     ASSERT_TRUE(host->Press(std::string(ArchiveCard) + "EndingsTab"));
     const std::string endings = host->LabelText(std::string(ArchiveCard) + "Content").value_or("");
-    for (const auto& ending : UI::ArchiveCatalog::Endings) {
+    for (const auto& ending : Systems::ArchiveCatalog::Endings) {
         const bool reached = ending.id == endingId;
         EXPECT_EQ(endings.find("◆ " + std::string(ending.title)) != std::string::npos, reached) << ending.id;
     }

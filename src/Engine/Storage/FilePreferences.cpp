@@ -1,7 +1,8 @@
 #include "Engine/Storage/FilePreferences.h"
 
-#include "Core/JsonDocument.h"
-#include "Engine/Storage/DataDirectory.h"
+#include "Base/JsonDocument.h"
+#include "Engine/Backends/Posix/DataDirectory.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 
 #include <cerrno>

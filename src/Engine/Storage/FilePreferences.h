@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/Preferences.h"
-#include "Engine/Storage/FileSystem.h"
+#include "Engine/Platform/FileSystem.h"
+#include "Engine/Platform/Preferences.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,5 @@
+#include "Engine/Backends/Fontconfig/FontLocator.h"
 #include "Engine/Text/Font.h"
-#include "Engine/Text/FontLocator.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
