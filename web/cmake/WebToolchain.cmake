@@ -10,7 +10,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${QUIETWICK_NODE};--no-experimental-fetch" CA
 
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
-list(APPEND CMAKE_FIND_ROOT_PATH ${QUIETWICK_WEB_PREFIXES})
+# Ahead of the sysroot, whose SDL2 package would pull in emscripten's downloading port.
+list(PREPEND CMAKE_FIND_ROOT_PATH ${QUIETWICK_WEB_PREFIXES})
 # pkg-config sees the cross prefixes and nothing of the host.
 set(pkgconfig_dirs "")
 foreach(prefix IN LISTS QUIETWICK_WEB_PREFIXES)

@@ -80,7 +80,14 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int PosixFileSystem::RenameExchange(const std::string& first, const std::string& second) {
+#ifdef RENAME_EXCHANGE
     return ErrorOf(::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE));
+#else
+    // A C library without renameat2 (emscripten's): callers fall back to plain renames.
+    static_cast<void>(first);
+    static_cast<void>(second);
+    return ENOSYS;
+#endif
 }
 
 int PosixFileSystem::Link(const std::string& existing, const std::string& newPath) {
