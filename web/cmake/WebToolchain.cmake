@@ -10,6 +10,13 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${QUIETWICK_NODE};--no-experimental-fetch" CA
 
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
+# Linking runs emscripten's JavaScript optimiser, which needs Debian's acorn: Debian's Node
+# finds it by itself, another build of Node only through NODE_PATH.
+set(QUIETWICK_NODE_PATH "/usr/share/nodejs")
+set(ENV{NODE_PATH} "${QUIETWICK_NODE_PATH}")
+set(CMAKE_C_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${QUIETWICK_NODE_PATH}")
+set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${QUIETWICK_NODE_PATH}")
+
 # Ahead of the sysroot, whose SDL2 package would pull in emscripten's downloading port.
 list(PREPEND CMAKE_FIND_ROOT_PATH ${QUIETWICK_WEB_PREFIXES})
 # pkg-config sees the cross prefixes and nothing of the host.
