@@ -1,4 +1,3 @@
-#include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Backends/Sdl/SdlHost.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Widgets/Button.h"
@@ -24,7 +23,6 @@ struct SdlHostTest : testing::Test {
     fs::path dir =
         fs::path(testing::TempDir()) / (std::string("sdl-host-") + std::to_string(getpid()) + "-" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    Headless::HeadlessPreferences preferences;
     int clicks{0};
 
     SdlHostTest() {
@@ -75,7 +73,7 @@ struct SdlHostTest : testing::Test {
 } // namespace
 
 TEST_F(SdlHostTest, ScreenshotOfTheFirstInteractiveFrame) {
-    Sdl::SdlHost host(Options(""), preferences);
+    Sdl::SdlHost host(Options(""));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     const ImageRgba8 shot = Shot();
@@ -87,7 +85,7 @@ TEST_F(SdlHostTest, ScreenshotOfTheFirstInteractiveFrame) {
 }
 
 TEST_F(SdlHostTest, ScreenshotAfterTheInputSteps) {
-    Sdl::SdlHost host(Options("wait 3\npress Root/Go\ntap 100 100\n"), preferences);
+    Sdl::SdlHost host(Options("wait 3\npress Root/Go\ntap 100 100\n"));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     EXPECT_EQ(clicks, 2) << "pressed by path, then tapped on the canvas";
@@ -97,7 +95,7 @@ TEST_F(SdlHostTest, ScreenshotAfterTheInputSteps) {
 
 TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     {
-        Sdl::SdlHost host(Options("press Root/Missing\n"), preferences);
+        Sdl::SdlHost host(Options("press Root/Missing\n"));
         Build(host);
         testing::internal::CaptureStderr();
         EXPECT_EQ(host.Run("Main"), 1);
@@ -106,7 +104,7 @@ TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     }
     Sdl::SdlHostOptions options = Options("");
     options.inputPath = (dir / "none.txt").string();
-    Sdl::SdlHost host(options, preferences);
+    Sdl::SdlHost host(options);
     Build(host);
     testing::internal::CaptureStderr();
     EXPECT_EQ(host.Run("Main"), 1);
@@ -172,7 +170,7 @@ TEST_F(SdlHostTest, WindowEventsBecomeTapsBackKeyFocusAndPause) {
     options.screenshotPath.clear();
     options.inputPath = (dir / "input.txt").string();
     std::ofstream(options.inputPath) << "wait 100\n"; // keeps the windowless run going
-    Sdl::SdlHost host(options, preferences);
+    Sdl::SdlHost host(options);
     Build(host);
     std::vector<std::string> journal;
     host.Engine().AddStartupHook([&](Runtime& runtime) {
