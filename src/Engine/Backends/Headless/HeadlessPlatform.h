@@ -79,6 +79,8 @@ class HeadlessPlatform : public IPlatform {
 public:
     double RealtimeSeconds() const override { return _clock.Now(); }
     void AdvanceClock(double seconds) { _clock.Step(seconds); }
+    // Stepped; a HostLoop over the headless platform steps it one frame at a time.
+    FrameClock& Clock() { return _clock; }
 
     IDevice& Device() override { return _device; }
     IAudioListener& AudioListener() override { return _listenerOverride ? *_listenerOverride : _listener; }
