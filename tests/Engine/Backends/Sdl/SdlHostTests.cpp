@@ -25,10 +25,7 @@ struct SdlHostTest : testing::Test {
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     int clicks{0};
 
-    SdlHostTest() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        fs::create_directories(dir);
-    }
+    SdlHostTest() { fs::create_directories(dir); }
     // A red canvas; a button in its top-left quarter turns it green when pressed.
     void Build(Sdl::SdlHost& host) {
         host.Engine().RegisterScene("Main", [this](Scene& scene) {
@@ -49,6 +46,7 @@ struct SdlHostTest : testing::Test {
     }
     Sdl::SdlHostOptions Options(const std::string& script) {
         Sdl::SdlHostOptions options;
+        options.videoDriver = "offscreen";
         options.windowWidth = 108;
         options.windowHeight = 192;
         options.audio = false;
