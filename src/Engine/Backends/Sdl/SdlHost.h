@@ -30,8 +30,8 @@ struct SdlHostOptions {
     bool audio{true};           // open the audio device (a failure only warns)
     std::string videoDriver;    // SDL's video driver ("offscreen"); empty: $SDL_VIDEODRIVER or SDL's choice
     std::vector<std::filesystem::path> assetRoots; // searched in order
-    // Absolute; holds the preferences file and the log file. None: preferences in memory
-    // and no files written.
+    // Absolute; holds the saves, the preferences file and the log file. None: saves fail,
+    // preferences stay in memory and no files are written.
     std::optional<std::filesystem::path> dataDirectory;
     bool logToStderr{true};
 };
