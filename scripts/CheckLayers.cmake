@@ -44,7 +44,7 @@ set(pending_exceptions)
 
 # The whole platforms at the edge (the test backend, the desktop) are built from the system
 # pieces beside them; no backend includes a platform, and the pieces include no backend.
-set(platform_backends "Engine/Backends/Headless;Engine/Backends/Sdl")
+set(platform_backends "Engine/Backends/Headless;Engine/Backends/Sdl;Engine/Backends/Web")
 set(backend_pieces "Engine/Backends/Posix;Engine/Backends/Fontconfig")
 
 set(system_only_in_backends "SDL|SDL2/|fontconfig/|emscripten")

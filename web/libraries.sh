@@ -14,19 +14,19 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:?usage: libraries.sh OUT.cmake}"
 
-# Source package, pinned version, and what the recipe below calls it. A pinned version can
-# leave the mirror (security updates are replaced); the version of the release suite is
-# the fallback.
+# Source package, pinned version, what the recipes below call it, and the recipe's revision
+# (raised when its build_ function changes, so that an old build is not reused). A pinned
+# version can leave the mirror (security updates are replaced); the version of the release
+# suite is the fallback.
 libraries=(
-  "zlib 1:1.2.13.dfsg-1+deb12u1 zlib"
-  "libpng1.6 1.6.39-2+deb12u6 png"
-  "freetype 2.12.1+dfsg-5+deb12u4 freetype"
-  "utf8proc 2.8.0-1 utf8proc"
-  "libstb 0.0~git20220908.8b5f1f3+ds-1 stb"
-  "libsdl2 2.26.5+dfsg-1 sdl2"
+  "zlib 1:1.2.13.dfsg-1+deb12u1 zlib 2"
+  "libpng1.6 1.6.39-2+deb12u6 png 2"
+  "freetype 2.12.1+dfsg-5+deb12u4 freetype 2"
+  "utf8proc 2.8.0-1 utf8proc 2"
+  "libstb 0.0~git20220908.8b5f1f3+ds-1 stb 3"
 )
-# Raise when a recipe changes, so that old builds are not reused.
-recipe=1
+# The same for googletest and nlohmann-json, which come from installed packages.
+recipe=2
 
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 emversion="$(cat /usr/share/emscripten/emscripten-version.txt 2>/dev/null | tr -d '"\n ' || true)"
@@ -103,7 +103,7 @@ cmake_library() {
 build_zlib() {
   # zlib's own configure: Debian's source leaves out the Windows files its CMake list names.
   (cd "$1" && CC=emcc AR=emar CFLAGS="$flags_c" ./configure --static --prefix="$2" >"$1/_configure.log" 2>&1 &&
-    emmake make -j "$jobs" libz.a >"$1/_build.log" 2>&1 && make install >/dev/null 2>&1)
+    emmake make -j "$jobs" AR=emar RANLIB=emranlib libz.a >"$1/_build.log" 2>&1 && make install >/dev/null 2>&1)
 }
 
 build_png() {
@@ -112,8 +112,9 @@ build_png() {
 }
 
 build_freetype() {
-  # Only outline fonts are drawn: no compressed or bitmap-in-PNG fonts, no shaping.
-  cmake_library "$1" "$2" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  # Outline fonts only: no bitmap-in-PNG fonts, no shaping. Compressed fonts go through the
+  # zlib above (FreeType's own copy would clash with it at link time).
+  cmake_library "$1" "$2" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
@@ -125,16 +126,8 @@ build_stb() {
   # Debian's own Makefile (from its patches) compiles each part; the game needs two of them.
   (cd "$1" && emmake make CC=emcc MULTIARCH=wasm32 "CFLAGS=$flags_c -fwrapv" stb_image.o stb_vorbis.o \
     >"$1/_build.log" 2>&1 && emar rcs libstb.a stb_image.o stb_vorbis.o &&
-    make MULTIARCH=wasm32 PREFIX="$2" LIBDIR=lib install-static install-header >/dev/null)
-}
-
-build_sdl2() {
-  # Audio is all the game asks of SDL on the web: the canvas, input and timing are the
-  # backend's own, so video and the device subsystems stay out of the wasm.
-  cmake_library "$1" "$2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF \
-    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_FILESYSTEM=OFF \
-    -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_LOADSO=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF
+    make MULTIARCH=wasm32 PREFIX="$2" LIBDIR=lib install-header >/dev/null &&
+    install -m 0644 libstb.a "$2/lib/libstb.a")
 }
 
 build_googletest() {
@@ -147,8 +140,8 @@ add_prefix() {
 }
 
 for entry in "${libraries[@]}"; do
-  read -r package pin name <<<"$entry"
-  key() { echo "$store/$name-${1//:/_}-r$recipe"; }
+  read -r package pin name revision <<<"$entry"
+  key() { echo "$store/$name-${1//:/_}-r$revision"; }
   prefix="$(key "$pin")"
   # A pin that has left the mirror is remembered with the version used in its place.
   memo="$store/$name-${pin//:/_}.fallback"

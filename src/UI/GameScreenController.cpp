@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Engine/Scene/Runtime.h"
+#include "Engine/Text/TextMarkup.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
@@ -134,15 +135,19 @@ void GameScreenController::RenderCurrentNode() {
     PlayNodeFeedback(&node);
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
+    const std::string_view speaker =
+        Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录") : std::string_view(node.speaker);
     if (speakerText) {
-        speakerText->SetText(Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录")
-                                                               : std::string_view(node.speaker));
+        speakerText->SetText(speaker);
     }
     ReleaseDialogueVoice();
     _activeVoiceClip = Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
     if (_activeVoiceClip.IsEmpty()) {
         Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
     }
+    // A screen reader hears the line whole as it appears, not letter by letter as it is
+    // revealed.
+    Engine().Device().Announce(std::string(speaker) + "：" + Engine::TextMarkup::PlainText(node.text));
     if (typewriter) {
         typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
     } else {

@@ -105,6 +105,20 @@ struct GameScreenTest : testing::Test {
 
 } // namespace
 
+TEST_F(GameScreenTest, ScreenReadersHearEachShownLineWholeWithItsSpeaker) {
+    Open(GameLaunchMode::NewGame);
+    const auto& heard = host->Platform().HeadlessDeviceState().Announcements();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "夜班记录：凌晨一点，店里只剩冰柜的嗡嗡声。"); // before the reveal ends
+
+    ASSERT_TRUE(host->Press(Paths::ContinueButton)); // completes the reveal: nothing new to hear
+    EXPECT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    WaitForReveal();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], Text(Paths::Speaker) + "：" + Text(Paths::Dialogue));
+}
+
 TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
     Open(GameLaunchMode::NewGame);
     EXPECT_EQ(Text(Paths::Speaker), "夜班记录"); // empty speaker

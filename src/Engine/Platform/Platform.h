@@ -9,6 +9,8 @@
 #include "Engine/Platform/Preferences.h"
 #include "Engine/Platform/Storage.h"
 
+#include <string_view>
+
 namespace Quietwick::Engine {
 
 class AudioMixer; // Engine/Audio: portable code the platform's audio output plays
@@ -36,6 +38,10 @@ public:
     // Asks the app to end after the current frame.
     virtual void Quit() = 0;
     virtual bool QuitRequested() const = 0;
+
+    // Gives a screen reader one whole line to read out (the speaker, then the text); a
+    // platform without one ignores it.
+    virtual void Announce(std::string_view text) { static_cast<void>(text); }
 };
 
 // The seam between the engine and a backend (headless for tests, a window on the desktop).

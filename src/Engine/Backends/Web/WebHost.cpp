@@ -3,7 +3,6 @@
 #include "Engine/Backends/Web/WebLibrary.h"
 #include "Engine/Graphics/Canvas.h"
 #include "Engine/Input/PointerInput.h"
-#include "Engine/Text/TextMarkup.h"
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/RectTransform.h"
@@ -19,33 +18,11 @@ namespace {
 
 constexpr const char* CanvasTarget = "#canvas";
 
-std::string ToUtf8(const std::u32string& text) {
-    std::string out;
-    for (const char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // What a button says: its labels' text without the inline tags.
 std::string ButtonText(const Button& button) {
     std::string text;
     for (const Label* label : button.Object().GetComponentsInChildren<Label>()) {
-        const std::string plain = ToUtf8(TextMarkup::Parse(label->Text(), {}, label->RichText()).characters);
+        const std::string plain = label->VisibleText();
         if (plain.empty())
             continue;
         if (!text.empty())
@@ -96,8 +73,8 @@ bool WebHost::TryStart(std::string_view firstScene, std::string& error) {
         return false;
     InstallInput();
     quietwick_web_install_page_hooks(this);
-    // The context the page's audio plays in stays suspended until the first tap; opening
-    // now lets the first tap start the sound.
+    // The page's audio context stays suspended until the first tap; opening it now lets that
+    // tap start the sound.
     std::string audioError;
     if (!_audioOutput.TryOpen(_platform.Audio(), audioError))
         _runtime->Log().Warning("no sound: " + audioError);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Backends/Sdl/AudioDeviceOutput.h"
+#include "Engine/Backends/Web/WebAudioOutput.h"
 #include "Engine/Backends/Web/WebPlatform.h"
 #include "Engine/Host/HostLoop.h"
 #include "Engine/Scene/Runtime.h"
@@ -50,7 +50,7 @@ private:
     void Present(const ImageRgba8& frame, const PixelBox& changed) override;
 
     WebPlatform _platform;
-    AudioDeviceOutput _audioOutput;
+    WebAudioOutput _audioOutput;
     std::unique_ptr<Runtime> _runtime;
     std::unique_ptr<HostLoop> _loop;
     double _cssWidth{0};

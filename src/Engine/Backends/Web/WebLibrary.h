@@ -28,6 +28,11 @@ void quietwick_web_set_actions(const char* json);
 // its extension) and unpacks it into folder.
 void quietwick_web_request_voices(const char* name, const char* folder);
 
+// A Web Audio context at sampleRate with a script processor that asks
+// quietwick_web_render_audio(output, frames) for mono buffers; 0 without Web Audio.
+int quietwick_web_open_audio(void* output, int sampleRate, int bufferFrames);
+void quietwick_web_close_audio();
+
 void quietwick_web_log(const char* line);
 int quietwick_web_is_mobile();
 void quietwick_web_vibrate(int milliseconds);

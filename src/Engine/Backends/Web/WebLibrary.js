@@ -66,21 +66,6 @@ mergeInto(LibraryManager.library, {
         Module["_quietwick_web_back"](host);
       });
     }
-    // Browsers start sound only from a tap (touchend counts, touchstart does not); the first
-    // one resumes the page's audio context, however it arrives.
-    var resume = function () {
-      var audio = Module["SDL2"] && Module["SDL2"].audioContext;
-      if (!audio) return;
-      if (audio.state === "suspended") audio.resume();
-      if (audio.state === "running") {
-        ["touchend", "mouseup", "keydown", "click"].forEach(function (name) {
-          document.removeEventListener(name, resume, true);
-        });
-      }
-    };
-    ["touchend", "mouseup", "keydown", "click"].forEach(function (name) {
-      document.addEventListener(name, resume, true);
-    });
     var actions = document.getElementById("actions");
     if (actions) {
       actions.addEventListener("click", function (event) {
@@ -88,6 +73,65 @@ mergeInto(LibraryManager.library, {
         if (button) Module["_quietwick_web_press_action"](host, Number(button.dataset.index));
       });
     }
+  },
+
+  $quietwickAudio: { context: null, node: null },
+  quietwick_web_open_audio__deps: ["$quietwickAudio"],
+  quietwick_web_open_audio: function (output, sampleRate, bufferFrames) {
+    var Context = typeof AudioContext !== "undefined" ? AudioContext : typeof webkitAudioContext !== "undefined" ? webkitAudioContext : null;
+    if (!Context) return 0;
+    var context;
+    try {
+      context = new Context({ sampleRate: sampleRate, latencyHint: "playback" });
+    } catch (error) {
+      context = new Context();
+      if (context.sampleRate !== sampleRate) {
+        err("quietwick: audio at " + context.sampleRate + " Hz, the mixer renders " + sampleRate + " Hz");
+      }
+    }
+    var node = context.createScriptProcessor(bufferFrames, 0, 2);
+    node.onaudioprocess = function (event) {
+      var left = event.outputBuffer.getChannelData(0);
+      var right = event.outputBuffer.getChannelData(1);
+      var frames = left.length;
+      var samples = Module["_quietwick_web_render_audio"](output, frames) >> 2;
+      left.set(HEAPF32.subarray(samples, samples + frames));
+      right.set(left);
+    };
+    node.connect(context.destination);
+    quietwickAudio.context = context;
+    quietwickAudio.node = node;
+    // Browsers start a context only from a tap: touchend counts, touchstart does not.
+    var gestures = ["touchend", "mouseup", "keydown", "click"];
+    var resume = function () {
+      if (quietwickAudio.context !== context) return;
+      if (context.state === "suspended" && document.visibilityState === "visible") {
+        context.resume().then(function () {
+          gestures.forEach(function (name) {
+            document.removeEventListener(name, resume, true);
+          });
+        });
+      }
+    };
+    gestures.forEach(function (name) {
+      document.addEventListener(name, resume, true);
+    });
+    // Nothing plays in a hidden tab; the context starts again when the tab comes back.
+    document.addEventListener("visibilitychange", function () {
+      if (quietwickAudio.context !== context) return;
+      if (document.visibilityState === "hidden") context.suspend();
+      else if (context.state === "suspended") context.resume();
+    });
+    return 1;
+  },
+
+  quietwick_web_close_audio__deps: ["$quietwickAudio"],
+  quietwick_web_close_audio: function () {
+    if (!quietwickAudio.context) return;
+    quietwickAudio.node.disconnect();
+    quietwickAudio.context.close();
+    quietwickAudio.context = null;
+    quietwickAudio.node = null;
   },
 
   quietwick_web_announce: function (text) {

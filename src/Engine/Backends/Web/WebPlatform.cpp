@@ -54,19 +54,6 @@ void WebAssetSource::RequestVoices(std::string_view path) const {
     quietwick_web_request_voices(name.c_str(), (folder + "/" + std::string(VoiceFolder)).c_str());
 }
 
-bool WebFontSource::TryFindChineseFace(FontFace& face, std::string& error) {
-    FILE* file = std::fopen(_path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "the page's font " + _path + " is missing from the package";
-        return false;
-    }
-    std::fclose(file);
-    face = FontFace{};
-    face.path = _path;
-    face.name = _path;
-    return true;
-}
-
 void ConsoleLogSink::Write(std::string_view line) {
     const std::string text(line);
     quietwick_web_log(text.c_str());

@@ -2,6 +2,7 @@
 
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Posix/DirectoryAssetSource.h"
+#include "Engine/Backends/Posix/FileFontSource.h"
 #include "Engine/Backends/Web/WebFileSystem.h"
 #include "Engine/Host/FrameClock.h"
 #include "Engine/Host/SafeAreaInsets.h"
@@ -81,16 +82,6 @@ private:
     DirectoryAssetSource _files;
 };
 
-// The Simplified Chinese face the build cut to the game's characters, in the package.
-class WebFontSource final : public IFontSource {
-public:
-    explicit WebFontSource(std::string path) : _path(std::move(path)) {}
-    bool TryFindChineseFace(FontFace& face, std::string& error) override;
-
-private:
-    std::string _path;
-};
-
 // The data folder in the page's file system, mirrored to IndexedDB at every directory sync.
 class WebStorage final : public IStorage {
 public:
@@ -111,7 +102,7 @@ public:
 
 struct WebPlatformOptions {
     std::vector<std::filesystem::path> assetRoots{"/assets"};
-    std::string fontPath{"/assets/fonts/QuietwickSC.otf"};
+    std::string fontPath{"/assets/fonts/QuietwickSC.otf"}; // in the preloaded package
     // Loaded from IndexedDB before main (WebPre.js) and mirrored back.
     std::string dataDirectory{"/data"};
 };
@@ -134,6 +125,7 @@ public:
     AudioMixer* Mixer() override { return &_mixer; }
 
     WebDevice& Canvas() { return _device; }
+    const WebDevice& Canvas() const { return _device; }
     FrameClock& Clock() { return _clock; }
     AudioMixer& Audio() { return _mixer; }
     const FilePreferences& PreferencesFile() const { return _preferences; }
@@ -145,7 +137,7 @@ private:
     WebStorage _storage;
     FilePreferences _preferences;
     WebAssetSource _assets;
-    WebFontSource _fonts;
+    FileFontSource _fonts; // the Simplified Chinese face cut to the game's characters
     ConsoleLogSink _log;
 };
 
