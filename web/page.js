@@ -96,6 +96,9 @@
       return {};
     },
     onAbort: fail,
+    onRuntimeInitialized: function () {
+      window.quietwickRuntimeReadyMs = performance.now();
+    },
     quietwickOnFirstFrame: function () {
       window.quietwickFirstFrameMs = performance.now();
       overlay.classList.add("done");

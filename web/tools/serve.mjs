@@ -1,6 +1,6 @@
 // Serves the built site with the right types, compression (brotli, else gzip, for what
-// compresses) and revalidation, so that the service worker and the budgets see what a real
-// host would send.
+// compresses: the build's precompressed .br and .gz copies, else compressed here once) and
+// revalidation, so that the service worker and the budgets see what a real host would send.
 //
 // Usage: node serve.mjs [--root DIR] [--host HOST] [--port PORT]
 // Prints "serving http://HOST:PORT/" once it listens.
@@ -46,6 +46,12 @@ const compressible = new Set([".html", ".js", ".mjs", ".wasm", ".json", ".webman
 const compressed = new Map(); // "path encoding" -> { mtime, body }
 
 function encode(file, stat, encoding) {
+  const ready = file + (encoding === "br" ? ".br" : ".gz");
+  try {
+    if (fs.statSync(ready).mtimeMs >= stat.mtimeMs) return fs.readFileSync(ready);
+  } catch {
+    // not precompressed: compressed below
+  }
   const key = `${file} ${encoding}`;
   const cached = compressed.get(key);
   if (cached && cached.mtime === stat.mtimeMs) return cached.body;
@@ -53,9 +59,9 @@ function encode(file, stat, encoding) {
   const body =
     encoding === "br"
       ? zlib.brotliCompressSync(raw, {
-          params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: raw.length },
+          params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 5, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: raw.length },
         })
-      : zlib.gzipSync(raw, { level: 9 });
+      : zlib.gzipSync(raw, { level: 6 });
   compressed.set(key, { mtime: stat.mtimeMs, body });
   return body;
 }

@@ -7,16 +7,32 @@ SITE_DIR is made afresh with the page (index.html, page.js, the manifest), the g
 (quietwick.js, .wasm, .data from GAME_DIR), the icons, the service worker and the voice
 packages (each renamed after its contents, voices/night1.0123abcd.pack, so that a changed
 night is fetched anew). page.js and sw.js get the build's file list, sizes and version.
+Each file that compresses gets a brotli (.br, quality 11) and a gzip (.gz) copy beside it,
+which a server sends as they are: brotli at its best takes seconds per megabyte.
 """
+import gzip
 import hashlib
 import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 MARKER = re.compile(r"/\* @QUIETWICK_BUILD@ \*/ \{[^\n]*\}")
 NIGHT = re.compile(r"night(\d+)")
+COMPRESSIBLE = (".html", ".js", ".wasm", ".data", ".webmanifest", ".json")
+
+
+def precompress(site):
+    files = [os.path.join(folder, name) for folder, _, names in os.walk(site) for name in names
+             if name.endswith(COMPRESSIBLE)]
+    running = [subprocess.Popen(["brotli", "--quality=11", "--keep", "--force", path]) for path in files]
+    for path in files:
+        with open(path, "rb") as raw, gzip.open(path + ".gz", "wb", compresslevel=9) as packed:
+            shutil.copyfileobj(raw, packed)
+    if any(process.wait() != 0 for process in running):
+        sys.exit("stage-site: brotli failed")
 
 
 def digest(paths):
@@ -77,6 +93,7 @@ def main():
     write_with_build(os.path.join(web, "sw.js"), os.path.join(partial, "sw.js"),
                      {"version": version, "shell": ["./"] + shell, "voices": voices})
 
+    precompress(partial)
     shutil.rmtree(site, ignore_errors=True)
     os.replace(partial, site)
     print(f"stage-site: {site} (build {version})")
