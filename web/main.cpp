@@ -18,7 +18,8 @@ int main() {
     auto* host = new Engine::Web::WebHost();
     Engine::Runtime& runtime = host->Engine();
     if (!host->Platform().PreferencesFile().LastError().empty()) {
-        runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + host->Platform().PreferencesFile().LastError());
+        runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" +
+                              host->Platform().PreferencesFile().LastError());
     }
     Core::GameBootstrap::InstallStartupHook(runtime);
     UI::RegisterMenuScenes(runtime);

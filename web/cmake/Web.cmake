@@ -44,3 +44,7 @@ if(compat_headers)
   include_directories(BEFORE SYSTEM "${compat_dir}")
   message(STATUS "Standard library bridged for: ${compat_headers}")
 endif()
+
+# The test programs run under Node on the machine's own files, exit with main's status and
+# grow their memory as the tests need.
+set(QUIETWICK_WEB_TEST_LINK_OPTIONS -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)

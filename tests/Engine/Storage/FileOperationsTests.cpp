@@ -112,9 +112,11 @@ TEST(FileOperationsTests, ReadFileRefusesMissingDirectoriesAndOversizedFiles) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(Files::TryReadFile(fs, dir / "sub", 1 << 20, contents, error));
     EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+#ifndef __EMSCRIPTEN__ // the wasm build's file layer makes a FIFO a plain file
     ::mkfifo((dir / "fifo").c_str(), 0644);
     EXPECT_FALSE(Files::TryReadFile(fs, dir / "fifo", 1 << 20, contents, error));
     EXPECT_NE(error.find("Invalid argument"), std::string::npos) << error;
+#endif
     EXPECT_FALSE(Files::TryReadFile(fs, dir / "big", 39999, contents, error));
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_EQ(contents, "unchanged");

@@ -73,11 +73,6 @@ bool WebHost::TryStart(std::string_view firstScene, std::string& error) {
         return false;
     InstallInput();
     quietwick_web_install_page_hooks(this);
-    // The page's audio context stays suspended until the first tap; opening it now lets that
-    // tap start the sound.
-    std::string audioError;
-    if (!_audioOutput.TryOpen(_platform.Audio(), audioError))
-        _runtime->Log().Warning("no sound: " + audioError);
     _loop->Begin(this, true);
     // The browser calls Frame on every animation frame; HostLoop paces the game's frames.
     emscripten_set_main_loop_arg(&WebHost::Frame, this, 0, false);
@@ -90,6 +85,14 @@ void WebHost::Frame(void* self) {
         return;
     if (host._loop->Step() == HostLoop::Status::Failed)
         host._runtime->Log().Error("frame loop: " + host._loop->Error());
+    // Making an audio context takes a phone a while, so it waits for the first frame. It
+    // stays suspended until the first tap, which then starts the sound.
+    if (host._firstFrameShown && !host._audioOutput.IsOpen() && !host._audioFailed) {
+        std::string error;
+        host._audioFailed = !host._audioOutput.TryOpen(host._platform.Audio(), error);
+        if (host._audioFailed)
+            host._runtime->Log().Warning("no sound: " + error);
+    }
 }
 
 void WebHost::MeasureCanvas() {
@@ -175,14 +178,13 @@ void WebHost::InstallInput() {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
 
-    emscripten_set_keydown_callback(
-        EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
-        [](int, const EmscriptenKeyboardEvent* event, void* self) -> EM_BOOL {
-            if (std::string_view(event->key) != "Escape" || event->repeat)
-                return EM_FALSE;
-            HostOf(self)->Back();
-            return EM_TRUE;
-        });
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
+                                    [](int, const EmscriptenKeyboardEvent* event, void* self) -> EM_BOOL {
+                                        if (std::string_view(event->key) != "Escape" || event->repeat)
+                                            return EM_FALSE;
+                                        HostOf(self)->Back();
+                                        return EM_TRUE;
+                                    });
 
     // A hidden tab gets no animation frames, so the game must hear of it at once: its
     // background save happens inside this call.
@@ -246,7 +248,8 @@ void WebHost::MirrorActions() {
     const double toCss = device.ScreenWidth() > 0 ? _cssWidth / device.ScreenWidth() : 1.0;
     nlohmann::json actions = nlohmann::json::array();
     for (const Button* button : ReachableButtons(*_runtime)) {
-        const PixelRect rect = fit.ToPixels(RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect()));
+        const PixelRect rect =
+            fit.ToPixels(RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect()));
         actions.push_back({{"text", ButtonText(*button)},
                            {"name", button->Object().Name()},
                            {"x", rect.left * toCss},

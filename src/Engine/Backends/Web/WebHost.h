@@ -58,6 +58,7 @@ private:
     bool _resized{true};
     bool _hidden{false};
     bool _firstFrameShown{false};
+    bool _audioFailed{false};
     int _activeTouch{-1}; // the touch that is the pointer; others are ignored
     std::string _actions; // the mirrored buttons, as last sent to the page (JSON)
 };

@@ -62,7 +62,6 @@ void ConsoleLogSink::Write(std::string_view line) {
 WebPlatform::WebPlatform(WebPlatformOptions options)
     : _storage(options.dataDirectory),
       _preferences(*FilePreferences::PathIn(_storage), _storage.FileSystem()),
-      _assets(std::move(options.assetRoots)),
-      _fonts(std::move(options.fontPath)) {}
+      _assets(std::move(options.assetRoots)), _fonts(std::move(options.fontPath)) {}
 
 } // namespace Quietwick::Engine::Web
