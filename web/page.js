@@ -99,6 +99,9 @@
     onRuntimeInitialized: function () {
       window.quietwickRuntimeReadyMs = performance.now();
     },
+    quietwickOnVoices: function () {
+      window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
+    },
     quietwickOnFirstFrame: function () {
       window.quietwickFirstFrameMs = performance.now();
       overlay.classList.add("done");

@@ -97,6 +97,10 @@ mergeInto(LibraryManager.library, {
       var samples = Module["_quietwick_web_render_audio"](output, frames) >> 2;
       left.set(HEAPF32.subarray(samples, samples + frames));
       right.set(left);
+      // The loudest sample since the page last looked (the browser tests listen with it).
+      var peak = Module["quietwickAudioPeak"] || 0;
+      for (var i = 0; i < frames; i++) peak = Math.max(peak, Math.abs(left[i]));
+      Module["quietwickAudioPeak"] = peak;
     };
     node.connect(context.destination);
     quietwickAudio.context = context;
