@@ -69,8 +69,31 @@
     });
   }
 
+  // The wasm compiles while it downloads, through a stream that counts what passes.
+  function compileCounted(name) {
+    if (!WebAssembly.compileStreaming || typeof TransformStream === "undefined") {
+      return fetchCounted(name).then(function (bytes) {
+        return WebAssembly.compile(bytes);
+      });
+    }
+    loaded[name] = 0;
+    return fetch(name).then(function (response) {
+      if (!response.ok) throw new Error(name + ": HTTP " + response.status);
+      var counted = response.body.pipeThrough(
+        new TransformStream({
+          transform: function (chunk, controller) {
+            loaded[name] += chunk.length;
+            showProgress();
+            controller.enqueue(chunk);
+          },
+        })
+      );
+      return WebAssembly.compileStreaming(new Response(counted, { headers: { "Content-Type": "application/wasm" } }));
+    });
+  }
+
   showProgress();
-  var wasm = fetchCounted("quietwick.wasm");
+  var wasm = compileCounted("quietwick.wasm");
   var data = fetchCounted("quietwick.data");
   var script = fetchCounted("quietwick.js");
 
@@ -86,11 +109,10 @@
     },
     instantiateWasm: function (imports, receive) {
       wasm
-        .then(function (bytes) {
-          return WebAssembly.instantiate(bytes, imports);
-        })
-        .then(function (result) {
-          receive(result.instance, result.module);
+        .then(function (module) {
+          return WebAssembly.instantiate(module, imports).then(function (instance) {
+            receive(instance, module);
+          });
         })
         .catch(fail);
       return {};

@@ -10,6 +10,7 @@ var QuietwickMirror = (function () {
   "use strict";
 
   var DatabaseName = "quietwick";
+  var clock = typeof performance !== "undefined" ? performance : Date;
   var StoreName = "folders";
   var FormatVersion = 1;
 
@@ -99,7 +100,7 @@ var QuietwickMirror = (function () {
   Mirror.prototype.commit = function () {
     var self = this;
     var copy = snapshot(this.FS, this.root);
-    var started = Date.now();
+    var started = clock.now();
     var done = new Promise(function (resolve) {
       var transaction;
       try {
@@ -117,7 +118,7 @@ var QuietwickMirror = (function () {
       transaction.oncomplete = function () {
         forget();
         self.commits++;
-        self.lastCommitMilliseconds = Date.now() - started;
+        self.lastCommitMilliseconds = clock.now() - started;
         resolve(true);
       };
       transaction.onabort = transaction.onerror = function () {

@@ -74,8 +74,10 @@ bool WebHost::TryStart(std::string_view firstScene, std::string& error) {
     InstallInput();
     quietwick_web_install_page_hooks(this);
     _loop->Begin(this, true);
-    // The browser calls Frame on every animation frame; HostLoop paces the game's frames.
+    // The browser calls Frame when the next frame is due (a timer, not every animation frame:
+    // a page that asks for none costs the browser no work while nothing changes).
     emscripten_set_main_loop_arg(&WebHost::Frame, this, 0, false);
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1);
     return true;
 }
 
@@ -85,6 +87,9 @@ void WebHost::Frame(void* self) {
         return;
     if (host._loop->Step() == HostLoop::Status::Failed)
         host._runtime->Log().Error("frame loop: " + host._loop->Error());
+    // Woken at the next frame, not before: an early call would only find it not yet due.
+    const double wait = host._loop->SecondsUntilNextFrame();
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
     // Making an audio context takes a phone a while, so it waits for the first frame. It
     // stays suspended until the first tap, which then starts the sound.
     if (host._firstFrameShown && !host._audioOutput.IsOpen() && !host._audioFailed) {

@@ -12,8 +12,9 @@
 namespace Quietwick::Engine::Web {
 
 // The browser backend: the game on the page's canvas, drawn by the software renderer at the
-// canvas's size in device pixels, one HostLoop step per animation frame (the browser's own
-// loop drives it; main returns once it is set up). Only what changed is copied to the canvas.
+// canvas's size in device pixels, one HostLoop step whenever its next frame is due (the
+// browser's timers drive it; main returns once it is set up). Only what changed is copied
+// to the canvas.
 //
 // Touch and mouse taps hit-test buttons and sliders, Escape and the phone's back gesture are
 // the back key; a hidden tab is the pause event (so the game saves at once: a hidden tab gets
