@@ -2,7 +2,7 @@
 // counts where the runs end, so that authors see how often each ending is met.
 //
 //   quietwick-story-outcomes [--games N] [--seed S] [--player random|attentive] [--slips P]
-//                            [--offers NODE] [--nights FILE...]
+//                            [--offers NODE] [--trails] [--nights FILE...]
 //
 // The random player takes any offered choice and any offered upgrade. The attentive player
 // takes the choice that finds the most (new clues first, then kindness to the guests and its own
@@ -10,11 +10,13 @@
 // looking at what the choice and the nodes it leads through do, and with --slips P takes a
 // random one instead with probability P. Both play through the game's own story session and
 // end-of-night sequence. --offers NODE also reports how often each choice of that node was
-// offered when a run stood on it (what was within reach, whatever the player then took).
+// offered when a run stood on it (what was within reach, whatever the player then took);
+// --trails prints the first run that ended on each ending node, as the explorer writes paths.
 #include "Base/Text.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
+#include "StoryExplorer.h"
 #include "StoryFiles.h"
 #include "Systems/EndOfNightService.h"
 
@@ -39,6 +41,7 @@ struct Options {
     Player player{Player::Random};
     double slips{0.0};
     std::string offersAt;
+    bool trails{false};
     std::vector<std::string> nights;
 };
 
@@ -106,12 +109,14 @@ public:
 
     // The ending node the run closed on, or a reason it could not be played.
     std::string Play(const std::vector<Narrative::NarrativeDatabase>& nights) {
+        _path.clear();
         Core::GameState state;
         for (int guard = 0; guard < 10; ++guard) {
             const auto index = static_cast<std::size_t>(state.currentNight - 1);
             if (index >= nights.size())
                 return "(night out of range)";
             Narrative::NarrativeSession session(&nights[index], &state);
+            _path.push_back(Tools::NightPath{state.currentNight, {}, std::nullopt});
             _nodes.clear();
             for (const auto& node : nights[index].nodes)
                 if (node)
@@ -125,12 +130,15 @@ public:
             Systems::EndOfNightService::Settle(state);
             const auto offer = Systems::EndOfNightService::Offer(state);
             std::string error;
-            if (offer.empty())
+            if (offer.empty()) {
                 Systems::EndOfNightService::CompleteWithoutUpgrade(state,
                                                                    static_cast<std::int32_t>(nights.size()));
-            else if (!Systems::EndOfNightService::TrySelectUpgrade(state, offer[Pick(offer.size())].Id(),
-                                                                   static_cast<std::int32_t>(nights.size()),
-                                                                   error))
+                continue;
+            }
+            const std::string upgrade = offer[Pick(offer.size())].Id();
+            _path.back().upgrade = upgrade;
+            if (!Systems::EndOfNightService::TrySelectUpgrade(
+                    state, upgrade, static_cast<std::int32_t>(nights.size()), error))
                 return "(upgrade refused: " + error + ")";
         }
         return "(no ending)";
@@ -152,9 +160,14 @@ private:
                 for (const auto* choice : choices)
                     ++_offers.offered[choice->id];
             }
-            const bool moved = choices.empty()
-                                   ? session.TryAdvance(error)
-                                   : session.TrySelectChoice(Choose(choices, session.State()), error);
+            bool moved = false;
+            if (choices.empty()) {
+                moved = session.TryAdvance(error);
+            } else {
+                const std::string choice = Choose(choices, session.State());
+                _path.back().choices.push_back(choice);
+                moved = session.TrySelectChoice(choice, error);
+            }
             if (!moved)
                 return nullptr;
         }
@@ -184,9 +197,12 @@ private:
     std::mt19937& _random;
     NodeIndex _nodes;
     Offers _offers;
+    Tools::StoryPath _path;
 
 public:
     const Offers& OffersAt() const { return _offers; }
+    // The choices and upgrades of the last run played.
+    const Tools::StoryPath& Path() const { return _path; }
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -197,6 +213,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (argument == "--nights") {
             inNights = true;
+        } else if (argument == "--trails") {
+            options.trails = true;
+            inNights = false;
         } else if (argument == "--games" && hasValue) {
             options.games = Core::Text::TryParseInt32(argv[++i]).value_or(0);
             inNights = false;
@@ -235,7 +254,7 @@ int main(int argc, char** argv) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
         std::cerr << "usage: quietwick-story-outcomes [--games N] [--seed S] [--player random|attentive]"
-                     " [--slips P] [--offers NODE] [--nights FILE...]\n";
+                     " [--slips P] [--offers NODE] [--trails] [--nights FILE...]\n";
         return 2;
     }
     std::vector<Narrative::NarrativeDatabase> nights;
@@ -254,8 +273,12 @@ int main(int argc, char** argv) {
     std::mt19937 random(options->seed);
     Run run(*options, random);
     std::map<std::string, int> outcomes;
-    for (int game = 0; game < options->games; ++game)
-        ++outcomes[run.Play(nights)];
+    std::map<std::string, Tools::StoryPath> firstPaths;
+    for (int game = 0; game < options->games; ++game) {
+        const std::string ending = run.Play(nights);
+        ++outcomes[ending];
+        firstPaths.emplace(ending, run.Path());
+    }
     std::vector<std::pair<std::string, int>> sorted(outcomes.begin(), outcomes.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     std::cout << options->games << " games, " << (options->player == Player::Random ? "random" : "attentive")
@@ -263,6 +286,9 @@ int main(int argc, char** argv) {
     for (const auto& [ending, count] : sorted)
         std::cout << "  " << std::left << std::setw(20) << ending << std::right << std::setw(7) << std::fixed
                   << std::setprecision(1) << 100.0 * count / options->games << " %  (" << count << ")\n";
+    if (options->trails)
+        for (const auto& [ending, path] : firstPaths)
+            std::cout << ending << ": " << Tools::FormatPath(path) << "\n";
     if (!options->offersAt.empty()) {
         const Offers& offers = run.OffersAt();
         std::cout << options->offersAt << " reached " << offers.visits << " times; offered there:\n";
