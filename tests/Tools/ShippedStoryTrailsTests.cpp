@@ -112,15 +112,15 @@ const std::vector<NightTrail>& AttentiveFirstNights() {
     static const std::vector<NightTrail> nights{
         {{"look", "correct", "listen", "towel", "prints", "read", "give", "warn", "stare", "treat", "radio"},
          "backup_phone"},
-        {{"read", "same", "fine", "wait", "refuse", "bye", "wait", "owed", "monitor", "pocket", "refuse",
-          "hide", "ask", "write"},
+        {{"read", "same", "fine", "wait", "refuse", "bye", "wait", "owed", "pull", "pocket", "refuse", "hide",
+          "ask", "write"},
          "mirror"},
-        {{"script", "query", "promise", "scratch", "wait", "pay", "punch", "conductor", "drift", "code",
+        {{"script", "query", "promise", "scratch", "wait", "help", "punch", "conductor", "drift", "code",
           "close", "brace", "thank", "glass"},
-         "doorbell"},
-        {{"backup", "obey", "play", "door", "dark", "badge", "keep", "let_in", "listen", "video", "open",
-          "take", "where", "strange", "rule", "mirror", "shaky"},
          "new_light"},
+        {{"backup", "obey", "play", "door", "dark", "badge", "keep", "let_in", "listen", "bye", "open",
+          "take", "where", "strange", "rule", "mirror", "shaky"},
+         "doorbell"},
     };
     return nights;
 }
@@ -191,9 +191,10 @@ TEST(ShippedStoryTrails, WitnessWithoutThePapersNeedsTheCamera) {
     EndingTrail trail{"N05_end_good", "good_morning_witness", AttentiveFirstNights()};
     trail.nights[3].choices[6] = "burn";
     trail.nights[3].choices[12] = "yes";
+    trail.nights[3].choices[13] = "no";
     trail.nights[3].upgrade = "camera";
     trail.nights.push_back({{"log",   "realize", "callback", "name",   "hers",        "route",  "wait",
-                             "drive", "nod",     "code",     "route",  "list",        "done",   "open",
+                             "drive", "nod",     "code",     "route",  "list",        "done",   "wait",
                              "seen",  "letter",  "shaky",    "camera", "witness_cam", "driver", "hand"},
                             ""});
     Core::GameState state;
