@@ -60,7 +60,6 @@ void GameScreenController::Awake() {
 }
 
 void GameScreenController::InitializeSession() {
-    _saveService = std::make_unique<Systems::SaveService>();
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
 
@@ -99,8 +98,9 @@ void GameScreenController::InitializeSession() {
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
-    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && _saveService->HasAnySave()) {
-        Systems::SaveLoadResult loaded = _saveService->Load();
+    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
+        saveService->HasAnySave()) {
+        Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
@@ -132,8 +132,8 @@ void GameScreenController::RenderCurrentNode() {
     const Core::GameState& state = _session->State();
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
-    // The design treats the speaker, stats and (without a typewriter) dialogue labels as
-    // required; a scene that lacks one still plays, it only loses that line.
+    // A scene without the speaker, stats or dialogue label still plays the story; it only
+    // loses that line, so a half-built scene can be tried out.
     if (speakerText) {
         speakerText->SetText(Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录")
                                                                : std::string_view(node.speaker));
@@ -371,10 +371,10 @@ void GameScreenController::ReturnToMenu() {
 
 void GameScreenController::SaveCheckpoint() {
     Core::GameState* state = CurrentState();
-    if (state == nullptr || !_saveService) {
+    if (state == nullptr || !saveService) {
         return;
     }
-    const Systems::SaveOperationResult result = _saveService->Save(state);
+    const Systems::SaveOperationResult result = saveService->Save(state);
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
     }
