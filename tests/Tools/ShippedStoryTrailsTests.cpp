@@ -74,20 +74,21 @@ const Narrative::EventNode* PlayNight(Narrative::NarrativeSession& session, cons
     return nullptr;
 }
 
-// Plays a whole trail from a new state; returns the ending node reached, or nullptr.
-const Narrative::EventNode* PlayTrail(const std::vector<Narrative::NarrativeDatabase>& nights,
-                                      const EndingTrail& trail, Core::GameState& state) {
+// Plays a whole trail from a new state; returns the id of the ending node reached, or an
+// empty text. (The node itself belongs to the night's story session, gone by then.)
+std::string PlayTrail(const std::vector<Narrative::NarrativeDatabase>& nights, const EndingTrail& trail,
+                      Core::GameState& state) {
     for (std::size_t night = 0; night < trail.nights.size(); ++night) {
         SCOPED_TRACE("night " + std::to_string(night + 1));
         EXPECT_EQ(state.currentNight, static_cast<int>(night + 1));
         Narrative::NarrativeSession session(&nights[night], &state);
         const Narrative::EventNode* terminal = PlayNight(session, trail.nights[night]);
         if (terminal == nullptr)
-            return nullptr;
+            return {};
         if (Systems::EndOfNightService::Classify(state, *terminal) ==
             Systems::EndOfNightService::Kind::Ending) {
             Systems::EndOfNightService::FinishEnding(state);
-            return terminal;
+            return terminal->id;
         }
         Systems::EndOfNightService::Settle(state);
         std::string offered;
@@ -96,13 +97,13 @@ const Narrative::EventNode* PlayTrail(const std::vector<Narrative::NarrativeData
         std::string error;
         if (!Systems::EndOfNightService::TrySelectUpgrade(state, trail.nights[night].upgrade, 5, error)) {
             ADD_FAILURE() << trail.nights[night].upgrade << " is not among: " << offered << error;
-            return nullptr;
+            return {};
         }
         if (offered.find(trail.nights[night].upgrade + " ") == std::string::npos)
             ADD_FAILURE() << trail.nights[night].upgrade << " is not among: " << offered;
     }
     ADD_FAILURE() << "the trail ended without an ending";
-    return nullptr;
+    return {};
 }
 
 // A kind, attentive run through the first four nights: it keeps the papers the manager
@@ -176,9 +177,7 @@ TEST(ShippedStoryTrails, EveryEndingNodeHasAPlaythrough) {
     for (const auto& trail : Trails()) {
         SCOPED_TRACE(trail.endingNode);
         Core::GameState state;
-        const Narrative::EventNode* ending = PlayTrail(nights, trail, state);
-        ASSERT_NE(ending, nullptr);
-        EXPECT_EQ(ending->id, trail.endingNode);
+        EXPECT_EQ(PlayTrail(nights, trail, state), trail.endingNode);
         EXPECT_TRUE(state.HasEnding(trail.endingId));
         EXPECT_TRUE(state.HasFlag("game_complete"));
     }
@@ -198,9 +197,7 @@ TEST(ShippedStoryTrails, WitnessWithoutThePapersNeedsTheCamera) {
                              "seen",  "letter",  "shaky",    "camera", "witness_cam", "driver", "hand"},
                             ""});
     Core::GameState state;
-    const Narrative::EventNode* ending = PlayTrail(nights, trail, state);
-    ASSERT_NE(ending, nullptr);
-    EXPECT_EQ(ending->id, "N05_end_good");
+    EXPECT_EQ(PlayTrail(nights, trail, state), "N05_end_good");
     EXPECT_FALSE(state.HasFlag("kept_evidence"));
     EXPECT_TRUE(state.HasFlag("n05_footage"));
 }
@@ -208,7 +205,7 @@ TEST(ShippedStoryTrails, WitnessWithoutThePapersNeedsTheCamera) {
 TEST(ShippedStoryTrails, ReplayedNightsLeaveRelationsAsTheyWere) {
     const auto nights = ShippedNights();
     Core::GameState finished;
-    ASSERT_NE(PlayTrail(nights, Trails().front(), finished), nullptr);
+    ASSERT_EQ(PlayTrail(nights, Trails().front(), finished), Trails().front().endingNode);
     std::mt19937 random(17);
     for (int night = 1; night <= 5; ++night) {
         for (int run = 0; run < 20; ++run) {
