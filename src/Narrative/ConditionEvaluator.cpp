@@ -1,6 +1,7 @@
 #include "Narrative/ConditionEvaluator.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateSchema.h"
 #include "Narrative/NormalizedText.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace Quietwick::Narrative {
 
 namespace Text = Core::Text;
 using Core::GameState;
+namespace Schema = Core::GameStateSchema;
 
 namespace {
 
@@ -51,26 +53,6 @@ constexpr std::array MembershipOperations{
     MembershipWord{"notequals", false},   MembershipWord{"not_equal", false},
     MembershipWord{"notcontains", false}, MembershipWord{"not_contains", false},
     MembershipWord{"notexists", false},   MembershipWord{"not_exists", false},
-};
-
-using Query = bool (GameState::*)(std::string_view) const;
-
-struct ListName {
-    std::string_view name;
-    Query query;
-};
-
-constexpr std::array ScopedLists{
-    ListName{"flag", &GameState::HasFlag},         ListName{"equipment", &GameState::HasEquipment},
-    ListName{"clue", &GameState::HasClue},         ListName{"ending", &GameState::HasEnding},
-    ListName{"executed", &GameState::HasExecuted},
-};
-
-constexpr std::array BareLists{
-    ListName{"flag", &GameState::HasFlag},           ListName{"flags", &GameState::HasFlag},
-    ListName{"equipment", &GameState::HasEquipment}, ListName{"clue", &GameState::HasClue},
-    ListName{"clues", &GameState::HasClue},          ListName{"ending", &GameState::HasEnding},
-    ListName{"endings", &GameState::HasEnding},
 };
 
 } // namespace
@@ -144,19 +126,17 @@ bool ConditionEvaluator::TryEvaluate(const ConditionData* condition, const GameS
 
 bool ConditionEvaluator::TryGetNumericTarget(std::string_view target, const GameState& state,
                                              std::int32_t& value) {
-    if (target == "money")
-        value = state.money;
-    else if (target == "sanity")
-        value = state.sanity;
-    else if (target == "anomaly")
-        value = state.anomaly;
-    else if (target == "night" || target == "currentnight")
-        value = state.currentNight;
-    else if (std::string guestId; TryGetScopedId(target, "relation", guestId))
+    for (const auto& field : Schema::Numbers) {
+        if (Schema::Matches(field.targets, target)) {
+            value = state.*field.member;
+            return true;
+        }
+    }
+    if (std::string guestId; TryGetScopedId(target, Schema::Relations.scopedName, guestId)) {
         value = state.GetRelation(guestId);
-    else
-        return false;
-    return true;
+        return true;
+    }
+    return false;
 }
 
 bool ConditionEvaluator::TryGetMembership(std::string_view target, const std::string& rawValue,
@@ -164,15 +144,16 @@ bool ConditionEvaluator::TryGetMembership(std::string_view target, const std::st
     contains = false;
     error.clear();
     std::string id;
-    for (const auto& list : ScopedLists) {
-        if (TryGetScopedId(target, list.name, id)) {
-            contains = (state.*list.query)(id);
+    // Contains is what the state's Has… queries answer: ordinal, and never for a blank id.
+    for (const auto& list : Schema::IdLists) {
+        if (TryGetScopedId(target, list.scopedName, id)) {
+            contains = (state.*list.member).Contains(id);
             return true;
         }
     }
-    for (const auto& list : BareLists) {
-        if (target == list.name) {
-            contains = (state.*list.query)(rawValue);
+    for (const auto& list : Schema::IdLists) {
+        if (list.bareInRequirements && Schema::Matches(list.bareNames, target)) {
+            contains = (state.*list.member).Contains(rawValue);
             return true;
         }
     }

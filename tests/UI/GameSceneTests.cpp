@@ -1,3 +1,4 @@
+#include "Core/GameStateMarkers.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/RectTransform.h"
@@ -120,7 +121,7 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
     const GameState saved = Saved();
     EXPECT_EQ(lastNight, 5);
     for (int night = 1; night <= 4; ++night) {
-        EXPECT_TRUE(saved.HasFlag("night" + std::to_string(night) + "_complete")) << night;
+        EXPECT_TRUE(saved.HasFlag(Core::GameStateMarkers::NightCompleteFlag(night))) << night;
     }
     EXPECT_TRUE(saved.HasFlag("game_complete"));
     EXPECT_FALSE(saved.unlockedEndings.empty());
