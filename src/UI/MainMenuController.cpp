@@ -181,7 +181,7 @@ void MainMenuController::SetEffectsVolume(float value) {
 
 void MainMenuController::CycleTextSpeed() {
     EnsureSettings();
-    _settings->textSpeed = (_settings->textSpeed + 1) % 3;
+    _settings->textSpeed = (_settings->textSpeed + 1) % Systems::GameSettingsData::TextSpeedCount;
     SaveSettings();
     RefreshSettingsLabels();
 }
