@@ -116,9 +116,10 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
-    std::unique_ptr<Narrative::NarrativeSession> _session;
     std::unique_ptr<Systems::SaveService> _saveService;
-    std::unique_ptr<Core::GameState> _state; // shared with the session by reference
+    // Declared before the session that points into it, so that it is destroyed after it.
+    std::unique_ptr<Core::GameState> _state;
+    std::unique_ptr<Narrative::NarrativeSession> _session;
     bool _isTerminal{false};
     bool _settlementVisible{false};
     bool _upgradeSelected{false};

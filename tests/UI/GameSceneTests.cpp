@@ -127,3 +127,30 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
     EXPECT_FALSE(saved.unlockedEndings.empty());
     EXPECT_EQ(saved.equipment.size(), 4u) << "one upgrade after each of the four settled nights";
 }
+
+// The scene's buttons and the spawned choice buttons outlive the controller they call:
+// once it is destroyed, a tap reaches nothing.
+TEST_F(GameSceneTest, TapsDoNothingOnceTheControllerIsDestroyed) {
+    Open({std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui"}, {{"night1"}, "portraits"},
+         {0, 0, 1080, 2400});
+    for (int press = 0; press < 4 && !host->IsActive(Paths::Choices); ++press) {
+        ASSERT_TRUE(host->Press(Paths::ContinueButton));
+        host->StepFrame();
+    }
+    std::string choice;
+    for (int frame = 0; frame < 900 && choice.empty(); ++frame) {
+        host->StepFrame();
+        choice = FirstClickableChild(Paths::Choices);
+    }
+    ASSERT_FALSE(choice.empty());
+    const GameState before = Saved();
+    ASSERT_EQ(before.currentNodeId, "N01_guest");
+
+    host->Engine().Find(Paths::Controller)->Destroy();
+    host->StepFrame();
+    host->Press(choice);
+    host->Press(Paths::PauseButton);
+    host->StepFrame();
+    EXPECT_FALSE(host->IsActive(Paths::PausePanel));
+    EXPECT_EQ(Saved(), before);
+}
