@@ -45,10 +45,14 @@ void GameState::SetRelation(std::string_view guestId, std::int32_t value) {
 }
 
 void GameState::Normalize() {
-    for (const auto& field : GameStateSchema::Numbers)
+    GameStateSchema::ForEach<GameStateSchema::Numbers>([this]<std::size_t I>() {
+        constexpr auto field = GameStateSchema::Numbers[I];
         this->*field.member = field.range.Clamp(this->*field.member);
-    for (const auto& field : GameStateSchema::IdLists)
+    });
+    GameStateSchema::ForEach<GameStateSchema::IdLists>([this]<std::size_t I>() {
+        constexpr auto field = GameStateSchema::IdLists[I];
         (this->*field.member).RemoveEmptyAndDuplicates();
+    });
     std::erase_if(relations, [](const RelationState& relation) { return Text::IsBlank(relation.guestId); });
     for (auto& relation : relations)
         relation.value = GameStateSchema::Relations.range.Clamp(relation.value);

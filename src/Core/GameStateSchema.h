@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The fields of GameState as data: their save-file keys, the names requirements and effects
@@ -135,6 +136,27 @@ constexpr bool VisitFields(Visitor&& visit) {
             return false;
     }
     return true;
+}
+
+// Walks a table in order, handing the visitor each index as a template argument, until a
+// visit returns true; true when one did. A visitor that copies its entry into a constexpr
+// local (constexpr auto field = Numbers[I];) has the compiler fold the entry's member
+// pointer, range and names into its code, as in a hand-written chain of comparisons: a loop
+// over the table reads them from memory, and these walks run for every requirement and effect.
+template <const auto& Table, class Visitor>
+constexpr bool AnyOf(Visitor&& visit) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (visit.template operator()<I>() || ...);
+    }
+    (std::make_index_sequence<std::size(Table)>{});
+}
+
+template <const auto& Table, class Visitor>
+constexpr void ForEach(Visitor&& visit) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (visit.template operator()<I>(), ...);
+    }
+    (std::make_index_sequence<std::size(Table)>{});
 }
 
 constexpr bool Matches(const TargetNames& names, std::string_view target) {

@@ -126,12 +126,15 @@ bool ConditionEvaluator::TryEvaluate(const ConditionData* condition, const GameS
 
 bool ConditionEvaluator::TryGetNumericTarget(std::string_view target, const GameState& state,
                                              std::int32_t& value) {
-    for (const auto& field : Schema::Numbers) {
-        if (Schema::Matches(field.targets, target)) {
-            value = state.*field.member;
-            return true;
-        }
-    }
+    const bool found = Schema::AnyOf<Schema::Numbers>([&]<std::size_t I>() {
+        constexpr auto field = Schema::Numbers[I];
+        if (!Schema::Matches(field.targets, target))
+            return false;
+        value = state.*field.member;
+        return true;
+    });
+    if (found)
+        return true;
     if (std::string guestId; TryGetScopedId(target, Schema::Relations.scopedName, guestId)) {
         value = state.GetRelation(guestId);
         return true;
@@ -145,19 +148,20 @@ bool ConditionEvaluator::TryGetMembership(std::string_view target, const std::st
     error.clear();
     std::string id;
     // Contains is what the state's Has… queries answer: ordinal, and never for a blank id.
-    for (const auto& list : Schema::IdLists) {
-        if (TryGetScopedId(target, list.scopedName, id)) {
-            contains = (state.*list.member).Contains(id);
-            return true;
-        }
-    }
-    for (const auto& list : Schema::IdLists) {
-        if (list.bareInRequirements && Schema::Matches(list.bareNames, target)) {
-            contains = (state.*list.member).Contains(rawValue);
-            return true;
-        }
-    }
-    return false;
+    const bool scoped = Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+        constexpr auto list = Schema::IdLists[I];
+        if (!TryGetScopedId(target, list.scopedName, id))
+            return false;
+        contains = (state.*list.member).Contains(id);
+        return true;
+    });
+    return scoped || Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+               constexpr auto list = Schema::IdLists[I];
+               if (!list.bareInRequirements || !Schema::Matches(list.bareNames, target))
+                   return false;
+               contains = (state.*list.member).Contains(rawValue);
+               return true;
+           });
 }
 
 bool ConditionEvaluator::TryCompareNumber(std::int32_t actual, std::int32_t expected,

@@ -36,10 +36,18 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
     const std::string_view target = normalizedTarget;
     const std::string_view operation = normalizedOperation;
 
-    for (const auto& field : Schema::Numbers) {
-        if (Schema::Matches(field.targets, target))
-            return ApplyNumber(*effect, operation, state->*field.member, field.range.min, field.range.max);
-    }
+    std::int32_t* number = nullptr;
+    Schema::Range range{};
+    Schema::AnyOf<Schema::Numbers>([&]<std::size_t I>() {
+        constexpr auto field = Schema::Numbers[I];
+        if (!Schema::Matches(field.targets, target))
+            return false;
+        number = &(state->*field.member);
+        range = field.range;
+        return true;
+    });
+    if (number != nullptr)
+        return ApplyNumber(*effect, operation, *number, range.min, range.max);
 
     if (Schema::Matches(Schema::CurrentNodeId.targets, target)) {
         if (operation != "set")
@@ -96,20 +104,22 @@ bool EffectExecutor::TryResolveCollection(std::string_view target, const std::st
     collection = nullptr;
     itemId.assign(Text::Trim(rawValue));
     std::string scopedId;
-    for (const auto& list : Schema::IdLists) {
-        if (ConditionEvaluator::TryGetScopedId(target, list.scopedName, scopedId)) {
+    const bool scoped = Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+        constexpr auto list = Schema::IdLists[I];
+        if (!ConditionEvaluator::TryGetScopedId(target, list.scopedName, scopedId))
+            return false;
+        collection = &(state.*list.member);
+        itemId = std::move(scopedId);
+        return true;
+    });
+    if (!scoped) {
+        Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+            constexpr auto list = Schema::IdLists[I];
+            if (!Schema::Matches(list.bareNames, target))
+                return false;
             collection = &(state.*list.member);
-            itemId = std::move(scopedId);
-            break;
-        }
-    }
-    if (collection == nullptr) {
-        for (const auto& list : Schema::IdLists) {
-            if (Schema::Matches(list.bareNames, target)) {
-                collection = &(state.*list.member);
-                break;
-            }
-        }
+            return true;
+        });
     }
     return collection != nullptr && !Text::IsBlank(itemId);
 }
