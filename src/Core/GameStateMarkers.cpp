@@ -9,13 +9,17 @@ std::string NightCompleteFlag(std::int32_t night) {
 }
 
 void WriteNodeKey(std::string& key, std::string_view nodeId) {
-    key.assign("node:").append(nodeId);
+    key.assign(NodeKeyPrefix).append(nodeId);
 }
 
 void WriteChoiceKey(std::string& key, std::string_view nodeId, std::string_view choiceId,
                     std::size_t position) {
-    key.assign("choice:").append(nodeId).append(":").append(choiceId).append(":").append(
-        std::to_string(position));
+    key.assign(ChoiceKeyPrefix)
+        .append(nodeId)
+        .append(1, ChoiceKeySeparator)
+        .append(choiceId)
+        .append(1, ChoiceKeySeparator)
+        .append(std::to_string(position));
 }
 
 std::string NodeKey(std::string_view nodeId) {

@@ -14,8 +14,11 @@ inline constexpr const char* GameCompleteFlag = "game_complete";          // an 
 inline constexpr const char* ChapterReplayFlag = "chapter_replay_active"; // a finished night is replayed
 std::string NightCompleteFlag(std::int32_t night);                        // "night{0}_complete"
 
-// One-time action keys in executedActions.
-std::string NodeKey(std::string_view nodeId); // "node:" + id: the node's effects were applied
+// One-time action keys in executedActions, and their parts for readers that take them apart.
+inline constexpr std::string_view NodeKeyPrefix = "node:";
+inline constexpr std::string_view ChoiceKeyPrefix = "choice:";
+inline constexpr char ChoiceKeySeparator = ':'; // between node id, choice id and position
+std::string NodeKey(std::string_view nodeId);   // "node:" + id: the node's effects were applied
 // "choice:{0}:{1}:{2}": node id, choice id, position in the node's choice list from 0.
 std::string ChoiceKey(std::string_view nodeId, std::string_view choiceId, std::size_t position);
 // The same into a caller's buffer, so that a story step can reuse one string.
