@@ -3,6 +3,7 @@
 // percentile over 1,000 calls:
 //   build/release/benchmarks/QuietwickSaveServiceBenchmark
 #include "Core/GameStateMarkers.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Systems/SaveService.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ double Percentile99(const std::vector<double>& values) {
 }
 
 void BM_DurableSave(benchmark::State& state) {
-    SaveService service(SaveDirectory());
+    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
     GameState game = LateGameState();
     for (auto _ : state) {
         game.money = (game.money + 1) % 10000; // a different state every time
@@ -86,7 +87,7 @@ BENCHMARK(BM_DurableSave)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
-    SaveService service(SaveDirectory());
+    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
     GameState game = LateGameState();
     if (!service.Save(&game).Success())
         state.SkipWithError("setup save failed");

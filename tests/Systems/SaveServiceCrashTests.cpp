@@ -2,6 +2,7 @@
 // every kill the save must load, from the main file, as the last save the child reported
 // complete or the one it was writing.
 #include "Core/GameStateMarkers.h"
+#include "DiskFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 
@@ -47,7 +48,7 @@ Core::GameState LateGameState() {
 }
 
 [[noreturn]] void SaveForever(const std::string& directory, int reportFd) {
-    SaveService service(directory);
+    SaveService service(directory, Engine::DiskFileSystem());
     auto loaded = service.Load();
     Core::GameState state = loaded.Success() ? *loaded.Data() : LateGameState();
     long step = loaded.Success() ? StepOf(state).value_or(0) + 1 : 0;
@@ -119,7 +120,7 @@ TEST(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSave) {
 
         SCOPED_TRACE("kill " + std::to_string(kills));
         const std::optional<long> lastComplete = reported ? reported : saved;
-        SaveService service(directory);
+        SaveService service(directory, Engine::DiskFileSystem());
         auto loaded = service.Load();
         if (!lastComplete) {
             // Killed during the very first save: nothing, or that save, completed unreported.
