@@ -2,10 +2,10 @@
 """Packs one night's voice lines as Ogg Vorbis into one file the page fetches when the night
 is played.
 
-Usage: pack-voices.py NIGHT.json WAV_DIR OUT.pack [QUALITY]
+Usage: pack-voices.py NIGHT.json VOICE_DIR OUT.pack [QUALITY]
 
-Every node of the night file whose clip WAV_DIR/<node id>.wav exists is encoded with
-oggenc at QUALITY (default -1, the smallest: the placeholder lines are synthetic speech).
+Every node of the night file with a clip in VOICE_DIR goes in: VOICE_DIR/<node id>.ogg as
+it is, else VOICE_DIR/<node id>.wav encoded with oggenc at QUALITY (default -1).
 The package is "QWV1", the byte length of a JSON index as a little-endian 32-bit number,
 the index ([{"name": "<node id>.ogg", "size": N}, ...]), then the files in index order.
 """
@@ -20,7 +20,7 @@ import tempfile
 def main():
     if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
-    night_file, wav_dir, out = sys.argv[1:4]
+    night_file, voice_dir, out = sys.argv[1:4]
     quality = sys.argv[4] if len(sys.argv) == 5 else "-1"
     with open(night_file, encoding="utf-8") as text:
         nodes = json.load(text).get("nodes", [])
@@ -28,11 +28,15 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         for node in nodes:
             node_id = node.get("id", "") if isinstance(node, dict) else ""
-            wav = os.path.join(wav_dir, node_id + ".wav")
-            if not node_id or "/" in node_id or not os.path.isfile(wav):
+            if not node_id or "/" in node_id:
                 continue
-            ogg = os.path.join(scratch, node_id + ".ogg")
-            subprocess.run(["oggenc", "--quiet", "-q", quality, "-o", ogg, wav], check=True)
+            ogg = os.path.join(voice_dir, node_id + ".ogg")
+            wav = os.path.join(voice_dir, node_id + ".wav")
+            if not os.path.isfile(ogg):
+                if not os.path.isfile(wav):
+                    continue
+                ogg = os.path.join(scratch, node_id + ".ogg")
+                subprocess.run(["oggenc", "--quiet", "-q", quality, "-o", ogg, wav], check=True)
             with open(ogg, "rb") as clip:
                 entries.append((node_id + ".ogg", clip.read()))
     index = json.dumps([{"name": name, "size": len(data)} for name, data in entries],
