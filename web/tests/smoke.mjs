@@ -225,6 +225,21 @@ try {
     expect(shown === before, `continued at "${shown}", left at "${before}"`);
   });
 
+  await check("a hidden tab saves at once (it gets no more frames)", async () => {
+    const commits = await page.evaluate(() => Module.quietwickMirror.commits);
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+      Object.defineProperty(document, "visibilityState", { value: hidden ? "hidden" : "visible", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await setHidden(true);
+    try {
+      await page.waitForFunction((done) => Module.quietwickMirror.commits > done, { timeout: StepMs }, commits);
+    } finally {
+      await setHidden(false);
+    }
+  });
+
   await check("offline, a reload plays from the service worker", async () => {
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: StepMs });
