@@ -127,6 +127,7 @@
     quietwickOnFirstFrame: function () {
       window.quietwickFirstFrameMs = performance.now();
       overlay.classList.add("done");
+      registerWorker();
     },
   };
 
@@ -142,11 +143,12 @@
     })
     .catch(fail);
 
-  if ("serviceWorker" in navigator && window.isSecureContext) {
-    window.addEventListener("load", function () {
-      navigator.serviceWorker.register("sw.js").catch(function (error) {
-        console.warn("quietwick: no offline copy:", error);
-      });
+  // Only once the game shows: the worker fetches the game again to keep it, and on a slow
+  // network that would halve the first download.
+  function registerWorker() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").catch(function (error) {
+      console.warn("quietwick: no offline copy:", error);
     });
   }
   // Saves live in the browser's store; ask that it is not cleared when space runs short.

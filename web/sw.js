@@ -13,7 +13,8 @@ self.addEventListener("install", function (event) {
     caches
       .open(ShellCache)
       .then(function (cache) {
-        return cache.addAll(build.shell.map(function (name) { return new Request(name, { cache: "reload" }); }));
+        // Revalidated, not fetched again: what the page just loaded is in the HTTP cache.
+        return cache.addAll(build.shell.map(function (name) { return new Request(name, { cache: "no-cache" }); }));
       })
       .then(function () {
         return self.skipWaiting();
