@@ -89,7 +89,8 @@ void WebHost::Frame(void* self) {
         host._runtime->Log().Error("frame loop: " + host._loop->Error());
     // Woken at the next frame, not before: an early call would only find it not yet due.
     const double wait = host._loop->SecondsUntilNextFrame();
-    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT,
+                                    std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
     // Making an audio context takes a phone a while, so it waits for the first frame. It
     // stays suspended until the first tap, which then starts the sound.
     if (host._firstFrameShown && !host._audioOutput.IsOpen() && !host._audioFailed) {
