@@ -13,10 +13,10 @@ namespace {
 using Core::GameState;
 using Engine::FaultInjectingFileSystem;
 using Engine::FileCall;
-using Engine::PathExists;
-using Engine::ReadAll;
-using Engine::TemporaryDirectory;
-using Engine::WriteAll;
+using TestSupport::PathExists;
+using TestSupport::ReadAll;
+using TestSupport::TemporaryDirectory;
+using TestSupport::WriteAll;
 
 GameState SampleState() {
     GameState state;

@@ -1,11 +1,11 @@
 #include "StoryCommand.h"
+#include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <unistd.h>
 
 using namespace Quietwick::Tools;
 using Quietwick::Tools::Testing::FixturePath;
@@ -73,13 +73,12 @@ TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures)
 }
 
 TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("quietwick-story-command-" + std::to_string(getpid()) + ".dot");
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::filesystem::path path = directory / "graph.dot";
     const auto graph = RunCommand({"graph", FixturePath("play_night.json"), "-o", path.string()});
     EXPECT_EQ(graph.status, 0) << graph.errors;
     EXPECT_NE(Testing::ReadFile(path.string()).find("\"N01_guest\" -> \"N01_end\" [label=\"递伞\"]"),
               std::string::npos);
-    std::filesystem::remove(path);
 
     EXPECT_EQ(RunCommand({}).status, 2);
     EXPECT_EQ(RunCommand({"paint"}).status, 2);

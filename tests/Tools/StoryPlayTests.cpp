@@ -1,12 +1,12 @@
 #include "StoryPlay.h"
 #include "Systems/SaveFileFormat.h"
+#include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <unistd.h>
 
 using namespace Quietwick;
 using namespace Quietwick::Tools;
@@ -30,17 +30,9 @@ PlayRun Play(const std::string& story, const PlayOptions& options, const std::st
 
 class StoryPlayTests : public ::testing::Test {
 protected:
-    void SetUp() override {
-        _directory = std::filesystem::temp_directory_path() /
-                     ("quietwick-play-" + std::to_string(getpid()) + "-" +
-                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(_directory);
-    }
-    void TearDown() override { std::filesystem::remove_all(_directory); }
+    std::string PathOf(const std::string& name) const { return _directory / name; }
 
-    std::string PathOf(const std::string& name) const { return (_directory / name).string(); }
-
-    std::filesystem::path _directory;
+    Quietwick::TestSupport::TemporaryDirectory _directory;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
 #include "Systems/SaveService.h"
+#include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace Quietwick;
 using Core::GameLaunchMode;
@@ -34,22 +34,13 @@ constexpr const char* Unset = "<missing>";
 // One game screen on the real Game scene over the fixture nights, with a launcher and an
 // empty main menu, saving into a data directory of its own.
 struct GameScreenTest : testing::Test {
-    std::filesystem::path dataDirectory;
+    TestSupport::TemporaryDirectory data;
+    std::filesystem::path dataDirectory{data.Path()};
     Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
     std::unique_ptr<HeadlessHost> host;
 
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dataDirectory = std::filesystem::temp_directory_path() /
-                        (std::string("quietwick-ui-") + std::to_string(getpid()) + "-" +
-                         info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(dataDirectory);
-        setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
-    }
-    void TearDown() override {
-        host.reset();
-        std::filesystem::remove_all(dataDirectory);
-    }
+    void SetUp() override { setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1); }
+    void TearDown() override { host.reset(); }
 
     Systems::SaveService Saves() const { return Systems::SaveService((dataDirectory / "SaveData").string()); }
     void WriteSave(GameState state) { ASSERT_TRUE(Saves().Save(&state).Success()); }

@@ -40,7 +40,7 @@ std::string Path(const char* prefix, const char* name) {
 
 // The real menu scene over a data directory of its own; "Game" is an empty stand-in.
 struct MenuHarness {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     HeadlessHost host;
     std::string saveDirectory = data / SaveService::DirectoryName;
 
@@ -106,7 +106,7 @@ TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
         {"a damaged save",
          [](MenuHarness& t) {
              std::filesystem::create_directories(t.saveDirectory);
-             Engine::WriteAll(t.saveDirectory + "/save.json", "{ not json");
+             TestSupport::WriteAll(t.saveDirectory + "/save.json", "{ not json");
          },
          true, false},
     };
@@ -136,14 +136,15 @@ TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
         SCOPED_TRACE(c.button);
         MenuHarness t;
         t.Save(Completed());
-        const std::string before = Engine::ReadAll(t.saveDirectory + "/save.json");
+        const std::string before = TestSupport::ReadAll(t.saveDirectory + "/save.json");
         t.Open();
         GameLaunchContext::SetMode(c.before);
         ASSERT_TRUE(t.host.Press(Path(Menu, c.button)));
         EXPECT_EQ(GameLaunchContext::Mode(), c.after);
         EXPECT_TRUE(t.host.Press(Path(Menu, c.button))); // a double tap starts one load
         EXPECT_EQ(t.ActiveSceneAfterLoad(), "Game");
-        EXPECT_EQ(Engine::ReadAll(t.saveDirectory + "/save.json"), before); // the menu leaves the save alone
+        EXPECT_EQ(TestSupport::ReadAll(t.saveDirectory + "/save.json"),
+                  before); // the menu leaves the save alone
     }
 }
 
@@ -198,7 +199,7 @@ TEST_F(MenuTest, AFailedReplaySaveIsLoggedAndStaysInTheMenu) {
     Open();
     ASSERT_TRUE(host.Press(ChapterPath));
     std::filesystem::remove_all(saveDirectory);
-    Engine::WriteAll(saveDirectory, "a file where the directory was");
+    TestSupport::WriteAll(saveDirectory, "a file where the directory was");
     ASSERT_TRUE(host.Press(std::string(ChapterList) + "/Chapter_2"));
     EXPECT_TRUE(host.Logged(LogLevel::Error, "存档写入失败："));
     EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::NewGame);
@@ -290,7 +291,7 @@ TEST_F(MenuTest, PoliciesOpenAndClose) {
 }
 
 TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
     HeadlessHost host;
     GameState completed = Completed();
@@ -341,7 +342,7 @@ TEST_F(MenuTest, ArchiveWithoutASaveOrWithADamagedOne) {
     EXPECT_EQ(Text(ArchiveContent), empty);
 
     std::filesystem::create_directories(saveDirectory);
-    Engine::WriteAll(saveDirectory + "/save.json", "[]");
+    TestSupport::WriteAll(saveDirectory + "/save.json", "[]");
     Controller().OpenArchive();
     const std::string damaged = Text(ArchiveContent);
     EXPECT_EQ(damaged.rfind("档案读取失败：\n主存档不可用：", 0), 0u) << damaged;

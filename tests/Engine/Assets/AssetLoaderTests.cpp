@@ -1,13 +1,13 @@
 #include "Engine/Assets/AssetLoader.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Log/Logger.h"
+#include "TemporaryDirectory.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace Quietwick::Engine;
@@ -51,20 +51,16 @@ std::vector<std::byte> Wav16(int channels, int rate, const std::vector<std::int1
 }
 
 struct AssetLoaderTest : testing::Test {
-    fs::path dir;
+    Quietwick::TestSupport::TemporaryDirectory root;
+    fs::path dir{root.Path()};
     Logger log;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quietwick-assets-" + std::to_string(getpid()) + "-" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "source" / "Voice");
         fs::create_directories(dir / "generated" / "Voice");
         log.SetEchoToStderr(false);
         log.SetRecording(true);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void Write(const fs::path& relative, const std::vector<std::byte>& bytes) {
         std::ofstream out(dir / relative, std::ios::binary);

@@ -1,11 +1,11 @@
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Log/Logger.h"
+#include "TemporaryDirectory.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <unistd.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -22,9 +22,8 @@ std::string ReadAll(const fs::path& file) {
 } // namespace
 
 TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
-    const fs::path dir = fs::temp_directory_path() / ("quietwick-logger-test-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const fs::path file = dir / "nested" / LogFileName;
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path file = fs::path(dir.Path()) / "nested" / LogFileName;
     {
         RuntimeOptions options = Headless::HeadlessHost::QuietOptions();
         options.logFile = file;
@@ -45,13 +44,11 @@ TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
     EXPECT_EQ(ReadAll(file),
               "[info] 开始\n[warning] 未找到剧情语音：Voice/N01\n[error] 无法加载场景：Credits\n"
               "[info] second run\n");
-    fs::remove_all(dir);
 }
 
 TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
-    const fs::path blocker =
-        fs::temp_directory_path() / ("quietwick-logger-blocker-" + std::to_string(getpid()));
-    fs::remove_all(blocker);
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path blocker = dir / "blocker";
     std::ofstream(blocker) << "a file where a folder should be";
     RuntimeOptions options = Headless::HeadlessHost::QuietOptions();
     options.logFile = blocker / "quietwick.log";
@@ -59,5 +56,4 @@ TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "cannot open the log file"));
     host.Engine().Log().Error("still logged");
     EXPECT_TRUE(host.Logged(LogLevel::Error, "still logged"));
-    fs::remove_all(blocker);
 }

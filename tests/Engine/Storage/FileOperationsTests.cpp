@@ -11,6 +11,10 @@ namespace Quietwick::Engine {
 namespace {
 
 using Files::TryWriteFileAtomically;
+using TestSupport::PathExists;
+using TestSupport::ReadAll;
+using TestSupport::TemporaryDirectory;
+using TestSupport::WriteAll;
 
 TEST(FileOperationsTests, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
     TemporaryDirectory dir;

@@ -13,6 +13,11 @@
 namespace Quietwick::Engine {
 namespace {
 
+using TestSupport::PathExists;
+using TestSupport::ReadAll;
+using TestSupport::TemporaryDirectory;
+using TestSupport::WriteAll;
+
 TEST(FilePreferencesTests, AbsentAndOtherTypedKeysGiveTheDefault) {
     TemporaryDirectory dir;
     FilePreferences preferences(dir / "preferences.json");

@@ -4,6 +4,7 @@
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Image.h"
 #include "Engine/Widgets/RectTransform.h"
+#include "TemporaryDirectory.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <unistd.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -21,16 +21,12 @@ namespace {
 // Runs the host under SDL's offscreen driver: no display, a stepped clock.
 struct SdlHostTest : testing::Test {
     // One folder a test: CTest runs them side by side.
-    fs::path dir =
-        fs::path(testing::TempDir()) / (std::string("sdl-host-") + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    Quietwick::TestSupport::TemporaryDirectory root;
+    fs::path dir{root.Path()};
     Headless::HeadlessPreferences preferences;
     int clicks{0};
 
-    SdlHostTest() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        fs::create_directories(dir);
-    }
+    SdlHostTest() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
     // A red canvas; a button in its top-left quarter turns it green when pressed.
     void Build(Sdl::SdlHost& host) {
         host.Engine().RegisterScene("Main", [this](Scene& scene) {
