@@ -17,9 +17,10 @@ class Reader {
 public:
     explicit Reader(std::string& error) : _error(error) {}
 
+    // Integers, strings and lists may be null, which keeps the default like an absent key.
     bool Int(const Json& object, const char* key, std::int32_t& target) {
         auto found = object.find(key);
-        if (found == object.end())
+        if (found == object.end() || found->is_null())
             return true;
         return IntValue(*found, key, target);
     }
@@ -45,7 +46,6 @@ public:
         return Fail(where, "an integer", value);
     }
 
-    // Strings and lists may be null, which keeps the default, as a missing list is empty.
     bool String(const Json& object, const char* key, std::string& target) {
         auto found = object.find(key);
         if (found == object.end() || found->is_null())
@@ -101,7 +101,7 @@ public:
                     return Fail("relations[].guestId", "a string", *guest);
                 relation.guestId = guest->get<std::string>();
             }
-            if (auto value = element.find("value"); value != element.end()) {
+            if (auto value = element.find("value"); value != element.end() && !value->is_null()) {
                 if (!IntValue(*value, "relations[].value", relation.value))
                     return false;
             }
