@@ -1,8 +1,10 @@
 #include "Engine/Backends/Sdl/SdlHost.h"
 
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Graphics/Canvas.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Render/SoftwareRenderer.h"
+#include "Engine/Storage/FileOperations.h"
 #include "Engine/Widgets/Button.h"
 
 #include <SDL.h>
@@ -204,7 +206,17 @@ void SdlHost::Present() {
 bool SdlHost::WriteScreenshot(const std::string& path, std::string& error) {
     const SdlDevice& device = _platform.Window();
     const ImageRgba8 shot = SoftwareRenderer::Render(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    return PictureCodec::TryWritePng(shot, path, error);
+    std::vector<std::byte> png;
+    if (!PictureCodec::TryEncodePng(shot, png, error))
+        return false;
+    // Only a regular file is replaced: a device, FIFO or link at the path stays as it is.
+    PosixFileSystem files;
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (!Files::TryWriteFileAtomically(files, path, path + ".tmp", bytes, error)) {
+        error = "cannot write the screenshot: " + error;
+        return false;
+    }
+    return true;
 }
 
 bool SdlHost::HasClickableButton() const {
@@ -226,8 +238,12 @@ int SdlHost::Run(std::string_view firstScene) {
     };
     if (!_options.inputPath.empty()) {
         std::vector<InputStep> steps;
+        std::string text;
         std::string error;
-        if (!InputScript::TryLoad(_options.inputPath, steps, error))
+        PosixFileSystem files;
+        if (!Files::TryReadFile(files, _options.inputPath, InputScript::MaxFileBytes, text, error))
+            return fail("cannot read the input file: " + error);
+        if (!InputScript::TryParse(text, steps, error))
             return fail(error);
         _player = std::make_unique<InputScriptPlayer>(std::move(steps));
         _player->SetScreenshotWriter(

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -107,6 +108,79 @@ TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(host.Run("Main"), 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("none.txt"), std::string::npos);
+}
+
+// An input script is a small regular file: a directory, a FIFO without a writer or a huge
+// file is refused with a message before anything runs, instead of playing as an empty
+// script, hanging, or filling memory.
+TEST_F(SdlHostTest, InputsThatAreNotSmallFilesAreRefused) {
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    { std::ofstream(dir / "huge.txt") << "wait 1\n"; }
+    fs::resize_file(dir / "huge.txt", std::uintmax_t{5} << 30); // sparse: no disk used
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"folder", "Is a directory"},
+        {"fifo", "not a regular file (a FIFO)"},
+        {"huge.txt", "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sdl::SdlHostOptions options = Options("");
+        options.inputPath = (dir / c.name).string();
+        Sdl::SdlHost host(options, preferences);
+        Build(host);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host.Run("Main"), 1);
+        const std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line.rfind("cannot read the input file: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.message), std::string::npos) << line;
+        EXPECT_EQ(host.Engine().FrameCount(), 0u);
+    }
+}
+
+// A screenshot replaces a regular file or creates one; a link, FIFO or directory at the
+// path (or at its temporary name) is neither replaced nor written through.
+TEST_F(SdlHostTest, ScreenshotsReplaceOnlyRegularFiles) {
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, dir / "link.png");
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.png");
+    for (const char* name : {"link.png", "fifo.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        for (bool fromScript : {false, true}) {
+            Sdl::SdlHostOptions options =
+                Options(fromScript ? std::string("screenshot ") + (dir / name).string() : "");
+            if (!fromScript)
+                options.screenshotPath = (dir / name).string();
+            Sdl::SdlHost host(options, preferences);
+            Build(host);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(host.Run("Main"), 1);
+            const std::string line = testing::internal::GetCapturedStderr();
+            EXPECT_NE(line.find("cannot write the screenshot: not replacing " + (dir / name).string()),
+                      std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(fs::status(dir / "fifo.png").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+
+    // A link planted at the temporary name is removed, never followed.
+    fs::create_symlink(victim, dir / "shot.png.tmp");
+    Sdl::SdlHost host(Options(""), preferences);
+    Build(host);
+    ASSERT_EQ(host.Run("Main"), 0);
+    EXPECT_EQ(Shot().width, 108);
+    std::ifstream again(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "shot.png.tmp")));
 }
 
 TEST_F(SdlHostTest, NoDisplayMessageSaysHowToRunWithoutOne) {
