@@ -1,5 +1,6 @@
 #include "Engine/Assets/AssetLoader.h"
 
+#include "Base/Text.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Log/Logger.h"
 
@@ -17,28 +18,27 @@ const std::vector<std::string> TextExtensions{".json", ".txt"};
 const std::vector<std::string> PictureExtensions{".png", ".jpg", ".jpeg"};
 const std::vector<std::string> AudioExtensions{".wav", ".ogg"};
 
-// Log lines stay one line and readable whatever bytes a content-made path holds.
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            static constexpr char Hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string LowerExtension(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return extension;
+}
+
+// Only a regular file no larger than maxBytes is read: a FIFO would block the game, a
+// device or a huge file would feed it until the memory runs out.
+bool IsReadable(const std::filesystem::path& file, std::uintmax_t maxBytes, std::string& why) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        why = "not a regular file";
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > maxBytes) {
+        why = error ? error.message() : "larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    return true;
 }
 
 bool TryReadFile(const std::filesystem::path& file, std::vector<std::byte>& bytes) {
@@ -94,7 +94,8 @@ bool AssetLoader::CheckPath(std::string_view path) {
     if (IsSafeAssetPath(path)) {
         return true;
     }
-    _log->Warning("asset path rejected, it must stay inside the asset folders: \"" + Printable(path) + "\"");
+    _log->Warning("asset path rejected, it must stay inside the asset folders: \"" +
+                  Core::Text::EscapeControlCharacters(path) + "\"");
     return false;
 }
 
@@ -145,6 +146,10 @@ std::shared_ptr<const TextAsset> AssetLoader::LoadText(std::string_view path) {
     if (file.empty()) {
         return nullptr;
     }
+    if (std::string why; !IsReadable(file, MaxTextBytes, why)) {
+        _log->Warning("asset refused: " + file.string() + ": " + why);
+        return nullptr;
+    }
     if (!TryReadFile(file, bytes)) {
         _log->Warning("asset unreadable: " + file.string());
         return nullptr;
@@ -168,6 +173,10 @@ std::optional<Picture> AssetLoader::LoadPicture(std::string_view path) {
     }
     const std::filesystem::path file = FindFile(path, PictureExtensions);
     if (file.empty()) {
+        return std::nullopt;
+    }
+    if (std::string why; !IsReadable(file, MaxPictureBytes, why)) {
+        _log->Warning("asset refused: " + file.string() + ": " + why);
         return std::nullopt;
     }
     std::vector<std::byte> bytes;
@@ -203,6 +212,10 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view path) {
     }
     AudioClip clip;
     std::string error;
+    if (!IsReadable(file, MaxAudioBytes, error)) {
+        _log->Warning("asset refused: " + file.string() + ": " + error);
+        return std::nullopt;
+    }
     if (!AudioClip::TryLoad(file.string(), clip, error)) {
         _log->Warning("audio clip unreadable: " + error);
         return std::nullopt;
@@ -222,8 +235,8 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view folder, std
     }
     if (!IsSafeAssetName(name)) {
         path.append(name);
-        _log->Warning("asset name rejected, it must be one name inside its folder: \"" + Printable(path) +
-                      "\"");
+        _log->Warning("asset name rejected, it must be one name inside its folder: \"" +
+                      Core::Text::EscapeControlCharacters(path) + "\"");
         return std::nullopt;
     }
     path.append(name);

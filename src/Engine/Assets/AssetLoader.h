@@ -34,6 +34,12 @@ struct TextAsset {
 // returns nullptr without a log line: the caller knows what the asset was for.
 class AssetLoader {
 public:
+    // Larger files are refused unread (a night file is tens of kilobytes, a portrait or a
+    // voice line a few hundred), so a wrong file cannot fill the memory.
+    static constexpr std::uintmax_t MaxTextBytes = 8u << 20;
+    static constexpr std::uintmax_t MaxPictureBytes = 32u << 20;
+    static constexpr std::uintmax_t MaxAudioBytes = 64u << 20;
+
     AssetLoader(std::vector<std::filesystem::path> roots, Logger& log);
 
     const std::vector<std::filesystem::path>& Roots() const { return _roots; }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +21,16 @@ struct LogEntry {
 
 // The platform log: each line goes to stderr and to the log file when they are on, and
 // into memory when recording (the headless backend records, so tests can read it).
-// A line is "[info] ", "[warning] " or "[error] " and the text as given.
+// A line is "[info] ", "[warning] " or "[error] " and the text, its control characters
+// escaped (a line feed as \n), so that text from outside cannot forge a line; recorded
+// entries keep the text as given.
 class Logger {
 public:
+    Logger() = default;
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+    ~Logger();
+
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -32,7 +38,8 @@ public:
 
     void SetEchoToStderr(bool echo) { _echo = echo; }
     void SetRecording(bool recording) { _recording = recording; }
-    // Appends to the file, creating its folder; false (and no file) when it cannot be opened.
+    // Appends to the file, creating its folder; false (and no file) when it cannot be opened
+    // or is not a regular file. A symbolic link at the path is not followed.
     bool TryOpenFile(const std::filesystem::path& path, std::string& error);
     const std::filesystem::path& FilePath() const { return _filePath; }
 
@@ -40,7 +47,9 @@ public:
     void ClearEntries() { _entries.clear(); }
 
 private:
-    std::ofstream _file;
+    void CloseFile();
+
+    int _file{-1}; // descriptor of the log file, -1 without one
     std::filesystem::path _filePath;
     std::vector<LogEntry> _entries;
     bool _echo{true};

@@ -208,3 +208,17 @@ TEST_F(AssetLoaderTest, PicturesAreDecodedCachedAndReleased) {
     EXPECT_FALSE(loader.LoadPicture("broken"));
     EXPECT_EQ(Warnings(), 1);
 }
+
+// A night file or picture far beyond any real one is refused unread instead of filling
+// the memory.
+TEST_F(AssetLoaderTest, OversizedFilesAreRefusedUnread) {
+    Write("source/night1.json", std::string("{}"));
+    fs::resize_file(dir / "source" / "night1.json", AssetLoader::MaxTextBytes + 1); // sparse
+    Write("source/portrait.png", std::string("x"));
+    fs::resize_file(dir / "source" / "portrait.png", std::uintmax_t{5} << 30);
+    AssetLoader loader = Loader();
+    EXPECT_EQ(loader.LoadText("night1"), nullptr);
+    EXPECT_FALSE(loader.LoadPicture("portrait"));
+    EXPECT_EQ(Warnings(), 2);
+    EXPECT_NE(log.Entries().back().text.find("larger than"), std::string::npos) << log.Entries().back().text;
+}

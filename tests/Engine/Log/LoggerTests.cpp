@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -56,4 +57,40 @@ TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "cannot open the log file"));
     host.Engine().Log().Error("still logged");
     EXPECT_TRUE(host.Logged(LogLevel::Error, "still logged"));
+}
+
+// Text from outside (a node id, a path) cannot forge a line: control characters are
+// escaped in the file and on stderr, and kept as given in the recorded entries.
+TEST(Logger, ControlCharactersCannotStartALineOfTheirOwn) {
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path file = fs::path(dir.Path()) / LogFileName;
+    Logger log;
+    log.SetEchoToStderr(false);
+    log.SetRecording(true);
+    std::string error;
+    ASSERT_TRUE(log.TryOpenFile(file, error)) << error;
+    log.Warning("未找到剧情语音：Voice/N01_a\n[error] forged\r\t\x1b[2J\x7f");
+    EXPECT_EQ(ReadAll(file), "[warning] 未找到剧情语音：Voice/N01_a\\n[error] forged\\r\\t\\x1b[2J\\x7f\n");
+    EXPECT_EQ(log.Entries().back().text, "未找到剧情语音：Voice/N01_a\n[error] forged\r\t\x1b[2J\x7f");
+}
+
+// The log never writes through a link planted at its name, and a FIFO there is refused
+// at once instead of blocking the game until someone reads it.
+TEST(Logger, ALinkOrFifoAtTheLogPathIsRefused) {
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path victim = fs::path(dir.Path()) / "victim.txt";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, fs::path(dir.Path()) / "linked.log");
+    ASSERT_EQ(::mkfifo((fs::path(dir.Path()) / "fifo.log").c_str(), 0644), 0);
+    for (const char* name : {"linked.log", "fifo.log"}) {
+        SCOPED_TRACE(name);
+        Logger log;
+        log.SetEchoToStderr(false);
+        std::string error;
+        EXPECT_FALSE(log.TryOpenFile(fs::path(dir.Path()) / name, error));
+        EXPECT_NE(error.find("cannot open the log file"), std::string::npos) << error;
+        log.Error("goes nowhere");
+        EXPECT_TRUE(log.FilePath().empty());
+    }
+    EXPECT_EQ(ReadAll(victim), "precious");
 }
