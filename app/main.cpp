@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
 
     Engine::Sdl::SdlHost host(hostOptions, preferences, runtimeOptions);
     Engine::Runtime& runtime = host.Engine();
+    preferences.SetLog(&runtime.Log());
     if (!preferences.LastError().empty()) {
         runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + preferences.LastError());
     }

@@ -81,13 +81,19 @@ void FilePreferences::ReadFile() {
     if (!Files::Exists(*_fileSystem, _path))
         return;
     std::string text;
+    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError))
+        return;
+    (void)TryReadText(text, _lastError);
+}
+
+bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
+    _values.clear();
     nlohmann::json document;
-    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
-        !Core::TryParseJsonDocument(text, document, _lastError))
-        return;
+    if (!Core::TryParseJsonDocument(text, document, error))
+        return false;
     if (!document.is_object()) {
-        _lastError = "preferences file does not hold a JSON object";
-        return;
+        error = "preferences file does not hold a JSON object";
+        return false;
     }
     // Entries of the wrong shape are dropped one by one; the rest of the store survives.
     if (auto ints = document.find("ints"); ints != document.end() && ints->is_object()) {
@@ -102,6 +108,7 @@ void FilePreferences::ReadFile() {
                 _values.insert_or_assign(key, *number);
         }
     }
+    return true;
 }
 
 bool FilePreferences::HasKey(std::string_view key) const {
@@ -158,10 +165,14 @@ bool FilePreferences::Flush() {
     const std::string directory = Files::ParentDirectory(_path);
     if (!Files::TryCreateDirectories(*_fileSystem, directory, error) ||
         !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
+        if (_log != nullptr && error != _lastLoggedError)
+            _log->Warning("偏好设置无法保存：" + error);
+        _lastLoggedError = error;
         _lastError = error;
         return false;
     }
     _lastError.clear();
+    _lastLoggedError.clear();
     return true;
 }
 

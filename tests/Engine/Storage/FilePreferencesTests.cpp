@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quietwick::Engine {
 namespace {
@@ -121,6 +122,47 @@ TEST(FilePreferencesTests, ADirectoryInPlaceOfTheFileIsAnEmptyStoreAndFlushFails
     EXPECT_FALSE(preferences.LastError().empty());
     EXPECT_EQ(preferences.GetInt("a", 0), 1);
     EXPECT_FALSE(PathExists(dir / "p.json.tmp"));
+}
+
+// Every settings change flushes; a store that cannot be written says so in the log, once
+// for each new reason, instead of failing in silence.
+TEST(FilePreferencesTests, AFailingFlushIsLoggedOncePerReason) {
+    TemporaryDirectory dir;
+    ::mkdir((dir / "p.json").c_str(), 0755);
+    Logger log;
+    log.SetEchoToStderr(false);
+    log.SetRecording(true);
+    FilePreferences preferences(dir / "p.json");
+    preferences.SetLog(&log);
+    for (int i = 0; i < 3; ++i) {
+        preferences.SetInt("a", i);
+        EXPECT_FALSE(preferences.Flush());
+    }
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].level, LogLevel::Warning);
+    EXPECT_EQ(log.Entries()[0].text, "偏好设置无法保存：not replacing " + (dir / "p.json") +
+                                         ": it is a directory, not a regular file");
+
+    ::rmdir((dir / "p.json").c_str());
+    EXPECT_TRUE(preferences.Flush());
+    ::unlink((dir / "p.json").c_str());
+    ::mkdir((dir / "p.json").c_str(), 0755);
+    EXPECT_FALSE(preferences.Flush());
+    EXPECT_EQ(log.Entries().size(), 2u) << "logged again after a flush succeeded in between";
+}
+
+TEST(FilePreferencesTests, TheTextFormatReadsBackWhatItWrites) {
+    TemporaryDirectory dir;
+    FilePreferences preferences(dir / "p.json");
+    std::string error;
+    ASSERT_TRUE(preferences.TryReadText(R"({"ints": {"a": 1}, "floats": {"b": 0.5, "c": "NaN"}})", error))
+        << error;
+    EXPECT_EQ(preferences.GetInt("a", 0), 1);
+    FilePreferences again(dir / "q.json");
+    ASSERT_TRUE(again.TryReadText(preferences.Serialize(), error)) << error;
+    EXPECT_EQ(again.Serialize(), preferences.Serialize());
+    EXPECT_FALSE(again.TryReadText("[]", error));
+    EXPECT_FALSE(again.HasKey("a"));
 }
 
 TEST(FilePreferencesTests, AFailedFlushKeepsTheOldFileAndTheValuesInMemory) {
