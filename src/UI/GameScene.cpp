@@ -11,6 +11,7 @@
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
+#include "UI/SaveNotices.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
@@ -159,6 +160,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
         Text(top, "StatsText", {{0, 0}, {1, 0}, {56, 20}, {-260, 96}}, "", 30, Neon, TextAlignment::Left);
     Engine::Button& pause =
         MakeButton(top, "PauseButton", Pinned({1, 1}, -232, -140, -48, -40), "暂停", false, 32);
+    // A small line under the bar when the save needs the player's attention.
+    Engine::Label& notice = Text(safe, "NoticeText", {{0, 1}, {1, 1}, {56, -290}, {-56, -206}}, "", 26, Amber,
+                                 TextAlignment::TopLeft);
+    notice.Object().SetActive(false);
 
     // Portrait of the speaking guest, above the dialogue box.
     GameObject& portraitObject = Child(safe, "Portrait", {{0, 0}, {1, 1}, {140, 1090}, {-140, -220}});
@@ -224,8 +229,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     GameObject* quitPanel = nullptr;
     GameObject& quitCard =
         OverlayCard(canvas, "QuitConfirmationPanel", Pinned({0.5f, 0.5f}, -420, -250, 420, 250), quitPanel);
-    Text(quitCard, "Question", {{0, 1}, {1, 1}, {48, -230}, {-48, -48}}, "确定退出游戏吗？\n进度已自动保存。",
-         38, Ink, TextAlignment::Center);
+    Engine::Label& question = Text(quitCard, "Question", {{0, 1}, {1, 1}, {48, -230}, {-48, -48}},
+                                   SaveNotices::QuitSaved, 38, Ink, TextAlignment::Center);
     Engine::Button& confirmQuit =
         MakeButton(quitCard, "ConfirmButton", {{0, 0}, {0.5f, 0}, {48, 56}, {-16, 176}}, "退出");
     Engine::Button& cancelQuit =
@@ -255,6 +260,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.settlementContinueButton = settlementNext;
     screen.pausePanel = pausePanel;
     screen.quitConfirmationPanel = quitPanel;
+    screen.noticeText = notice;
+    screen.quitConfirmationText = question;
 
     GameScreenController* controller = &screen;
     next.AddClickHandler([controller] { controller->Advance(); });

@@ -32,6 +32,7 @@ constexpr const char* ChapterPath = "MainMenuCanvas/SafeArea/Menu/ChapterButton"
 constexpr const char* ChapterList = "MainMenuCanvas/ChapterPanel/SafeArea/Card/List";
 constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/";
 constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Content";
+constexpr const char* NoticePath = "MainMenuCanvas/SafeArea/NoticeText";
 constexpr const char* Archive = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
 
 std::string Path(const char* prefix, const char* name) {
@@ -204,6 +205,26 @@ TEST_F(MenuTest, AFailedReplaySaveIsLoggedAndStaysInTheMenu) {
     EXPECT_TRUE(host.Logged(LogLevel::Error, "存档写入失败："));
     EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::NewGame);
     EXPECT_EQ(ActiveSceneAfterLoad(), "MainMenu");
+    EXPECT_TRUE(host.IsActive(NoticePath));
+    EXPECT_EQ(Text(NoticePath), "进度没能保存：存档的位置被别的文件占着。");
+}
+
+// A save the menu cannot read keeps Continue open (it starts a new run); the player is
+// told on the menu that the old save is kept.
+TEST_F(MenuTest, AnUnreadableSaveIsToldOnTheMenu) {
+    std::filesystem::create_directories(saveDirectory);
+    TestSupport::WriteAll(saveDirectory + "/save.json", "{\"money\": 5");
+    Open();
+    EXPECT_TRUE(host.IsClickable(ContinuePath));
+    EXPECT_TRUE(host.IsActive(NoticePath));
+    EXPECT_EQ(Text(NoticePath), "存档读不出来。继续游戏会从第一夜重新开始，旧存档会原样留在存档文件夹里。");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "存档无法读取：主存档不可用："));
+}
+
+TEST_F(MenuTest, NoNoticeWithAReadableSave) {
+    Save(GameState{});
+    Open();
+    EXPECT_FALSE(host.IsActive(NoticePath));
 }
 
 TEST_F(MenuTest, TheTutorialShowsUntilDismissedOnce) {
@@ -344,9 +365,10 @@ TEST_F(MenuTest, ArchiveWithoutASaveOrWithADamagedOne) {
     std::filesystem::create_directories(saveDirectory);
     TestSupport::WriteAll(saveDirectory + "/save.json", "[]");
     Controller().OpenArchive();
+    // The player reads Chinese only; the reader's English detail goes to the log.
     const std::string damaged = Text(ArchiveContent);
-    EXPECT_EQ(damaged.rfind("档案读取失败：\n主存档不可用：", 0), 0u) << damaged;
-    EXPECT_NE(damaged.find("；备份不可用：文件不存在"), std::string::npos) << damaged;
+    EXPECT_EQ(damaged, "档案读取失败：\n存档读不出来，原文件还留在存档文件夹里，没有被改动。");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "档案读取失败：主存档不可用：expected a JSON object"));
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
     EXPECT_EQ(Text(ArchiveContent), damaged);
     ASSERT_TRUE(host.Press(Path(Archive, "CloseButton")));
