@@ -61,7 +61,6 @@ void GameScreenController::Awake() {
 }
 
 void GameScreenController::InitializeSession() {
-    _saveService = std::make_unique<Systems::SaveService>();
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
 
@@ -100,8 +99,9 @@ void GameScreenController::InitializeSession() {
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
-    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && _saveService->HasAnySave()) {
-        Systems::SaveLoadResult loaded = _saveService->Load();
+    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
+        saveService->HasAnySave()) {
+        Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
@@ -133,8 +133,8 @@ void GameScreenController::RenderCurrentNode() {
     const Core::GameState& state = _session->State();
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
-    // The design treats the speaker, stats and (without a typewriter) dialogue labels as
-    // required; a scene that lacks one still plays, it only loses that line.
+    // A scene without the speaker, stats or dialogue label still plays the story; it only
+    // loses that line, so a half-built scene can be tried out.
     if (speakerText) {
         speakerText->SetText(Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录")
                                                                : std::string_view(node.speaker));
@@ -376,10 +376,10 @@ void GameScreenController::ReturnToMenu() {
 
 bool GameScreenController::SaveCheckpoint() {
     Core::GameState* state = CurrentState();
-    if (state == nullptr || !_saveService) {
+    if (state == nullptr || !saveService) {
         return true;
     }
-    const Systems::SaveOperationResult result = _saveService->Save(state);
+    const Systems::SaveOperationResult result = saveService->Save(state);
     for (const std::string& name : result.SetAside()) {
         Engine().Log().Warning("无法读取的存档已另存为 " + name + "，不会被覆盖。");
         _setAside.push_back(name);

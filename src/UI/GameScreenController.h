@@ -63,6 +63,8 @@ public:
     Engine::Ref<Engine::Button> settlementContinueButton;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
+    // The save slot the run is continued from and saved to; unbound, nothing is saved.
+    std::shared_ptr<Systems::SaveService> saveService;
     // A small line for the player about the save (not saving, a damaged save kept);
     // hidden while there is nothing to say.
     Engine::Ref<Engine::Label> noticeText;
@@ -124,7 +126,6 @@ private:
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
     std::unique_ptr<Narrative::NarrativeSession> _session;
-    std::unique_ptr<Systems::SaveService> _saveService;
     std::unique_ptr<Core::GameState> _state; // shared with the session by reference
     bool _isTerminal{false};
     bool _settlementVisible{false};

@@ -8,7 +8,6 @@
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
-#include "Systems/SaveService.h"
 #include "UI/SaveNotices.h"
 
 namespace Quietwick::UI {
@@ -28,15 +27,14 @@ std::string ReplaceFirst(std::string_view format, std::string_view token, std::s
 } // namespace
 
 void MainMenuController::Start() {
-    const Systems::SaveService saveService;
-    const bool hasSave = saveService.HasAnySave();
+    const bool hasSave = saveService && saveService->HasAnySave();
     if (continueButton) {
         continueButton->SetInteractable(hasSave);
     }
     bool completed = false;
     ShowNotice("");
     if (hasSave) {
-        const Systems::SaveLoadResult loaded = saveService.Load();
+        const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
             completed = loaded.Data()->HasFlag(GameCompleteFlag);
         } else {
@@ -86,7 +84,10 @@ void MainMenuController::DismissTutorial() {
 }
 
 void MainMenuController::OpenChapterSelection() {
-    const Systems::SaveLoadResult loaded = Systems::SaveService().Load();
+    if (!saveService) {
+        return;
+    }
+    const Systems::SaveLoadResult loaded = saveService->Load();
     if (!loaded.Success() || !loaded.Data()->HasFlag(GameCompleteFlag) || !chapterPanel || !chapterRoot ||
         !chapterButtonTemplate) {
         return;
@@ -127,8 +128,10 @@ void MainMenuController::CloseChapterSelection() {
 
 void MainMenuController::SelectChapter(std::int32_t night) {
     std::string error;
-    if (_archiveState && Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
-        const Systems::SaveOperationResult saved = Systems::SaveService().Save(&*_archiveState);
+    // A state to replay from was loaded through the save service, so both are there or neither.
+    if (_archiveState && saveService &&
+        Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
+        const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
         // A save whose only trouble was the backup's rotation is still a save.
         if (!saved.Warning().empty()) {
             Engine().Log().Warning(saved.Warning());
@@ -244,13 +247,12 @@ void MainMenuController::OpenArchive() {
         return;
     }
     SetPanelActive(archivePanel, true);
-    const Systems::SaveService saveService;
-    if (!saveService.HasAnySave()) {
+    if (!saveService || !saveService->HasAnySave()) {
         _archiveState.reset();
         archiveContent->SetText("尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
         return;
     }
-    const Systems::SaveLoadResult loaded = saveService.Load();
+    const Systems::SaveLoadResult loaded = saveService->Load();
     if (loaded.Success()) {
         _archiveState = *loaded.Data();
         ShowArchiveGuests();
@@ -315,18 +317,7 @@ void MainMenuController::CloseArchive() {
 }
 
 std::string MainMenuController::GetNightTitle(std::int32_t night) {
-    switch (night) {
-    case 1:
-        return "第 1 夜：不下雨的雨衣";
-    case 2:
-        return "第 2 夜：重复购买的人";
-    case 3:
-        return "第 3 夜：无人认领的储物柜";
-    case 4:
-        return "第 4 夜：店长的电话";
-    default:
-        return "第 5 夜：最后一班客人";
-    }
+    return std::string(Systems::ArchiveCatalog::NightTitle(night));
 }
 
 std::string MainMenuController::GetClueName(std::string_view clueId) {

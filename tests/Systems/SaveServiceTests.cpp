@@ -1,4 +1,6 @@
 #include "Base/ArgumentError.h"
+#include "DiskFileSystem.h"
+#include "FakePlatform.h"
 #include "FaultInjectingFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
@@ -58,7 +60,7 @@ class SaveServiceTest : public ::testing::Test {
 protected:
     TemporaryDirectory root;
     std::string directory = root / "SaveData";
-    SaveService service{directory};
+    SaveService service{directory, Engine::DiskFileSystem()};
 
     std::string Main() const { return ReadAll(service.SavePath()); }
     std::string Backup() const { return ReadAll(service.BackupPath()); }
@@ -68,7 +70,7 @@ TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
     for (const char* blank : {"", "   ", "\u3000"}) {
         SCOPED_TRACE(blank);
         try {
-            SaveService service(blank);
+            SaveService service(blank, Engine::DiskFileSystem());
             FAIL() << "accepted a blank directory";
         } catch (const Core::ArgumentError& error) {
             EXPECT_EQ(error.Text(), "存档目录不能为空。");
@@ -76,7 +78,7 @@ TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
         }
     }
     TemporaryDirectory root;
-    SaveService service(root / "a/../SaveData");
+    SaveService service(root / "a/../SaveData", Engine::DiskFileSystem());
     EXPECT_EQ(service.Directory(), root / "SaveData");
     EXPECT_EQ(service.SavePath(), root / "SaveData/save.json");
     EXPECT_EQ(service.BackupPath(), root / "SaveData/save.backup.json");
@@ -86,15 +88,23 @@ TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
 
 TEST(SaveServiceConstruction, DefaultDirectoryFollowsTheDataDirectory) {
     TemporaryDirectory root;
-    const char* saved = std::getenv("QUIETWICK_DATA_DIR");
-    std::string restore = saved ? saved : "";
-    ::setenv("QUIETWICK_DATA_DIR", root.Path().c_str(), 1);
-    SaveService service;
-    if (saved)
-        ::setenv("QUIETWICK_DATA_DIR", restore.c_str(), 1);
-    else
-        ::unsetenv("QUIETWICK_DATA_DIR");
+    FakeStorage storage(root.Path(), Engine::DiskFileSystem());
+    SaveService service(storage);
     EXPECT_EQ(service.Directory(), root / "SaveData");
+}
+
+TEST(SaveServiceConstruction, WithoutADataDirectoryEverySaveFailsAndNothingLoads) {
+    auto files = std::make_shared<FaultInjectingFileSystem>();
+    FakeStorage storage(std::nullopt, files);
+    SaveService service(storage);
+    EXPECT_EQ(service.Directory(), "");
+    EXPECT_FALSE(service.HasAnySave());
+    GameState state = SampleState();
+    const SaveOperationResult saved = service.Save(&state);
+    EXPECT_FALSE(saved.Success());
+    EXPECT_NE(saved.Error().find("存档写入失败："), std::string::npos) << saved.Error();
+    EXPECT_FALSE(service.Load().Success());
+    EXPECT_TRUE(files->Calls().empty()) << "nowhere to look, so nothing is touched";
 }
 
 TEST_F(SaveServiceTest, WritesTheExactFormat) {
@@ -249,7 +259,7 @@ TEST_F(SaveServiceTest, ReadsByNameWithDefaultsMigrationAndNormalisation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        SaveService local(dir.Path());
+        SaveService local(dir.Path(), Engine::DiskFileSystem());
         WriteAll(local.SavePath(), c.text);
         auto loaded = local.Load();
         ASSERT_TRUE(loaded.Success()) << loaded.Error();
@@ -299,7 +309,7 @@ TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        SaveService local(dir.Path());
+        SaveService local(dir.Path(), Engine::DiskFileSystem());
         if (c.text == "<dir>")
             ::mkdir(local.SavePath().c_str(), 0755);
         else if (c.text == "<fifo>")
@@ -373,7 +383,7 @@ TEST_F(SaveServiceTest, UnreadableMainFilesAreSetAsideAndNeverBecomeTheBackup) {
         for (bool goodBackup : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (goodBackup ? ", good backup" : ", no backup"));
             TemporaryDirectory dir;
-            SaveService local(dir.Path());
+            SaveService local(dir.Path(), Engine::DiskFileSystem());
             WriteAll(local.SavePath(), c.text);
             if (goodBackup)
                 WriteAll(local.BackupPath(), R"({"money": 77})");
@@ -467,7 +477,7 @@ TEST_F(SaveServiceTest, PlantedLinksAndNonFilesAreNeverWrittenThrough) {
     for (const std::string& name : {service.SavePath(), service.BackupPath()}) {
         SCOPED_TRACE(name);
         TemporaryDirectory dir;
-        SaveService local(dir.Path());
+        SaveService local(dir.Path(), Engine::DiskFileSystem());
         const std::string path = name == service.SavePath() ? local.SavePath() : local.BackupPath();
         GameState first = StateWithMoney(1);
         ASSERT_TRUE(local.Save(&first).Success());
@@ -488,7 +498,7 @@ TEST_F(SaveServiceTest, PlantedLinksAndNonFilesAreNeverWrittenThrough) {
     }
 
     TemporaryDirectory dir;
-    SaveService local(dir.Path());
+    SaveService local(dir.Path(), Engine::DiskFileSystem());
     ::mkfifo(local.SavePath().c_str(), 0644);
     GameState next = StateWithMoney(2);
     const auto result = local.Save(&next);
@@ -508,7 +518,7 @@ protected:
     struct Slot {
         explicit Slot(std::shared_ptr<FaultInjectingFileSystem> fs)
             : service(root / "SaveData", std::move(fs)) {
-            SaveService plain(root / "SaveData");
+            SaveService plain(root / "SaveData", Engine::DiskFileSystem());
             GameState older = StateWithMoney(1), old = StateWithMoney(2);
             EXPECT_TRUE(plain.Save(&older).Success());
             EXPECT_TRUE(plain.Save(&old).Success());
@@ -562,7 +572,7 @@ TEST_F(SaveServiceFaultTest, EveryFailingCallBeforeTheSwapLeavesBothFilesAsTheyW
             GameState state = StateWithMoney(3);
             auto result = slot->service.Save(&state);
             EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
-            auto loaded = SaveService(slot->service.Directory()).Load();
+            auto loaded = SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load();
             ASSERT_TRUE(loaded.Success());
             EXPECT_FALSE(loaded.LoadedFromBackup());
 
@@ -608,7 +618,7 @@ TEST_F(SaveServiceFaultTest, UnsupportedExchangeUsesTheFallback) {
         auto result = slot->service.Save(&state);
         ASSERT_TRUE(result.Success()) << result.Error();
         EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->mainBefore);
-        EXPECT_EQ(SaveService(slot->service.Directory()).Load().Data()->money, 3);
+        EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 3);
         EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
     }
 }
@@ -638,7 +648,7 @@ TEST_F(SaveServiceFaultTest, AFailingFallbackReportsAndLeavesAWholeMainFile) {
         EXPECT_FALSE(result.Success());
         EXPECT_EQ(result.Error().rfind("存档写入失败：", 0), 0u);
         EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
-        auto loaded = SaveService(slot->service.Directory()).Load();
+        auto loaded = SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load();
         ASSERT_TRUE(loaded.Success());
         EXPECT_FALSE(loaded.LoadedFromBackup()); // the main file is whole, old or new
     }
@@ -658,7 +668,7 @@ TEST_F(SaveServiceFaultTest, ACrashBetweenAnyTwoCallsLeavesTheOldOrTheNewSave) {
             (void)slot->service.Save(&state);
             fs->Reset();
 
-            SaveService after(slot->service.Directory());
+            SaveService after(slot->service.Directory(), Engine::DiskFileSystem());
             auto loaded = after.Load();
             ASSERT_TRUE(loaded.Success()) << loaded.Error();
             EXPECT_FALSE(loaded.LoadedFromBackup());
@@ -721,7 +731,7 @@ TEST_F(SaveServiceFaultTest, AFailedBackupMoveAfterTheSwapKeepsThePreviousSaveAn
     const auto result = slot->service.Save(&state);
     ASSERT_TRUE(result.Success()) << result.Error();
     EXPECT_NE(result.Warning().find("the backup is older"), std::string::npos) << result.Warning();
-    EXPECT_EQ(SaveService(slot->service.Directory()).Load().Data()->money, 3);
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 3);
     EXPECT_EQ(ReadAll(slot->service.TemporaryPath()), slot->mainBefore);
     EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->backupBefore);
 
@@ -747,12 +757,13 @@ TEST_F(SaveServiceFaultTest, WithoutExchangeAnOversizedMainFileDoesNotBlockSavin
         GameState state = StateWithMoney(money);
         const auto result = slot->service.Save(&state);
         ASSERT_TRUE(result.Success()) << result.Error();
-        EXPECT_EQ(SaveService(slot->service.Directory()).Load().Data()->money, money);
+        EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money,
+                  money);
     }
     const auto damaged = DamagedFiles(slot->service.Directory());
     ASSERT_EQ(damaged.size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(slot->service.Directory() + "/" + damaged[0]), oversized.size());
-    EXPECT_EQ(SaveService(slot->service.Directory()).Load().Data()->money, 4);
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 4);
 }
 
 TEST_F(SaveServiceFaultTest, WithoutHardLinksAnUnreadableMainFileIsMovedAside) {
@@ -765,7 +776,7 @@ TEST_F(SaveServiceFaultTest, WithoutHardLinksAnUnreadableMainFileIsMovedAside) {
     ASSERT_EQ(result.SetAside().size(), 1u);
     EXPECT_EQ(ReadAll(slot->service.Directory() + "/" + result.SetAside()[0]), "{ broken");
     EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->backupBefore);
-    EXPECT_EQ(SaveService(slot->service.Directory()).Load().Data()->money, 3);
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 3);
 }
 
 // A failed save says what kind of trouble it met, for the player.

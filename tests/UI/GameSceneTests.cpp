@@ -1,3 +1,4 @@
+#include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/RectTransform.h"
@@ -28,12 +29,12 @@ struct GameSceneTest : testing::Test {
     std::filesystem::path dataDirectory{data.Path()};
     std::unique_ptr<HeadlessHost> host;
 
-    void SetUp() override { setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1); }
     void TearDown() override { host.reset(); }
     void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content,
               Engine::RectF safeArea) {
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = std::move(roots);
+        options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Device().SetScreen(1080, 2400, safeArea);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
@@ -43,7 +44,8 @@ struct GameSceneTest : testing::Test {
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));
     }
     GameState Saved() const {
-        const auto loaded = Systems::SaveService((dataDirectory / "SaveData").string()).Load();
+        const auto loaded =
+            Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem()).Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Data().value_or(GameState{});
     }

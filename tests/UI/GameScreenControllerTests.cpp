@@ -1,3 +1,4 @@
+#include "DiskFileSystem.h"
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
@@ -40,10 +41,11 @@ struct GameScreenTest : testing::Test {
     Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
     std::unique_ptr<HeadlessHost> host;
 
-    void SetUp() override { setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1); }
     void TearDown() override { host.reset(); }
 
-    Systems::SaveService Saves() const { return Systems::SaveService((dataDirectory / "SaveData").string()); }
+    Systems::SaveService Saves() const {
+        return Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem());
+    }
     void WriteSave(GameState state) { ASSERT_TRUE(Saves().Save(&state).Success()); }
     GameState Saved() const {
         const auto loaded = Saves().Load();
@@ -53,10 +55,11 @@ struct GameScreenTest : testing::Test {
 
     void Open(GameLaunchMode mode, UI::GameSceneContent content = Fixtures()) {
         host.reset();
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
+        options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
-        host->Platform().UseAudioListener(mixer);
+        host->Platform().UseMixer(mixer);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
         host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
@@ -466,8 +469,9 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
     for (const bool large : {false, true}) {
         SCOPED_TRACE(large);
         host.reset();
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
+        options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());

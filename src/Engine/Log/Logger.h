@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "Engine/Platform/LogSink.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@ namespace Quietwick::Engine {
 
 enum class LogLevel { Info, Warning, Error };
 
-// The log file's name; the game keeps it in its data directory (Engine::DataDirectory()).
+// The log file's name; the desktop keeps it in the platform's data directory.
 inline constexpr const char* LogFileName = "quietwick.log";
 
 struct LogEntry {
@@ -19,40 +20,32 @@ struct LogEntry {
     friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
 
-// The platform log: each line goes to stderr and to the log file when they are on, and
-// into memory when recording (the headless backend records, so tests can read it).
+// The platform log: each line goes to the platform's sink when there is one, and into
+// memory when recording (the headless backend records, so tests can read it).
 // A line is "[info] ", "[warning] " or "[error] " and the text, its control characters
 // escaped (a line feed as \n), so that text from outside cannot forge a line; recorded
 // entries keep the text as given.
 class Logger {
 public:
     Logger() = default;
-    Logger(const Logger&) = delete;
-    Logger& operator=(const Logger&) = delete;
-    ~Logger();
+    // sink must outlive the logger.
+    explicit Logger(ILogSink& sink) : _sink(&sink) {}
 
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
     void Write(LogLevel level, std::string_view text);
 
-    void SetEchoToStderr(bool echo) { _echo = echo; }
+    // nullptr: lines are only recorded.
+    void SetSink(ILogSink* sink) { _sink = sink; }
     void SetRecording(bool recording) { _recording = recording; }
-    // Appends to the file, creating its folder; false (and no file) when it cannot be opened
-    // or is not a regular file. A symbolic link at the path is not followed.
-    bool TryOpenFile(const std::filesystem::path& path, std::string& error);
-    const std::filesystem::path& FilePath() const { return _filePath; }
 
     const std::vector<LogEntry>& Entries() const { return _entries; }
     void ClearEntries() { _entries.clear(); }
 
 private:
-    void CloseFile();
-
-    int _file{-1}; // descriptor of the log file, -1 without one
-    std::filesystem::path _filePath;
+    ILogSink* _sink{nullptr};
     std::vector<LogEntry> _entries;
-    bool _echo{true};
     bool _recording{false};
 };
 

@@ -1,8 +1,6 @@
 #include "Engine/Storage/FilePreferences.h"
 
 #include "Base/JsonDocument.h"
-#include "Engine/Backends/Posix/DataDirectory.h"
-#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 
 #include <cerrno>
@@ -62,19 +60,16 @@ std::optional<int> IntFromJson(const nlohmann::json& value) {
 
 } // namespace
 
-FilePreferences::FilePreferences(std::string path)
-    : FilePreferences(std::move(path), std::make_shared<PosixFileSystem>()) {}
-
 FilePreferences::FilePreferences(std::string path, std::shared_ptr<IFileSystem> fileSystem)
     : _path(std::move(path)), _fileSystem(std::move(fileSystem)) {
     ReadFile();
 }
 
-std::optional<std::string> FilePreferences::DefaultPath() {
-    auto directory = DataDirectory();
+std::optional<std::string> FilePreferences::PathIn(const IStorage& storage) {
+    auto directory = storage.DataDirectory();
     if (!directory)
         return std::nullopt;
-    return (*directory / FileName).string();
+    return *directory + "/" + FileName;
 }
 
 void FilePreferences::ReadFile() {
@@ -165,14 +160,14 @@ bool FilePreferences::Flush() {
     const std::string directory = Files::ParentDirectory(_path);
     if (!Files::TryCreateDirectories(*_fileSystem, directory, error) ||
         !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
-        if (_log != nullptr && error != _lastLoggedError)
-            _log->Warning("偏好设置无法保存：" + error);
-        _lastLoggedError = error;
+        if (_report && error != _lastReported)
+            _report(error);
+        _lastReported = error;
         _lastError = error;
         return false;
     }
     _lastError.clear();
-    _lastLoggedError.clear();
+    _lastReported.clear();
     return true;
 }
 

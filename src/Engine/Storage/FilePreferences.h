@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Engine/Log/Logger.h"
 #include "Engine/Platform/FileSystem.h"
 #include "Engine/Platform/Preferences.h"
+#include "Engine/Platform/Storage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,18 +16,18 @@ namespace Quietwick::Engine {
 // The preferences store as one JSON file in the data directory. The file is read once
 // on construction; a missing file is an empty store, and so is a damaged one, which the
 // next Flush replaces. Flush writes the whole store atomically and durably, over a regular
-// file or nothing (a directory or link at the path makes it fail), and logs a failure,
-// once for each new reason, when a log is set.
+// file or nothing (a directory or link at the path makes it fail), and reports a failure,
+// once for each new reason, to whoever asked.
 class FilePreferences final : public IPreferences {
 public:
     static constexpr const char* FileName = "preferences.json";
 
-    // path: the store's file; its directory is created by Flush when missing.
-    explicit FilePreferences(std::string path);
+    // path: the store's file, reached through fileSystem; its directory is created by Flush
+    // when missing.
     FilePreferences(std::string path, std::shared_ptr<IFileSystem> fileSystem);
 
-    // The data directory joined with "preferences.json"; none without a data directory.
-    static std::optional<std::string> DefaultPath();
+    // The storage's data directory joined with "preferences.json"; none without one.
+    static std::optional<std::string> PathIn(const IStorage& storage);
 
     bool HasKey(std::string_view key) const override;
     int GetInt(std::string_view key, int defaultValue) const override;
@@ -36,8 +37,9 @@ public:
     void DeleteKey(std::string_view key) override;
     bool Flush() override;
 
-    // Where failed flushes are reported; the log must outlive the store or be reset.
-    void SetLog(Logger* log) { _log = log; }
+    // Called with the reason when a flush fails for a reason not reported since the last
+    // flush that succeeded (the game logs it).
+    void OnFlushFailure(std::function<void(const std::string& error)> report) { _report = std::move(report); }
 
     // The file's text: {"ints": {...}, "floats": {...}}. Replaces the values with the
     // entries of text, dropping entries of the wrong shape one by one; false with an error
@@ -59,8 +61,8 @@ private:
     std::shared_ptr<IFileSystem> _fileSystem;
     std::map<std::string, Value, std::less<>> _values;
     std::string _lastError;
-    Logger* _log{nullptr};
-    std::string _lastLoggedError; // the reason of the last failed flush logged, until one succeeds
+    std::function<void(const std::string&)> _report;
+    std::string _lastReported; // the reason of the last failed flush reported, until one succeeds
 };
 
 } // namespace Quietwick::Engine

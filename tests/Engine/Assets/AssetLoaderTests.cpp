@@ -1,4 +1,5 @@
 #include "Engine/Assets/AssetLoader.h"
+#include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Log/Logger.h"
 #include "TemporaryDirectory.h"
@@ -54,11 +55,11 @@ struct AssetLoaderTest : testing::Test {
     Quietwick::TestSupport::TemporaryDirectory root;
     fs::path dir{root.Path()};
     Logger log;
+    Headless::HeadlessPlatform platform; // assets from folders, as on the desktop
 
     void SetUp() override {
         fs::create_directories(dir / "source" / "Voice");
         fs::create_directories(dir / "generated" / "Voice");
-        log.SetEchoToStderr(false);
         log.SetRecording(true);
     }
 
@@ -69,7 +70,10 @@ struct AssetLoaderTest : testing::Test {
     void Write(const fs::path& relative, const std::string& text) {
         std::ofstream(dir / relative, std::ios::binary) << text;
     }
-    AssetLoader Loader() { return AssetLoader({dir / "source", dir / "generated"}, log); }
+    AssetLoader Loader() {
+        platform.UseAssetRoots({dir / "source", dir / "generated"});
+        return AssetLoader(platform.Assets(), log);
+    }
     int Warnings() const {
         int count = 0;
         for (const auto& entry : log.Entries()) {

@@ -1,4 +1,5 @@
 #include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Log/FileLogSink.h"
 #include "Engine/Log/Logger.h"
 #include "TemporaryDirectory.h"
 
@@ -26,7 +27,7 @@ TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
     const Quietwick::TestSupport::TemporaryDirectory dir;
     const fs::path file = fs::path(dir.Path()) / "nested" / LogFileName;
     {
-        RuntimeOptions options = Headless::HeadlessHost::QuietOptions();
+        Headless::HeadlessOptions options;
         options.logFile = file;
         Headless::HeadlessHost host(options);
         host.Engine().Log().Info("开始");
@@ -35,10 +36,10 @@ TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
         EXPECT_EQ(host.Engine().Log().Entries().size(), 3u);
     }
     {
-        Logger again;
-        again.SetEchoToStderr(false);
+        FileLogSink sink;
         std::string error;
-        ASSERT_TRUE(again.TryOpenFile(file, error)) << error;
+        ASSERT_TRUE(sink.TryOpenFile(file, error)) << error;
+        Logger again(sink);
         again.Info("second run");
         EXPECT_TRUE(again.Entries().empty()) << "not recording unless asked";
     }
@@ -51,7 +52,7 @@ TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
     const Quietwick::TestSupport::TemporaryDirectory dir;
     const fs::path blocker = dir / "blocker";
     std::ofstream(blocker) << "a file where a folder should be";
-    RuntimeOptions options = Headless::HeadlessHost::QuietOptions();
+    Headless::HeadlessOptions options;
     options.logFile = blocker / "quietwick.log";
     Headless::HeadlessHost host(options);
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "cannot open the log file"));
@@ -64,11 +65,11 @@ TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
 TEST(Logger, ControlCharactersCannotStartALineOfTheirOwn) {
     const Quietwick::TestSupport::TemporaryDirectory dir;
     const fs::path file = fs::path(dir.Path()) / LogFileName;
-    Logger log;
-    log.SetEchoToStderr(false);
-    log.SetRecording(true);
+    FileLogSink sink;
     std::string error;
-    ASSERT_TRUE(log.TryOpenFile(file, error)) << error;
+    ASSERT_TRUE(sink.TryOpenFile(file, error)) << error;
+    Logger log(sink);
+    log.SetRecording(true);
     log.Warning("未找到剧情语音：Voice/N01_a\n[error] forged\r\t\x1b[2J\x7f");
     EXPECT_EQ(ReadAll(file), "[warning] 未找到剧情语音：Voice/N01_a\\n[error] forged\\r\\t\\x1b[2J\\x7f\n");
     EXPECT_EQ(log.Entries().back().text, "未找到剧情语音：Voice/N01_a\n[error] forged\r\t\x1b[2J\x7f");
@@ -84,13 +85,12 @@ TEST(Logger, ALinkOrFifoAtTheLogPathIsRefused) {
     ASSERT_EQ(::mkfifo((fs::path(dir.Path()) / "fifo.log").c_str(), 0644), 0);
     for (const char* name : {"linked.log", "fifo.log"}) {
         SCOPED_TRACE(name);
-        Logger log;
-        log.SetEchoToStderr(false);
+        FileLogSink sink;
         std::string error;
-        EXPECT_FALSE(log.TryOpenFile(fs::path(dir.Path()) / name, error));
+        EXPECT_FALSE(sink.TryOpenFile(fs::path(dir.Path()) / name, error));
         EXPECT_NE(error.find("cannot open the log file"), std::string::npos) << error;
-        log.Error("goes nowhere");
-        EXPECT_TRUE(log.FilePath().empty());
+        sink.Write("goes nowhere\n");
+        EXPECT_TRUE(sink.FilePath().empty());
     }
     EXPECT_EQ(ReadAll(victim), "precious");
 }

@@ -1,3 +1,4 @@
+#include "DiskFileSystem.h"
 #include "Engine/Storage/FilePreferences.h"
 #include "FaultInjectingFileSystem.h"
 #include "TemporaryDirectory.h"
@@ -21,7 +22,7 @@ using TestSupport::WriteAll;
 
 TEST(FilePreferencesTests, AbsentAndOtherTypedKeysGiveTheDefault) {
     TemporaryDirectory dir;
-    FilePreferences preferences(dir / "preferences.json");
+    FilePreferences preferences(dir / "preferences.json", DiskFileSystem());
     EXPECT_FALSE(preferences.HasKey("a"));
     EXPECT_EQ(preferences.GetInt("a", 7), 7);
     EXPECT_EQ(preferences.GetFloat("a", 0.5f), 0.5f);
@@ -53,7 +54,7 @@ TEST(FilePreferencesTests, FlushedValuesRoundTripExactly) {
                             std::numeric_limits<float>::quiet_NaN()};
     const int ints[] = {0, 1, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
     {
-        FilePreferences preferences(path);
+        FilePreferences preferences(path, DiskFileSystem());
         for (std::size_t i = 0; i < std::size(floats); ++i)
             preferences.SetFloat("f" + std::to_string(i), floats[i]);
         for (std::size_t i = 0; i < std::size(ints); ++i)
@@ -62,7 +63,7 @@ TEST(FilePreferencesTests, FlushedValuesRoundTripExactly) {
         ASSERT_TRUE(preferences.Flush()) << preferences.LastError();
     }
     EXPECT_FALSE(PathExists(path + ".tmp"));
-    FilePreferences reread(path);
+    FilePreferences reread(path, DiskFileSystem());
     EXPECT_TRUE(reread.LastError().empty()) << reread.LastError();
     for (std::size_t i = 0; i < std::size(floats); ++i) {
         SCOPED_TRACE(i);
@@ -88,12 +89,12 @@ TEST(FilePreferencesTests, DamagedStoreReadsAsEmptyAndTheNextFlushRewritesIt) {
         SCOPED_TRACE(contents.substr(0, 40));
         TemporaryDirectory dir;
         WriteAll(dir / "p.json", contents);
-        FilePreferences preferences(dir / "p.json");
+        FilePreferences preferences(dir / "p.json", DiskFileSystem());
         EXPECT_FALSE(preferences.HasKey("a"));
         EXPECT_FALSE(preferences.LastError().empty());
         preferences.SetInt("b", 2);
         ASSERT_TRUE(preferences.Flush()) << preferences.LastError();
-        FilePreferences reread(dir / "p.json");
+        FilePreferences reread(dir / "p.json", DiskFileSystem());
         EXPECT_TRUE(reread.LastError().empty()) << reread.LastError();
         EXPECT_EQ(reread.GetInt("b", 0), 2);
     }
@@ -104,7 +105,7 @@ TEST(FilePreferencesTests, EntriesOfTheWrongShapeAreDroppedOneByOne) {
     WriteAll(dir / "p.json",
              R"({"ints": {"ok": 4, "text": "x", "big": 3000000000, "frac": 1.5, "nested": [1]},
                                  "floats": {"f": 0.5, "bad": "nope", "null": null, "n": 2}})");
-    FilePreferences preferences(dir / "p.json");
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
     EXPECT_EQ(preferences.GetInt("ok", 0), 4);
     EXPECT_EQ(preferences.GetFloat("f", 0.f), 0.5f);
     EXPECT_EQ(preferences.GetFloat("n", 0.f), 2.f);
@@ -115,7 +116,7 @@ TEST(FilePreferencesTests, EntriesOfTheWrongShapeAreDroppedOneByOne) {
 TEST(FilePreferencesTests, ADirectoryInPlaceOfTheFileIsAnEmptyStoreAndFlushFails) {
     TemporaryDirectory dir;
     ::mkdir((dir / "p.json").c_str(), 0755);
-    FilePreferences preferences(dir / "p.json");
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
     EXPECT_FALSE(preferences.HasKey("a"));
     preferences.SetInt("a", 1);
     EXPECT_FALSE(preferences.Flush());
@@ -126,39 +127,35 @@ TEST(FilePreferencesTests, ADirectoryInPlaceOfTheFileIsAnEmptyStoreAndFlushFails
 
 // Every settings change flushes; a store that cannot be written says so in the log, once
 // for each new reason, instead of failing in silence.
-TEST(FilePreferencesTests, AFailingFlushIsLoggedOncePerReason) {
+TEST(FilePreferencesTests, AFailingFlushIsReportedOncePerReason) {
     TemporaryDirectory dir;
     ::mkdir((dir / "p.json").c_str(), 0755);
-    Logger log;
-    log.SetEchoToStderr(false);
-    log.SetRecording(true);
-    FilePreferences preferences(dir / "p.json");
-    preferences.SetLog(&log);
+    std::vector<std::string> reports;
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
+    preferences.OnFlushFailure([&](const std::string& error) { reports.push_back(error); });
     for (int i = 0; i < 3; ++i) {
         preferences.SetInt("a", i);
         EXPECT_FALSE(preferences.Flush());
     }
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].level, LogLevel::Warning);
-    EXPECT_EQ(log.Entries()[0].text, "偏好设置无法保存：not replacing " + (dir / "p.json") +
-                                         ": it is a directory, not a regular file");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "not replacing " + (dir / "p.json") + ": it is a directory, not a regular file");
 
     ::rmdir((dir / "p.json").c_str());
     EXPECT_TRUE(preferences.Flush());
     ::unlink((dir / "p.json").c_str());
     ::mkdir((dir / "p.json").c_str(), 0755);
     EXPECT_FALSE(preferences.Flush());
-    EXPECT_EQ(log.Entries().size(), 2u) << "logged again after a flush succeeded in between";
+    EXPECT_EQ(reports.size(), 2u) << "reported again after a flush succeeded in between";
 }
 
 TEST(FilePreferencesTests, TheTextFormatReadsBackWhatItWrites) {
     TemporaryDirectory dir;
-    FilePreferences preferences(dir / "p.json");
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
     std::string error;
     ASSERT_TRUE(preferences.TryReadText(R"({"ints": {"a": 1}, "floats": {"b": 0.5, "c": "NaN"}})", error))
         << error;
     EXPECT_EQ(preferences.GetInt("a", 0), 1);
-    FilePreferences again(dir / "q.json");
+    FilePreferences again(dir / "q.json", DiskFileSystem());
     ASSERT_TRUE(again.TryReadText(preferences.Serialize(), error)) << error;
     EXPECT_EQ(again.Serialize(), preferences.Serialize());
     EXPECT_FALSE(again.TryReadText("[]", error));
@@ -170,7 +167,7 @@ TEST(FilePreferencesTests, AFailedFlushKeepsTheOldFileAndTheValuesInMemory) {
     TemporaryDirectory dir;
     const std::string path = dir / "p.json";
     {
-        FilePreferences first(path);
+        FilePreferences first(path, DiskFileSystem());
         first.SetInt("a", 1);
         ASSERT_TRUE(first.Flush());
     }
@@ -187,7 +184,7 @@ TEST(FilePreferencesTests, AFailedFlushKeepsTheOldFileAndTheValuesInMemory) {
 
     fs->Reset();
     ASSERT_TRUE(preferences.Flush());
-    EXPECT_EQ(FilePreferences(path).GetInt("a", 0), 2);
+    EXPECT_EQ(FilePreferences(path, DiskFileSystem()).GetInt("a", 0), 2);
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Backends/Sdl/SdlHost.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Widgets/Button.h"
@@ -24,10 +23,7 @@ struct SdlHostTest : testing::Test {
     // One folder a test: CTest runs them side by side.
     Quietwick::TestSupport::TemporaryDirectory root;
     fs::path dir{root.Path()};
-    Headless::HeadlessPreferences preferences;
     int clicks{0};
-
-    SdlHostTest() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
     // A red canvas; a button in its top-left quarter turns it green when pressed.
     void Build(Sdl::SdlHost& host) {
         host.Engine().RegisterScene("Main", [this](Scene& scene) {
@@ -48,6 +44,7 @@ struct SdlHostTest : testing::Test {
     }
     Sdl::SdlHostOptions Options(const std::string& script) {
         Sdl::SdlHostOptions options;
+        options.videoDriver = "offscreen";
         options.windowWidth = 108;
         options.windowHeight = 192;
         options.audio = false;
@@ -72,7 +69,7 @@ struct SdlHostTest : testing::Test {
 } // namespace
 
 TEST_F(SdlHostTest, ScreenshotOfTheFirstInteractiveFrame) {
-    Sdl::SdlHost host(Options(""), preferences);
+    Sdl::SdlHost host(Options(""));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     const ImageRgba8 shot = Shot();
@@ -84,7 +81,7 @@ TEST_F(SdlHostTest, ScreenshotOfTheFirstInteractiveFrame) {
 }
 
 TEST_F(SdlHostTest, ScreenshotAfterTheInputSteps) {
-    Sdl::SdlHost host(Options("wait 3\npress Root/Go\ntap 100 100\n"), preferences);
+    Sdl::SdlHost host(Options("wait 3\npress Root/Go\ntap 100 100\n"));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     EXPECT_EQ(clicks, 2) << "pressed by path, then tapped on the canvas";
@@ -94,7 +91,7 @@ TEST_F(SdlHostTest, ScreenshotAfterTheInputSteps) {
 
 TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     {
-        Sdl::SdlHost host(Options("press Root/Missing\n"), preferences);
+        Sdl::SdlHost host(Options("press Root/Missing\n"));
         Build(host);
         testing::internal::CaptureStderr();
         EXPECT_EQ(host.Run("Main"), 1);
@@ -103,7 +100,7 @@ TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     }
     Sdl::SdlHostOptions options = Options("");
     options.inputPath = (dir / "none.txt").string();
-    Sdl::SdlHost host(options, preferences);
+    Sdl::SdlHost host(options);
     Build(host);
     testing::internal::CaptureStderr();
     EXPECT_EQ(host.Run("Main"), 1);
@@ -130,7 +127,7 @@ TEST_F(SdlHostTest, InputsThatAreNotSmallFilesAreRefused) {
         SCOPED_TRACE(c.name);
         Sdl::SdlHostOptions options = Options("");
         options.inputPath = (dir / c.name).string();
-        Sdl::SdlHost host(options, preferences);
+        Sdl::SdlHost host(options);
         Build(host);
         testing::internal::CaptureStderr();
         EXPECT_EQ(host.Run("Main"), 1);
@@ -156,7 +153,7 @@ TEST_F(SdlHostTest, ScreenshotsReplaceOnlyRegularFiles) {
                 Options(fromScript ? std::string("screenshot ") + (dir / name).string() : "");
             if (!fromScript)
                 options.screenshotPath = (dir / name).string();
-            Sdl::SdlHost host(options, preferences);
+            Sdl::SdlHost host(options);
             Build(host);
             testing::internal::CaptureStderr();
             EXPECT_EQ(host.Run("Main"), 1);
@@ -174,7 +171,7 @@ TEST_F(SdlHostTest, ScreenshotsReplaceOnlyRegularFiles) {
 
     // A link planted at the temporary name is removed, never followed.
     fs::create_symlink(victim, dir / "shot.png.tmp");
-    Sdl::SdlHost host(Options(""), preferences);
+    Sdl::SdlHost host(Options(""));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     EXPECT_EQ(Shot().width, 108);
@@ -242,7 +239,7 @@ TEST_F(SdlHostTest, WindowEventsBecomeTapsBackKeyFocusAndPause) {
     options.screenshotPath.clear();
     options.inputPath = (dir / "input.txt").string();
     std::ofstream(options.inputPath) << "wait 100\n"; // keeps the windowless run going
-    Sdl::SdlHost host(options, preferences);
+    Sdl::SdlHost host(options);
     Build(host);
     std::vector<std::string> journal;
     host.Engine().AddStartupHook([&](Runtime& runtime) {
