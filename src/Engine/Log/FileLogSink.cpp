@@ -47,7 +47,9 @@ bool FileLogSink::TryOpenFile(const std::filesystem::path& path, std::string& er
     const int file =
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (file < 0) {
-        error = "cannot open the log file " + path.string() + ": " + std::generic_category().message(errno);
+        // A FIFO without a reader refuses a non-blocking writer with ENXIO.
+        error = "cannot open the log file " + path.string() + ": " +
+                (errno == ENXIO ? std::string("not a regular file") : std::generic_category().message(errno));
         return false;
     }
     struct stat info {};

@@ -180,6 +180,26 @@ TEST_F(SdlHostTest, ScreenshotsReplaceOnlyRegularFiles) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "shot.png.tmp")));
 }
 
+// A log file that cannot be opened (here a FIFO planted at its name) does not block the
+// start, and the log goes to stderr instead of nowhere, starting with why.
+TEST_F(SdlHostTest, WithoutItsFileTheLogGoesToStderr) {
+    ASSERT_EQ(::mkfifo((dir / "quietwick.log").c_str(), 0644), 0);
+    Sdl::SdlHostOptions options = Options("");
+    options.dataDirectory = dir;
+    options.logToStderr = false;
+    testing::internal::CaptureStderr();
+    Sdl::SdlHost host(options);
+    Build(host);
+    host.Engine().Log().Warning("a line for the player's log");
+    EXPECT_EQ(host.Run("Main"), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("[warning] cannot open the log file " + (dir / "quietwick.log").string() +
+                          ": not a regular file\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("a line for the player's log"), std::string::npos) << errors;
+}
+
 TEST_F(SdlHostTest, NoDisplayMessageSaysHowToRunWithoutOne) {
     const std::string line = Sdl::SdlHost::NoDisplayMessage("x11 not available");
     EXPECT_EQ(line.find('\n'), std::string::npos);
