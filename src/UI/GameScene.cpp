@@ -158,10 +158,6 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
         Text(top, "StatsText", {{0, 0}, {1, 0}, {56, 20}, {-260, 96}}, "", 30, Neon, TextAlignment::Left);
     Engine::Button& pause =
         MakeButton(top, "PauseButton", Pinned({1, 1}, -232, -140, -48, -40), "暂停", false, 32);
-    // A small line under the bar when the save needs the player's attention.
-    Engine::Label& notice = Text(safe, "NoticeText", {{0, 1}, {1, 1}, {56, -290}, {-56, -206}}, "", 26, Amber,
-                                 TextAlignment::TopLeft);
-    notice.Object().SetActive(false);
 
     // Portrait of the speaking guest, above the dialogue box.
     GameObject& portraitObject = Child(safe, "Portrait", {{0, 0}, {1, 1}, {140, 1090}, {-140, -220}});
@@ -193,6 +189,11 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     choices.SetActive(false);
     Engine::Button& next =
         MakeButton(safe, "ContinueButton", {{0, 0}, {1, 0}, {60, 60}, {-60, 180}}, "继续  ›", true);
+    // A small line under the top bar when the save needs the player's attention; made after
+    // the portrait so that it is drawn over it.
+    Engine::Label& notice = Text(safe, "NoticeText", {{0, 1}, {1, 1}, {56, -290}, {-56, -206}}, "", 26, Amber,
+                                 TextAlignment::TopLeft);
+    notice.Object().SetActive(false);
 
     // End-of-night panel: summary, upgrade offer, continue.
     GameObject* settlementPanel = nullptr;

@@ -47,9 +47,13 @@ bool FileLogSink::TryOpenFile(const std::filesystem::path& path, std::string& er
     const int file =
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (file < 0) {
-        // A FIFO without a reader refuses a non-blocking writer with ENXIO.
+        // A FIFO without a reader refuses a non-blocking writer with ENXIO, a link O_NOFOLLOW
+        // with ELOOP.
+        const int failure = errno;
         error = "cannot open the log file " + path.string() + ": " +
-                (errno == ENXIO ? std::string("not a regular file") : std::generic_category().message(errno));
+                (failure == ENXIO   ? std::string("not a regular file")
+                 : failure == ELOOP ? std::string("a symbolic link, not followed")
+                                    : std::generic_category().message(failure));
         return false;
     }
     struct stat info {};
