@@ -1,6 +1,7 @@
 #include "UI/MainMenuController.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Engine/Scene/Runtime.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
@@ -13,8 +14,6 @@
 namespace Quietwick::UI {
 
 namespace {
-
-constexpr const char* GameCompleteFlag = "game_complete";
 
 std::string ReplaceFirst(std::string_view format, std::string_view token, std::string_view value) {
     std::string text(format);
@@ -36,7 +35,7 @@ void MainMenuController::Start() {
     if (hasSave) {
         const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
-            completed = loaded.Data()->HasFlag(GameCompleteFlag);
+            completed = loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
         } else {
             // Continue stays open (a save is there) and starts a new run; the player hears
             // now that the old save is kept, not lost.
@@ -88,8 +87,8 @@ void MainMenuController::OpenChapterSelection() {
         return;
     }
     const Systems::SaveLoadResult loaded = saveService->Load();
-    if (!loaded.Success() || !loaded.Data()->HasFlag(GameCompleteFlag) || !chapterPanel || !chapterRoot ||
-        !chapterButtonTemplate) {
+    if (!loaded.Success() || !loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag) ||
+        !chapterPanel || !chapterRoot || !chapterButtonTemplate) {
         return;
     }
     _archiveState = *loaded.Data();
@@ -197,7 +196,7 @@ void MainMenuController::SetEffectsVolume(float value) {
 
 void MainMenuController::CycleTextSpeed() {
     EnsureSettings();
-    _settings->textSpeed = (_settings->textSpeed + 1) % 3;
+    _settings->textSpeed = (_settings->textSpeed + 1) % Systems::GameSettingsData::TextSpeedCount;
     SaveSettings();
     RefreshSettingsLabels();
 }
