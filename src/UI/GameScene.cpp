@@ -11,6 +11,7 @@
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
+#include "UI/SaveNotices.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
@@ -198,6 +199,11 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     choices.SetActive(false);
     Engine::Button& next =
         MakeButton(safe, "ContinueButton", {{0, 0}, {1, 0}, {60, 60}, {-60, 180}}, "继续  ›", true);
+    // A small line under the top bar when the save needs the player's attention; made after
+    // the portrait so that it is drawn over it.
+    Engine::Label& notice = Text(safe, "NoticeText", {{0, 1}, {1, 1}, {56, -290}, {-56, -206}}, "", 26, Amber,
+                                 TextAlignment::TopLeft);
+    notice.Object().SetActive(false);
 
     // End-of-night panel: summary, upgrade offer, continue.
     GameObject* settlementPanel = nullptr;
@@ -232,8 +238,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     GameObject* quitPanel = nullptr;
     GameObject& quitCard =
         OverlayCard(canvas, "QuitConfirmationPanel", Pinned({0.5f, 0.5f}, -420, -250, 420, 250), quitPanel);
-    Text(quitCard, "Question", {{0, 1}, {1, 1}, {48, -230}, {-48, -48}}, "确定退出游戏吗？\n进度已自动保存。",
-         38, Ink, TextAlignment::Center);
+    Engine::Label& question = Text(quitCard, "Question", {{0, 1}, {1, 1}, {48, -230}, {-48, -48}},
+                                   SaveNotices::QuitSaved, 38, Ink, TextAlignment::Center);
     Engine::Button& confirmQuit =
         MakeButton(quitCard, "ConfirmButton", {{0, 0}, {0.5f, 0}, {48, 56}, {-16, 176}}, "退出");
     Engine::Button& cancelQuit =
@@ -263,6 +269,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.settlementContinueButton = settlementNext;
     screen.pausePanel = pausePanel;
     screen.quitConfirmationPanel = quitPanel;
+    screen.noticeText = notice;
+    screen.quitConfirmationText = question;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
     OnClick(next, screen, &GameScreenController::Advance);

@@ -26,6 +26,7 @@ struct GameScenePaths {
     static constexpr const char* Stats = "GameCanvas/Safe/TopBar/StatsText";
     static constexpr const char* Night = "GameCanvas/Safe/TopBar/NightText";
     static constexpr const char* PauseButton = "GameCanvas/Safe/TopBar/PauseButton";
+    static constexpr const char* Notice = "GameCanvas/Safe/NoticeText";
     static constexpr const char* Portrait = "GameCanvas/Safe/Portrait";
     static constexpr const char* Choices = "GameCanvas/Safe/Choices";
     static constexpr const char* ContinueButton = "GameCanvas/Safe/ContinueButton";
@@ -39,6 +40,7 @@ struct GameScenePaths {
     static constexpr const char* MenuButton = "GameCanvas/PausePanel/Safe/Card/MenuButton";
     static constexpr const char* QuitButton = "GameCanvas/PausePanel/Safe/Card/QuitButton";
     static constexpr const char* QuitConfirmationPanel = "GameCanvas/QuitConfirmationPanel";
+    static constexpr const char* QuitQuestion = "GameCanvas/QuitConfirmationPanel/Safe/Card/Question";
     static constexpr const char* ConfirmQuitButton =
         "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
     static constexpr const char* CancelQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/CancelButton";

@@ -48,6 +48,9 @@ public:
     Engine::Ref<Engine::GameObject> policyPanel;
     // The save slot it reads (and writes for a chapter replay); unbound, there is no save.
     std::shared_ptr<Systems::SaveService> saveService;
+    // A small line for the player about the save (one that does not load, a replay that
+    // could not be saved); hidden while there is nothing to say.
+    Engine::Ref<Engine::Label> noticeText;
 
     void ContinueGame();
     void StartNewGame();
@@ -88,6 +91,7 @@ private:
     void EnsureSettings();
     void SaveSettings();
     void ClearChapterButtons();
+    void ShowNotice(std::string_view text);
     std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
 
     static void SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active);

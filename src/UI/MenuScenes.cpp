@@ -226,6 +226,11 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
     Engine::Label& footer =
         Text(safeArea, "Footer", "夜班 23:00 — 07:00　　请勿在店内逗留过久", 30, Palette::Faint);
     BottomBand(footer.Object(), 80, 60);
+    // A small line above the footer when the save needs the player's attention.
+    Engine::Label& notice = Text(safeArea, "NoticeText", "", 30, Palette::Sign);
+    BottomBand(notice.Object(), 150, 80, 60);
+    notice.Object().SetActive(false);
+    bindings.noticeText = notice;
 }
 
 void BuildTutorialPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
