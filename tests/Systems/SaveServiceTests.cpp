@@ -501,6 +501,7 @@ TEST_F(SaveServiceTest, PlantedLinksAndNonFilesAreNeverWrittenThrough) {
         EXPECT_FALSE(PathExists(local.TemporaryPath()));
     }
 
+#ifndef __EMSCRIPTEN__ // the wasm build's file layer makes a FIFO a plain file
     TemporaryDirectory dir;
     SaveService local(dir.Path(), Engine::DiskFileSystem());
     ::mkfifo(local.SavePath().c_str(), 0644);
@@ -510,6 +511,7 @@ TEST_F(SaveServiceTest, PlantedLinksAndNonFilesAreNeverWrittenThrough) {
     EXPECT_EQ(result.Problem(), SaveProblem::InTheWay);
     EXPECT_EQ(result.Error(),
               "存档写入失败：replace " + local.SavePath() + ": it is a FIFO, not a regular file");
+#endif
 }
 
 // The fault-injection tests run a save over an existing main file and backup.
@@ -734,6 +736,9 @@ TEST_F(SaveServiceFaultTest, ADirectorySyncTheFileSystemDoesNotOfferIsNoFailure)
 // over the backup, it stays under the temporary name, the save reports success with a
 // warning, and the next save rotates as usual.
 TEST_F(SaveServiceFaultTest, AFailedBackupMoveAfterTheSwapKeepsThePreviousSaveAndReportsSuccess) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no renameat2 in the wasm build: there is no swap, every save copies the backup";
+#endif
     auto slot = MakeSlot();
     fs->FailEvery(FileCall::Rename, "/save.tmp.json", EACCES);
     GameState state = StateWithMoney(3);

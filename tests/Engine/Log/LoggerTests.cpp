@@ -85,6 +85,10 @@ TEST(Logger, ALinkOrFifoAtTheLogPathIsRefused) {
     ASSERT_EQ(::mkfifo((fs::path(dir.Path()) / "fifo.log").c_str(), 0644), 0);
     for (const char* name : {"linked.log", "fifo.log"}) {
         SCOPED_TRACE(name);
+#ifdef __EMSCRIPTEN__
+        if (std::string_view(name) == "fifo.log")
+            continue; // the wasm build's file layer makes a FIFO a plain file
+#endif
         FileLogSink sink;
         std::string error;
         EXPECT_FALSE(sink.TryOpenFile(fs::path(dir.Path()) / name, error));

@@ -151,6 +151,10 @@ TEST(FileOperationsTests, AtomicWriteReplacesOnlyRegularFilesAndNeverFollowsALin
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef __EMSCRIPTEN__
+        if (std::string_view(c.name) == "fifo")
+            continue; // the wasm build's file layer makes a FIFO a plain file
+#endif
         std::string error;
         EXPECT_FALSE(TryWriteFileAtomically(fs, dir / c.name, dir / "out.tmp", "new", error));
         EXPECT_EQ(error, "not replacing " + (dir / c.name) + ": it is " + c.kind + ", not a regular file");
@@ -185,7 +189,8 @@ TEST(FileOperationsTests, ADirectorySyncTheFileSystemDoesNotOfferCountsAsDone) {
     fs.Reset();
     fs.FailEvery(FileCall::Fsync, EIO);
     EXPECT_FALSE(Files::TrySyncDirectory(fs, dir.Path(), error));
-    EXPECT_EQ(error, "fsync " + dir.Path() + ": Input/output error");
+    // The C library words it (glibc: "Input/output error", the wasm build's: "I/O error").
+    EXPECT_EQ(error, "fsync " + dir.Path() + ": " + std::generic_category().message(EIO));
 }
 
 TEST(FileOperationsTests, CopyHasNoSizeLimitAndWritesNoLink) {

@@ -37,8 +37,9 @@ std::optional<std::string> WebAssetSource::Locate(std::string_view path) const {
     return found;
 }
 
-bool WebAssetSource::TryRead(std::string_view path, std::vector<std::byte>& bytes) const {
-    if (_files.TryRead(path, bytes))
+bool WebAssetSource::TryRead(std::string_view path, std::size_t maxBytes,
+                             std::vector<std::byte>& bytes) const {
+    if (_files.TryRead(path, maxBytes, bytes))
         return true;
     RequestVoices(path);
     return false;
