@@ -1,8 +1,19 @@
 #include "Engine/Graphics/Canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Quietwick::Engine {
+
+PixelBox PixelBox::Intersect(const PixelBox& other) const {
+    return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+            std::min(bottom, other.bottom)};
+}
+
+PixelBox PixelBox::Snap(const PixelRect& rect) {
+    auto round = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -1.0e6f, 1.0e6f))); };
+    return {round(rect.left), round(rect.top), round(rect.right), round(rect.bottom)};
+}
 
 PixelRect CanvasFit::ToPixels(const RectF& reference) const {
     const float left = offsetX + reference.x * scale;

@@ -16,6 +16,20 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// Whole target pixels: [left, right) x [top, bottom).
+struct PixelBox {
+    int left{0};
+    int top{0};
+    int right{0};
+    int bottom{0};
+
+    bool Empty() const { return left >= right || top >= bottom; }
+    PixelBox Intersect(const PixelBox& other) const;
+    // The pixels whose centres lie inside rect, rounded to the nearest edges.
+    static PixelBox Snap(const PixelRect& rect);
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
 // How the portrait reference canvas sits in a target of some size: scaled uniformly to fit,
 // centred, with bars on the two sides that are left over.
 struct CanvasFit {

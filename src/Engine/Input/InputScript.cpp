@@ -1,9 +1,9 @@
 #include "Engine/Input/InputScript.h"
 
-#include "Engine/Graphics/Canvas.h"
 #include "Engine/Input/PointerInput.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/RectTransform.h"
 #include "Engine/Widgets/Slider.h"
 
 #include <charconv>
@@ -157,7 +157,7 @@ bool InputScriptPlayer::Run(const InputStep& step, Runtime& runtime, PointerInpu
         return true;
     }
     case InputStep::Kind::Tap:
-        pointer.Tap(runtime, {step.point.x, Canvas::ReferenceHeight - step.point.y});
+        pointer.Tap(runtime, {step.point.x, RectTransform::CanvasRect(runtime).height - step.point.y});
         return true;
     case InputStep::Kind::Slider: {
         GameObject* object = runtime.Find(step.path);

@@ -3,6 +3,7 @@
 #include "Engine/Graphics/ImageRgba8.h"
 #include "Engine/Graphics/Picture.h"
 #include "Engine/Scene/GameObject.h"
+#include "Engine/Widgets/Widget.h"
 
 #include <optional>
 
@@ -10,8 +11,9 @@ namespace Quietwick::Engine {
 
 // A picture or a plain panel filling its RectTransform. The colour tints the picture
 // (multiplied per channel); without a picture the rectangle is filled with the colour.
-// With PreserveAspect the picture keeps its proportions, centred in the rectangle.
-class Image : public ComponentOf<Image> {
+// With PreserveAspect the picture keeps its proportions, centred in the rectangle. The tint
+// of the object's other widgets (a button's look) is multiplied in.
+class Image : public ComponentOf<Image, Widget> {
 public:
     const std::optional<Engine::Picture>& Picture() const { return _picture; }
     void SetPicture(std::optional<Engine::Picture> picture) { _picture = std::move(picture); }
@@ -23,6 +25,10 @@ public:
     // buttons keeps them from being pressed through it.
     bool BlocksTaps() const { return _blocksTaps; }
     void SetBlocksTaps(bool blocks) { _blocksTaps = blocks; }
+
+    void Draw(Painter& painter, const PixelRect& rect) const override;
+    void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;
+    bool StopsTaps() const override { return IsActiveAndEnabled() && _blocksTaps; }
 
 private:
     std::optional<Engine::Picture> _picture;

@@ -3,6 +3,7 @@
 #include "Engine/Platform/Geometry.h"
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Text/TextBlock.h"
+#include "Engine/Widgets/Widget.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,7 @@ VerticalAlignment VerticalOf(TextAlignment alignment);
 // (reference pixels). The layout is our own, glyph by glyph: the visible-character limit only
 // hides characters, so a reveal never re-wraps a line. Inline <size=N> and <color=#RRGGBB>
 // tags apply while RichText() holds.
-class Label : public ComponentOf<Label> {
+class Label : public ComponentOf<Label, Widget> {
 public:
     static constexpr int ShowAll = TextBlock::ShowAll;
 
@@ -56,6 +57,12 @@ public:
     // Renderer side: the text laid out for a rectangle of `pixelWidth` x `pixelHeight` at
     // `scale` target pixels per reference pixel. Unchanged inputs reuse the cached layout.
     TextBlock& BlockFor(float pixelWidth, float pixelHeight, float scale) const;
+
+    // Text is drawn over the other widgets of its object.
+    int DrawLayer() const override { return 2; }
+    void Draw(Painter& painter, const PixelRect& rect) const override;
+    // Text may overflow its rectangle: the bounds cover what it lays out, with a glyph's room around it.
+    void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;
 
 private:
     TextLayoutSettings Settings(float pixelWidth, float pixelHeight, float scale) const;

@@ -1,6 +1,5 @@
 #include "Engine/Widgets/VerticalLayout.h"
 
-#include "Engine/Graphics/Canvas.h"
 #include "Engine/Widgets/RectTransform.h"
 
 #include <vector>
@@ -23,7 +22,7 @@ void Place(RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 of
 } // namespace
 
 void VerticalLayout::Arrange() {
-    const RectF own = RectTransform::ScreenRect(Object(), Canvas::ReferenceRect());
+    const RectF own = RectTransform::ScreenRect(Object(), RectTransform::CanvasRect(Engine()));
     const float innerWidth = own.width - _padding.left - _padding.right;
 
     struct Item {

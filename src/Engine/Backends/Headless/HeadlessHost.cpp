@@ -81,11 +81,14 @@ bool HeadlessHost::IsClickable(std::string_view path) const {
     if (object == nullptr) {
         return false;
     }
-    if (const Button* button = object->GetComponent<Button>()) {
-        return button->IsClickable();
+    std::vector<Widget*> widgets;
+    Widget::On(*object, widgets);
+    for (const Widget* widget : widgets) {
+        if (widget->TakesPointer()) {
+            return widget->AcceptsPointer();
+        }
     }
-    const Slider* slider = object->GetComponent<Slider>();
-    return slider != nullptr && slider->IsClickable();
+    return false;
 }
 
 namespace {

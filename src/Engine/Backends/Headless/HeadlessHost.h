@@ -57,7 +57,7 @@ public:
     std::optional<std::string> LabelText(std::string_view path) const;
     std::optional<float> LabelFontSize(std::string_view path) const;
     bool IsActive(std::string_view path) const;    // active in the hierarchy
-    bool IsClickable(std::string_view path) const; // a button or slider that takes taps
+    bool IsClickable(std::string_view path) const; // a widget (a button, a slider) that takes taps now
     std::optional<Color> LabelColor(std::string_view path) const;
     // The label's characters up to its visible limit, markup removed.
     std::optional<std::string> LabelVisibleText(std::string_view path) const;
