@@ -114,12 +114,12 @@ void SoftwareRenderer::RenderArea(Runtime& runtime, ImageRgba8& target, const Pi
     const PixelBox region = area.Intersect(PixelBox{0, 0, target.width, target.height});
     if (region.Empty())
         return;
-    const CanvasFit fit = Canvas::Fit(target.width, target.height);
+    const RectF canvasRect = RectTransform::CanvasRect(runtime);
+    const CanvasFit fit = Canvas::Fit(canvasRect, target.width, target.height);
     Drawer drawer{Painter(target, region, fit.scale), fit, {}};
     drawer.painter.Fill({static_cast<float>(region.left), static_cast<float>(region.top),
                          static_cast<float>(region.right), static_cast<float>(region.bottom)},
                         Bars);
-    const RectF canvasRect = RectTransform::CanvasRect(runtime);
     const PixelBox canvas = PixelBox::Snap(fit.ToPixels(canvasRect)).Intersect(region);
     for (const Scene* scene : runtime.Scenes()) {
         for (std::size_t i = 0; i < scene->RootCount(); ++i)
@@ -136,8 +136,8 @@ ImageRgba8 SoftwareRenderer::Render(Runtime& runtime, int width, int height) {
 std::vector<SoftwareRenderer::DrawnObject> SoftwareRenderer::Record(Runtime& runtime, int width, int height) {
     Arrange(runtime);
     std::vector<DrawnObject> objects;
-    Recorder recorder{Canvas::Fit(width, height), objects, {}};
     const RectF canvasRect = RectTransform::CanvasRect(runtime);
+    Recorder recorder{Canvas::Fit(canvasRect, width, height), objects, {}};
     for (const Scene* scene : runtime.Scenes()) {
         for (std::size_t i = 0; i < scene->RootCount(); ++i)
             recorder.Object(scene->Root(i), canvasRect);

@@ -1,6 +1,7 @@
 #include "Engine/Widgets/RectTransform.h"
 
 #include "Engine/Graphics/Canvas.h"
+#include "Engine/Scene/Runtime.h"
 
 #include <vector>
 
@@ -34,8 +35,9 @@ RectF RectTransform::Resolve(const RectF& parent) const {
     return RectF{left, bottom, right - left, top - bottom};
 }
 
-RectF RectTransform::CanvasRect(const Runtime& /*runtime*/) {
-    return Canvas::ReferenceRect();
+RectF RectTransform::CanvasRect(const Runtime& runtime) {
+    const IDevice& device = runtime.Device();
+    return Canvas::ForScreen(device.ScreenWidth(), device.ScreenHeight());
 }
 
 RectF RectTransform::ScreenRect(const GameObject& object, const RectF& screen) {

@@ -125,6 +125,10 @@ bool HeadlessHost::SetSlider(std::string_view path, float value) {
     return true;
 }
 
+ImageRgba8 HeadlessHost::Screenshot() {
+    return Screenshot(Device().ScreenWidth(), Device().ScreenHeight());
+}
+
 ImageRgba8 HeadlessHost::Screenshot(int width, int height) {
     return SoftwareRenderer::Render(*_runtime, width, height);
 }

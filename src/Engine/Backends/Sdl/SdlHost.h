@@ -30,9 +30,10 @@ struct SdlHostOptions {
     bool audio{true};           // open the audio device (a failure only warns)
 };
 
-// The desktop backend on SDL2: a resizable portrait window showing the 1080 x 1920 canvas
-// letter-boxed, drawn by the software renderer. Mouse and touch taps hit-test buttons and
-// sliders, Escape is the back key, focus loss and minimising are the focus and pause events.
+// The desktop backend on SDL2: a resizable portrait window filled by the canvas of its shape
+// (Canvas.h), drawn by the software renderer. Mouse and touch go to the widgets through
+// PointerInput (taps, drags, the wheel), Escape is the back key, focus loss and minimising
+// are the focus and pause events.
 //
 // Frames run at the target frame rate (30 unless set) with vertical sync off. A frame whose
 // picture would not change is not drawn, and between frames the loop sleeps until the next
