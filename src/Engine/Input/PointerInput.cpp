@@ -91,6 +91,7 @@ GameObject* PointerInput::DragTargetAt(const Runtime& runtime, Vector2 point) {
 
 void PointerInput::Down(Runtime& runtime, Vector2 point) {
     Cancel();
+    Widget::ArrangeAll(runtime); // what the player sees is what the press finds
     _down = true;
     _lastTapHandled = false;
     _start = point;
@@ -163,6 +164,7 @@ bool PointerInput::Tap(Runtime& runtime, Vector2 point) {
 }
 
 bool PointerInput::Wheel(Runtime& runtime, Vector2 point, float notches) {
+    Widget::ArrangeAll(runtime);
     GameObject* object = DragTargetAt(runtime, point);
     Widget* widget = object != nullptr ? DragWidget(*object) : nullptr;
     return widget != nullptr && widget->Wheel(notches);

@@ -14,29 +14,6 @@ namespace Quietwick::Engine {
 
 namespace {
 
-// Lets every enabled widget of the tree arrange what it holds, parents before the layouts
-// inside them, so that both walks below see the final rectangles. Each drawing pass does
-// this once.
-void Arrange(GameObject& object, std::vector<Widget*>& widgets) {
-    if (object.IsDestroyed() || !object.ActiveSelf())
-        return;
-    Widget::On(object, widgets);
-    for (Widget* widget : widgets) {
-        if (widget->Enabled())
-            widget->Arrange();
-    }
-    for (std::size_t i = 0; i < object.ChildCount(); ++i)
-        Arrange(object.Child(i), widgets);
-}
-
-void Arrange(Runtime& runtime) {
-    std::vector<Widget*> widgets;
-    for (const Scene* scene : runtime.Scenes()) {
-        for (std::size_t i = 0; i < scene->RootCount(); ++i)
-            Arrange(scene->Root(i), widgets);
-    }
-}
-
 // The enabled widgets of the object, and the tint they ask to be multiplied in.
 Color EnabledWidgets(const GameObject& object, std::vector<Widget*>& widgets) {
     Widget::On(object, widgets);
@@ -106,7 +83,7 @@ void SoftwareRenderer::Render(Runtime& runtime, ImageRgba8& target) {
         return;
     target.pixels.resize(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) *
                          4);
-    Arrange(runtime);
+    Widget::ArrangeAll(runtime);
     RenderArea(runtime, target, {0, 0, target.width, target.height});
 }
 
@@ -134,7 +111,7 @@ ImageRgba8 SoftwareRenderer::Render(Runtime& runtime, int width, int height) {
 }
 
 std::vector<SoftwareRenderer::DrawnObject> SoftwareRenderer::Record(Runtime& runtime, int width, int height) {
-    Arrange(runtime);
+    Widget::ArrangeAll(runtime);
     std::vector<DrawnObject> objects;
     const RectF canvasRect = RectTransform::CanvasRect(runtime);
     Recorder recorder{Canvas::Fit(canvasRect, width, height), objects, {}};

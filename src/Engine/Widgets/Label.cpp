@@ -99,6 +99,10 @@ void Label::Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bound
     bounds.bottom = std::max(bounds.bottom, std::max(rect.bottom, rect.top + layout.contentHeight) + margin);
 }
 
+float Label::PreferredHeight() const {
+    return Layout().contentHeight / _drawScale;
+}
+
 int Label::CharacterCount() const {
     return Layout().characterCount;
 }

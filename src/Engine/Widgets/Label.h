@@ -60,6 +60,8 @@ public:
 
     // Text is drawn over the other widgets of its object.
     int DrawLayer() const override { return 2; }
+    // The height of the whole text as laid out at the label's width, in reference pixels.
+    float PreferredHeight() const override;
     void Draw(Painter& painter, const PixelRect& rect) const override;
     // Text may overflow its rectangle: the bounds cover what it lays out, with a glyph's room around it.
     void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;

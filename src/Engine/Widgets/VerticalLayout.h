@@ -34,6 +34,8 @@ public:
 
     // Places the children now; only changed values are written.
     void Arrange() override;
+    // The padded stack of the active children.
+    float PreferredHeight() const override;
 
 protected:
     int ExecutionOrder() const override { return 1000; } // after the components that fill it

@@ -10,6 +10,7 @@
 namespace Quietwick::Engine {
 
 class GameObject;
+class Runtime;
 
 // A component that shows on screen or takes the pointer. The renderer and the pointer input
 // walk the objects in drawing order and ask each enabled widget the questions below; they
@@ -22,6 +23,9 @@ public:
     // Runs before every drawing pass and hit test, parents before children: a layout
     // places its children here.
     virtual void Arrange() {}
+    // The height in reference pixels its content needs at the widget's current width (a
+    // label's text, a layout's stack); 0 when it has no say. A scroll view sizes its content by it.
+    virtual float PreferredHeight() const { return 0.0f; }
     // The order among the widgets of one object: lower draws first.
     virtual int DrawLayer() const { return 0; }
     // Draws the widget over `rect`, its RectTransform in target pixels.
@@ -70,6 +74,8 @@ public:
     // added, into `out` (emptied first). The renderer uses only the enabled ones; each
     // widget answers the pointer for itself.
     static void On(const GameObject& object, std::vector<Widget*>& out);
+    // Arrange on every enabled widget of the loaded scenes, parents first.
+    static void ArrangeAll(Runtime& runtime);
 
 protected:
     Widget() = default;
