@@ -132,8 +132,8 @@ void GameScreenController::RenderCurrentNode() {
     const Core::GameState& state = _session->State();
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
-    // The design treats the speaker, stats and (without a typewriter) dialogue labels as
-    // required; a scene that lacks one still plays, it only loses that line.
+    // A scene without the speaker, stats or dialogue label still plays the story; it only
+    // loses that line, so a half-built scene can be tried out.
     if (speakerText) {
         speakerText->SetText(Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录")
                                                                : std::string_view(node.speaker));

@@ -302,18 +302,7 @@ void MainMenuController::CloseArchive() {
 }
 
 std::string MainMenuController::GetNightTitle(std::int32_t night) {
-    switch (night) {
-    case 1:
-        return "第 1 夜：不下雨的雨衣";
-    case 2:
-        return "第 2 夜：重复购买的人";
-    case 3:
-        return "第 3 夜：无人认领的储物柜";
-    case 4:
-        return "第 4 夜：店长的电话";
-    default:
-        return "第 5 夜：最后一班客人";
-    }
+    return std::string(Systems::ArchiveCatalog::NightTitle(night));
 }
 
 std::string MainMenuController::GetClueName(std::string_view clueId) {
