@@ -9,6 +9,9 @@
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
+#include "UI/Theme.h"
+
+#include <array>
 
 namespace Quietwick::UI {
 
@@ -47,6 +50,7 @@ void MainMenuController::Start() {
     SetPanelActive(chapterPanel, false);
     SetPanelActive(settingsPanel, false);
     SetPanelActive(policyPanel, false);
+    SetPanelActive(newGameConfirmationPanel, false);
     if (tutorialPanel) {
         tutorialPanel->SetActive(Engine().Preferences().GetInt(TutorialSeenKey, 0) == 0);
     }
@@ -57,6 +61,47 @@ void MainMenuController::Start() {
 void MainMenuController::ContinueGame() {
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
     FindBootstrap().LoadScene(Core::SceneNames::Game);
+}
+
+void MainMenuController::Update() {
+    if (!Engine().BackKeyPressed()) {
+        return;
+    }
+    // The panels in the order they are drawn, the last on top, each with the operation that
+    // closes it as its own button does.
+    const std::array<std::pair<const Engine::Ref<Engine::GameObject>*, void (MainMenuController::*)()>, 6>
+        panels{{
+            {&chapterPanel, &MainMenuController::CloseChapterSelection},
+            {&settingsPanel, &MainMenuController::CloseSettings},
+            {&policyPanel, &MainMenuController::ClosePolicies},
+            {&archivePanel, &MainMenuController::CloseArchive},
+            {&tutorialPanel, &MainMenuController::DismissTutorial},
+            {&newGameConfirmationPanel, &MainMenuController::CancelNewGame},
+        }};
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        const Engine::Ref<Engine::GameObject>& panel = *it->first;
+        if (panel && panel->ActiveSelf()) {
+            (this->*it->second)();
+            return;
+        }
+    }
+}
+
+void MainMenuController::RequestNewGame() {
+    if (newGameConfirmationPanel && Systems::SaveService().HasAnySave()) {
+        SetPanelActive(newGameConfirmationPanel, true);
+        return;
+    }
+    StartNewGame();
+}
+
+void MainMenuController::ConfirmNewGame() {
+    SetPanelActive(newGameConfirmationPanel, false);
+    StartNewGame();
+}
+
+void MainMenuController::CancelNewGame() {
+    SetPanelActive(newGameConfirmationPanel, false);
 }
 
 void MainMenuController::StartNewGame() {
@@ -235,16 +280,45 @@ void MainMenuController::OpenArchive() {
     const Systems::SaveService saveService;
     if (!saveService.HasAnySave()) {
         _archiveState.reset();
-        archiveContent->SetText("尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
+        SetArchiveTabs(false);
+        ShowArchivePage(nullptr, "尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
         return;
     }
     const Systems::SaveLoadResult loaded = saveService.Load();
     if (loaded.Success()) {
         _archiveState = *loaded.Data();
+        SetArchiveTabs(true);
         ShowArchiveGuests();
     } else {
+        // The reader's own words are for the log; the player reads what it means.
+        Engine().Log().Warning("档案读取失败：" + loaded.Error());
         _archiveState.reset();
-        archiveContent->SetText("档案读取失败：\n" + loaded.Error());
+        SetArchiveTabs(false);
+        ShowArchivePage(nullptr, "档案读取失败：\n存档文件已损坏或无法读取，档案暂时无法显示。");
+    }
+}
+
+void MainMenuController::SetArchiveTabs(bool interactable) {
+    for (const Engine::Ref<Engine::Button>* tab : {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
+        if (*tab) {
+            (*tab)->SetInteractable(interactable);
+        }
+    }
+}
+
+// Writes a page, marks its tab as the selected one and shows the page from its top.
+void MainMenuController::ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text) {
+    archiveContent->SetText(text);
+    for (const Engine::Ref<Engine::Button>* each :
+         {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
+        if (*each) {
+            if (auto* look = (*each)->GetComponent<Theme::ButtonLook>()) {
+                look->SetSelected(*each == tab && tab);
+            }
+        }
+    }
+    if (archiveScroll) {
+        archiveScroll->ScrollToTop();
     }
 }
 
@@ -257,7 +331,7 @@ void MainMenuController::ShowArchiveGuests() {
         text += ReplaceFirst(guest.heading, "{0}", std::to_string(_archiveState->GetRelation(guest.id)));
         text += guest.description;
     }
-    archiveContent->SetText(text);
+    ShowArchivePage(archiveGuestsTab, std::move(text));
 }
 
 void MainMenuController::ShowArchiveClues() {
@@ -272,7 +346,7 @@ void MainMenuController::ShowArchiveClues() {
     for (const std::string& clue : clues) {
         text += "• " + GetClueName(clue) + "\n";
     }
-    archiveContent->SetText(Core::Text::Trim(text));
+    ShowArchivePage(archiveCluesTab, std::string(Core::Text::Trim(text)));
 }
 
 void MainMenuController::ShowArchiveEndings() {
@@ -287,7 +361,7 @@ void MainMenuController::ShowArchiveEndings() {
         text +=
             GetEndingLine(Systems::ArchiveCatalog::Endings[i].id, Systems::ArchiveCatalog::Endings[i].title);
     }
-    archiveContent->SetText(text);
+    ShowArchivePage(archiveEndingsTab, std::move(text));
 }
 
 std::string MainMenuController::GetEndingLine(std::string_view endingId, std::string_view title) const {

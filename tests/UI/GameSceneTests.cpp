@@ -7,6 +7,7 @@
 #include "SceneTestSupport.h"
 #include "Systems/SaveService.h"
 #include "UI/GameScene.h"
+#include "UI/GameScreenController.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,8 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
             }
         } else if (host->IsActive(Paths::ContinueButton)) {
             ASSERT_TRUE(host->Press(Paths::ContinueButton));
+            // A tap that finished a line holds the next one back for a moment.
+            host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
         } else {
             const std::string choice = FirstClickableChild(Paths::Choices);
             ASSERT_FALSE(choice.empty());

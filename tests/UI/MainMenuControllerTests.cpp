@@ -31,7 +31,7 @@ constexpr const char* ContinuePath = "MainMenuCanvas/SafeArea/Menu/ContinueButto
 constexpr const char* ChapterPath = "MainMenuCanvas/SafeArea/Menu/ChapterButton";
 constexpr const char* ChapterList = "MainMenuCanvas/ChapterPanel/SafeArea/Card/List";
 constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/";
-constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Content";
+constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Page/Scroll/Content";
 constexpr const char* Archive = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
 
 std::string Path(const char* prefix, const char* name) {
@@ -124,13 +124,16 @@ TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
 }
 
 TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
+    // Over a save, a new game asks first and starts on the confirmation's button.
     struct Case {
         const char* button;
+        const char* confirm; // nullptr: no question is asked
         GameLaunchMode before, after;
     };
     const Case cases[] = {
-        {"ContinueButton", GameLaunchMode::NewGame, GameLaunchMode::Continue},
-        {"NewGameButton", GameLaunchMode::Continue, GameLaunchMode::NewGame},
+        {"ContinueButton", nullptr, GameLaunchMode::NewGame, GameLaunchMode::Continue},
+        {"NewGameButton", "MainMenuCanvas/NewGameConfirmationPanel/SafeArea/Card/ConfirmButton",
+         GameLaunchMode::Continue, GameLaunchMode::NewGame},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -140,8 +143,13 @@ TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
         t.Open();
         GameLaunchContext::SetMode(c.before);
         ASSERT_TRUE(t.host.Press(Path(Menu, c.button)));
+        const std::string tapped = c.confirm != nullptr ? c.confirm : Path(Menu, c.button);
+        if (c.confirm != nullptr) {
+            EXPECT_EQ(GameLaunchContext::Mode(), c.before) << "nothing starts before the answer";
+            ASSERT_TRUE(t.host.Press(tapped));
+        }
         EXPECT_EQ(GameLaunchContext::Mode(), c.after);
-        EXPECT_TRUE(t.host.Press(Path(Menu, c.button))); // a double tap starts one load
+        EXPECT_EQ(t.host.Press(tapped), c.confirm == nullptr); // a double tap starts one load
         EXPECT_EQ(t.ActiveSceneAfterLoad(), "Game");
         EXPECT_EQ(Engine::ReadAll(t.saveDirectory + "/save.json"), before); // the menu leaves the save alone
     }
@@ -284,7 +292,7 @@ TEST_F(MenuTest, PoliciesOpenAndClose) {
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/PolicyPanel"));
     ASSERT_TRUE(host.Press(Path(Menu, "PolicyButton")));
     EXPECT_TRUE(host.IsActive("MainMenuCanvas/PolicyPanel"));
-    EXPECT_EQ(Text("MainMenuCanvas/PolicyPanel/SafeArea/Card/Body"), UI::PolicyText);
+    EXPECT_EQ(Text("MainMenuCanvas/PolicyPanel/SafeArea/Card/BodyView/Scroll/Body"), UI::PolicyText);
     ASSERT_TRUE(host.Press("MainMenuCanvas/PolicyPanel/SafeArea/Card/CloseButton"));
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/PolicyPanel"));
 }
@@ -337,16 +345,19 @@ TEST_F(MenuTest, ArchiveWithoutASaveOrWithADamagedOne) {
     EXPECT_TRUE(host.IsActive("MainMenuCanvas/ArchivePanel"));
     const std::string empty = "尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。";
     EXPECT_EQ(Text(ArchiveContent), empty);
-    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    EXPECT_FALSE(host.Press(Path(Archive, "CluesTab"))) << "no pages to switch to";
+    Controller().ShowArchiveClues();
     EXPECT_EQ(Text(ArchiveContent), empty);
 
+    // A damaged save reads as Chinese on the page; the reader's detail goes to the log.
     std::filesystem::create_directories(saveDirectory);
     Engine::WriteAll(saveDirectory + "/save.json", "[]");
     Controller().OpenArchive();
     const std::string damaged = Text(ArchiveContent);
-    EXPECT_EQ(damaged.rfind("档案读取失败：\n主存档不可用：", 0), 0u) << damaged;
-    EXPECT_NE(damaged.find("；备份不可用：文件不存在"), std::string::npos) << damaged;
-    ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(damaged, "档案读取失败：\n存档文件已损坏或无法读取，档案暂时无法显示。");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "档案读取失败：主存档不可用："));
+    EXPECT_FALSE(host.IsClickable(Path(Archive, "EndingsTab")));
+    Controller().ShowArchiveEndings();
     EXPECT_EQ(Text(ArchiveContent), damaged);
     ASSERT_TRUE(host.Press(Path(Archive, "CloseButton")));
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/ArchivePanel"));

@@ -6,6 +6,8 @@ void Image::Draw(Painter& painter, const PixelRect& rect) const {
     const Engine::Color color = Painter::Multiply(_color, painter.Tint());
     if (_picture && _picture->pixels)
         painter.DrawPicture(rect, *_picture->pixels, _preserveAspect, color);
+    else if (_cornerRadius > 0.0f)
+        painter.FillRounded(rect, _cornerRadius * painter.Scale(), color);
     else
         painter.Fill(rect, color);
 }
@@ -16,6 +18,7 @@ void Image::Describe(DrawDigest& digest, const PixelRect& /*rect*/, PixelRect& /
     digest.Add(_color);
     digest.Add(_picture ? _picture->pixels.get() : nullptr);
     digest.Add(_preserveAspect);
+    digest.Add(_cornerRadius);
 }
 
 } // namespace Quietwick::Engine

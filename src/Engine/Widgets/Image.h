@@ -19,6 +19,9 @@ public:
     void SetPicture(std::optional<Engine::Picture> picture) { _picture = std::move(picture); }
     Engine::Color Color() const { return _color; }
     void SetColor(Engine::Color color) { _color = color; }
+    // Rounds the corners of a plain panel, in reference pixels; pictures stay square.
+    float CornerRadius() const { return _cornerRadius; }
+    void SetCornerRadius(float radius) { _cornerRadius = radius; }
     bool PreserveAspect() const { return _preserveAspect; }
     void SetPreserveAspect(bool preserve) { _preserveAspect = preserve; }
     // Whether a tap on it stops there (true) or reaches what lies beneath; a panel over
@@ -33,6 +36,7 @@ public:
 private:
     std::optional<Engine::Picture> _picture;
     Engine::Color _color{};
+    float _cornerRadius{0.0f};
     bool _preserveAspect{false};
     bool _blocksTaps{true};
 };

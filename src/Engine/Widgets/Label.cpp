@@ -51,6 +51,7 @@ TextLayoutSettings Label::Settings(float pixelWidth, float pixelHeight, float sc
     settings.wrapping = _wrapping ? TextWrapping::Wrap : TextWrapping::NoWrap;
     settings.lineSpacing = _lineSpacing;
     settings.richText = _richText;
+    settings.spaceWidth = _spaceWidth;
     return settings;
 }
 
@@ -90,6 +91,7 @@ void Label::Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bound
     digest.Add(_wrapping);
     digest.Add(_richText);
     digest.Add(_lineSpacing);
+    digest.Add(_spaceWidth);
     digest.Add(_maxVisible);
     const TextLayout& layout = BlockFor(rect.Width(), rect.Height(), scale).Layout();
     const float margin = _fontSize * scale + std::max(0.0f, layout.contentWidth - rect.Width());
@@ -101,6 +103,10 @@ void Label::Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bound
 
 float Label::PreferredHeight() const {
     return Layout().contentHeight / _drawScale;
+}
+
+float Label::PreferredWidth() const {
+    return Layout().contentWidth / _drawScale;
 }
 
 int Label::CharacterCount() const {

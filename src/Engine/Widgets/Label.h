@@ -40,6 +40,9 @@ public:
     void SetRichText(bool richText) { _richText = richText; }
     float LineSpacing() const { return _lineSpacing; }
     void SetLineSpacing(float multiplier) { _lineSpacing = multiplier; }
+    // A space's width as a fraction of the font size; 0 keeps the face's own (TextLayoutSettings).
+    float SpaceWidth() const { return _spaceWidth; }
+    void SetSpaceWidth(float em) { _spaceWidth = em; }
 
     // Lays the text out now for the label's current rectangle.
     void ForceLayout();
@@ -62,6 +65,8 @@ public:
     int DrawLayer() const override { return 2; }
     // The height of the whole text as laid out at the label's width, in reference pixels.
     float PreferredHeight() const override;
+    // The width of the widest line as laid out, in reference pixels.
+    float PreferredWidth() const;
     void Draw(Painter& painter, const PixelRect& rect) const override;
     // Text may overflow its rectangle: the bounds cover what it lays out, with a glyph's room around it.
     void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;
@@ -77,6 +82,7 @@ private:
     bool _wrapping{true};
     bool _richText{true};
     float _lineSpacing{1.0f};
+    float _spaceWidth{0.0f};
     int _maxVisible{ShowAll};
     mutable std::optional<TextBlock> _block;
     // The scale the label was last drawn at: an immediate layout uses it, so the count and

@@ -67,7 +67,7 @@ bool Slider::Follow(Vector2 point) {
 }
 
 void Slider::Draw(Painter& painter, const PixelRect& rect) const {
-    const float h = rect.Height();
+    const float h = _barHeight > 0.0f ? std::min(_barHeight * painter.Scale(), rect.Height()) : rect.Height();
     const float cy = (rect.top + rect.bottom) / 2.0f;
     const float radius = h * 0.45f;
     const float trackHalf = std::max(h * 0.12f, 1.0f);
@@ -87,6 +87,7 @@ void Slider::Describe(DrawDigest& digest, const PixelRect& /*rect*/, PixelRect& 
     digest.Add(_min);
     digest.Add(_max);
     digest.Add(_interactable);
+    digest.Add(_barHeight);
     digest.Add(_colors.track);
     digest.Add(_colors.fill);
     digest.Add(_colors.handle);

@@ -47,6 +47,10 @@ public:
     void SetInteractable(bool interactable) { _interactable = interactable; }
     bool IsClickable() const { return _interactable && IsActiveAndEnabled(); }
 
+    // The height of the bar drawn (track and handle), centred in a rectangle that may be
+    // taller so that it is easy to hit; 0 draws it as tall as the rectangle.
+    float BarHeight() const { return _barHeight; }
+    void SetBarHeight(float referencePixels) { _barHeight = referencePixels; }
     const SliderColors& Colors() const { return _colors; }
     void SetColors(const SliderColors& colors) { _colors = colors; }
 
@@ -82,6 +86,7 @@ private:
     float _min{0.0f};
     float _max{1.0f};
     bool _interactable{true};
+    float _barHeight{0.0f};
     SliderColors _colors;
 };
 
