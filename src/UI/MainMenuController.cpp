@@ -48,14 +48,15 @@ void MainMenuController::Start() {
     }
     SetPanelActive(archivePanel, false);
     SetPanelActive(chapterPanel, false);
-    SetPanelActive(settingsPanel, false);
+    if (settings) {
+        SetPanelActive(settings->panel, false);
+    }
     SetPanelActive(policyPanel, false);
     SetPanelActive(newGameConfirmationPanel, false);
     if (tutorialPanel) {
         tutorialPanel->SetActive(Engine().Preferences().GetInt(TutorialSeenKey, 0) == 0);
     }
-    _settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    Systems::GameSettingsService::Apply(&*_settings, Engine().Preferences(), Engine().AudioListener());
+    Systems::GameSettingsService::Apply(nullptr, Engine().Preferences(), Engine().AudioListener());
 }
 
 void MainMenuController::ContinueGame() {
@@ -72,15 +73,14 @@ void MainMenuController::Update() {
     const std::array<std::pair<const Engine::Ref<Engine::GameObject>*, void (MainMenuController::*)()>, 6>
         panels{{
             {&chapterPanel, &MainMenuController::CloseChapterSelection},
-            {&settingsPanel, &MainMenuController::CloseSettings},
+            {settings ? &settings->panel : nullptr, &MainMenuController::CloseSettings},
             {&policyPanel, &MainMenuController::ClosePolicies},
             {&archivePanel, &MainMenuController::CloseArchive},
             {&tutorialPanel, &MainMenuController::DismissTutorial},
             {&newGameConfirmationPanel, &MainMenuController::CancelNewGame},
         }};
     for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-        const Engine::Ref<Engine::GameObject>& panel = *it->first;
-        if (panel && panel->ActiveSelf()) {
+        if (it->first != nullptr && *it->first && (*it->first)->ActiveSelf()) {
             (this->*it->second)();
             return;
         }
@@ -179,89 +179,44 @@ void MainMenuController::SelectChapter(std::int32_t night) {
 }
 
 void MainMenuController::OpenSettings() {
-    if (!settingsPanel) {
-        return;
-    }
-    _settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    SetPanelActive(settingsPanel, true);
-    if (masterVolumeSlider) {
-        masterVolumeSlider->SetValueWithoutNotify(_settings->masterVolume);
-    }
-    if (ambienceVolumeSlider) {
-        ambienceVolumeSlider->SetValueWithoutNotify(_settings->ambienceVolume);
-    }
-    if (effectsVolumeSlider) {
-        effectsVolumeSlider->SetValueWithoutNotify(_settings->effectsVolume);
-    }
-    RefreshSettingsLabels();
-}
-
-void MainMenuController::EnsureSettings() {
-    if (!_settings) {
-        _settings = Systems::GameSettingsService::Load(Engine().Preferences());
+    if (settings) {
+        settings->Open();
     }
 }
 
-void MainMenuController::SaveSettings() {
-    EnsureSettings();
-    Systems::GameSettingsService::Save(&*_settings, Engine().Preferences(), Engine().AudioListener());
+SettingsPanel& MainMenuController::Settings() {
+    if (!settings) {
+        settings = Object().AddComponent<SettingsPanel>();
+    }
+    return *settings;
 }
 
 void MainMenuController::SetMasterVolume(float value) {
-    EnsureSettings();
-    _settings->masterVolume = value;
-    SaveSettings();
+    Settings().SetMasterVolume(value);
 }
 
 void MainMenuController::SetAmbienceVolume(float value) {
-    EnsureSettings();
-    _settings->ambienceVolume = value;
-    SaveSettings();
+    Settings().SetAmbienceVolume(value);
 }
 
 void MainMenuController::SetEffectsVolume(float value) {
-    EnsureSettings();
-    _settings->effectsVolume = value;
-    SaveSettings();
+    Settings().SetEffectsVolume(value);
 }
 
 void MainMenuController::CycleTextSpeed() {
-    EnsureSettings();
-    _settings->textSpeed = (_settings->textSpeed + 1) % 3;
-    SaveSettings();
-    RefreshSettingsLabels();
+    Settings().CycleTextSpeed();
 }
 
 void MainMenuController::ToggleVibration() {
-    EnsureSettings();
-    _settings->vibrationEnabled = !_settings->vibrationEnabled;
-    SaveSettings();
-    RefreshSettingsLabels();
+    Settings().ToggleVibration();
 }
 
 void MainMenuController::ToggleLargeText() {
-    EnsureSettings();
-    _settings->largeText = !_settings->largeText;
-    SaveSettings();
-    RefreshSettingsLabels();
-}
-
-void MainMenuController::RefreshSettingsLabels() {
-    EnsureSettings();
-    if (textSpeedLabel) {
-        textSpeedLabel->SetText("文字/语音速度：" + std::string(_settings->TextSpeedName()));
-    }
-    if (vibrationLabel) {
-        vibrationLabel->SetText(std::string("震动：") + (_settings->vibrationEnabled ? "开" : "关"));
-    }
-    if (largeTextLabel) {
-        largeTextLabel->SetText(std::string("正文字号：") + (_settings->largeText ? "大" : "标准"));
-    }
+    Settings().ToggleLargeText();
 }
 
 void MainMenuController::CloseSettings() {
-    SaveSettings();
-    SetPanelActive(settingsPanel, false);
+    Settings().Close();
 }
 
 void MainMenuController::OpenPolicies() {

@@ -5,8 +5,7 @@
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/ScrollView.h"
-#include "Engine/Widgets/Slider.h"
-#include "Systems/GameSettingsData.h"
+#include "UI/SettingsPanel.h"
 
 #include <cstdint>
 #include <optional>
@@ -38,13 +37,8 @@ public:
     Engine::Ref<Engine::GameObject> chapterPanel;
     Engine::Ref<Engine::GameObject> chapterRoot;
     Engine::Ref<Engine::Button> chapterButtonTemplate;
-    Engine::Ref<Engine::GameObject> settingsPanel;
-    Engine::Ref<Engine::Slider> masterVolumeSlider;
-    Engine::Ref<Engine::Slider> ambienceVolumeSlider;
-    Engine::Ref<Engine::Slider> effectsVolumeSlider;
-    Engine::Ref<Engine::Label> textSpeedLabel;
-    Engine::Ref<Engine::Label> vibrationLabel;
-    Engine::Ref<Engine::Label> largeTextLabel;
+    // The settings panel the game's pause menu shows too; its sliders and labels are its own.
+    Engine::Ref<SettingsPanel> settings;
     Engine::Ref<Engine::GameObject> policyPanel;
     Engine::Ref<Engine::GameObject> newGameConfirmationPanel;
     Engine::Ref<Engine::Button> archiveGuestsTab;
@@ -65,6 +59,8 @@ public:
     void CloseChapterSelection();
     void SelectChapter(std::int32_t night);
 
+    // The settings operations are the panel's (SettingsPanel); without one bound they edit
+    // the stored settings all the same.
     void OpenSettings();
     void CloseSettings();
     void SetMasterVolume(float value);
@@ -94,9 +90,7 @@ protected:
     void Update() override;
 
 private:
-    void RefreshSettingsLabels();
-    void EnsureSettings();
-    void SaveSettings();
+    SettingsPanel& Settings();
     void ClearChapterButtons();
     std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
     void ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text);
@@ -108,7 +102,6 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChapterButtons;
     std::optional<Core::GameState> _archiveState;
-    std::optional<Systems::GameSettingsData> _settings;
 };
 
 } // namespace Quietwick::UI

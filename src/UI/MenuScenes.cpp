@@ -6,6 +6,7 @@
 #include "Launch/SceneNames.h"
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
+#include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 
 #include <string>
@@ -46,25 +47,6 @@ Engine::Button& CardButton(GameObject& card, std::string name, std::string_view 
 void CardBody(GameObject& object, float extraTop = 0) {
     Theme::Fill(object, Theme::Space::CardPadding, Theme::CardContentTop + extraTop,
                 Theme::Space::CardPadding, Theme::CardButtonBand);
-}
-
-Engine::Slider& VolumeRow(GameObject& parent, std::string name, std::string_view caption, float top,
-                          Engine::Ref<MainMenuController> menu, void (MainMenuController::*setter)(float)) {
-    Engine::Label& label =
-        Theme::Text(parent, name + "Label", caption, Type::Caption, TextDim, TextAlignment::Left);
-    Theme::TopBand(label.Object(), top, 52, Theme::Space::CardPadding);
-    GameObject& object = parent.CreateChild(std::move(name));
-    // A row one tap tall around a thinner bar, so that a thumb finds it.
-    Theme::TopBand(object, top + 52, TapHeight, Theme::Space::CardPadding);
-    auto& slider = object.AddComponent<Engine::Slider>();
-    slider.SetRange(0.0f, 1.0f);
-    slider.SetBarHeight(72);
-    slider.AddValueChangedHandler([menu, setter](float value) {
-        if (menu) {
-            (menu.Get()->*setter)(value);
-        }
-    });
-    return slider;
 }
 
 void BuildHeader(GameObject& safeArea) {
@@ -148,43 +130,6 @@ void BuildChapterPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
     bindings.chapterPanel = Theme::OverlayOf(card);
     bindings.chapterRoot = list;
     bindings.chapterButtonTemplate = chapterTemplate;
-}
-
-void BuildSettingsPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
-                        MainMenuController& bindings) {
-    GameObject& card = Theme::Overlay(canvas, "SettingsPanel", "设置");
-    constexpr float RowHeight = 52 + TapHeight + 16;
-    float top = Theme::CardContentTop;
-    bindings.masterVolumeSlider =
-        VolumeRow(card, "MasterVolumeSlider", "主音量", top, menu, &MainMenuController::SetMasterVolume);
-    top += RowHeight;
-    bindings.ambienceVolumeSlider = VolumeRow(card, "AmbienceVolumeSlider", "环境音量", top, menu,
-                                              &MainMenuController::SetAmbienceVolume);
-    top += RowHeight;
-    bindings.effectsVolumeSlider = VolumeRow(card, "EffectsVolumeSlider", "音效与语音", top, menu,
-                                             &MainMenuController::SetEffectsVolume);
-    top += RowHeight + Theme::Space::Medium;
-
-    struct Toggle {
-        const char* name;
-        MenuAction action;
-        Engine::Ref<Engine::Label> MainMenuController::*label;
-    };
-    const Toggle toggles[] = {
-        {"TextSpeedButton", &MainMenuController::CycleTextSpeed, &MainMenuController::textSpeedLabel},
-        {"VibrationButton", &MainMenuController::ToggleVibration, &MainMenuController::vibrationLabel},
-        {"LargeTextButton", &MainMenuController::ToggleLargeText, &MainMenuController::largeTextLabel},
-    };
-    for (const Toggle& toggle : toggles) {
-        auto& button = MenuButton(card, toggle.name, "", ButtonStyle::Secondary, menu, toggle.action);
-        Theme::TopBand(button.Object(), top, TapHeight, Theme::Space::CardPadding);
-        bindings.*toggle.label =
-            button.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
-        top += TapHeight + Theme::Space::Medium;
-    }
-
-    CardButton(card, "CloseButton", "完成", ButtonStyle::Primary, menu, &MainMenuController::CloseSettings);
-    bindings.settingsPanel = Theme::OverlayOf(card);
 }
 
 void BuildPolicyPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
@@ -284,7 +229,7 @@ void BuildMainMenuScene(Engine::Scene& scene) {
     // Panels come last so that they are drawn over the menu; the back key closes the one
     // drawn last first.
     BuildChapterPanel(canvas, ref, menu);
-    BuildSettingsPanel(canvas, ref, menu);
+    menu.settings = BuildSettingsPanel(canvas, "SafeArea");
     BuildPolicyPanel(canvas, ref, menu);
     BuildArchivePanel(canvas, ref, menu);
     BuildTutorialPanel(canvas, ref, menu);

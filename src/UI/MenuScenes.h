@@ -21,8 +21,8 @@ void BuildBootstrapScene(Engine::Scene& scene);
 //       content and buttons; text that can grow scrolls (a ScrollView at .../Scroll):
 //       TutorialPanel: BodyView/Scroll/Body, DismissButton
 //       ChapterPanel: Note, List/Chapter_1..5, ChapterButtonTemplate, CloseButton
-//       SettingsPanel: MasterVolumeSlider, AmbienceVolumeSlider, EffectsVolumeSlider,
-//                      TextSpeedButton, VibrationButton, LargeTextButton, CloseButton
+//       SettingsPanel: Body/Content/{MasterVolumeSlider, ..., SkipReadButton}, CloseButton
+//                      (BuildSettingsPanel)
 //       PolicyPanel: BodyView/Scroll/Body, CloseButton
 //       ArchivePanel: GuestsTab, CluesTab, EndingsTab, Page/Scroll/Content, CloseButton
 //       NewGameConfirmationPanel: Question, ConfirmButton, CancelButton

@@ -11,6 +11,7 @@
 #include "Engine/Widgets/ScrollView.h"
 #include "Engine/Widgets/Slider.h"
 #include "Engine/Widgets/Widget.h"
+#include "Systems/ReaderSettings.h"
 
 #include <functional>
 #include <string>
@@ -51,6 +52,22 @@ inline constexpr float Body = 40;      // dialogue, choices, pages
 inline constexpr float BodyLarge = 46; // body with the large-text setting
 inline constexpr float Caption = 36;   // meters, speaker, notes, descriptions
 inline constexpr float CaptionLarge = 40;
+
+// The third text size, 特大.
+inline constexpr float BodyExtraLarge = 54;
+inline constexpr float CaptionExtraLarge = 46;
+
+// The dialogue's and the speaker's sizes at the player's text size.
+constexpr float BodyAt(Systems::TextSize size) {
+    return size == Systems::TextSize::ExtraLarge ? BodyExtraLarge
+           : size == Systems::TextSize::Large    ? BodyLarge
+                                                 : Body;
+}
+constexpr float CaptionAt(Systems::TextSize size) {
+    return size == Systems::TextSize::ExtraLarge ? CaptionExtraLarge
+           : size == Systems::TextSize::Large    ? CaptionLarge
+                                                 : Caption;
+}
 } // namespace Type
 
 // Spacing; every left edge of a screen's content sits at Margin, and inside a card at

@@ -30,7 +30,7 @@ constexpr const char* Menu = "MainMenuCanvas/SafeArea/Menu/";
 constexpr const char* ContinuePath = "MainMenuCanvas/SafeArea/Menu/ContinueButton";
 constexpr const char* ChapterPath = "MainMenuCanvas/SafeArea/Menu/ChapterButton";
 constexpr const char* ChapterList = "MainMenuCanvas/ChapterPanel/SafeArea/Card/List";
-constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/";
+constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/Body/Content/";
 constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Page/Scroll/Content";
 constexpr const char* Archive = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
 
@@ -281,7 +281,7 @@ TEST_F(MenuTest, SettingsAreWrittenOnEveryChangeButNotOnOpening) {
     EXPECT_EQ(host.Preferences().GetInt(GameSettingsService::LargeTextKey, -1), 1);
 
     const int beforeClose = host.Preferences().FlushCount();
-    ASSERT_TRUE(host.Press(Path(Settings, "CloseButton")));
+    ASSERT_TRUE(host.Press("MainMenuCanvas/SettingsPanel/SafeArea/Card/CloseButton"));
     EXPECT_EQ(host.Preferences().FlushCount(), beforeClose + 1);
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/SettingsPanel"));
     EXPECT_EQ(GameSettingsService::Load(host.Preferences()).effectsVolume, 0.25f);
