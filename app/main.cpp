@@ -3,10 +3,12 @@
 
 #include "AppOptions.h"
 #include "Engine/Backends/Posix/DataDirectory.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Backends/Sdl/SdlHost.h"
 #include "Engine/Storage/FilePreferences.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/SceneNames.h"
+#include "Systems/ReadNodeStore.h"
 #include "UI/GameScene.h"
 #include "UI/MenuScenes.h"
 
@@ -92,6 +94,13 @@ int main(int argc, char** argv) {
     }
     Core::GameBootstrap::InstallStartupHook(runtime);
     UI::RegisterMenuScenes(runtime);
-    UI::RegisterGameScene(runtime);
+    // The read lines live beside the preferences, for as long as the app runs.
+    UI::GameSceneStores stores;
+    stores.readNodes = std::make_shared<Systems::ReadNodeStore>(dataDirectory->string(),
+                                                                std::make_shared<Engine::PosixFileSystem>());
+    if (!stores.readNodes->LoadError().empty()) {
+        runtime.Log().Warning("已读记录无法读取，将从头记录：" + stores.readNodes->LoadError());
+    }
+    UI::RegisterGameScene(runtime, {}, std::move(stores));
     return host.Run(Core::SceneNames::Bootstrap);
 }

@@ -5,13 +5,17 @@
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
 #include "UI/GameScreenController.h"
+#include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
+#include "UI/SessionHistory.h"
+#include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace Quietwick::UI {
@@ -39,6 +43,10 @@ constexpr float BoxPaddingSide = 64; // the dialogue's left edge, the speaker's 
 constexpr float ShortestBox = 300;
 constexpr float TallestBox = 640;
 constexpr float ShortestPortrait = 240;
+constexpr float TopButtonWidth = 176;
+constexpr float ReaderButtonWidth = 196;
+constexpr float ReaderBarWidth = 2 * ReaderButtonWidth + Theme::Space::Small;
+constexpr float ReaderBarLift = PlateRise + 8; // clear of the speaker plate, however wide
 
 // The game screen from the bottom up, in the thumb's reach: the choices (as many rows as are
 // offered, scrolling when they cannot fit) or the continue button, the dialogue box as tall
@@ -53,6 +61,7 @@ public:
     Engine::Ref<Engine::Label> dialogue;
     Engine::Ref<Engine::RectTransform> speakerPlate;
     Engine::Ref<Engine::Label> speaker;
+    Engine::Ref<Engine::RectTransform> readerBar;
     Engine::Ref<Engine::RectTransform> portrait;
     Engine::Ref<Engine::GameObject> upgrades;
     Engine::Ref<Engine::RectTransform> summaryView;
@@ -95,7 +104,7 @@ void GameScreenLayout::Arrange() {
     if (choices && choices->ActiveSelf() && choiceList) {
         const float needed = choiceLayout ? choiceLayout->PreferredHeight() : TapHeight;
         // At least one row always shows; the rest scrolls when the screen is short.
-        const float fits = room - box - PlateRise - 2 * Gap - ShortestPortrait;
+        const float fits = room - box - ReaderBarLift - TapHeight - 2 * Gap - ShortestPortrait;
         const float shown = std::max(std::min(needed, fits), TapHeight);
         SetBand(*choiceList, bottom, shown, Margin);
         bottom += shown + Gap;
@@ -106,7 +115,13 @@ void GameScreenLayout::Arrange() {
     if (dialogueBox) {
         SetBand(*dialogueBox, bottom, box, Margin);
     }
-    bottom += box + PlateRise + Gap;
+    const float boxTop = bottom + box;
+    if (readerBar) {
+        Set(*readerBar, {1, 0}, {1, 0},
+            {-Margin - Theme::Space::Medium - ReaderBarWidth, boxTop + ReaderBarLift},
+            {-Margin - Theme::Space::Medium, boxTop + ReaderBarLift + TapHeight});
+    }
+    bottom = boxTop + ReaderBarLift + TapHeight + Gap;
     if (speakerPlate && speaker) {
         // As wide as the speaker's name, within the box.
         const float width = std::min(speaker->PreferredWidth() + 2 * Theme::Space::Medium + 2,
@@ -156,9 +171,25 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
     return portraits;
 }
 
+// The ids of the nodes with a voice clip: the history marks their lines as ones to replay.
+std::set<std::string, std::less<>> VoicedNodes(Engine::Runtime& runtime) {
+    std::set<std::string, std::less<>> ids;
+    for (const std::filesystem::path& root : runtime.Assets().Roots()) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(root / "Voice", error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string extension = it->path().extension().string();
+            if (it->is_regular_file(error) && (extension == ".wav" || extension == ".ogg")) {
+                ids.insert(it->path().stem().string());
+            }
+        }
+    }
+    return ids;
+}
+
 } // namespace
 
-void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
+void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const GameSceneStores& stores) {
     Engine::Runtime& runtime = scene.Engine();
 
     // The audio comes first, so that its channels exist when the screen renders its first node.
@@ -184,13 +215,18 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     Theme::Place(rule, {0, 0}, {1, 0}, {Margin, 0}, {-Margin, 2});
     Engine::Label& night =
         Theme::Text(top, "NightText", "", Type::Heading, Palette::Sign, TextAlignment::Left);
-    Theme::Place(night.Object(), {0, 1}, {1, 1}, {Margin, -92}, {-280, -24});
+    constexpr float TopButtons = Margin + 2 * TopButtonWidth + Theme::Space::Medium;
+    Theme::Place(night.Object(), {0, 1}, {1, 1}, {Margin, -92}, {-TopButtons, -24});
     Engine::Label& stats =
         Theme::Text(top, "StatsText", "", Type::Caption, Palette::Fluorescent, TextAlignment::Left);
-    Theme::Place(stats.Object(), {0, 1}, {1, 1}, {Margin, -164}, {-280, -104});
+    Theme::Place(stats.Object(), {0, 1}, {1, 1}, {Margin, -164}, {-TopButtons, -104});
     stats.SetSpaceWidth(0.3f);
     Engine::Button& pause = Theme::MakeButton(top, "PauseButton", "暂停", ButtonStyle::Secondary);
-    Theme::Place(pause.Object(), {1, 1}, {1, 1}, {-Margin - 200, -26 - TapHeight}, {-Margin, -26});
+    Theme::Place(pause.Object(), {1, 1}, {1, 1}, {-Margin - TopButtonWidth, -26 - TapHeight}, {-Margin, -26});
+    Engine::Button& historyOpen = Theme::MakeButton(top, "HistoryButton", "历史", ButtonStyle::Secondary);
+    Theme::Place(historyOpen.Object(), {1, 1}, {1, 1},
+                 {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
+                 {-Margin - TopButtonWidth - Theme::Space::Small, -26});
 
     // Portrait of the speaking guest, above the dialogue box.
     GameObject& portraitObject = safe.CreateChild("Portrait");
@@ -215,6 +251,15 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     Engine::Label& marker = Theme::Text(box, "LineMarker", "▼", Type::Caption, Palette::Fluorescent);
     Theme::Place(marker.Object(), {1, 0}, {1, 0}, {-BoxPaddingSide, 8}, {-16, 56});
     marker.Object().SetActive(false);
+    auto& pull = box.AddComponent<HistoryPull>(); // a drag up or the wheel on the box
+
+    // Auto and skip above the box's right end; each is marked while it is on.
+    GameObject& readerBar = safe.CreateChild("ReaderBar");
+    readerBar.AddComponent<Engine::RectTransform>();
+    Engine::Button& autoButton = Theme::MakeButton(readerBar, "AutoButton", "自动", ButtonStyle::Tab);
+    Theme::Place(autoButton.Object(), {0, 0}, {0, 1}, {0, 0}, {ReaderButtonWidth, 0});
+    Engine::Button& skipButton = Theme::MakeButton(readerBar, "SkipButton", "快进", ButtonStyle::Tab);
+    Theme::Place(skipButton.Object(), {1, 0}, {1, 1}, {-ReaderButtonWidth, 0}, {0, 0});
 
     // Choices stack in a scroll view at the bottom; the template stays hidden.
     GameObject& choiceList = safe.CreateChild("ChoiceList");
@@ -278,13 +323,17 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     settlementPanel.SetActive(false);
 
     GameObject& pauseCard =
-        Theme::Dialog(canvas, "PausePanel", "暂停", 176 + 3 * TapHeight + 2 * Gap + 48, "Safe");
+        Theme::Dialog(canvas, "PausePanel", "暂停", 176 + 5 * TapHeight + 4 * Gap + 48, "Safe");
     GameObject& pausePanel = Theme::OverlayOf(pauseCard);
     Engine::Button& resume = Theme::MakeButton(pauseCard, "ResumeButton", "继续值班", ButtonStyle::Primary);
+    Engine::Button& pauseHistory =
+        Theme::MakeButton(pauseCard, "HistoryButton", "历史", ButtonStyle::Secondary);
+    Engine::Button& pauseSettings =
+        Theme::MakeButton(pauseCard, "SettingsButton", "设置", ButtonStyle::Secondary);
     Engine::Button& menu = Theme::MakeButton(pauseCard, "MenuButton", "返回主菜单", ButtonStyle::Secondary);
     Engine::Button& quit = Theme::MakeButton(pauseCard, "QuitButton", "退出游戏", ButtonStyle::Secondary);
     float row = Theme::CardContentTop;
-    for (Engine::Button* button : {&resume, &menu, &quit}) {
+    for (Engine::Button* button : {&resume, &pauseHistory, &pauseSettings, &menu, &quit}) {
         Theme::TopBand(button->Object(), row, TapHeight, Theme::Space::CardPadding);
         row += TapHeight + Gap;
     }
@@ -307,6 +356,12 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
                  {-Theme::Space::CardPadding, Theme::Space::CardPadding + TapHeight});
     quitPanel.SetActive(false);
 
+    // Over everything, the pause panel included: the history and the settings it opens.
+    HistoryPanel& historyPanel = BuildHistoryPanel(canvas, "Safe");
+    historyPanel.prototypeAudio = audio;
+    historyPanel.voicedNodes = VoicedNodes(runtime);
+    SettingsPanel& settingsPanel = BuildSettingsPanel(canvas, "Safe");
+
     layout.choiceList = choiceList.GetComponent<Engine::RectTransform>();
     layout.choices = choices;
     layout.choiceLayout = choiceLayout;
@@ -315,6 +370,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     layout.dialogue = dialogue;
     layout.speakerPlate = plate.GetComponent<Engine::RectTransform>();
     layout.speaker = speaker;
+    layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
     layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
     layout.upgrades = upgrades;
     layout.summaryView = summaryView.GetComponent<Engine::RectTransform>();
@@ -350,6 +406,13 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.lineMarker = marker.Object();
     screen.toast = toast;
     screen.toastText = toastText;
+    screen.historyButton = historyOpen;
+    screen.autoButton = autoButton;
+    screen.skipButton = skipButton;
+    screen.historyPanel = historyPanel;
+    screen.settingsPanel = settingsPanel;
+    screen.readNodes = stores.readNodes;
+    screen.history = stores.history;
 
     const Engine::Ref<GameScreenController> controller(screen);
     Theme::OnClick(tapArea, controller, &GameScreenController::TapScreen);
@@ -361,12 +424,26 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     Theme::OnClick(quit, controller, &GameScreenController::ShowQuitConfirmation);
     Theme::OnClick(confirmQuit, controller, &GameScreenController::QuitGame);
     Theme::OnClick(cancelQuit, controller, &GameScreenController::CancelQuit);
+    Theme::OnClick(historyOpen, controller, &GameScreenController::OpenHistory);
+    Theme::OnClick(pauseHistory, controller, &GameScreenController::OpenHistory);
+    Theme::OnClick(pauseSettings, controller, &GameScreenController::OpenSettings);
+    Theme::OnClick(autoButton, controller, &GameScreenController::ToggleAuto);
+    Theme::OnClick(skipButton, controller, &GameScreenController::ToggleSkip);
+    pull.pulled = [controller] {
+        if (controller) {
+            controller->OpenHistory();
+        }
+    };
 }
 
-void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content) {
-    runtime.RegisterScene(
-        std::string(Core::SceneNames::Game),
-        [content = std::move(content)](Engine::Scene& scene) { BuildGameScene(scene, content); });
+void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content, GameSceneStores stores) {
+    if (!stores.history) {
+        stores.history = std::make_shared<SessionHistory>();
+    }
+    runtime.RegisterScene(std::string(Core::SceneNames::Game),
+                          [content = std::move(content), stores = std::move(stores)](Engine::Scene& scene) {
+                              BuildGameScene(scene, content, stores);
+                          });
 }
 
 } // namespace Quietwick::UI

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Quietwick::Systems {
+class ReadNodeStore;
+}
 
 namespace Quietwick::Engine {
 class Runtime;
@@ -10,12 +15,22 @@ class Scene;
 
 namespace Quietwick::UI {
 
+class SessionHistory;
+
 // What the game scene binds by asset path: the nights in night order and the folder whose
 // pictures are the portraits (each picture's file name is its portrait id).
 struct GameSceneContent {
     std::vector<std::string> nightAssets{"narrative/night1", "narrative/night2", "narrative/night3",
                                          "narrative/night4", "narrative/night5"};
     std::string portraitFolder{"portraits"};
+};
+
+// What the game scenes of one app session share: the lines this device has read (what skip
+// goes through; none: no line counts as read) and the history one night hands to the next
+// (RegisterGameScene makes one when none is given).
+struct GameSceneStores {
+    std::shared_ptr<Systems::ReadNodeStore> readNodes;
+    std::shared_ptr<SessionHistory> history;
 };
 
 // Object paths of the game scene's controls, for input scripts and tests.
@@ -30,6 +45,9 @@ struct GameScenePaths {
     static constexpr const char* Stats = "GameCanvas/Safe/TopBar/StatsText";
     static constexpr const char* Night = "GameCanvas/Safe/TopBar/NightText";
     static constexpr const char* PauseButton = "GameCanvas/Safe/TopBar/PauseButton";
+    static constexpr const char* HistoryButton = "GameCanvas/Safe/TopBar/HistoryButton";
+    static constexpr const char* AutoButton = "GameCanvas/Safe/ReaderBar/AutoButton";
+    static constexpr const char* SkipButton = "GameCanvas/Safe/ReaderBar/SkipButton";
     static constexpr const char* Portrait = "GameCanvas/Safe/Portrait";
     static constexpr const char* ChoiceList = "GameCanvas/Safe/ChoiceList"; // the scroll view
     static constexpr const char* Choices = "GameCanvas/Safe/ChoiceList/Choices";
@@ -46,16 +64,26 @@ struct GameScenePaths {
     static constexpr const char* ResumeButton = "GameCanvas/PausePanel/Safe/Card/ResumeButton";
     static constexpr const char* MenuButton = "GameCanvas/PausePanel/Safe/Card/MenuButton";
     static constexpr const char* QuitButton = "GameCanvas/PausePanel/Safe/Card/QuitButton";
+    static constexpr const char* PauseHistoryButton = "GameCanvas/PausePanel/Safe/Card/HistoryButton";
+    static constexpr const char* PauseSettingsButton = "GameCanvas/PausePanel/Safe/Card/SettingsButton";
     static constexpr const char* QuitConfirmationPanel = "GameCanvas/QuitConfirmationPanel";
     static constexpr const char* ConfirmQuitButton =
         "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
     static constexpr const char* CancelQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/CancelButton";
+    static constexpr const char* HistoryPanel = "GameCanvas/HistoryPanel";
+    static constexpr const char* HistoryRows = "GameCanvas/HistoryPanel/Safe/Card/Body/Content"; // Row_0..
+    static constexpr const char* HistoryCloseButton = "GameCanvas/HistoryPanel/Safe/Card/CloseButton";
+    static constexpr const char* SettingsPanel = "GameCanvas/SettingsPanel";
+    static constexpr const char* SettingsRows = "GameCanvas/SettingsPanel/Safe/Card/Body/Content";
+    static constexpr const char* SettingsCloseButton = "GameCanvas/SettingsPanel/Safe/Card/CloseButton";
 };
 
 // Lays out the game screen for a phone in portrait (1080 reference pixels wide, 1920 or
-// taller), from the bottom up: choices or continue, the dialogue box, the portrait.
-void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content);
+// taller), from the bottom up: choices or continue, the dialogue box, the auto and skip
+// switches above its right end, the portrait; history and pause at the top right.
+void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content,
+                    const GameSceneStores& stores = {});
 // Registers BuildGameScene under the scene name "Game".
-void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content = {});
+void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content = {}, GameSceneStores stores = {});
 
 } // namespace Quietwick::UI

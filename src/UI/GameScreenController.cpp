@@ -12,7 +12,11 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
 #include "Systems/NightStartTexts.h"
+#include "Systems/ReaderSettings.h"
+#include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/SessionHistory.h"
+#include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -60,6 +64,13 @@ Core::GameState* GameScreenController::CurrentState() const {
 }
 
 void GameScreenController::Awake() {
+    if (settingsPanel) {
+        settingsPanel->changed = [self = Engine::Ref<GameScreenController>(this)] {
+            if (self) {
+                self->ApplySettingsChange();
+            }
+        };
+    }
     InitializeSession();
 }
 
@@ -67,6 +78,10 @@ void GameScreenController::InitializeSession() {
     _saveService = std::make_unique<Systems::SaveService>();
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
+    if (!history) {
+        history = std::make_shared<SessionHistory>();
+    }
+    const bool historyContinues = history->Continues(*_state);
 
     if (narrativeNights.empty()) {
         ShowError("未绑定分夜剧情 JSON。");
@@ -98,8 +113,40 @@ void GameScreenController::InitializeSession() {
         ShowError(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
         return;
     }
+    if (!historyContinues) {
+        RebuildHistory(*database);
+    }
+    // A night opens in the mode the player left the last one in, or chose in the settings.
+    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
+    if (reading.skipRead || reading.autoAdvance) {
+        _reader.SetMode(reading.skipRead ? ReaderControls::Mode::Skip : ReaderControls::Mode::Auto,
+                        Engine().RealtimeSinceStartup());
+    }
     SaveCheckpoint();
     RenderCurrentNode();
+}
+
+// The history of a state another screen did not leave: every bound night is read for the
+// lines its keys name (the night being played is parsed already).
+void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& currentNight) {
+    const auto current = static_cast<std::size_t>(_state->currentNight) - 1;
+    std::vector<std::optional<Narrative::NarrativeDatabase>> parsed(narrativeNights.size());
+    std::vector<const Narrative::NarrativeDatabase*> nights(narrativeNights.size(), nullptr);
+    for (std::size_t i = 0; i < narrativeNights.size(); ++i) {
+        if (i == current) {
+            nights[i] = &currentNight;
+            continue;
+        }
+        std::optional<Narrative::NarrativeValidationResult> validation;
+        std::string error;
+        if (narrativeNights[i] != nullptr &&
+            Narrative::NarrativeConfigService::TryParse(narrativeNights[i]->text, parsed[i], validation,
+                                                        error) &&
+            parsed[i].has_value()) {
+            nights[i] = &*parsed[i];
+        }
+    }
+    history->Lines().Rebuild(_state->executedActions.Values(), nights);
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
@@ -117,12 +164,25 @@ Core::GameState GameScreenController::CreateOrLoadState() {
 }
 
 void GameScreenController::ApplyPresentationSettings() {
-    const bool large = Systems::GameSettingsService::Load(Engine().Preferences()).largeText;
+    const Systems::TextSize size =
+        Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
+                            Systems::ReaderSettingsService::Load(Engine().Preferences()));
     if (dialogueText) {
-        dialogueText->SetFontSize(large ? Theme::Type::BodyLarge : Theme::Type::Body);
+        dialogueText->SetFontSize(Theme::Type::BodyAt(size));
     }
     if (speakerText) {
-        speakerText->SetFontSize(large ? Theme::Type::CaptionLarge : Theme::Type::Caption);
+        speakerText->SetFontSize(Theme::Type::CaptionAt(size));
+    }
+}
+
+// A change in the settings panel, on the line on screen: its size, its reveal, its volume.
+void GameScreenController::ApplySettingsChange() {
+    ApplyPresentationSettings();
+    if (typewriter) {
+        typewriter->ApplySettings();
+    }
+    if (prototypeAudio) {
+        prototypeAudio->ApplyVolumes();
     }
 }
 
@@ -134,6 +194,21 @@ void GameScreenController::RenderCurrentNode() {
     }
     const Narrative::EventNode& node = _session->CurrentNode();
     const Core::GameState& state = _session->State();
+    const std::vector<const Narrative::ChoiceData*> choices = _session->GetAvailableChoices();
+    const bool hasChoices = !choices.empty();
+    _isTerminal = Systems::EndOfNightService::IsTerminal(node, choices.size());
+    _offersChoices = hasChoices;
+    _lineRead = readNodes && readNodes->IsRead(node.id);
+    if (readNodes) {
+        readNodes->MarkRead(node.id);
+    }
+    if (history) {
+        history->Lines().AddLine(state.currentNight, node);
+    }
+    ReaderLine shown;
+    shown.canContinue = !hasChoices && !_isTerminal;
+    shown.read = _lineRead;
+    const bool skipping = _reader.LineShown(shown, Engine().RealtimeSinceStartup());
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
     // A scene without the speaker, stats or dialogue label still plays the story; it only
@@ -143,22 +218,34 @@ void GameScreenController::RenderCurrentNode() {
                                                                : std::string_view(node.speaker));
     }
     ReleaseDialogueVoice();
-    _activeVoiceClip = Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
-    if (_activeVoiceClip.IsEmpty()) {
-        Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
-    }
-    if (typewriter) {
-        typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
-    } else {
-        if (dialogueText) {
+    if (skipping) {
+        // A line read before, gone through whole and silent: its voice is not even loaded.
+        if (typewriter) {
+            typewriter->Show(node.text);
+        } else if (dialogueText) {
             dialogueText->SetText(node.text);
         }
-        if (prototypeAudio) {
-            const float multiplier =
-                Systems::GameSettingsService::Load(Engine().Preferences()).DialogueSpeedMultiplier();
-            prototypeAudio->PlayDialogueVoice(_activeVoiceClip, node.speaker, multiplier);
+    } else {
+        _activeVoiceClip =
+            Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
+        if (_activeVoiceClip.IsEmpty()) {
+            Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
+        }
+        if (typewriter) {
+            typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
+        } else {
+            if (dialogueText) {
+                dialogueText->SetText(node.text);
+            }
+            if (prototypeAudio) {
+                const float multiplier =
+                    Systems::GameSettingsService::Load(Engine().Preferences()).DialogueSpeedMultiplier();
+                prototypeAudio->PlayDialogueVoice(_activeVoiceClip, node.speaker, multiplier);
+            }
         }
     }
+    _lineCharacters =
+        dialogueText ? static_cast<std::size_t>(std::max(dialogueText->CharacterCount(), 0)) : 0;
     if (nightText) {
         nightText->SetText("第 " + std::to_string(state.currentNight) + " 夜");
     }
@@ -166,8 +253,6 @@ void GameScreenController::RenderCurrentNode() {
         statsText->SetText(StatsLine(state));
     }
 
-    const std::vector<const Narrative::ChoiceData*> choices = _session->GetAvailableChoices();
-    const bool hasChoices = !choices.empty();
     SetActiveIfBound(choicesRoot, hasChoices);
     if (choiceScroll) {
         choiceScroll->ScrollToTop();
@@ -179,7 +264,6 @@ void GameScreenController::RenderCurrentNode() {
         CreateChoiceButton(*choice);
     }
     std::string_view label = ContinueLabel;
-    _isTerminal = Systems::EndOfNightService::IsTerminal(node, choices.size());
     if (_isTerminal) {
         label = node.IsEnding() ? "查看结局" : "夜班结算";
     }
@@ -265,11 +349,25 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
     if (!_session) {
         return;
     }
+    _reader.Stop();
     const Standing before = CurrentStanding();
+    // The session keeps its nodes for its whole life, so these stay valid across the step.
+    const Narrative::EventNode& node = _session->CurrentNode();
+    const Narrative::ChoiceData* taken = nullptr;
+    for (const Narrative::ChoiceData* choice : _session->GetAvailableChoices()) {
+        if (choice->id == choiceId) {
+            taken = choice;
+            break;
+        }
+    }
+    const std::int32_t night = _session->State().currentNight;
     std::string error;
     if (!_session->TrySelectChoice(choiceId, error)) {
         ShowError(error);
         return;
+    }
+    if (history && taken != nullptr) {
+        history->Lines().AddChoice(night, node, *taken);
     }
     if (prototypeAudio) {
         prototypeAudio->PlayConfirm();
@@ -281,6 +379,10 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
 }
 
 void GameScreenController::Advance() {
+    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
+        _reader.Stop(); // the tap that ends auto or skip does nothing else
+        return;
+    }
     if (typewriter && typewriter->IsPlaying()) {
         CompleteReveal();
         return;
@@ -288,6 +390,10 @@ void GameScreenController::Advance() {
     if (InRevealDebounce()) {
         return;
     }
+    GoOn();
+}
+
+void GameScreenController::GoOn() {
     if (_isTerminal && _session) {
         switch (Systems::EndOfNightService::Classify(_session->State(), _session->CurrentNode())) {
         case Systems::EndOfNightService::Kind::ReplayComplete:
@@ -320,12 +426,114 @@ void GameScreenController::TapScreen() {
     if (!_session || _settlementVisible) {
         return;
     }
+    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
+        _reader.Stop();
+        return;
+    }
     if (typewriter && typewriter->IsPlaying()) {
         CompleteReveal();
         return;
     }
     if (!_isTerminal && continueButton && continueButton->IsClickable()) {
         Advance();
+    }
+}
+
+// Auto and skip go on as continue does, except that they never close the night and a line
+// they finish holds nothing back.
+void GameScreenController::ReaderStep() {
+    if (typewriter && typewriter->IsPlaying()) {
+        typewriter->Complete();
+        return;
+    }
+    if (!_isTerminal) {
+        GoOn();
+    }
+}
+
+ReaderLine GameScreenController::CurrentLine() const {
+    ReaderLine line;
+    line.revealing = typewriter && typewriter->IsPlaying();
+    line.voicePlaying = prototypeAudio && prototypeAudio->IsDialogueVoicePlaying();
+    line.canContinue = _session && !_offersChoices && !_isTerminal;
+    line.read = _lineRead;
+    line.characters = _lineCharacters;
+    return line;
+}
+
+bool GameScreenController::PanelOpen() const {
+    const auto shown = [](const Engine::Ref<Engine::GameObject>& panel) {
+        return panel && panel->ActiveSelf();
+    };
+    return _settlementVisible || shown(pausePanel) || shown(quitConfirmationPanel) ||
+           (historyPanel && historyPanel->IsOpen()) || (settingsPanel && settingsPanel->IsOpen());
+}
+
+void GameScreenController::ToggleAuto() {
+    _reader.SetMode(_reader.IsAuto() ? ReaderControls::Mode::Off : ReaderControls::Mode::Auto,
+                    Engine().RealtimeSinceStartup());
+    StoreReaderMode();
+    RefreshReaderButtons();
+}
+
+void GameScreenController::ToggleSkip() {
+    _reader.SetMode(_reader.IsSkip() ? ReaderControls::Mode::Off : ReaderControls::Mode::Skip,
+                    Engine().RealtimeSinceStartup());
+    StoreReaderMode();
+    RefreshReaderButtons();
+}
+
+// What the player switched on is what the next night opens with; a mode that stopped by
+// itself (at a choice, on a tap) leaves the stored choice alone.
+void GameScreenController::StoreReaderMode() {
+    Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
+    reading.autoAdvance = _reader.IsAuto();
+    reading.skipRead = _reader.IsSkip();
+    Systems::ReaderSettingsService::Save(reading, Engine().Preferences());
+}
+
+void GameScreenController::RefreshReaderButtons() {
+    const ReaderLine line = CurrentLine();
+    const bool open = _session && !_settlementVisible;
+    const auto refresh = [](const Engine::Ref<Engine::Button>& button, bool interactable, bool selected) {
+        if (!button) {
+            return;
+        }
+        if (button->Interactable() != interactable) {
+            button->SetInteractable(interactable);
+        }
+        if (auto* look = button->GetComponent<Theme::ButtonLook>();
+            look != nullptr && look->Selected() != selected) {
+            look->SetSelected(selected);
+        }
+    };
+    // A mode that could not go on from this line is not offered; one that is on can always
+    // be switched off.
+    refresh(autoButton, open && (line.canContinue || _reader.IsAuto()), _reader.IsAuto());
+    refresh(skipButton, open && ((line.canContinue && line.read) || _reader.IsSkip()), _reader.IsSkip());
+    refresh(historyButton, !_settlementVisible, false);
+}
+
+void GameScreenController::OpenHistory() {
+    if (!historyPanel || _settlementVisible || !history) {
+        return;
+    }
+    _reader.Stop();
+    historyPanel->Open(history->Lines().Entries(),
+                       Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
+                                           Systems::ReaderSettingsService::Load(Engine().Preferences())));
+}
+
+void GameScreenController::CloseHistory() {
+    if (historyPanel) {
+        historyPanel->Close();
+    }
+}
+
+void GameScreenController::OpenSettings() {
+    if (settingsPanel) {
+        _reader.Stop();
+        settingsPanel->Open();
     }
 }
 
@@ -405,8 +613,20 @@ void GameScreenController::Update() {
     if (pauseButton && pauseButton->Interactable() == _settlementVisible) {
         pauseButton->SetInteractable(!_settlementVisible);
     }
+    if (PanelOpen()) {
+        _reader.Stop();
+    } else if (_session && _reader.Due(CurrentLine(), Engine().RealtimeSinceStartup())) {
+        ReaderStep();
+    }
+    RefreshReaderButtons();
+    // The back key closes what is on top: the settings or the history (over the pause panel
+    // or the screen), then the quit confirmation, else it toggles the pause panel.
     if (Engine().BackKeyPressed()) {
-        if (quitConfirmationPanel && quitConfirmationPanel->ActiveSelf()) {
+        if (settingsPanel && settingsPanel->IsOpen()) {
+            settingsPanel->Close();
+        } else if (historyPanel && historyPanel->IsOpen()) {
+            CloseHistory();
+        } else if (quitConfirmationPanel && quitConfirmationPanel->ActiveSelf()) {
             CancelQuit();
         } else {
             TogglePause();
@@ -416,12 +636,14 @@ void GameScreenController::Update() {
 
 void GameScreenController::OnApplicationPause(bool paused) {
     if (paused) {
+        _reader.Stop();
         SaveCheckpoint();
     }
 }
 
 void GameScreenController::OnApplicationFocus(bool focused) {
     if (!focused) {
+        _reader.Stop();
         SaveCheckpoint();
     }
 }
@@ -473,6 +695,13 @@ void GameScreenController::SaveCheckpoint() {
     const Systems::SaveOperationResult result = _saveService->Save(state);
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
+    } else if (history) {
+        history->Saved(*state);
+    }
+    // The read set goes with the checkpoints; a failed write is tried again at the next one.
+    std::string error;
+    if (readNodes && !readNodes->TryFlush(error)) {
+        Engine().Log().Error("已读记录写入失败：" + error);
     }
 }
 
@@ -486,6 +715,7 @@ void GameScreenController::ClearChoices() {
 }
 
 void GameScreenController::ShowError(std::string_view error) {
+    _reader.Stop();
     Engine().Log().Error(error);
     if (speakerText) {
         speakerText->SetText("系统提示");

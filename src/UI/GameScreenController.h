@@ -12,7 +12,9 @@
 #include "Engine/Widgets/ScrollView.h"
 #include "Narrative/NarrativeData.h"
 #include "Narrative/NarrativeSession.h"
+#include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
+#include "UI/ReaderControls.h"
 
 #include <memory>
 #include <optional>
@@ -22,7 +24,10 @@
 
 namespace Quietwick::UI {
 
+class HistoryPanel;
 class PrototypeAudioController;
+class SessionHistory;
+class SettingsPanel;
 class TypewriterText;
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture
@@ -75,6 +80,13 @@ public:
     Engine::Ref<Engine::GameObject> lineMarker;    // shown once the line is complete
     Engine::Ref<Engine::GameObject> toast;
     Engine::Ref<Engine::Label> toastText;
+    Engine::Ref<Engine::Button> historyButton; // like pause, not clickable while the night is closing
+    Engine::Ref<Engine::Button> autoButton;    // the reading modes, marked while on
+    Engine::Ref<Engine::Button> skipButton;
+    Engine::Ref<HistoryPanel> historyPanel;
+    Engine::Ref<SettingsPanel> settingsPanel;          // opened from the pause panel
+    std::shared_ptr<Systems::ReadNodeStore> readNodes; // none: no line counts as read
+    std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
@@ -95,6 +107,15 @@ public:
     void ReturnToMenu();
     // The settlement panel's continue button.
     void CompleteSettlement();
+
+    void OpenHistory();
+    void CloseHistory();
+    void OpenSettings();
+    // Each switches its mode on or off (the other off) and stores it as the mode a night
+    // opens with.
+    void ToggleAuto();
+    void ToggleSkip();
+    ReaderControls::Mode ReaderMode() const { return _reader.CurrentMode(); }
 
 protected:
     void Awake() override;
@@ -142,6 +163,17 @@ private:
     bool InRevealDebounce() const;
     void DropUpgradePrompt();
 
+    // Continues as the continue button does once no reveal is running: into the end of the
+    // night at a terminal node, else the next node.
+    void GoOn();
+    void ReaderStep();
+    ReaderLine CurrentLine() const;
+    bool PanelOpen() const;
+    void StoreReaderMode();
+    void RefreshReaderButtons();
+    void ApplySettingsChange();
+    void RebuildHistory(const Narrative::NarrativeDatabase& currentNight);
+
     Core::GameState* CurrentState() const;
     Engine::Button* CopyButton(const Engine::Button& original, Engine::GameObject& parent, std::string name);
 
@@ -158,6 +190,10 @@ private:
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
     double _toastUntil{-1.0};
+    ReaderControls _reader;
+    bool _offersChoices{false};
+    bool _lineRead{false}; // the node on screen had been read before this showing
+    std::size_t _lineCharacters{0};
 };
 
 } // namespace Quietwick::UI
