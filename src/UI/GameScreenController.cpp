@@ -200,7 +200,9 @@ void GameScreenController::RenderCurrentNode() {
     _offersChoices = hasChoices;
     _lineRead = readNodes && readNodes->IsRead(node.id);
     if (readNodes) {
+        // Written at once: the step's checkpoint came before the node was shown.
         readNodes->MarkRead(node.id);
+        FlushReadNodes();
     }
     if (history) {
         history->Lines().AddLine(state.currentNight, node);
@@ -270,6 +272,7 @@ void GameScreenController::RenderCurrentNode() {
     if (continueButton) {
         SetButtonLabel(continueButton.Get(), label);
     }
+    RefreshReaderButtons();
 }
 
 void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
@@ -698,7 +701,12 @@ void GameScreenController::SaveCheckpoint() {
     } else if (history) {
         history->Saved(*state);
     }
-    // The read set goes with the checkpoints; a failed write is tried again at the next one.
+    FlushReadNodes();
+}
+
+// Writes the read set when a line was read for the first time since the last write; a
+// failed write is tried again with the next checkpoint.
+void GameScreenController::FlushReadNodes() {
     std::string error;
     if (readNodes && !readNodes->TryFlush(error)) {
         Engine().Log().Error("已读记录写入失败：" + error);

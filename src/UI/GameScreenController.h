@@ -173,6 +173,7 @@ private:
     void RefreshReaderButtons();
     void ApplySettingsChange();
     void RebuildHistory(const Narrative::NarrativeDatabase& currentNight);
+    void FlushReadNodes();
 
     Core::GameState* CurrentState() const;
     Engine::Button* CopyButton(const Engine::Button& original, Engine::GameObject& parent, std::string name);
