@@ -186,6 +186,7 @@ void GameScreenController::RenderCurrentNode() {
     if (continueButton) {
         SetButtonLabel(continueButton.Get(), label);
     }
+    RefreshLineMarker();
 }
 
 void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
@@ -332,6 +333,16 @@ void GameScreenController::TapScreen() {
 void GameScreenController::CompleteReveal() {
     typewriter->Complete();
     _revealCompletedAt = Engine().RealtimeSinceStartup();
+    RefreshLineMarker();
+}
+
+void GameScreenController::RefreshLineMarker() {
+    if (lineMarker) {
+        const bool shown = _session && (!typewriter || !typewriter->IsPlaying()) && !_settlementVisible;
+        if (lineMarker->ActiveSelf() != shown) {
+            lineMarker->SetActive(shown);
+        }
+    }
 }
 
 bool GameScreenController::InRevealDebounce() const {
@@ -393,12 +404,7 @@ void GameScreenController::Update() {
             button->SetInteractable(choicesOpen);
         }
     }
-    if (lineMarker) {
-        const bool shown = _session && typewriterIdle && !_settlementVisible;
-        if (lineMarker->ActiveSelf() != shown) {
-            lineMarker->SetActive(shown);
-        }
-    }
+    RefreshLineMarker();
     if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
         toast->SetActive(false);
     }

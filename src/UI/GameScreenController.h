@@ -139,6 +139,7 @@ private:
     Standing CurrentStanding() const;
     void ShowChangeToast(const Standing& before);
     void CompleteReveal();
+    void RefreshLineMarker();
     bool InRevealDebounce() const;
     void DropUpgradePrompt();
 
