@@ -11,8 +11,8 @@
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <string_view>
 
 namespace Quietwick::UI {
 
@@ -129,16 +129,14 @@ void GameScreenLayout::Arrange() {
 
 std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::string& folder) {
     std::vector<std::string> ids;
-    for (const std::filesystem::path& root : runtime.Assets().Roots()) {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(root / folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const std::filesystem::path& path = it->path();
-            const std::string extension = path.extension().string();
-            if (it->is_regular_file(error) &&
-                (extension == ".png" || extension == ".jpg" || extension == ".jpeg")) {
-                ids.push_back(path.stem().string());
-            }
+    for (const std::string& name : runtime.Assets().List(folder)) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+            ids.push_back(name.substr(0, dot));
         }
     }
     std::sort(ids.begin(), ids.end());
@@ -350,6 +348,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.lineMarker = marker.Object();
     screen.toast = toast;
     screen.toastText = toastText;
+    screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
     const Engine::Ref<GameScreenController> controller(screen);
     Theme::OnClick(tapArea, controller, &GameScreenController::TapScreen);

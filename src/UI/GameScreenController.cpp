@@ -64,7 +64,6 @@ void GameScreenController::Awake() {
 }
 
 void GameScreenController::InitializeSession() {
-    _saveService = std::make_unique<Systems::SaveService>();
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
 
@@ -103,8 +102,9 @@ void GameScreenController::InitializeSession() {
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
-    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && _saveService->HasAnySave()) {
-        Systems::SaveLoadResult loaded = _saveService->Load();
+    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
+        saveService->HasAnySave()) {
+        Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
@@ -473,10 +473,10 @@ void GameScreenController::ReturnToMenu() {
 
 void GameScreenController::SaveCheckpoint() {
     Core::GameState* state = CurrentState();
-    if (state == nullptr || !_saveService) {
+    if (state == nullptr || !saveService) {
         return;
     }
-    const Systems::SaveOperationResult result = _saveService->Save(state);
+    const Systems::SaveOperationResult result = saveService->Save(state);
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
     }

@@ -75,6 +75,8 @@ public:
     Engine::Ref<Engine::GameObject> lineMarker;    // shown once the line is complete
     Engine::Ref<Engine::GameObject> toast;
     Engine::Ref<Engine::Label> toastText;
+    // The save slot the run is continued from and saved to; unbound, nothing is saved.
+    std::shared_ptr<Systems::SaveService> saveService;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
@@ -149,7 +151,6 @@ private:
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
     std::unique_ptr<Narrative::NarrativeSession> _session;
-    std::unique_ptr<Systems::SaveService> _saveService;
     std::unique_ptr<Core::GameState> _state; // shared with the session by reference
     bool _isTerminal{false};
     bool _settlementVisible{false};

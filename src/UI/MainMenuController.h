@@ -7,8 +7,10 @@
 #include "Engine/Widgets/ScrollView.h"
 #include "Engine/Widgets/Slider.h"
 #include "Systems/GameSettingsData.h"
+#include "Systems/SaveService.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,8 @@ public:
     Engine::Ref<Engine::Button> archiveCluesTab;
     Engine::Ref<Engine::Button> archiveEndingsTab;
     Engine::Ref<Engine::ScrollView> archiveScroll;
+    // The save slot it reads (and writes for a chapter replay); unbound, there is no save.
+    std::shared_ptr<Systems::SaveService> saveService;
 
     void ContinueGame();
     // The new-game button: asks first when a save exists (and the confirmation is bound),

@@ -1,3 +1,4 @@
+#include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Input/PointerInput.h"
 #include "Engine/Scene/Scene.h"
@@ -37,7 +38,6 @@ struct GameSceneTest : testing::Test {
                         (std::string("quietwick-scene-") + std::to_string(getpid()) + "-" +
                          testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDirectory);
-        setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
     }
     void TearDown() override {
         host.reset();
@@ -45,8 +45,9 @@ struct GameSceneTest : testing::Test {
     }
     void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content, Engine::RectF safeArea,
               int width = 1080, int height = 2400, bool largeText = false) {
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = std::move(roots);
+        options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Device().SetScreen(width, height, safeArea);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, largeText ? 1 : 0);
@@ -57,7 +58,8 @@ struct GameSceneTest : testing::Test {
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));
     }
     GameState Saved() const {
-        const auto loaded = Systems::SaveService((dataDirectory / "SaveData").string()).Load();
+        const auto loaded =
+            Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem()).Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Data().value_or(GameState{});
     }
