@@ -300,6 +300,7 @@ TEST_F(FiveChoiceScene, TheSpeakerPlateFitsItsNameAndTheToastTellsWhatChanged) {
 TEST_F(FiveChoiceScene, WhatAPlayerReadsAndTapsIsLargeEnough) {
     OpenAt(360, 800, {0, 0, 360, 800});
     host->StepSeconds(10);
+    EXPECT_EQ(UI::Testing::TooSmallForAPhone(*host), std::vector<std::string>{});
     for (const char* label : {Paths::Dialogue, Paths::Speaker, Paths::Stats, Paths::Night}) {
         EXPECT_GE(host->LabelFontSize(label).value_or(0), 36) << label;
     }

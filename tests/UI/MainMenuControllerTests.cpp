@@ -4,6 +4,7 @@
 #include "Engine/Widgets/Slider.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
+#include "SceneTestSupport.h"
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
@@ -552,4 +553,12 @@ TEST_F(MenuTest, AllThirtyEightCluesScrollToTheLastLine) {
 
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
     EXPECT_EQ(view->Offset(), 0) << "another page starts at its top";
+}
+
+TEST_F(MenuTest, EverythingToReadOrTapIsLargeEnoughForAPhone) {
+    Save(Completed());
+    host.Device().SetScreen(360, 800, {0, 16, 360, 760});
+    Open();
+    ASSERT_TRUE(host.Press(Path(Menu, "ChapterButton"))); // the chapter buttons exist once opened
+    EXPECT_EQ(UI::Testing::TooSmallForAPhone(host), std::vector<std::string>{});
 }
