@@ -259,9 +259,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     upgradeLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& upgradeTemplate =
         Theme::MakeButton(upgrades, "UpgradeTemplate", "", ButtonStyle::Choice, Type::Body);
-    upgradeTemplate.Object()
-        .GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes)
-        ->SetLineSpacing(1.25f);
+    auto* upgradeLabel =
+        upgradeTemplate.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
+    upgradeLabel->SetLineSpacing(1.25f);
+    Theme::Fill(upgradeLabel->Object(), 40, 12, 40, 12); // inside the card's padding already
     upgradeTemplate.Object().SetActive(false);
     GameObject& summaryView = card.CreateChild("SummaryView");
     summaryView.AddComponent<Engine::RectTransform>();
