@@ -51,6 +51,7 @@ public:
     Engine::Ref<Engine::RectTransform> continueButton;
     Engine::Ref<Engine::RectTransform> dialogueBox;
     Engine::Ref<Engine::Label> dialogue;
+    Engine::Ref<Engine::ScrollView> dialogueScroll;
     Engine::Ref<Engine::RectTransform> speakerPlate;
     Engine::Ref<Engine::Label> speaker;
     Engine::Ref<Engine::RectTransform> portrait;
@@ -63,6 +64,9 @@ public:
 protected:
     int ExecutionOrder() const override { return 1050; } // after the choice stack, before its scroll view
     void Update() override { Arrange(); }
+
+private:
+    std::string _shownText;
 };
 
 void Set(Engine::RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
@@ -105,6 +109,17 @@ void GameScreenLayout::Arrange() {
     }
     if (dialogueBox) {
         SetBand(*dialogueBox, bottom, box, Margin);
+    }
+    if (dialogue && dialogueScroll) {
+        // A new line starts at its top; while it is revealed, its newest line stays in view.
+        if (dialogue->Text() != _shownText) {
+            _shownText = dialogue->Text();
+            dialogueScroll->ScrollToTop();
+        }
+        if (dialogueScroll->CanScroll() && dialogue->MaxVisibleCharacters() < dialogue->CharacterCount()) {
+            const float room = box - BoxPaddingTop - BoxPaddingBottom;
+            dialogueScroll->SetOffset(std::max(dialogue->VisibleHeight() - room, 0.0f));
+        }
     }
     bottom += box + PlateRise + Gap;
     if (speakerPlate && speaker) {
@@ -205,10 +220,14 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
         Theme::Text(plate, "SpeakerText", "", Type::Caption, Palette::Text, TextAlignment::Left);
     Theme::Fill(speaker.Object(), Theme::Space::Medium, 0, Theme::Space::Medium, 0);
     speaker.SetWrapping(false);
+    // A line longer than the tallest box scrolls inside it, following the reveal.
+    GameObject& dialogueView = box.CreateChild("DialogueView");
+    Theme::Fill(dialogueView, BoxPaddingSide, BoxPaddingTop, BoxPaddingSide, BoxPaddingBottom);
+    auto& dialogueScroll = dialogueView.AddComponent<Engine::ScrollView>();
     Engine::Label& dialogue =
-        Theme::Text(box, "DialogueText", "", Type::Body, Palette::Text, TextAlignment::TopLeft);
-    Theme::Fill(dialogue.Object(), BoxPaddingSide, BoxPaddingTop, BoxPaddingSide, BoxPaddingBottom);
+        Theme::Text(dialogueView, "DialogueText", "", Type::Body, Palette::Text, TextAlignment::TopLeft);
     dialogue.SetLineSpacing(1.3f);
+    dialogueScroll.SetContent(dialogue.Object());
     auto& typewriter = dialogue.Object().AddComponent<TypewriterText>();
     Engine::Label& marker = Theme::Text(box, "LineMarker", "▼", Type::Caption, Palette::Fluorescent);
     Theme::Place(marker.Object(), {1, 0}, {1, 0}, {-BoxPaddingSide, 8}, {-16, 56});
@@ -312,6 +331,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     layout.continueButton = next.Object().GetComponent<Engine::RectTransform>();
     layout.dialogueBox = box.GetComponent<Engine::RectTransform>();
     layout.dialogue = dialogue;
+    layout.dialogueScroll = dialogueScroll;
     layout.speakerPlate = plate.GetComponent<Engine::RectTransform>();
     layout.speaker = speaker;
     layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();

@@ -25,7 +25,8 @@ struct GameScenePaths {
     static constexpr const char* Speaker = "GameCanvas/Safe/DialogueBox/SpeakerPlate/SpeakerText";
     static constexpr const char* SpeakerPlate = "GameCanvas/Safe/DialogueBox/SpeakerPlate";
     static constexpr const char* DialogueBox = "GameCanvas/Safe/DialogueBox";
-    static constexpr const char* Dialogue = "GameCanvas/Safe/DialogueBox/DialogueText";
+    static constexpr const char* Dialogue = "GameCanvas/Safe/DialogueBox/DialogueView/DialogueText";
+    static constexpr const char* DialogueView = "GameCanvas/Safe/DialogueBox/DialogueView"; // the scroll view
     static constexpr const char* LineMarker = "GameCanvas/Safe/DialogueBox/LineMarker";
     static constexpr const char* Stats = "GameCanvas/Safe/TopBar/StatsText";
     static constexpr const char* Night = "GameCanvas/Safe/TopBar/NightText";

@@ -13,6 +13,7 @@
 #include "Systems/SaveService.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
+#include "UI/TypewriterText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -309,4 +310,30 @@ TEST_F(FiveChoiceScene, WhatAPlayerReadsAndTapsIsLargeEnough) {
           Paths::ConfirmQuitButton, Paths::CancelQuitButton, Paths::SettlementContinueButton}) {
         EXPECT_GE(Rect(*host, tap).height, 132) << tap;
     }
+}
+
+TEST_F(FiveChoiceScene, ALineLongerThanTheTallestBoxScrollsInsideItFollowingTheReveal) {
+    Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, {0, 0, 360, 800}, 360, 800);
+    std::string story;
+    for (int i = 0; i < 16; ++i)
+        story += "店里的灯一盏一盏地暗下去，只剩收银台上方那一根还亮着。";
+    host->Engine().FindFirst<UI::TypewriterText>()->Play(story);
+    auto* view = host->Engine().Find(Paths::DialogueView)->GetComponent<Engine::ScrollView>();
+    auto* label = host->Engine().Find(Paths::Dialogue)->GetComponent<Engine::Label>();
+    host->StepFrame();
+    ASSERT_TRUE(view->CanScroll());
+    EXPECT_EQ(view->Offset(), 0) << "it starts at its first line";
+    const Engine::RectF box = Rect(*host, Paths::DialogueBox);
+    EXPECT_LE(box.height, 640 + 0.01f) << "the box stops growing";
+    EXPECT_LE(box.y + box.height, Rect(*host, Paths::TapArea).height - 184) << "below the top bar";
+
+    host->StepSeconds(6);
+    ASSERT_TRUE(host->Engine().FindFirst<UI::TypewriterText>()->IsPlaying());
+    EXPECT_GT(view->Offset(), 0) << "the view has followed the reveal down";
+    EXPECT_NEAR(label->VisibleHeight() - view->Offset(), view->ViewportHeight(), 1.0)
+        << "the newest line sits at the bottom of the box";
+    host->StepSeconds(30);
+    view->ScrollToTop();
+    host->StepFrame();
+    EXPECT_EQ(view->Offset(), 0) << "a finished line stays where the player scrolls it";
 }
