@@ -371,6 +371,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.toastText = toastText;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
+    // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);
     Theme::OnClick(tapArea, controller, &GameScreenController::TapScreen);
     Theme::OnClick(next, controller, &GameScreenController::Advance);

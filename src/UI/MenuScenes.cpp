@@ -4,6 +4,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "Systems/GameSettingsData.h"
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/Theme.h"
@@ -59,7 +60,7 @@ Engine::Slider& VolumeRow(GameObject& parent, std::string name, std::string_view
     // A row one tap tall around a thinner bar, so that a thumb finds it.
     Theme::TopBand(object, top + 52, TapHeight, Theme::Space::CardPadding);
     auto& slider = object.AddComponent<Engine::Slider>();
-    slider.SetRange(0.0f, 1.0f);
+    slider.SetRange(Systems::GameSettingsData::MinVolume, Systems::GameSettingsData::MaxVolume);
     slider.SetBarHeight(72);
     slider.AddValueChangedHandler([menu, setter](float value) {
         if (menu) {
