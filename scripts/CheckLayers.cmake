@@ -40,13 +40,12 @@ set(rules
   "app|*")
 
 # Known upward includes still being removed. Each entry is "FILE|INCLUDE"; keep this empty.
-set(pending_exceptions
-  "src/Engine/Text/FontLibrary.cpp|Engine/Backends/Fontconfig/FontLocator.h"
-  "src/Engine/Storage/FilePreferences.cpp|Engine/Backends/Posix/DataDirectory.h"
-  "src/Engine/Storage/FilePreferences.cpp|Engine/Backends/Posix/PosixFileSystem.h"
-  "src/Systems/SaveService.cpp|Engine/Backends/Posix/DataDirectory.h"
-  "src/Systems/SaveService.cpp|Engine/Backends/Posix/PosixFileSystem.h"
-  "src/Engine/Audio/AudioClip.cpp|SDL.h")
+set(pending_exceptions)
+
+# The whole platforms at the edge (the test backend, the desktop) are built from the system
+# pieces beside them; no backend includes a platform, and the pieces include no backend.
+set(platform_backends "Engine/Backends/Headless;Engine/Backends/Sdl")
+set(backend_pieces "Engine/Backends/Posix;Engine/Backends/Fontconfig")
 
 set(system_only_in_backends "SDL|SDL2/|fontconfig/|emscripten")
 
@@ -101,10 +100,13 @@ foreach(file IN LISTS sources)
   if(allowed STREQUAL "*")
     set(anything TRUE)
   endif()
-  # A backend may include its own folder, never another backend's.
+  # A backend may include its own folder, and a platform the pieces, never another backend.
   if(folder STREQUAL "Engine/Backends")
     string(REGEX MATCH "^Engine/Backends/[^/]+" own "${logical}")
     list(APPEND allowed "${own}")
+    if(own IN_LIST platform_backends)
+      list(APPEND allowed ${backend_pieces})
+    endif()
   else()
     list(APPEND allowed "${folder}")
   endif()

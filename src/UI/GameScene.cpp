@@ -4,6 +4,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "Systems/ReadNodeStore.h"
 #include "UI/GameScreenController.h"
 #include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
@@ -14,9 +15,9 @@
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <memory>
 #include <set>
-#include <system_error>
+#include <string_view>
 
 namespace Quietwick::UI {
 
@@ -59,6 +60,7 @@ public:
     Engine::Ref<Engine::RectTransform> continueButton;
     Engine::Ref<Engine::RectTransform> dialogueBox;
     Engine::Ref<Engine::Label> dialogue;
+    Engine::Ref<Engine::ScrollView> dialogueScroll;
     Engine::Ref<Engine::RectTransform> speakerPlate;
     Engine::Ref<Engine::Label> speaker;
     Engine::Ref<Engine::RectTransform> readerBar;
@@ -72,6 +74,9 @@ public:
 protected:
     int ExecutionOrder() const override { return 1050; } // after the choice stack, before its scroll view
     void Update() override { Arrange(); }
+
+private:
+    std::string _shownText;
 };
 
 void Set(Engine::RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
@@ -115,6 +120,17 @@ void GameScreenLayout::Arrange() {
     if (dialogueBox) {
         SetBand(*dialogueBox, bottom, box, Margin);
     }
+    if (dialogue && dialogueScroll) {
+        // A new line starts at its top; while it is revealed, its newest line stays in view.
+        if (dialogue->Text() != _shownText) {
+            _shownText = dialogue->Text();
+            dialogueScroll->ScrollToTop();
+        }
+        if (dialogueScroll->CanScroll() && dialogue->MaxVisibleCharacters() < dialogue->CharacterCount()) {
+            const float room = box - BoxPaddingTop - BoxPaddingBottom;
+            dialogueScroll->SetOffset(std::max(dialogue->VisibleHeight() - room, 0.0f));
+        }
+    }
     const float boxTop = bottom + box;
     if (readerBar) {
         Set(*readerBar, {1, 0}, {1, 0},
@@ -144,16 +160,14 @@ void GameScreenLayout::Arrange() {
 
 std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::string& folder) {
     std::vector<std::string> ids;
-    for (const std::filesystem::path& root : runtime.Assets().Roots()) {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(root / folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const std::filesystem::path& path = it->path();
-            const std::string extension = path.extension().string();
-            if (it->is_regular_file(error) &&
-                (extension == ".png" || extension == ".jpg" || extension == ".jpeg")) {
-                ids.push_back(path.stem().string());
-            }
+    for (const std::string& name : runtime.Assets().List(folder)) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+            ids.push_back(name.substr(0, dot));
         }
     }
     std::sort(ids.begin(), ids.end());
@@ -174,14 +188,14 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
 // The ids of the nodes with a voice clip: the history marks their lines as ones to replay.
 std::set<std::string, std::less<>> VoicedNodes(Engine::Runtime& runtime) {
     std::set<std::string, std::less<>> ids;
-    for (const std::filesystem::path& root : runtime.Assets().Roots()) {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(root / "Voice", error), end; !error && it != end;
-             it.increment(error)) {
-            const std::string extension = it->path().extension().string();
-            if (it->is_regular_file(error) && (extension == ".wav" || extension == ".ogg")) {
-                ids.insert(it->path().stem().string());
-            }
+    for (const std::string& name : runtime.Assets().List("Voice")) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".wav" || extension == ".ogg") {
+            ids.insert(name.substr(0, dot));
         }
     }
     return ids;
@@ -243,10 +257,14 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
         Theme::Text(plate, "SpeakerText", "", Type::Caption, Palette::Text, TextAlignment::Left);
     Theme::Fill(speaker.Object(), Theme::Space::Medium, 0, Theme::Space::Medium, 0);
     speaker.SetWrapping(false);
+    // A line longer than the tallest box scrolls inside it, following the reveal.
+    GameObject& dialogueView = box.CreateChild("DialogueView");
+    Theme::Fill(dialogueView, BoxPaddingSide, BoxPaddingTop, BoxPaddingSide, BoxPaddingBottom);
+    auto& dialogueScroll = dialogueView.AddComponent<Engine::ScrollView>();
     Engine::Label& dialogue =
-        Theme::Text(box, "DialogueText", "", Type::Body, Palette::Text, TextAlignment::TopLeft);
-    Theme::Fill(dialogue.Object(), BoxPaddingSide, BoxPaddingTop, BoxPaddingSide, BoxPaddingBottom);
+        Theme::Text(dialogueView, "DialogueText", "", Type::Body, Palette::Text, TextAlignment::TopLeft);
     dialogue.SetLineSpacing(1.3f);
+    dialogueScroll.SetContent(dialogue.Object());
     auto& typewriter = dialogue.Object().AddComponent<TypewriterText>();
     Engine::Label& marker = Theme::Text(box, "LineMarker", "▼", Type::Caption, Palette::Fluorescent);
     Theme::Place(marker.Object(), {1, 0}, {1, 0}, {-BoxPaddingSide, 8}, {-16, 56});
@@ -306,9 +324,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     upgradeLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& upgradeTemplate =
         Theme::MakeButton(upgrades, "UpgradeTemplate", "", ButtonStyle::Choice, Type::Body);
-    upgradeTemplate.Object()
-        .GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes)
-        ->SetLineSpacing(1.25f);
+    auto* upgradeLabel =
+        upgradeTemplate.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
+    upgradeLabel->SetLineSpacing(1.25f);
+    Theme::Fill(upgradeLabel->Object(), 40, 12, 40, 12); // inside the card's padding already
     upgradeTemplate.Object().SetActive(false);
     GameObject& summaryView = card.CreateChild("SummaryView");
     summaryView.AddComponent<Engine::RectTransform>();
@@ -368,6 +387,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.continueButton = next.Object().GetComponent<Engine::RectTransform>();
     layout.dialogueBox = box.GetComponent<Engine::RectTransform>();
     layout.dialogue = dialogue;
+    layout.dialogueScroll = dialogueScroll;
     layout.speakerPlate = plate.GetComponent<Engine::RectTransform>();
     layout.speaker = speaker;
     layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
@@ -413,7 +433,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.settingsPanel = settingsPanel;
     screen.readNodes = stores.readNodes;
     screen.history = stores.history;
+    screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
+    // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);
     Theme::OnClick(tapArea, controller, &GameScreenController::TapScreen);
     Theme::OnClick(next, controller, &GameScreenController::Advance);
@@ -439,6 +461,16 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content, GameSceneStores stores) {
     if (!stores.history) {
         stores.history = std::make_shared<SessionHistory>();
+    }
+    // The read lines live beside the preferences, read once for as long as the app runs.
+    if (!stores.readNodes) {
+        if (const std::optional<std::string> directory = runtime.Storage().DataDirectory()) {
+            stores.readNodes =
+                std::make_shared<Systems::ReadNodeStore>(*directory, runtime.Storage().FileSystem());
+            if (!stores.readNodes->LoadError().empty()) {
+                runtime.Log().Warning("已读记录无法读取，将重新记录：" + stores.readNodes->LoadError());
+            }
+        }
     }
     runtime.RegisterScene(std::string(Core::SceneNames::Game),
                           [content = std::move(content), stores = std::move(stores)](Engine::Scene& scene) {

@@ -26,8 +26,9 @@ struct GameSceneContent {
 };
 
 // What the game scenes of one app session share: the lines this device has read (what skip
-// goes through; none: no line counts as read) and the history one night hands to the next
-// (RegisterGameScene makes one when none is given).
+// goes through; none: no line counts as read) and the history one night hands to the next.
+// RegisterGameScene makes each that is not given: the read set from the platform's data
+// directory, when there is one.
 struct GameSceneStores {
     std::shared_ptr<Systems::ReadNodeStore> readNodes;
     std::shared_ptr<SessionHistory> history;
@@ -40,7 +41,8 @@ struct GameScenePaths {
     static constexpr const char* Speaker = "GameCanvas/Safe/DialogueBox/SpeakerPlate/SpeakerText";
     static constexpr const char* SpeakerPlate = "GameCanvas/Safe/DialogueBox/SpeakerPlate";
     static constexpr const char* DialogueBox = "GameCanvas/Safe/DialogueBox";
-    static constexpr const char* Dialogue = "GameCanvas/Safe/DialogueBox/DialogueText";
+    static constexpr const char* Dialogue = "GameCanvas/Safe/DialogueBox/DialogueView/DialogueText";
+    static constexpr const char* DialogueView = "GameCanvas/Safe/DialogueBox/DialogueView"; // the scroll view
     static constexpr const char* LineMarker = "GameCanvas/Safe/DialogueBox/LineMarker";
     static constexpr const char* Stats = "GameCanvas/Safe/TopBar/StatsText";
     static constexpr const char* Night = "GameCanvas/Safe/TopBar/NightText";

@@ -75,7 +75,6 @@ void GameScreenController::Awake() {
 }
 
 void GameScreenController::InitializeSession() {
-    _saveService = std::make_unique<Systems::SaveService>();
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
     if (!history) {
@@ -150,8 +149,9 @@ void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& cu
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
-    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && _saveService->HasAnySave()) {
-        Systems::SaveLoadResult loaded = _saveService->Load();
+    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
+        saveService->HasAnySave()) {
+        Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
@@ -272,6 +272,7 @@ void GameScreenController::RenderCurrentNode() {
     if (continueButton) {
         SetButtonLabel(continueButton.Get(), label);
     }
+    RefreshLineMarker();
     RefreshReaderButtons();
 }
 
@@ -341,7 +342,11 @@ void GameScreenController::CreateChoiceButton(const Narrative::ChoiceData& choic
     if (button == nullptr) {
         return;
     }
-    button->AddClickHandler([this, choiceId = choice.id] { SelectChoice(choiceId); });
+    button->AddClickHandler([self = Engine::Ref<GameScreenController>(this), choiceId = choice.id] {
+        if (self) {
+            self->SelectChoice(choiceId);
+        }
+    });
     // Not clickable until the text is revealed, from the moment it appears.
     button->SetInteractable(!typewriter || !typewriter->IsPlaying());
     SetButtonLabel(button, choice.text);
@@ -543,6 +548,16 @@ void GameScreenController::OpenSettings() {
 void GameScreenController::CompleteReveal() {
     typewriter->Complete();
     _revealCompletedAt = Engine().RealtimeSinceStartup();
+    RefreshLineMarker();
+}
+
+void GameScreenController::RefreshLineMarker() {
+    if (lineMarker) {
+        const bool shown = _session && (!typewriter || !typewriter->IsPlaying()) && !_settlementVisible;
+        if (lineMarker->ActiveSelf() != shown) {
+            lineMarker->SetActive(shown);
+        }
+    }
 }
 
 bool GameScreenController::InRevealDebounce() const {
@@ -604,12 +619,7 @@ void GameScreenController::Update() {
             button->SetInteractable(choicesOpen);
         }
     }
-    if (lineMarker) {
-        const bool shown = _session && typewriterIdle && !_settlementVisible;
-        if (lineMarker->ActiveSelf() != shown) {
-            lineMarker->SetActive(shown);
-        }
-    }
+    RefreshLineMarker();
     if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
         toast->SetActive(false);
     }
@@ -692,10 +702,10 @@ void GameScreenController::ReturnToMenu() {
 
 void GameScreenController::SaveCheckpoint() {
     Core::GameState* state = CurrentState();
-    if (state == nullptr || !_saveService) {
+    if (state == nullptr || !saveService) {
         return;
     }
-    const Systems::SaveOperationResult result = _saveService->Save(state);
+    const Systems::SaveOperationResult result = saveService->Save(state);
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
     } else if (history) {
@@ -786,7 +796,11 @@ void GameScreenController::RenderUpgradeCandidates() {
         // so the player is never left on a panel without a way on.
         Engine::Button* button = CopyButton(*upgradeButtonTemplate, *upgradeRoot, NoUpgradeButtonName);
         if (button != nullptr) {
-            button->AddClickHandler([this] { CompleteNightWithoutUpgrade(); });
+            button->AddClickHandler([self = Engine::Ref<GameScreenController>(this)] {
+                if (self) {
+                    self->CompleteNightWithoutUpgrade();
+                }
+            });
             SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
             _spawnedUpgrades.emplace_back(button);
         }
@@ -799,7 +813,12 @@ void GameScreenController::RenderUpgradeCandidates() {
         if (button == nullptr) {
             continue;
         }
-        button->AddClickHandler([this, equipmentId = candidate.Id()] { SelectUpgrade(equipmentId); });
+        button->AddClickHandler(
+            [self = Engine::Ref<GameScreenController>(this), equipmentId = candidate.Id()] {
+                if (self) {
+                    self->SelectUpgrade(equipmentId);
+                }
+            });
         SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description()));
         _spawnedUpgrades.emplace_back(button);
     }

@@ -87,6 +87,8 @@ public:
     Engine::Ref<SettingsPanel> settingsPanel;          // opened from the pause panel
     std::shared_ptr<Systems::ReadNodeStore> readNodes; // none: no line counts as read
     std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
+    // The save slot the run is continued from and saved to; unbound, nothing is saved.
+    std::shared_ptr<Systems::SaveService> saveService;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
@@ -160,6 +162,7 @@ private:
     Standing CurrentStanding() const;
     void ShowChangeToast(const Standing& before);
     void CompleteReveal();
+    void RefreshLineMarker();
     bool InRevealDebounce() const;
     void DropUpgradePrompt();
 
@@ -180,9 +183,9 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
+    // Declared before the session that points into it, so that it is destroyed after it.
+    std::unique_ptr<Core::GameState> _state;
     std::unique_ptr<Narrative::NarrativeSession> _session;
-    std::unique_ptr<Systems::SaveService> _saveService;
-    std::unique_ptr<Core::GameState> _state; // shared with the session by reference
     bool _isTerminal{false};
     bool _settlementVisible{false};
     bool _upgradeSelected{false};

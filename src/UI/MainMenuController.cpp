@@ -1,6 +1,7 @@
 #include "UI/MainMenuController.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Engine/Scene/Runtime.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
@@ -17,8 +18,6 @@ namespace Quietwick::UI {
 
 namespace {
 
-constexpr const char* GameCompleteFlag = "game_complete";
-
 std::string ReplaceFirst(std::string_view format, std::string_view token, std::string_view value) {
     std::string text(format);
     if (const auto at = text.find(token); at != std::string::npos) {
@@ -30,16 +29,15 @@ std::string ReplaceFirst(std::string_view format, std::string_view token, std::s
 } // namespace
 
 void MainMenuController::Start() {
-    const Systems::SaveService saveService;
-    const bool hasSave = saveService.HasAnySave();
+    const bool hasSave = saveService && saveService->HasAnySave();
     if (continueButton) {
         continueButton->SetInteractable(hasSave);
     }
     bool completed = false;
     if (hasSave) {
-        const Systems::SaveLoadResult loaded = saveService.Load();
+        const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
-            completed = loaded.Data()->HasFlag(GameCompleteFlag);
+            completed = loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
         }
     }
     if (chapterButton) {
@@ -88,7 +86,7 @@ void MainMenuController::Update() {
 }
 
 void MainMenuController::RequestNewGame() {
-    if (newGameConfirmationPanel && Systems::SaveService().HasAnySave()) {
+    if (newGameConfirmationPanel && saveService && saveService->HasAnySave()) {
         SetPanelActive(newGameConfirmationPanel, true);
         return;
     }
@@ -124,9 +122,12 @@ void MainMenuController::DismissTutorial() {
 }
 
 void MainMenuController::OpenChapterSelection() {
-    const Systems::SaveLoadResult loaded = Systems::SaveService().Load();
-    if (!loaded.Success() || !loaded.Data()->HasFlag(GameCompleteFlag) || !chapterPanel || !chapterRoot ||
-        !chapterButtonTemplate) {
+    if (!saveService) {
+        return;
+    }
+    const Systems::SaveLoadResult loaded = saveService->Load();
+    if (!loaded.Success() || !loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag) ||
+        !chapterPanel || !chapterRoot || !chapterButtonTemplate) {
         return;
     }
     _archiveState = *loaded.Data();
@@ -165,8 +166,10 @@ void MainMenuController::CloseChapterSelection() {
 
 void MainMenuController::SelectChapter(std::int32_t night) {
     std::string error;
-    if (_archiveState && Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
-        const Systems::SaveOperationResult saved = Systems::SaveService().Save(&*_archiveState);
+    // A state to replay from was loaded through the save service, so both are there or neither.
+    if (_archiveState && saveService &&
+        Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
+        const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
         if (saved.Success()) {
             Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
             FindBootstrap().LoadScene(Core::SceneNames::Game);
@@ -232,14 +235,13 @@ void MainMenuController::OpenArchive() {
         return;
     }
     SetPanelActive(archivePanel, true);
-    const Systems::SaveService saveService;
-    if (!saveService.HasAnySave()) {
+    if (!saveService || !saveService->HasAnySave()) {
         _archiveState.reset();
         SetArchiveTabs(false);
         ShowArchivePage(nullptr, "尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
         return;
     }
-    const Systems::SaveLoadResult loaded = saveService.Load();
+    const Systems::SaveLoadResult loaded = saveService->Load();
     if (loaded.Success()) {
         _archiveState = *loaded.Data();
         SetArchiveTabs(true);

@@ -5,9 +5,11 @@
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/ScrollView.h"
+#include "Systems/SaveService.h"
 #include "UI/SettingsPanel.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +47,8 @@ public:
     Engine::Ref<Engine::Button> archiveCluesTab;
     Engine::Ref<Engine::Button> archiveEndingsTab;
     Engine::Ref<Engine::ScrollView> archiveScroll;
+    // The save slot it reads (and writes for a chapter replay); unbound, there is no save.
+    std::shared_ptr<Systems::SaveService> saveService;
 
     void ContinueGame();
     // The new-game button: asks first when a save exists (and the confirmation is bound),

@@ -9,6 +9,8 @@
 #include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace Quietwick::UI {
@@ -218,6 +220,7 @@ void BuildBootstrapScene(Engine::Scene& scene) {
 void BuildMainMenuScene(Engine::Scene& scene) {
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
+    menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
     const Engine::Ref<MainMenuController> ref(menu);
 
     GameObject& safeArea = canvas.CreateChild("SafeArea");

@@ -107,7 +107,7 @@ void SettingsPanel::SetEffectsVolume(float value) {
 
 void SettingsPanel::CycleTextSpeed() {
     EnsureSettings();
-    _settings->textSpeed = (_settings->textSpeed + 1) % 3;
+    _settings->textSpeed = (_settings->textSpeed + 1) % Systems::GameSettingsData::TextSpeedCount;
     SaveSettings();
     RefreshLabels();
 }
@@ -208,7 +208,7 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
         // A row one tap tall around a thinner bar, so that a thumb finds it.
         Theme::TopBand(object, top + 52, TapHeight, Theme::Space::CardPadding);
         auto& slider = object.AddComponent<Engine::Slider>();
-        slider.SetRange(0.0f, 1.0f);
+        slider.SetRange(Systems::GameSettingsData::MinVolume, Systems::GameSettingsData::MaxVolume);
         slider.SetBarHeight(72);
         slider.AddValueChangedHandler([target, setter](float value) {
             if (target) {

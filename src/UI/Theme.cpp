@@ -111,7 +111,7 @@ Engine::Button& MakeButton(GameObject& parent, std::string name, std::string_vie
     const bool choice = style == ButtonStyle::Choice;
     Engine::Label& label = Text(object, "Label", text, fontSize, Palette::Text,
                                 choice ? TextAlignment::Left : TextAlignment::Center);
-    Fill(label.Object(), choice ? 40.0f : 24.0f, 12, choice ? 40.0f : 24.0f, 12);
+    Fill(label.Object(), choice ? 64.0f : 24.0f, 12, choice ? 40.0f : 24.0f, 12);
     label.SetLineSpacing(1.15f);
     object.AddComponent<ButtonLook>(style);
     return button;
@@ -168,8 +168,8 @@ GameObject& Card(GameObject& safeArea, std::string_view title, const CardPlaceme
     Engine::Label& heading = Text(card, "Title", title, Type::Title, Palette::Text, TextAlignment::Left);
     TopBand(heading.Object(), Space::CardPadding, 80, Space::CardPadding);
     GameObject& accent = Panel(card, "Accent", Palette::Sign, 3);
-    Place(accent, {0, 1}, {0, 1}, {Space::CardPadding, -Space::CardPadding - 80 - 8},
-          {Space::CardPadding + 96, -Space::CardPadding - 80 - 2});
+    Place(accent, {0, 1}, {0, 1}, {Space::CardPadding, -Space::CardPadding - 80 - 12},
+          {Space::CardPadding + 96, -Space::CardPadding - 80 - 6});
     return card;
 }
 

@@ -179,7 +179,7 @@ Engine::GameObject& Dialog(Engine::GameObject& canvas, std::string name, std::st
 Engine::GameObject& OverlayOf(Engine::GameObject& card);
 
 // Where a card's content starts below its title, and the band its bottom button takes.
-inline constexpr float CardContentTop = Space::CardPadding + 80 + Space::Medium;
+inline constexpr float CardContentTop = Space::CardPadding + 80 + Space::Large;
 inline constexpr float CardButtonBand = Space::CardPadding + Space::TapHeight + Space::Medium;
 
 } // namespace Quietwick::UI::Theme

@@ -23,8 +23,8 @@ TEST(ReaderSettingsTests, TheThirdSizeRefinesLargeTextAndLeavesItsKeyMeaningLarg
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryPreferences preferences;
-        preferences.values[GameSettingsService::LargeTextKey] = c.largeText;
-        preferences.values[ReaderSettingsService::ExtraLargeTextKey] = c.extraLarge;
+        preferences.SetInt(GameSettingsService::LargeTextKey, c.largeText);
+        preferences.SetInt(ReaderSettingsService::ExtraLargeTextKey, c.extraLarge);
         const TextSize size =
             TextSizeOf(GameSettingsService::Load(preferences), ReaderSettingsService::Load(preferences));
         EXPECT_EQ(size, c.size);
@@ -45,13 +45,13 @@ TEST(ReaderSettingsTests, AbsentKeysAreOffAndASaveWritesAndFlushesEveryKey) {
 
     const ReaderSettingsData data{true, true, false, true};
     ReaderSettingsService::Save(data, preferences);
-    EXPECT_EQ(preferences.flushCount, 1);
-    EXPECT_EQ(preferences.flushed.size(), 4u);
+    EXPECT_EQ(preferences.FlushCount(), 1);
+    EXPECT_EQ(preferences.Stored().size(), 4u);
     EXPECT_EQ(ReaderSettingsService::Load(preferences), data);
-    EXPECT_EQ(std::get<int>(preferences.flushed[ReaderSettingsService::AutoAdvanceKey]), 0);
+    EXPECT_EQ(std::get<int>(preferences.Stored().at(ReaderSettingsService::AutoAdvanceKey)), 0);
 
-    preferences.values[ReaderSettingsService::ReducedMotionKey] = 7; // any other integer is on
-    preferences.values[ReaderSettingsService::SkipReadKey] = 1.0f;   // the wrong type is absent
+    preferences.SetInt(ReaderSettingsService::ReducedMotionKey, 7); // any other integer is on
+    preferences.SetFloat(ReaderSettingsService::SkipReadKey, 1.0f); // the wrong type is absent
     EXPECT_TRUE(ReaderSettingsService::Load(preferences).reducedMotion);
     EXPECT_FALSE(ReaderSettingsService::Load(preferences).skipRead);
 }

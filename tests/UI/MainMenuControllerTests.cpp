@@ -1,13 +1,17 @@
+#include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/ScrollView.h"
 #include "Engine/Widgets/Slider.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
+#include "SceneTestSupport.h"
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 #include "UI/MainMenuController.h"
 #include "UI/MenuScenes.h"
+#include "UI/Theme.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +22,7 @@ using namespace Quietwick;
 using Core::GameLaunchContext;
 using Core::GameLaunchMode;
 using Core::GameState;
+using Engine::DiskFileSystem;
 using Engine::LogLevel;
 using Engine::Headless::HeadlessHost;
 using Systems::GameSettingsService;
@@ -45,17 +50,18 @@ struct MenuHarness {
     std::string saveDirectory = data / SaveService::DirectoryName;
 
     MenuHarness() {
-        setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
+        host.Platform().UseDataDirectory(data.Path());
         GameLaunchContext::SetMode(GameLaunchMode::NewGame);
         Core::GameBootstrap::InstallStartupHook(host.Engine());
         UI::RegisterMenuScenes(host.Engine());
         host.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     }
-    ~MenuHarness() { unsetenv("QUIETWICK_DATA_DIR"); }
 
-    void Save(GameState state) { ASSERT_TRUE(SaveService(saveDirectory).Save(&state).Success()); }
+    void Save(GameState state) {
+        ASSERT_TRUE(SaveService(saveDirectory, DiskFileSystem()).Save(&state).Success());
+    }
     GameState Saved() const {
-        const auto loaded = SaveService(saveDirectory).Load();
+        const auto loaded = SaveService(saveDirectory, DiskFileSystem()).Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Success() ? *loaded.Data() : GameState{};
     }
@@ -157,7 +163,7 @@ TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
 
 TEST_F(MenuTest, AMenuOpenedWithoutTheLauncherCreatesOne) {
     HeadlessHost bare; // no start-up hook
-    setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
+    bare.Platform().UseDataDirectory(data.Path());
     UI::RegisterMenuScenes(bare.Engine());
     bare.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     ASSERT_TRUE(bare.Start("MainMenu"));
@@ -299,17 +305,19 @@ TEST_F(MenuTest, PoliciesOpenAndClose) {
 
 TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
     Engine::TemporaryDirectory data;
-    setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
     HeadlessHost host;
     GameState completed = Completed();
-    ASSERT_TRUE(SaveService(data / SaveService::DirectoryName).Save(&completed).Success());
+    ASSERT_TRUE(SaveService(data / SaveService::DirectoryName, DiskFileSystem()).Save(&completed).Success());
     auto& menu = host.Engine().CreateObject("Menu").AddComponent<MainMenuController>();
+    // The save is there to be read; the panels and widgets are what is missing.
+    menu.saveService = std::make_shared<SaveService>(data / SaveService::DirectoryName, DiskFileSystem());
     host.StepFrame();
     menu.SelectChapter(2);
     EXPECT_TRUE(host.Logged(LogLevel::Error, "章节选择缺少存档状态。"));
     menu.OpenChapterSelection(); // no panel: nothing is loaded
     menu.SelectChapter(2);
-    EXPECT_EQ(SaveService(data / SaveService::DirectoryName).Load().Data()->currentNight, 5);
+    EXPECT_EQ(SaveService(data / SaveService::DirectoryName, DiskFileSystem()).Load().Data()->currentNight,
+              5);
     menu.DismissTutorial();
     menu.OpenSettings();
     menu.SetMasterVolume(0.5f);
@@ -326,7 +334,6 @@ TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
     menu.CloseArchive();
     menu.CloseChapterSelection();
     EXPECT_EQ(GameSettingsService::Load(host.Preferences()).masterVolume, 0.5f);
-    unsetenv("QUIETWICK_DATA_DIR");
 }
 
 TEST(NightTitles, OutOfRangeNightsReadAsTheLastNight) {
@@ -406,4 +413,152 @@ TEST(ArchiveCatalog, ClueNamesByExactId) {
     EXPECT_EQ(MainMenuController::GetClueName("Dry_Raincoat"), "Dry_Raincoat");
     EXPECT_EQ(MainMenuController::GetClueName("dry_raincoat "), "dry_raincoat ");
     EXPECT_EQ(MainMenuController::GetClueName(""), "");
+}
+
+// Phone behaviour: the back key, the question before a new game, the archive's tabs and pages.
+
+TEST_F(MenuTest, TheBackKeyClosesThePanelOnTopAndOnTheBareMenuDoesNothing) {
+    Save(Completed());
+    Open();
+    ASSERT_TRUE(host.Press("MainMenuCanvas/TutorialPanel/SafeArea/Card/DismissButton"));
+    struct Case {
+        const char* opener;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {"SettingsButton", "MainMenuCanvas/SettingsPanel"},
+        {"ChapterButton", "MainMenuCanvas/ChapterPanel"},
+        {"ArchiveButton", "MainMenuCanvas/ArchivePanel"},
+        {"PolicyButton", "MainMenuCanvas/PolicyPanel"},
+        {"NewGameButton", "MainMenuCanvas/NewGameConfirmationPanel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_TRUE(host.Press(Path(Menu, c.opener)));
+        ASSERT_TRUE(host.IsActive(c.panel));
+        host.PressBackKey();
+        host.StepFrame();
+        EXPECT_FALSE(host.IsActive(c.panel));
+    }
+    // Two panels open: back closes the one drawn on top, then the other.
+    ASSERT_TRUE(host.Press(Path(Menu, "SettingsButton")));
+    Controller().OpenArchive();
+    host.PressBackKey();
+    host.StepFrame();
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/ArchivePanel"));
+    EXPECT_TRUE(host.IsActive("MainMenuCanvas/SettingsPanel"));
+    const int flushes = host.Preferences().FlushCount();
+    host.PressBackKey();
+    host.StepFrame();
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/SettingsPanel"));
+    EXPECT_EQ(host.Preferences().FlushCount(), flushes + 1) << "closed as its own button does: saved";
+
+    host.PressBackKey();
+    host.StepFrames(3);
+    EXPECT_EQ(host.Engine().ActiveScene().Name(), "MainMenu");
+    EXPECT_FALSE(host.Engine().Device().QuitRequested());
+    EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::NewGame);
+}
+
+TEST(MenuStates, ANewGameAsksOnlyOverASaveAndCancelLeavesEverything) {
+    {
+        MenuHarness t;
+        t.Open();
+        ASSERT_TRUE(t.host.Press(Path(Menu, "NewGameButton")));
+        EXPECT_FALSE(t.host.IsActive("MainMenuCanvas/NewGameConfirmationPanel")) << "nothing to lose";
+        EXPECT_EQ(t.ActiveSceneAfterLoad(), "Game");
+    }
+    MenuHarness t;
+    t.Save(Completed());
+    const std::string before = Engine::ReadAll(t.saveDirectory + "/save.json");
+    t.Open();
+    GameLaunchContext::SetMode(GameLaunchMode::Continue);
+    ASSERT_TRUE(t.host.Press(Path(Menu, "NewGameButton")));
+    EXPECT_TRUE(t.host.IsActive("MainMenuCanvas/NewGameConfirmationPanel"));
+    EXPECT_EQ(t.Text("MainMenuCanvas/NewGameConfirmationPanel/SafeArea/Card/Question"),
+              UI::NewGameWarningText);
+    ASSERT_TRUE(t.host.Press("MainMenuCanvas/NewGameConfirmationPanel/SafeArea/Card/CancelButton"));
+    EXPECT_FALSE(t.host.IsActive("MainMenuCanvas/NewGameConfirmationPanel"));
+    EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::Continue);
+    EXPECT_EQ(t.ActiveSceneAfterLoad(), "MainMenu");
+    EXPECT_EQ(Engine::ReadAll(t.saveDirectory + "/save.json"), before);
+}
+
+TEST_F(MenuTest, TheOpenArchivePageIsMarkedAndTheTabsAreLiveOnlyWithASave) {
+    auto selected = [&](const char* tab) {
+        return host.Engine().Find(Path(Archive, tab))->GetComponent<UI::Theme::ButtonLook>()->Selected();
+    };
+    Open();
+    ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
+    for (const char* tab : {"GuestsTab", "CluesTab", "EndingsTab"}) {
+        EXPECT_FALSE(host.IsClickable(Path(Archive, tab))) << tab;
+        EXPECT_FALSE(selected(tab)) << tab;
+    }
+    Save(Completed());
+    Controller().OpenArchive();
+    const std::pair<const char*, const char*> pages[] = {{"GuestsTab", "核心顾客"},
+                                                         {"CluesTab", "已发现线索"},
+                                                         {"EndingsTab", "结局图鉴"},
+                                                         {"GuestsTab", "核心顾客"}};
+    EXPECT_TRUE(selected("GuestsTab")) << "opening shows the guests";
+    for (const auto& [tab, heading] : pages) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(host.Press(Path(Archive, tab)));
+        EXPECT_EQ(Text(ArchiveContent).rfind(heading, 0), 0u);
+        for (const char* other : {"GuestsTab", "CluesTab", "EndingsTab"}) {
+            EXPECT_EQ(selected(other), std::string_view(other) == tab) << other;
+        }
+    }
+}
+
+TEST_F(MenuTest, AllThirtyEightCluesScrollToTheLastLine) {
+    GameState state = Completed();
+    for (const auto& clue : Systems::ArchiveCatalog::Clues) {
+        state.unlockedClues.AddUnique(std::string(clue.id));
+    }
+    Save(state);
+    host.Device().SetScreen(360, 800, {0, 16, 360, 760}); // a notched 9:20 phone
+    Open();
+    ASSERT_TRUE(host.Press("MainMenuCanvas/TutorialPanel/SafeArea/Card/DismissButton"));
+    ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
+    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    host.StepFrame();
+    const std::string page = Path(Archive, "Page/Scroll");
+    auto* view = host.Engine().Find(page)->GetComponent<Engine::ScrollView>();
+    ASSERT_TRUE(view->CanScroll()) << "38 lines do not fit";
+
+    const Engine::RectF canvas = Engine::RectTransform::CanvasRect(host.Engine());
+    const Engine::RectF viewport = Engine::RectTransform::ScreenRect(*host.Engine().Find(page), canvas);
+    const Engine::RectF close =
+        Engine::RectTransform::ScreenRect(*host.Engine().Find(Path(Archive, "CloseButton")), canvas);
+    EXPECT_GE(viewport.y, close.y + close.height) << "the page ends above the button";
+    // The last line's extent, bottom and top, in reference pixels.
+    auto lastLine = [&] {
+        auto* label = host.Engine().Find(ArchiveContent)->GetComponent<Engine::Label>();
+        const Engine::TextLayout& layout = label->Layout();
+        const Engine::RectF content = Engine::RectTransform::ScreenRect(label->Object(), canvas);
+        const float top = content.y + content.height; // the label's top edge, y up
+        const float baseline = top - layout.lines.back().baseline;
+        return std::pair{baseline - label->FontSize() * 0.3f, baseline + label->FontSize() * 0.9f};
+    };
+    EXPECT_LT(lastLine().first, viewport.y) << "the last clue starts below the page";
+
+    host.Pointer().Wheel(host.Engine(), {540, viewport.y + viewport.height / 2}, -100);
+    host.StepFrame();
+    EXPECT_FLOAT_EQ(view->Offset(), view->MaxOffset());
+    const auto [bottom, top] = lastLine();
+    EXPECT_GE(bottom, viewport.y) << "the last line is on the page";
+    EXPECT_LE(top, viewport.y + viewport.height);
+    EXPECT_TRUE(Text(ArchiveContent).ends_with("\n• 沈青的旧工牌")) << "that line is the last clue";
+
+    ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(view->Offset(), 0) << "another page starts at its top";
+}
+
+TEST_F(MenuTest, EverythingToReadOrTapIsLargeEnoughForAPhone) {
+    Save(Completed());
+    host.Device().SetScreen(360, 800, {0, 16, 360, 760});
+    Open();
+    ASSERT_TRUE(host.Press(Path(Menu, "ChapterButton"))); // the chapter buttons exist once opened
+    EXPECT_EQ(UI::Testing::TooSmallForAPhone(host), std::vector<std::string>{});
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DiskFileSystem.h"
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
-#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Scene/Scene.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
@@ -15,7 +15,6 @@
 #include "UI/PrototypeAudioController.h"
 #include "UI/TypewriterText.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,34 +24,27 @@
 namespace Quietwick::UI::Testing {
 
 // The game scene over the reader fixture nights (three lines and a choice, then two more;
-// a second night of two lines and an ending), with the device's read set in a data
-// directory of the test's own and a mixer for the voice. Launch is a start of the app: a
-// new engine, the read set read again from its file and an empty history.
+// a second night of two lines and an ending), saving (and keeping the read set) in a data
+// directory of the test's own, with a mixer for the voice. Launch is a start of the app: a
+// new engine and preferences, the read set read again from its file and an empty history.
 struct ReaderScreenTest : testing::Test {
     using Paths = GameScenePaths;
 
     Engine::TemporaryDirectory data;
     Engine::AudioMixer mixer{PrototypeAudioController::SampleRate};
     std::unique_ptr<Engine::Headless::HeadlessHost> host;
-    std::shared_ptr<Systems::ReadNodeStore> readNodes;
 
-    void SetUp() override { setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1); }
-    void TearDown() override {
-        host.reset();
-        unsetenv("QUIETWICK_DATA_DIR");
-    }
+    void TearDown() override { host.reset(); }
 
     void Launch(Core::GameLaunchMode mode) {
         host.reset();
-        Engine::RuntimeOptions options = Engine::Headless::HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = {std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui"};
+        options.dataDirectory = data.Path();
         host = std::make_unique<Engine::Headless::HeadlessHost>(options);
-        host->Platform().UseAudioListener(mixer);
-        readNodes = std::make_shared<Systems::ReadNodeStore>(data.Path(),
-                                                             std::make_shared<Engine::PosixFileSystem>());
+        host->Platform().UseMixer(mixer);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
-        RegisterGameScene(host->Engine(), {{"reader_night1", "reader_night2"}, "portraits"},
-                          {readNodes, nullptr});
+        RegisterGameScene(host->Engine(), {{"reader_night1", "reader_night2"}, "portraits"});
         host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
         Core::GameLaunchContext::SetMode(mode);
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));
@@ -66,7 +58,8 @@ struct ReaderScreenTest : testing::Test {
     const Engine::AudioSource& Voice() const { return Audio().DialogueVoiceChannel()->Source(); }
     std::string Text(const char* path) const { return host->LabelText(path).value_or("<missing>"); }
     Core::GameState Saved() const {
-        const auto loaded = Systems::SaveService(data / Systems::SaveService::DirectoryName).Load();
+        const auto loaded =
+            Systems::SaveService(data / Systems::SaveService::DirectoryName, Engine::DiskFileSystem()).Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Data().value_or(Core::GameState{});
     }

@@ -165,9 +165,13 @@ bool PointerInput::Tap(Runtime& runtime, Vector2 point) {
 
 bool PointerInput::Wheel(Runtime& runtime, Vector2 point, float notches) {
     Widget::ArrangeAll(runtime);
-    GameObject* object = DragTargetAt(runtime, point);
-    Widget* widget = object != nullptr ? DragWidget(*object) : nullptr;
-    return widget != nullptr && widget->Wheel(notches);
+    // A list scrolled to its end hands the turn on: to the list around it, or to a widget
+    // that answers the wheel otherwise (the history behind the dialogue box).
+    for (GameObject* object = DragTargetAt(runtime, point); object != nullptr; object = object->Parent()) {
+        if (Widget* widget = DragWidget(*object); widget != nullptr && widget->Wheel(notches))
+            return true;
+    }
+    return false;
 }
 
 } // namespace Quietwick::Engine

@@ -33,7 +33,8 @@ public:
     void Cancel();
     // Down and Up at one point; true when a button clicked or a slider moved there.
     bool Tap(Runtime& runtime, Vector2 point);
-    // Wheel notches at a point (positive: away from the user); true when something scrolled.
+    // Wheel notches at a point (positive: away from the user), to the innermost drag taker
+    // there and outward until one moves; true when something did.
     bool Wheel(Runtime& runtime, Vector2 point, float notches);
 
     bool IsDown() const { return _down; }

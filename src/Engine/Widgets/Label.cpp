@@ -109,6 +109,21 @@ float Label::PreferredWidth() const {
     return Layout().contentWidth / _drawScale;
 }
 
+float Label::VisibleHeight() const {
+    const TextLayout& layout = Layout();
+    if (layout.lines.empty() || _maxVisible <= 0)
+        return 0.0f;
+    if (_maxVisible >= layout.characterCount)
+        return layout.contentHeight / _drawScale;
+    const auto line = std::find_if(layout.lines.begin(), layout.lines.end(), [&](const LaidOutLine& each) {
+        return each.firstCharacter + each.characterCount >= _maxVisible;
+    });
+    // Every line reaches as far below its baseline as the last one does.
+    const float descent = layout.contentHeight - layout.lines.back().baseline;
+    const float baseline = line != layout.lines.end() ? line->baseline : layout.lines.back().baseline;
+    return (baseline + descent) / _drawScale;
+}
+
 int Label::CharacterCount() const {
     return Layout().characterCount;
 }

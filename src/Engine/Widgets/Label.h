@@ -67,6 +67,9 @@ public:
     float PreferredHeight() const override;
     // The width of the widest line as laid out, in reference pixels.
     float PreferredWidth() const;
+    // The height down to the bottom of the line that holds the last visible character, in
+    // reference pixels: what a reveal has shown so far.
+    float VisibleHeight() const;
     void Draw(Painter& painter, const PixelRect& rect) const override;
     // Text may overflow its rectangle: the bounds cover what it lays out, with a glyph's room around it.
     void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;

@@ -49,7 +49,9 @@ public:
 
     // Sizes and places the content and the indicator.
     void Arrange() override;
-    bool TakesDrags() const override { return true; }
+    // Only while there is more than fits: a view with nothing to scroll leaves drags and the
+    // wheel to the widgets around it.
+    bool TakesDrags() const override { return CanScroll(); }
     void DragBegin(Vector2 point) override;
     void DragMove(Vector2 point) override;
     void DragEnd(Vector2 point) override;

@@ -61,7 +61,8 @@ public:
     virtual bool HoldsPointer() const { return false; }
 
     // Drags and the wheel go to the innermost object under the point with a widget that
-    // TakesDrags (a scroll view), once the press has moved far enough to be no tap.
+    // TakesDrags (a scroll view), once the press has moved far enough to be no tap; a wheel
+    // turn that moves nothing there goes on to the next such object outward.
     virtual bool TakesDrags() const { return false; }
     virtual void DragBegin(Vector2 /*point*/) {}
     virtual void DragMove(Vector2 /*point*/) {}

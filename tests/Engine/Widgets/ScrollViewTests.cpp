@@ -182,3 +182,55 @@ TEST_F(ScrollViewTest, InputScriptsDragAndTurnTheWheel) {
     EXPECT_EQ(view->Velocity(), 0) << "a scripted drag leaves no momentum";
     EXPECT_TRUE(clicks.empty());
 }
+
+namespace {
+
+// Takes drags and the wheel around a scroll view, and counts what reaches it.
+class Outer : public ComponentOf<Outer, Widget> {
+public:
+    int wheels{0};
+    int drags{0};
+    bool TakesDrags() const override { return true; }
+    void DragBegin(Vector2) override { ++drags; }
+    bool Wheel(float) override {
+        ++wheels;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetScene, AViewWithNothingFurtherHandsDragsAndTheWheelToWhatHoldsIt) {
+    GameObject& box = Make("Box");
+    Place(box, 0, 0, 1080, 600);
+    auto& outer = box.AddComponent<Outer>();
+    GameObject& viewport = box.CreateChild("View");
+    viewport.AddComponent<RectTransform>();
+    auto& view = viewport.AddComponent<ScrollView>();
+    GameObject& text = viewport.CreateChild("Text");
+    Label& label = text.AddComponent<Label>();
+    label.SetFontSize(50);
+    label.SetText("一行");
+    view.SetContent(text);
+    host.StepFrame();
+    ASSERT_FALSE(view.CanScroll());
+    EXPECT_TRUE(host.Pointer().Wheel(host.Engine(), {540, 300}, 1));
+    EXPECT_EQ(outer.wheels, 1) << "nothing to scroll";
+    host.Pointer().Down(host.Engine(), {540, 300});
+    host.Pointer().Move(host.Engine(), {540, 400});
+    host.Pointer().Up(host.Engine(), {540, 400});
+    EXPECT_EQ(outer.drags, 1);
+
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += "第" + std::to_string(i) + "行\n";
+    label.SetText(lines);
+    host.StepFrame();
+    ASSERT_TRUE(view.CanScroll());
+    EXPECT_TRUE(host.Pointer().Wheel(host.Engine(), {540, 300}, -1));
+    EXPECT_EQ(outer.wheels, 1) << "the view moved";
+    host.Pointer().Wheel(host.Engine(), {540, 300}, 1); // back to its top
+    EXPECT_EQ(outer.wheels, 1);
+    EXPECT_TRUE(host.Pointer().Wheel(host.Engine(), {540, 300}, 1));
+    EXPECT_EQ(outer.wheels, 2) << "at its top, the turn goes on outward";
+}
