@@ -22,6 +22,8 @@ constexpr float RowPadding = 20;
 constexpr float SpeakerHeight = 52;
 constexpr float ChoiceIndent = 56;
 constexpr float VoiceMarkWidth = 72;
+// The rows leave the scroll indicator a lane of its own on the right.
+constexpr float IndicatorLane = Engine::ScrollView::IndicatorInset + Engine::ScrollView::IndicatorWidth + 4;
 
 void Set(Engine::RectTransform& rect, Engine::Vector2 anchorMin, Engine::Vector2 anchorMax,
          Engine::Vector2 offsetMin, Engine::Vector2 offsetMax) {
@@ -77,7 +79,7 @@ public:
         float y = 0;
         ForEachRow([&](Engine::RectTransform& rect, const HistoryRow& row) {
             const float height = row.PreferredHeight();
-            Set(rect, {0, 1}, {1, 1}, {0, -y - height}, {0, -y});
+            Set(rect, {0, 1}, {1, 1}, {0, -y - height}, {-IndicatorLane, -y});
             y += height + RowGap;
         });
     }
@@ -118,7 +120,9 @@ void HistoryPanel::Open(const std::vector<HistoryEntry>& entries, Systems::TextS
     for (std::size_t i = 0; i < _entries.size(); ++i) {
         const HistoryEntry& entry = _entries[i];
         GameObject& row = content->CreateChild(RowPrefix + std::to_string(i));
-        Theme::Row(row, 0); // across the content; the list gives it its height
+        // Across the content now, so that its labels measure at their width; the list gives
+        // it its height.
+        Theme::Place(row, {0, 1}, {1, 1}, {0, 0}, {-IndicatorLane, 0});
         auto& layout = row.AddComponent<HistoryRow>();
         switch (entry.kind) {
         case HistoryEntry::Kind::NightTitle: {
@@ -161,7 +165,6 @@ void HistoryPanel::Open(const std::vector<HistoryEntry>& entries, Systems::TextS
             break;
         }
         }
-        // The labels take their widths now, so that the first measure of the list is right.
         layout.Arrange();
         _rows.emplace_back(row);
     }
