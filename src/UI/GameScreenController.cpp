@@ -1,6 +1,7 @@
 #include "UI/GameScreenController.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Engine/Scene/Runtime.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
@@ -125,12 +126,17 @@ void GameScreenController::InitializeSession() {
     RenderCurrentNode();
 }
 
-// The history of a state another screen did not leave: every bound night is read for the
-// lines its keys name (the night being played is parsed already).
+// The history of a state another screen did not leave: the bound nights that its keys name
+// are read for their lines (the night being played is parsed already).
 void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& currentNight) {
     const auto current = static_cast<std::size_t>(_state->currentNight) - 1;
     std::vector<std::optional<Narrative::NarrativeDatabase>> parsed(narrativeNights.size());
     std::vector<const Narrative::NarrativeDatabase*> nights(narrativeNights.size(), nullptr);
+    const auto named = [&](std::size_t i) {
+        const std::string marker = Core::GameStateMarkers::NightMarker(static_cast<std::int32_t>(i + 1));
+        return std::any_of(_state->executedActions.begin(), _state->executedActions.end(),
+                           [&](const std::string& key) { return key.find(marker) != std::string::npos; });
+    };
     for (std::size_t i = 0; i < narrativeNights.size(); ++i) {
         if (i == current) {
             nights[i] = &currentNight;
@@ -138,7 +144,7 @@ void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& cu
         }
         std::optional<Narrative::NarrativeValidationResult> validation;
         std::string error;
-        if (narrativeNights[i] != nullptr &&
+        if (narrativeNights[i] != nullptr && named(i) &&
             Narrative::NarrativeConfigService::TryParse(narrativeNights[i]->text, parsed[i], validation,
                                                         error) &&
             parsed[i].has_value()) {
