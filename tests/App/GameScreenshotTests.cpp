@@ -242,3 +242,43 @@ TEST_F(GameScreenshotTest, ANewGameOverASaveAsksFirstAndBackClosesTheQuestion) {
     EXPECT_NE(menu.At(screen.width / 2, middle), Palette::Surface);
     EXPECT_EQ(SavedText(), before) << "nothing was started";
 }
+
+TEST_F(GameScreenshotTest, TheHistoryShowsTheNightSoFarInRowsAThumbCanTap) {
+    std::string script;
+    {
+        std::ifstream in(std::string(QUIETWICK_SOURCE_DIR) + "/tests/App/history-panel.txt");
+        ASSERT_TRUE(in) << "the README's script";
+        script = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const Screen screens[] = {{360, 800, true}, {1080, 2400, false}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.Name());
+        std::filesystem::remove_all(data / "SaveData");
+        ASSERT_EQ(Run(screen, script, "history.png"), 0);
+        const ImageRgba8 shot = Picture("history.png");
+
+        // The close button, in the middle column; the rows' faces in a column of their right
+        // padding, clear of the ▶ marks and of the indicator's lane.
+        const std::vector<Band> buttons = Bands(shot, screen.width / 2, Palette::Raised, 8);
+        ASSERT_FALSE(buttons.empty());
+        const Band close = buttons.back();
+        EXPECT_NEAR(close.Height(), 132 * screen.Scale(), 2.0);
+        EXPECT_LE(close.bottom, screen.SafeBottom());
+        const int column = static_cast<int>(std::lround((1080 - 32 - 24 - 18 - 16) * screen.Scale()));
+        const int pageTop = screen.SafeTop() +
+                            static_cast<int>(std::ceil(
+                                (Quietwick::UI::Theme::Space::Margin + Quietwick::UI::Theme::CardContentTop) *
+                                screen.Scale()));
+        std::vector<Band> rows = Bands(shot, column, Palette::Raised, 8);
+        std::erase_if(rows, [&](const Band& band) {
+            return band.top <= pageTop + 2 || band.top >= close.top; // cut by the page's top; the button
+        });
+        ASSERT_GE(rows.size(), 3u) << "voiced lines";
+        for (const Band& row : rows) {
+            EXPECT_GE(row.Height(), 132 * screen.Scale() - 4) << "a line a thumb can tap, row at " << row.top;
+            EXPECT_LT(row.bottom, close.top) << "the list never runs under the close button";
+        }
+        // Opaque over the night: the dialogue beneath does not show through.
+        EXPECT_EQ(shot.At(static_cast<int>(40 * screen.Scale()), screen.height / 2), Palette::Surface);
+    }
+}
