@@ -122,8 +122,19 @@ void GameScreenController::InitializeSession() {
         _reader.SetMode(reading.skipRead ? ReaderControls::Mode::Skip : ReaderControls::Mode::Auto,
                         Engine().RealtimeSinceStartup());
     }
+    MarkCurrentNodeRead();
     SaveCheckpoint();
     RenderCurrentNode();
+}
+
+// The node a step arrived at is read from now on; marked before the step's checkpoint, which
+// writes the read set with the save. Whether it had been read before is kept for skip.
+void GameScreenController::MarkCurrentNodeRead() {
+    const std::string& id = _session->CurrentNode().id;
+    _lineRead = readNodes && readNodes->IsRead(id);
+    if (readNodes) {
+        readNodes->MarkRead(id);
+    }
 }
 
 // The history of a state another screen did not leave: the bound nights that its keys name
@@ -204,12 +215,6 @@ void GameScreenController::RenderCurrentNode() {
     const bool hasChoices = !choices.empty();
     _isTerminal = Systems::EndOfNightService::IsTerminal(node, choices.size());
     _offersChoices = hasChoices;
-    _lineRead = readNodes && readNodes->IsRead(node.id);
-    if (readNodes) {
-        // Written at once: the step's checkpoint came before the node was shown.
-        readNodes->MarkRead(node.id);
-        FlushReadNodes();
-    }
     if (history) {
         history->Lines().AddLine(state.currentNight, node);
     }
@@ -387,6 +392,7 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
         prototypeAudio->PlayConfirm();
     }
     Systems::GameSettingsService::VibrateIfEnabled(Engine().Preferences(), Engine().Device());
+    MarkCurrentNodeRead();
     SaveCheckpoint();
     RenderCurrentNode();
     ShowChangeToast(before);
@@ -431,6 +437,7 @@ void GameScreenController::GoOn() {
         ShowError(error);
         return;
     }
+    MarkCurrentNodeRead();
     SaveCheckpoint();
     RenderCurrentNode();
     ShowChangeToast(before);
@@ -717,12 +724,8 @@ void GameScreenController::SaveCheckpoint() {
     } else if (history) {
         history->Saved(*state);
     }
-    FlushReadNodes();
-}
-
-// Writes the read set when a line was read for the first time since the last write; a
-// failed write is tried again with the next checkpoint.
-void GameScreenController::FlushReadNodes() {
+    // The read set goes with the checkpoints, written when it grew; a failed write is tried
+    // again with the next one.
     std::string error;
     if (readNodes && !readNodes->TryFlush(error)) {
         Engine().Log().Error("已读记录写入失败：" + error);

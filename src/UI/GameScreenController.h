@@ -176,7 +176,7 @@ private:
     void RefreshReaderButtons();
     void ApplySettingsChange();
     void RebuildHistory(const Narrative::NarrativeDatabase& currentNight);
-    void FlushReadNodes();
+    void MarkCurrentNodeRead();
 
     Core::GameState* CurrentState() const;
     Engine::Button* CopyButton(const Engine::Button& original, Engine::GameObject& parent, std::string name);
