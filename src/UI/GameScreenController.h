@@ -50,6 +50,13 @@ struct PortraitBinding {
 // neither continuing nor a choice takes a tap, so a double tap cannot finish a line and skip
 // it at once. A found clue or a moved meter shows in a short toast.
 //
+// The reader's comforts: a history of the lines read in this run (a button beside pause, a
+// drag up or the wheel on the dialogue box, the pause menu); auto, which goes on by itself
+// once a line is complete and silent; skip, which goes through the lines this device has
+// read before; and the settings panel in the pause menu, applied to the line on screen. A
+// tap, an opened panel or focus loss turns auto and skip off (the tap does nothing else).
+// Every node shown is marked read, and the read set is written with the checkpoints.
+//
 // The public fields are the scene's bindings, read and never set by the code; each may be
 // left empty and its part of the behaviour is then skipped. Must not be copied.
 class GameScreenController : public Engine::Component {
