@@ -31,12 +31,13 @@ struct GameScenePaths {
     static constexpr const char* Stats = "GameCanvas/Safe/TopBar/StatsText";
     static constexpr const char* Night = "GameCanvas/Safe/TopBar/NightText";
     static constexpr const char* PauseButton = "GameCanvas/Safe/TopBar/PauseButton";
+    static constexpr const char* Notice = "GameCanvas/Safe/Notes/NoticeText";
     static constexpr const char* Portrait = "GameCanvas/Safe/Portrait";
     static constexpr const char* ChoiceList = "GameCanvas/Safe/ChoiceList"; // the scroll view
     static constexpr const char* Choices = "GameCanvas/Safe/ChoiceList/Choices";
     static constexpr const char* ContinueButton = "GameCanvas/Safe/ContinueButton";
-    static constexpr const char* Toast = "GameCanvas/Safe/Toast";
-    static constexpr const char* ToastText = "GameCanvas/Safe/Toast/Text";
+    static constexpr const char* Toast = "GameCanvas/Safe/Notes/Toast";
+    static constexpr const char* ToastText = "GameCanvas/Safe/Notes/Toast/Text";
     static constexpr const char* SettlementPanel = "GameCanvas/SettlementPanel";
     static constexpr const char* SettlementSummary =
         "GameCanvas/SettlementPanel/Safe/Card/SummaryView/Scroll/Summary";
@@ -48,6 +49,7 @@ struct GameScenePaths {
     static constexpr const char* MenuButton = "GameCanvas/PausePanel/Safe/Card/MenuButton";
     static constexpr const char* QuitButton = "GameCanvas/PausePanel/Safe/Card/QuitButton";
     static constexpr const char* QuitConfirmationPanel = "GameCanvas/QuitConfirmationPanel";
+    static constexpr const char* QuitQuestion = "GameCanvas/QuitConfirmationPanel/Safe/Card/Question";
     static constexpr const char* ConfirmQuitButton =
         "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
     static constexpr const char* CancelQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/CancelButton";
