@@ -23,9 +23,10 @@ class Reader {
 public:
     explicit Reader(std::string& error) : _error(error) {}
 
+    // Integers, strings and lists may be null, which keeps the default like an absent key.
     bool Int(const Json& object, std::string_view key, std::int32_t& target) {
         auto found = object.find(key);
-        if (found == object.end())
+        if (found == object.end() || found->is_null())
             return true;
         return IntValue(*found, std::string(key), target);
     }
@@ -51,7 +52,6 @@ public:
         return Fail(where, "an integer", value);
     }
 
-    // Strings and lists may be null, which keeps the default, as a missing list is empty.
     bool String(const Json& object, std::string_view key, std::string& target) {
         auto found = object.find(key);
         if (found == object.end() || found->is_null())
@@ -109,7 +109,7 @@ public:
                     return Fail(key + "[]." + std::string(field.guestIdKey), "a string", *guest);
                 relation.guestId = guest->get<std::string>();
             }
-            if (auto value = element.find(field.valueKey); value != element.end()) {
+            if (auto value = element.find(field.valueKey); value != element.end() && !value->is_null()) {
                 if (!IntValue(*value, key + "[]." + std::string(field.valueKey), relation.value))
                     return false;
             }

@@ -9,6 +9,7 @@
 #include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
+#include "UI/SaveNotices.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
@@ -294,11 +295,19 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     choiceScroll.SetContent(choices);
     choices.SetActive(false);
     Engine::Button& next = Theme::MakeButton(safe, "ContinueButton", "继续  ›", ButtonStyle::Primary);
-
-    // The note that a clue was found or a meter moved, under the top bar for a moment.
-    GameObject& toast = Theme::Panel(safe, "Toast", Palette::Raised, 20);
+    // Under the top bar, over the portrait: a line when the save needs the player's attention,
+    // and below it for a moment the note that a clue was found or a meter moved.
+    GameObject& notes = safe.CreateChild("Notes");
+    Theme::TopBand(notes, TopBarHeight + 16, 400, Margin);
+    auto& notesLayout = notes.AddComponent<Engine::VerticalLayout>();
+    notesLayout.SetSpacing(Theme::Space::Small);
+    Engine::Label& notice =
+        Theme::Text(notes, "NoticeText", "", Type::Caption, Palette::Sign, TextAlignment::TopLeft);
+    Theme::Row(notice.Object(), 100);
+    notice.Object().SetActive(false);
+    GameObject& toast = Theme::Panel(notes, "Toast", Palette::Raised, 20);
     toast.GetComponent<Engine::Image>()->SetBlocksTaps(false);
-    Theme::Place(toast, {0, 1}, {1, 1}, {Margin, -TopBarHeight - 24 - 120}, {-Margin, -TopBarHeight - 24});
+    Theme::Row(toast, 120);
     Engine::Label& toastText = Theme::Text(toast, "Text", "", Type::Caption, Palette::Text);
     Theme::Fill(toastText.Object(), Theme::Space::Medium, 8, Theme::Space::Medium, 8);
     toastText.SetRichText(false); // clue names from story files
@@ -360,8 +369,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
 
     GameObject& quitCard = Theme::Dialog(canvas, "QuitConfirmationPanel", "退出游戏", 560, "Safe");
     GameObject& quitPanel = Theme::OverlayOf(quitCard);
-    Engine::Label& question = Theme::Text(quitCard, "Question", "确定退出游戏吗？\n进度已自动保存。",
-                                          Type::Body, Palette::Text, TextAlignment::TopLeft);
+    Engine::Label& question = Theme::Text(quitCard, "Question", SaveNotices::QuitSaved, Type::Body,
+                                          Palette::Text, TextAlignment::TopLeft);
     Theme::Fill(question.Object(), Theme::Space::CardPadding, Theme::CardContentTop,
                 Theme::Space::CardPadding, Theme::CardButtonBand);
     question.SetLineSpacing(1.3f);
@@ -426,6 +435,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.lineMarker = marker.Object();
     screen.toast = toast;
     screen.toastText = toastText;
+    screen.noticeText = notice;
+    screen.quitConfirmationText = question;
     screen.historyButton = historyOpen;
     screen.autoButton = autoButton;
     screen.skipButton = skipButton;

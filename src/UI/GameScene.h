@@ -50,12 +50,13 @@ struct GameScenePaths {
     static constexpr const char* HistoryButton = "GameCanvas/Safe/TopBar/HistoryButton";
     static constexpr const char* AutoButton = "GameCanvas/Safe/ReaderBar/AutoButton";
     static constexpr const char* SkipButton = "GameCanvas/Safe/ReaderBar/SkipButton";
+    static constexpr const char* Notice = "GameCanvas/Safe/Notes/NoticeText";
     static constexpr const char* Portrait = "GameCanvas/Safe/Portrait";
     static constexpr const char* ChoiceList = "GameCanvas/Safe/ChoiceList"; // the scroll view
     static constexpr const char* Choices = "GameCanvas/Safe/ChoiceList/Choices";
     static constexpr const char* ContinueButton = "GameCanvas/Safe/ContinueButton";
-    static constexpr const char* Toast = "GameCanvas/Safe/Toast";
-    static constexpr const char* ToastText = "GameCanvas/Safe/Toast/Text";
+    static constexpr const char* Toast = "GameCanvas/Safe/Notes/Toast";
+    static constexpr const char* ToastText = "GameCanvas/Safe/Notes/Toast/Text";
     static constexpr const char* SettlementPanel = "GameCanvas/SettlementPanel";
     static constexpr const char* SettlementSummary =
         "GameCanvas/SettlementPanel/Safe/Card/SummaryView/Scroll/Summary";
@@ -69,6 +70,7 @@ struct GameScenePaths {
     static constexpr const char* PauseHistoryButton = "GameCanvas/PausePanel/Safe/Card/HistoryButton";
     static constexpr const char* PauseSettingsButton = "GameCanvas/PausePanel/Safe/Card/SettingsButton";
     static constexpr const char* QuitConfirmationPanel = "GameCanvas/QuitConfirmationPanel";
+    static constexpr const char* QuitQuestion = "GameCanvas/QuitConfirmationPanel/Safe/Card/Question";
     static constexpr const char* ConfirmQuitButton =
         "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
     static constexpr const char* CancelQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/CancelButton";

@@ -16,6 +16,7 @@
 #include "Systems/ReaderSettings.h"
 #include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/SaveNotices.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
@@ -690,7 +691,11 @@ void GameScreenController::ResumeGame() {
 }
 
 void GameScreenController::ShowQuitConfirmation() {
-    SaveCheckpoint();
+    const bool saved = SaveCheckpoint();
+    if (quitConfirmationText) {
+        quitConfirmationText->SetText(saved ? std::string(SaveNotices::QuitSaved)
+                                            : SaveNotices::QuitNotSaved(_saveProblem));
+    }
     SetActiveIfBound(pausePanel, false);
     SetActiveIfBound(quitConfirmationPanel, true);
 }
@@ -713,23 +718,56 @@ void GameScreenController::ReturnToMenu() {
     }
 }
 
-void GameScreenController::SaveCheckpoint() {
-    Core::GameState* state = CurrentState();
-    if (state == nullptr || !saveService) {
-        return;
-    }
-    const Systems::SaveOperationResult result = saveService->Save(state);
-    if (!result.Success()) {
-        Engine().Log().Error(result.Error());
-    } else if (history) {
-        history->Saved(*state);
-    }
+bool GameScreenController::SaveCheckpoint() {
     // The read set goes with the checkpoints, written when it grew; a failed write is tried
     // again with the next one.
     std::string error;
     if (readNodes && !readNodes->TryFlush(error)) {
         Engine().Log().Error("已读记录写入失败：" + error);
     }
+    Core::GameState* state = CurrentState();
+    if (state == nullptr || !saveService) {
+        return true;
+    }
+    const Systems::SaveOperationResult result = saveService->Save(state);
+    for (const std::string& name : result.SetAside()) {
+        Engine().Log().Warning("无法读取的存档已另存为 " + name + "，不会被覆盖。");
+        _setAside.push_back(name);
+    }
+    if (!result.Success()) {
+        Engine().Log().Error(result.Error());
+    } else {
+        if (!result.Warning().empty()) {
+            Engine().Log().Warning(result.Warning());
+        }
+        if (history) {
+            history->Saved(*state);
+        }
+    }
+    const bool changed = _saveFailing != !result.Success() || !result.SetAside().empty() ||
+                         (!result.Success() && _saveProblem != result.Problem());
+    _saveFailing = !result.Success();
+    _saveProblem = result.Problem();
+    if (changed) {
+        ShowSaveNotice();
+    }
+    return result.Success();
+}
+
+// One or two lines: saves failing and why, and the damaged saves this screen kept.
+void GameScreenController::ShowSaveNotice() {
+    if (!noticeText) {
+        return;
+    }
+    std::string text;
+    if (_saveFailing) {
+        text = SaveNotices::NotSaved(_saveProblem) + std::string(SaveNotices::RetryEveryStep);
+    }
+    if (!_setAside.empty()) {
+        text += (text.empty() ? "" : "\n") + SaveNotices::SetAside(_setAside);
+    }
+    noticeText->SetText(text);
+    noticeText->Object().SetActive(!text.empty());
 }
 
 void GameScreenController::ClearChoices() {
@@ -893,11 +931,13 @@ void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std
             button->SetInteractable(false);
         }
     }
-    SaveCheckpoint();
+    const bool saved = SaveCheckpoint();
     DropUpgradePrompt();
     if (settlementSummary) {
-        settlementSummary->SetText(settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
-                                   std::to_string(completedNight) + " 夜已完成，进度已保存。");
+        settlementSummary->SetText(
+            settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
+            std::to_string(completedNight) + " 夜已完成，" +
+            (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem)));
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);

@@ -96,6 +96,11 @@ public:
     std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
     // The save slot the run is continued from and saved to; unbound, nothing is saved.
     std::shared_ptr<Systems::SaveService> saveService;
+    // A small line for the player about the save (not saving, a damaged save kept);
+    // hidden while there is nothing to say.
+    Engine::Ref<Engine::Label> noticeText;
+    // The quit confirmation's question, which says whether the progress is saved.
+    Engine::Ref<Engine::Label> quitConfirmationText;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
@@ -144,7 +149,9 @@ private:
     void ReleaseDialogueVoice();
     void CreateChoiceButton(const Narrative::ChoiceData& choice);
     void SelectChoice(const std::string& choiceId);
-    void SaveCheckpoint();
+    // True when the state is saved (or there is nothing to save).
+    bool SaveCheckpoint();
+    void ShowSaveNotice();
     void ClearChoices();
     void ShowError(std::string_view error);
     static void SetButtonLabel(Engine::Button* button, std::string_view label);
@@ -198,6 +205,9 @@ private:
     bool _upgradeSelected{false};
     bool _finalEnding{false};
     std::string _lastRenderedNodeId;
+    bool _saveFailing{false}; // the last checkpoint failed
+    Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
+    std::vector<std::string> _setAside; // damaged save files set aside by this screen
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
     double _toastUntil{-1.0};

@@ -10,6 +10,7 @@
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
+#include "UI/SaveNotices.h"
 #include "UI/Theme.h"
 
 #include <array>
@@ -34,10 +35,16 @@ void MainMenuController::Start() {
         continueButton->SetInteractable(hasSave);
     }
     bool completed = false;
+    ShowNotice("");
     if (hasSave) {
         const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
             completed = loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
+        } else {
+            // Continue stays open (a save is there) and starts a new run; the player hears
+            // now that the old save is kept, not lost.
+            Engine().Log().Warning("存档无法读取：" + loaded.Error());
+            ShowNotice(SaveNotices::UnreadableSave);
         }
     }
     if (chapterButton) {
@@ -170,11 +177,16 @@ void MainMenuController::SelectChapter(std::int32_t night) {
     if (_archiveState && saveService &&
         Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
         const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
+        // A save whose only trouble was the backup's rotation is still a save.
+        if (!saved.Warning().empty()) {
+            Engine().Log().Warning(saved.Warning());
+        }
         if (saved.Success()) {
             Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
             FindBootstrap().LoadScene(Core::SceneNames::Game);
         } else {
             Engine().Log().Error(saved.Error());
+            ShowNotice(SaveNotices::NotSaved(saved.Problem()));
         }
         return;
     }
@@ -251,7 +263,7 @@ void MainMenuController::OpenArchive() {
         Engine().Log().Warning("档案读取失败：" + loaded.Error());
         _archiveState.reset();
         SetArchiveTabs(false);
-        ShowArchivePage(nullptr, "档案读取失败：\n存档文件已损坏或无法读取，档案暂时无法显示。");
+        ShowArchivePage(nullptr, "档案读取失败：\n" + std::string(SaveNotices::UnreadableArchive));
     }
 }
 
@@ -339,6 +351,13 @@ std::string MainMenuController::GetNightTitle(std::int32_t night) {
 std::string MainMenuController::GetClueName(std::string_view clueId) {
     const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(clueId);
     return std::string(clue != nullptr ? clue->name : clueId);
+}
+
+void MainMenuController::ShowNotice(std::string_view text) {
+    if (noticeText) {
+        noticeText->SetText(text);
+        noticeText->Object().SetActive(!text.empty());
+    }
 }
 
 void MainMenuController::SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active) {

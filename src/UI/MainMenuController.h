@@ -49,6 +49,9 @@ public:
     Engine::Ref<Engine::ScrollView> archiveScroll;
     // The save slot it reads (and writes for a chapter replay); unbound, there is no save.
     std::shared_ptr<Systems::SaveService> saveService;
+    // A small line for the player about the save (one that does not load, a replay that
+    // could not be saved); hidden while there is nothing to say.
+    Engine::Ref<Engine::Label> noticeText;
 
     void ContinueGame();
     // The new-game button: asks first when a save exists (and the confirmation is bound),
@@ -96,6 +99,7 @@ protected:
 private:
     SettingsPanel& Settings();
     void ClearChapterButtons();
+    void ShowNotice(std::string_view text);
     std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
     void ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text);
     void SetArchiveTabs(bool interactable);

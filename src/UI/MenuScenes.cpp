@@ -97,6 +97,12 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
     Engine::Label& footer =
         Theme::Text(safeArea, "Footer", "夜班 23:00 — 07:00　　请勿在店内逗留过久", Type::Caption, TextDim);
     Theme::BottomBand(footer.Object(), 40, 60, Margin);
+    // A line above the menu when the save needs the player's attention.
+    Engine::Label& notice = Theme::Text(safeArea, "NoticeText", "", Type::Caption, Theme::Palette::Sign);
+    Theme::BottomBand(notice.Object(), Footer + 6 * TapHeight + 5 * Spacing + Theme::Space::Medium, 100,
+                      Margin);
+    notice.Object().SetActive(false);
+    bindings.noticeText = notice;
 }
 
 void BuildTutorialPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,

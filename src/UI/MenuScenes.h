@@ -16,6 +16,7 @@ void BuildBootstrapScene(Engine::Scene& scene);
 //     SafeArea/Header/{Title, Tagline}
 //     SafeArea/Menu/{ContinueButton, NewGameButton, ChapterButton, ArchiveButton,
 //                    SettingsButton, PolicyButton}
+//     SafeArea/NoticeText            a line about the save, shown only when there is one
 //     ChapterPanel, SettingsPanel, PolicyPanel, ArchivePanel, TutorialPanel,
 //     NewGameConfirmationPanel: overlays, each with SafeArea/Card holding its title,
 //       content and buttons; text that can grow scrolls (a ScrollView at .../Scroll):

@@ -74,7 +74,7 @@ struct Screen {
 };
 
 struct GameScreenshotTest : testing::Test {
-    Quietwick::Engine::TemporaryDirectory data;
+    Quietwick::TestSupport::TemporaryDirectory data;
 
     GameScreenshotTest() { TutorialSeen(); }
 

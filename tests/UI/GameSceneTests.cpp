@@ -12,6 +12,7 @@
 #include "SceneTestSupport.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
+#include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/TypewriterText.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace Quietwick;
 using Core::GameLaunchMode;
@@ -32,19 +32,11 @@ using Paths = UI::GameScenePaths;
 namespace {
 
 struct GameSceneTest : testing::Test {
-    std::filesystem::path dataDirectory;
+    TestSupport::TemporaryDirectory data;
+    std::filesystem::path dataDirectory{data.Path()};
     std::unique_ptr<HeadlessHost> host;
 
-    void SetUp() override {
-        dataDirectory = std::filesystem::temp_directory_path() /
-                        (std::string("quietwick-scene-") + std::to_string(getpid()) + "-" +
-                         testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDirectory);
-    }
-    void TearDown() override {
-        host.reset();
-        std::filesystem::remove_all(dataDirectory);
-    }
+    void TearDown() override { host.reset(); }
     void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content, Engine::RectF safeArea,
               int width = 1080, int height = 2400, bool largeText = false) {
         Engine::Headless::HeadlessOptions options;

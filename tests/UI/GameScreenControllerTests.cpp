@@ -9,6 +9,7 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
 #include "Systems/SaveService.h"
+#include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
@@ -18,9 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace Quietwick;
 using Core::GameLaunchMode;
@@ -36,21 +37,12 @@ constexpr const char* Unset = "<missing>";
 // One game screen on the real Game scene over the fixture nights, with a launcher and an
 // empty main menu, saving into a data directory of its own.
 struct GameScreenTest : testing::Test {
-    std::filesystem::path dataDirectory;
+    TestSupport::TemporaryDirectory data;
+    std::filesystem::path dataDirectory{data.Path()};
     Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
     std::unique_ptr<HeadlessHost> host;
 
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dataDirectory = std::filesystem::temp_directory_path() /
-                        (std::string("quietwick-ui-") + std::to_string(getpid()) + "-" +
-                         info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(dataDirectory);
-    }
-    void TearDown() override {
-        host.reset();
-        std::filesystem::remove_all(dataDirectory);
-    }
+    void TearDown() override { host.reset(); }
 
     Systems::SaveService Saves() const {
         return Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem());
@@ -439,6 +431,55 @@ TEST_F(GameScreenTest, ContinueUsesTheSaveThenItsBackupThenANewState) {
             EXPECT_FALSE(host->Logged(Engine::LogLevel::Warning, "继续游戏失败"));
         }
     }
+}
+
+// A save that cannot be written is told on the screen, once and unobtrusively, with the
+// reason; the quit confirmation says whether the progress is saved; saving again clears it.
+TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth) {
+    std::filesystem::create_directories(dataDirectory / "SaveData" / "save.json"); // in the way
+    Open(GameLaunchMode::NewGame);
+    const std::string notice = "进度没能保存：存档的位置被别的文件占着。之后每一步都会再试。";
+    EXPECT_TRUE(host->IsActive(Paths::Notice));
+    EXPECT_EQ(Text(Paths::Notice), notice);
+    EXPECT_TRUE(host->Logged(Engine::LogLevel::Error, "存档写入失败：replace "));
+    ContinueTwice();
+    EXPECT_EQ(Text(Paths::Notice), notice);
+
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::QuitButton));
+    EXPECT_EQ(Text(Paths::QuitQuestion),
+              "确定退出游戏吗？\n最近的进度没能保存（存档的位置被别的文件占着），退出后会丢失。");
+    ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
+
+    std::filesystem::remove(dataDirectory / "SaveData" / "save.json");
+    host->Engine().NotifyPause(true); // the next checkpoint
+    EXPECT_FALSE(host->IsActive(Paths::Notice));
+    EXPECT_EQ(Saved().currentNodeId, "N01_guest");
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::QuitButton));
+    EXPECT_EQ(Text(Paths::QuitQuestion), "确定退出游戏吗？\n进度已自动保存。");
+}
+
+// Continue with a save that does not load starts night 1, and the first checkpoint keeps
+// the old file under a name of its own; the player is told so on the screen.
+TEST_F(GameScreenTest, AnUnreadableSaveIsKeptAndThePlayerIsTold) {
+    std::filesystem::create_directories(dataDirectory / "SaveData");
+    std::ofstream(dataDirectory / "SaveData" / "save.json") << R"({"schemaVersion": 2, "money": 900})";
+    Open(GameLaunchMode::Continue);
+    EXPECT_TRUE(host->Logged(Engine::LogLevel::Warning, "继续游戏失败，将创建新存档："));
+    EXPECT_EQ(Saved().currentNight, 1);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDirectory / "SaveData")) {
+        if (entry.path().filename().string().starts_with("save.damaged-"))
+            kept = entry.path().filename().string();
+    }
+    ASSERT_FALSE(kept.empty());
+    std::ifstream in(dataDirectory / "SaveData" / kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"schemaVersion": 2, "money": 900})");
+    EXPECT_TRUE(host->IsActive(Paths::Notice));
+    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
+    ContinueTwice();
+    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
 }
 
 TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {

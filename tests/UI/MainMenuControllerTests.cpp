@@ -37,6 +37,7 @@ constexpr const char* ChapterPath = "MainMenuCanvas/SafeArea/Menu/ChapterButton"
 constexpr const char* ChapterList = "MainMenuCanvas/ChapterPanel/SafeArea/Card/List";
 constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/Body/Content/";
 constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Page/Scroll/Content";
+constexpr const char* NoticePath = "MainMenuCanvas/SafeArea/NoticeText";
 constexpr const char* Archive = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
 
 std::string Path(const char* prefix, const char* name) {
@@ -45,7 +46,7 @@ std::string Path(const char* prefix, const char* name) {
 
 // The real menu scene over a data directory of its own; "Game" is an empty stand-in.
 struct MenuHarness {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     HeadlessHost host;
     std::string saveDirectory = data / SaveService::DirectoryName;
 
@@ -112,7 +113,7 @@ TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
         {"a damaged save",
          [](MenuHarness& t) {
              std::filesystem::create_directories(t.saveDirectory);
-             Engine::WriteAll(t.saveDirectory + "/save.json", "{ not json");
+             TestSupport::WriteAll(t.saveDirectory + "/save.json", "{ not json");
          },
          true, false},
     };
@@ -145,7 +146,7 @@ TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
         SCOPED_TRACE(c.button);
         MenuHarness t;
         t.Save(Completed());
-        const std::string before = Engine::ReadAll(t.saveDirectory + "/save.json");
+        const std::string before = TestSupport::ReadAll(t.saveDirectory + "/save.json");
         t.Open();
         GameLaunchContext::SetMode(c.before);
         ASSERT_TRUE(t.host.Press(Path(Menu, c.button)));
@@ -157,7 +158,8 @@ TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
         EXPECT_EQ(GameLaunchContext::Mode(), c.after);
         EXPECT_EQ(t.host.Press(tapped), c.confirm == nullptr); // a double tap starts one load
         EXPECT_EQ(t.ActiveSceneAfterLoad(), "Game");
-        EXPECT_EQ(Engine::ReadAll(t.saveDirectory + "/save.json"), before); // the menu leaves the save alone
+        EXPECT_EQ(TestSupport::ReadAll(t.saveDirectory + "/save.json"),
+                  before); // the menu leaves the save alone
     }
 }
 
@@ -212,11 +214,31 @@ TEST_F(MenuTest, AFailedReplaySaveIsLoggedAndStaysInTheMenu) {
     Open();
     ASSERT_TRUE(host.Press(ChapterPath));
     std::filesystem::remove_all(saveDirectory);
-    Engine::WriteAll(saveDirectory, "a file where the directory was");
+    TestSupport::WriteAll(saveDirectory, "a file where the directory was");
     ASSERT_TRUE(host.Press(std::string(ChapterList) + "/Chapter_2"));
     EXPECT_TRUE(host.Logged(LogLevel::Error, "存档写入失败："));
     EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::NewGame);
     EXPECT_EQ(ActiveSceneAfterLoad(), "MainMenu");
+    EXPECT_TRUE(host.IsActive(NoticePath));
+    EXPECT_EQ(Text(NoticePath), "进度没能保存：存档的位置被别的文件占着。");
+}
+
+// A save the menu cannot read keeps Continue open (it starts a new run); the player is
+// told on the menu that the old save is kept.
+TEST_F(MenuTest, AnUnreadableSaveIsToldOnTheMenu) {
+    std::filesystem::create_directories(saveDirectory);
+    TestSupport::WriteAll(saveDirectory + "/save.json", "{\"money\": 5");
+    Open();
+    EXPECT_TRUE(host.IsClickable(ContinuePath));
+    EXPECT_TRUE(host.IsActive(NoticePath));
+    EXPECT_EQ(Text(NoticePath), "存档读不出来。继续游戏会从第一夜重新开始，旧存档会原样留在存档文件夹里。");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "存档无法读取：主存档不可用："));
+}
+
+TEST_F(MenuTest, NoNoticeWithAReadableSave) {
+    Save(GameState{});
+    Open();
+    EXPECT_FALSE(host.IsActive(NoticePath));
 }
 
 TEST_F(MenuTest, TheTutorialShowsUntilDismissedOnce) {
@@ -304,7 +326,7 @@ TEST_F(MenuTest, PoliciesOpenAndClose) {
 }
 
 TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     HeadlessHost host;
     GameState completed = Completed();
     ASSERT_TRUE(SaveService(data / SaveService::DirectoryName, DiskFileSystem()).Save(&completed).Success());
@@ -356,14 +378,14 @@ TEST_F(MenuTest, ArchiveWithoutASaveOrWithADamagedOne) {
     Controller().ShowArchiveClues();
     EXPECT_EQ(Text(ArchiveContent), empty);
 
-    // A damaged save reads as Chinese on the page; the reader's detail goes to the log.
     std::filesystem::create_directories(saveDirectory);
-    Engine::WriteAll(saveDirectory + "/save.json", "[]");
+    TestSupport::WriteAll(saveDirectory + "/save.json", "[]");
     Controller().OpenArchive();
+    // The player reads Chinese only; the reader's English detail goes to the log.
     const std::string damaged = Text(ArchiveContent);
-    EXPECT_EQ(damaged, "档案读取失败：\n存档文件已损坏或无法读取，档案暂时无法显示。");
-    EXPECT_TRUE(host.Logged(LogLevel::Warning, "档案读取失败：主存档不可用："));
-    EXPECT_FALSE(host.IsClickable(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(damaged, "档案读取失败：\n存档读不出来，原文件还留在存档文件夹里，没有被改动。");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "档案读取失败：主存档不可用：expected a JSON object"));
+    EXPECT_FALSE(host.IsClickable(Path(Archive, "EndingsTab"))) << "no pages to switch to";
     Controller().ShowArchiveEndings();
     EXPECT_EQ(Text(ArchiveContent), damaged);
     ASSERT_TRUE(host.Press(Path(Archive, "CloseButton")));
@@ -470,7 +492,7 @@ TEST(MenuStates, ANewGameAsksOnlyOverASaveAndCancelLeavesEverything) {
     }
     MenuHarness t;
     t.Save(Completed());
-    const std::string before = Engine::ReadAll(t.saveDirectory + "/save.json");
+    const std::string before = TestSupport::ReadAll(t.saveDirectory + "/save.json");
     t.Open();
     GameLaunchContext::SetMode(GameLaunchMode::Continue);
     ASSERT_TRUE(t.host.Press(Path(Menu, "NewGameButton")));
@@ -481,7 +503,7 @@ TEST(MenuStates, ANewGameAsksOnlyOverASaveAndCancelLeavesEverything) {
     EXPECT_FALSE(t.host.IsActive("MainMenuCanvas/NewGameConfirmationPanel"));
     EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::Continue);
     EXPECT_EQ(t.ActiveSceneAfterLoad(), "MainMenu");
-    EXPECT_EQ(Engine::ReadAll(t.saveDirectory + "/save.json"), before);
+    EXPECT_EQ(TestSupport::ReadAll(t.saveDirectory + "/save.json"), before);
 }
 
 TEST_F(MenuTest, TheOpenArchivePageIsMarkedAndTheTabsAreLiveOnlyWithASave) {

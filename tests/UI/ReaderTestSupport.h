@@ -30,7 +30,7 @@ namespace Quietwick::UI::Testing {
 struct ReaderScreenTest : testing::Test {
     using Paths = GameScenePaths;
 
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     Engine::AudioMixer mixer{PrototypeAudioController::SampleRate};
     std::unique_ptr<Engine::Headless::HeadlessHost> host;
 

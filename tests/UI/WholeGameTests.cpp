@@ -28,7 +28,7 @@ constexpr const char* MenuButtons = "MainMenuCanvas/SafeArea/Menu/";
 constexpr const char* ArchiveCard = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
 
 struct WholeGame : testing::Test {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     std::unique_ptr<HeadlessHost> host;
 
     void SetUp() override {

@@ -8,8 +8,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace Quietwick::Engine {
 
@@ -141,17 +139,6 @@ bool InputScript::TryParse(std::string_view text, std::vector<InputStep>& steps,
     }
     steps = std::move(parsed);
     return true;
-}
-
-bool InputScript::TryLoad(const std::string& path, std::vector<InputStep>& steps, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the input file " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return TryParse(text.str(), steps, error);
 }
 
 bool InputScriptPlayer::Run(const InputStep& step, Runtime& runtime, PointerInput& pointer) {

@@ -66,8 +66,10 @@ struct InputStep {
 
 class InputScript {
 public:
+    // A script file larger than this is refused unread; a real one is a few kilobytes.
+    static constexpr std::size_t MaxFileBytes = 1 << 20;
+
     static bool TryParse(std::string_view text, std::vector<InputStep>& steps, std::string& error);
-    static bool TryLoad(const std::string& path, std::vector<InputStep>& steps, std::string& error);
 };
 
 // Plays parsed steps: call Advance after every frame.

@@ -76,13 +76,19 @@ void FilePreferences::ReadFile() {
     if (!Files::Exists(*_fileSystem, _path))
         return;
     std::string text;
+    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError))
+        return;
+    (void)TryReadText(text, _lastError);
+}
+
+bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
+    _values.clear();
     nlohmann::json document;
-    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
-        !Core::TryParseJsonDocument(text, document, _lastError))
-        return;
+    if (!Core::TryParseJsonDocument(text, document, error))
+        return false;
     if (!document.is_object()) {
-        _lastError = "preferences file does not hold a JSON object";
-        return;
+        error = "preferences file does not hold a JSON object";
+        return false;
     }
     // Entries of the wrong shape are dropped one by one; the rest of the store survives.
     if (auto ints = document.find("ints"); ints != document.end() && ints->is_object()) {
@@ -97,6 +103,7 @@ void FilePreferences::ReadFile() {
                 _values.insert_or_assign(key, *number);
         }
     }
+    return true;
 }
 
 bool FilePreferences::HasKey(std::string_view key) const {
@@ -153,10 +160,14 @@ bool FilePreferences::Flush() {
     const std::string directory = Files::ParentDirectory(_path);
     if (!Files::TryCreateDirectories(*_fileSystem, directory, error) ||
         !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
+        if (_report && error != _lastReported)
+            _report(error);
+        _lastReported = error;
         _lastError = error;
         return false;
     }
     _lastError.clear();
+    _lastReported.clear();
     return true;
 }
 

@@ -29,8 +29,11 @@ SdlHost::SdlHost(SdlHostOptions options)
     _runtime = std::make_unique<Runtime>(_platform);
     if (_options.dataDirectory) {
         std::string error;
-        if (!_platform.LogFile().TryOpenFile(*_options.dataDirectory / LogFileName, error))
+        if (!_platform.LogFile().TryOpenFile(*_options.dataDirectory / LogFileName, error)) {
+            // Without its file the log is not lost: it goes to stderr, starting with why.
+            _platform.LogFile().SetEchoToStderr(true);
             _runtime->Log().Warning(error);
+        }
     }
     _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock(),
                                        HostLoopOptions{_options.inputPath, _options.screenshotPath});
