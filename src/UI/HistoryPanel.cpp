@@ -184,7 +184,7 @@ void HistoryPanel::Close() {
         if (prototypeAudio) {
             prototypeAudio->StopDialogueVoice();
         }
-        _replayClip = {};
+        ReleaseReplay();
     }
     if (panel) {
         panel->SetActive(false);
@@ -197,6 +197,7 @@ bool HistoryPanel::Replay(std::size_t row) {
         return false;
     }
     const HistoryEntry& entry = _entries[row];
+    ReleaseReplay();
     const std::optional<Engine::AudioClip> clip = Engine().Assets().LoadAudioClip("Voice", entry.nodeId);
     if (!clip.has_value() || clip->IsEmpty()) {
         return false;
@@ -210,6 +211,14 @@ bool HistoryPanel::Replay(std::size_t row) {
         prototypeAudio->PlayDialogueVoice(_replayClip, entry.speaker, multiplier);
     }
     return true;
+}
+
+// One replayed clip at most is held, as the screen holds one line's.
+void HistoryPanel::ReleaseReplay() {
+    if (!_replayClip.IsEmpty()) {
+        Engine().Assets().Release(_replayClip);
+        _replayClip = {};
+    }
 }
 
 void HistoryPanel::ClearRows() {

@@ -46,8 +46,12 @@ public:
     bool Replay(std::size_t row);
     std::size_t RowCount() const { return _entries.size(); }
 
+protected:
+    void OnDestroy() override { ReleaseReplay(); }
+
 private:
     void ClearRows();
+    void ReleaseReplay();
 
     std::vector<Systems::HistoryEntry> _entries;
     std::vector<Engine::Ref<Engine::GameObject>> _rows;
