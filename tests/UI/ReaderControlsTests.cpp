@@ -1,4 +1,6 @@
+#include "Core/GameStateMarkers.h"
 #include "ReaderTestSupport.h"
+#include "Systems/ChapterReplayService.h"
 #include "Systems/ReaderSettings.h"
 #include "Systems/ReaderTiming.h"
 #include "UI/ReaderControls.h"
@@ -182,4 +184,18 @@ TEST_F(ReaderModesTest, SkipGoesThroughReadLinesOnlyAndStopsAtTheFirstUnreadOneA
     EXPECT_LT(host->Engine().RealtimeSinceStartup() - start, 0.5) << "about ten lines a second";
     EXPECT_TRUE(Typewriter().IsPlaying()) << "the unread line is revealed as ever";
     EXPECT_FALSE(host->IsClickable(Paths::SkipButton));
+
+    // A chapter replay prepares the save alone: what was read stays read.
+    Core::GameState state = Saved();
+    state.flags.AddUnique(Core::GameStateMarkers::GameCompleteFlag);
+    std::string error;
+    ASSERT_TRUE(Systems::ChapterReplayService::Prepare(&state, 1, error)) << error;
+    ASSERT_TRUE(Systems::SaveService(data / Systems::SaveService::DirectoryName, Engine::DiskFileSystem())
+                    .Save(&state)
+                    .Success());
+    Launch(GameLaunchMode::Continue);
+    ASSERT_EQ(Node(), "N01_start");
+    ASSERT_TRUE(host->Press(Paths::SkipButton));
+    host->StepSeconds(1.0);
+    EXPECT_EQ(Node(), "N01_guest") << "through the three lines read before, to the choice";
 }
