@@ -13,6 +13,7 @@
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/Theme.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -78,9 +79,12 @@ struct GameScreenTest : testing::Test {
     bool ChimeSounding() const { return Audio().FeedbackChannel()->Source().IsPlaying(); }
     // Pulls the audio on far enough for every chime to end.
     void DrainAudio() { mixer.Render(20000); }
+    // Lets the moment pass in which a tap after one that finished a line is ignored.
+    void PassRevealDebounce() { host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds); }
     // Taps continue twice: the first tap completes the reveal, the second goes on.
     void ContinueTwice() {
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
+        PassRevealDebounce();
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
     }
     void WaitForReveal() { host->StepSeconds(2.0); }
@@ -129,6 +133,10 @@ TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
     EXPECT_FALSE(Audio().DialogueVoiceChannel()->Source().IsPlaying());
     EXPECT_EQ(Saved().currentNodeId, "N01_start");
 
+    // A second tap right after it (a double tap) does not skip the line just finished.
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    EXPECT_EQ(Saved().currentNodeId, "N01_start");
+    PassRevealDebounce();
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
     EXPECT_EQ(Text(Paths::Speaker), "雨衣女孩");
     EXPECT_TRUE(host->IsActive(Paths::Portrait));
@@ -250,7 +258,7 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     for (const auto& piece : offer) {
         SCOPED_TRACE(piece.Id());
         EXPECT_EQ(ButtonLabel(std::string(Paths::Upgrades) + "/Upgrade_" + piece.Id()),
-                  piece.Name() + "\n<size=23><color=#99A4AE>" + piece.Description() + "</color></size>");
+                  piece.Name() + "\n<size=36><color=#A3AEBA>" + piece.Description() + "</color></size>");
     }
 
     const std::string picked = std::string(Paths::Upgrades) + "/Upgrade_" + offer[1].Id();
@@ -261,9 +269,18 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     EXPECT_TRUE(saved.HasFlag("night1_complete"));
     EXPECT_EQ(saved.currentNight, 2);
     EXPECT_EQ(saved.currentNodeId, "");
-    EXPECT_EQ(Text(Paths::SettlementSummary),
-              summary + "\n\n已获得设备：" + offer[1].Name() + "\n第 1 夜已完成，进度已保存。");
+    // The prompt to pick gives way to what was picked, and the piece taken stays marked.
+    const std::string prompt = "\n\n选择一项设备升级。";
+    ASSERT_TRUE(summary.ends_with(prompt));
+    EXPECT_EQ(Text(Paths::SettlementSummary), summary.substr(0, summary.size() - prompt.size()) +
+                                                  "\n\n已获得设备：" + offer[1].Name() +
+                                                  "\n第 1 夜已完成，进度已保存。");
     EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "进入第 2 夜");
+    EXPECT_TRUE(host->Engine().Find(picked)->GetComponent<UI::Theme::ButtonLook>()->Selected());
+    EXPECT_FALSE(host->Engine()
+                     .Find(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id())
+                     ->GetComponent<UI::Theme::ButtonLook>()
+                     ->Selected());
 
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
     host->StepFrame();
@@ -327,13 +344,13 @@ TEST_F(GameScreenTest, WithEverythingOwnedASingleContinueCompletesTheNight) {
     state.currentNodeId = "N01_end";
     WriteSave(state);
     Open(GameLaunchMode::Continue);
-    ASSERT_TRUE(host->Press(Paths::ContinueButton));
-    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    ContinueTwice();
     const std::string only =
         std::string(Paths::Upgrades) + "/" + UI::GameScreenController::NoUpgradeButtonName;
     EXPECT_EQ(host->Engine().Find(Paths::Upgrades)->ChildCount(), 2u) << "the template and one button";
-    EXPECT_EQ(ButtonLabel(only), "继续\n<size=23><color=#99A4AE>店里的设备已经全部配齐。</color></size>");
+    EXPECT_EQ(ButtonLabel(only), "继续\n<size=36><color=#A3AEBA>店里的设备已经全部配齐。</color></size>");
     const std::string summary = Text(Paths::SettlementSummary);
+    EXPECT_EQ(summary.find("选择一项设备升级。"), std::string::npos) << "nothing is left to pick";
     ASSERT_TRUE(host->Press(only));
     const GameState saved = Saved();
     EXPECT_EQ(saved.equipment.size(), 8u);
@@ -490,7 +507,7 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));
-        EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 42.0f : 36.0f);
-        EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 33.0f : 29.0f);
+        EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 46.0f : 40.0f);
+        EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 40.0f : 36.0f);
     }
 }
