@@ -103,7 +103,7 @@ async function load(page) {
   await page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: StepMs });
 }
 // How much of a canvas band (fractions of its height) differs from its first pixel: blank
-// bands (the letterbox) are 0, drawn text and panels are not.
+// bands are 0, drawn text and panels are not.
 function bandInk(page, top, bottom) {
   return page.evaluate((top, bottom) => {
     const canvas = document.getElementById("canvas");
@@ -166,8 +166,8 @@ try {
     await tap(page, start);
     await waitForAction(page, (a) => a.text === "新的夜班", "新的夜班");
     await page.screenshot({ path: path.join(screenshots, "menu.png") });
-    expect(await bandInk(page, 0, 0.05) < 0.001, "the letterbox above the menu is not blank");
-    expect(await bandInk(page, 0.14, 0.22) > 0.02, "the menu's title is not drawn");
+    expect(await bandInk(page, 0.1, 0.17) > 0.02, "the menu's title is not drawn");
+    expect(await bandInk(page, 0.95, 0.99) > 0.005, "the menu does not reach the bottom of a tall screen");
   });
 
   let shown = "";
