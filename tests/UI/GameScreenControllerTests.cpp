@@ -109,7 +109,7 @@ TEST_F(GameScreenTest, ScreenReadersHearEachShownLineWholeWithItsSpeaker) {
 
     ASSERT_TRUE(host->Press(Paths::ContinueButton)); // completes the reveal: nothing new to hear
     EXPECT_EQ(heard.size(), 1u);
-    PassRevealDebounce();
+    host->StepSeconds(0.5); // past the debounce after a finished line
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
     WaitForReveal();
     ASSERT_EQ(heard.size(), 2u);
