@@ -2,6 +2,8 @@
 
 #include "Base/Text.h"
 
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utf8proc.h>
 
@@ -91,6 +93,123 @@ bool TryParseJsonDocument(std::string_view text, nlohmann::json& document, std::
         return false;
     }
     return true;
+}
+
+JsonType JsonValue::Type() const {
+    switch (_element.type()) {
+    case simdjson::dom::element_type::NULL_VALUE:
+        return JsonType::Null;
+    case simdjson::dom::element_type::BOOL:
+        return JsonType::Boolean;
+    case simdjson::dom::element_type::STRING:
+        return JsonType::String;
+    case simdjson::dom::element_type::ARRAY:
+        return JsonType::Array;
+    case simdjson::dom::element_type::OBJECT:
+        return JsonType::Object;
+    default:
+        return JsonType::Number;
+    }
+}
+
+const char* JsonValue::TypeName() const {
+    switch (Type()) {
+    case JsonType::Null:
+        return "null";
+    case JsonType::Boolean:
+        return "boolean";
+    case JsonType::Number:
+        return "number";
+    case JsonType::String:
+        return "string";
+    case JsonType::Array:
+        return "array";
+    case JsonType::Object:
+        return "object";
+    }
+    return "null";
+}
+
+std::string JsonValue::NumberText() const {
+    if (!IsNumber())
+        return {};
+    if (_element.is_int64())
+        return std::to_string(_element.get_int64().value_unsafe());
+    if (_element.is_uint64())
+        return std::to_string(_element.get_uint64().value_unsafe());
+    // The writer's shortest round-trip form, so that messages read as they always have.
+    return nlohmann::json(Number()).dump();
+}
+
+JsonValue JsonObject::Find(std::string_view key) const {
+    JsonValue found;
+    for (const auto& [memberKey, value] : _object) {
+        if (memberKey == key)
+            found = JsonValue(value);
+    }
+    return found;
+}
+
+JsonDocument::JsonDocument() = default;
+JsonDocument::~JsonDocument() = default;
+JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
+JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
+
+namespace {
+
+bool TryParseFast(std::string_view text, simdjson::dom::parser& parser, int maxDepth, JsonValue& root) {
+    // Capacity for exactly this text: the parser's buffers are reserved, and only the parts
+    // the document fills are ever touched.
+    if (parser.allocate(std::max<std::size_t>(text.size(), 1), static_cast<std::size_t>(maxDepth)) !=
+        simdjson::SUCCESS)
+        return false;
+    simdjson::dom::element element;
+    if (parser.parse(text.data(), text.size()).get(element) != simdjson::SUCCESS)
+        return false;
+    root = JsonValue(element);
+    return true;
+}
+
+} // namespace
+
+bool JsonDocument::TryParse(std::string_view text, JsonDocument& document, std::string& error, int maxDepth) {
+    error.clear();
+    document._root = JsonValue();
+    document._parser = std::make_unique<simdjson::dom::parser>();
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (TryParseFast(text, *document._parser, maxDepth, document._root))
+        return true;
+    // The fast reader checks as much (UTF-8, depth, syntax) but words its faults its own way,
+    // and it refuses integers beyond 64 bits, which the checking reader accepts as numbers.
+    // So the checking reader decides and words every fault, and a text that only it accepts
+    // is read in the form it gives that text.
+    nlohmann::json checked;
+    if (!TryParseJsonDocument(text, checked, error, maxDepth))
+        return false;
+    const std::string canonical = checked.dump();
+    if (TryParseFast(canonical, *document._parser, maxDepth, document._root))
+        return true;
+    error = "JSON 读取失败。";
+    return false;
+}
+
+JsonInt32 ReadJsonInt32(JsonValue value, std::int32_t& target) {
+    if (value.IsAbsent())
+        return JsonInt32::Absent;
+    const simdjson::dom::element& element = value._element;
+    std::int64_t number = 0;
+    if (element.is_int64())
+        number = element.get_int64().value_unsafe();
+    else if (element.is_uint64())
+        return JsonInt32::OutOfRange; // above the 64-bit signed range, so far above 32 bits
+    else
+        return element.is_null() ? JsonInt32::Null : JsonInt32::NotAnInteger;
+    if (number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max())
+        return JsonInt32::OutOfRange;
+    target = static_cast<std::int32_t>(number);
+    return JsonInt32::Read;
 }
 
 } // namespace Quietwick::Core

@@ -116,9 +116,12 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
-    std::unique_ptr<Narrative::NarrativeSession> _session;
     std::unique_ptr<Systems::SaveService> _saveService;
-    std::unique_ptr<Core::GameState> _state; // shared with the session by reference
+    // The session walks the night's nodes and the state in place, so both are declared
+    // before it and outlive it.
+    std::optional<Narrative::NarrativeDatabase> _database;
+    std::unique_ptr<Core::GameState> _state;
+    std::unique_ptr<Narrative::NarrativeSession> _session;
     bool _isTerminal{false};
     bool _settlementVisible{false};
     bool _upgradeSelected{false};
