@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <utf8proc.h>
+#include <unordered_set>
 
 namespace Quietwick::Core {
 
@@ -25,14 +25,12 @@ bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
     for (std::size_t i = 0; i < text.size();) {
         auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
-            utf8proc_int32_t codePoint = -1;
-            auto consumed = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                             static_cast<utf8proc_ssize_t>(text.size() - i), &codePoint);
-            if (consumed <= 0 || codePoint < 0) {
+            const Text::Utf8Character character = Text::DecodeUtf8(text, i);
+            if (!character.valid) {
                 error = Position(line, column) + "：无效的 UTF-8 字节。";
                 return false;
             }
-            i += static_cast<std::size_t>(consumed);
+            i += character.length;
             ++column;
             escaped = false;
             continue;
@@ -150,6 +148,19 @@ JsonValue JsonObject::Find(std::string_view key) const {
     return found;
 }
 
+std::vector<JsonObject::Member> JsonObject::DistinctMembers() const {
+    std::vector<Member> members;
+    for (const Member member : *this)
+        members.push_back(member);
+    std::unordered_set<std::string_view> later;
+    std::vector<Member> distinct;
+    for (auto member = members.rbegin(); member != members.rend(); ++member) {
+        if (later.insert(member->key).second)
+            distinct.push_back(*member);
+    }
+    return {distinct.rbegin(), distinct.rend()};
+}
+
 JsonDocument::JsonDocument() = default;
 JsonDocument::~JsonDocument() = default;
 JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
@@ -176,9 +187,10 @@ bool JsonDocument::TryParse(std::string_view text, JsonDocument& document, std::
     error.clear();
     document._root = JsonValue();
     document._parser = std::make_unique<simdjson::dom::parser>();
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    if (TryParseFast(text, *document._parser, maxDepth, document._root))
+    std::string_view body = text;
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    if (TryParseFast(body, *document._parser, maxDepth, document._root))
         return true;
     // The fast reader checks as much (UTF-8, depth, syntax) but words its faults its own way,
     // and it refuses integers beyond 64 bits, which the checking reader accepts as numbers.

@@ -6,6 +6,7 @@
 #include <simdjson.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quietwick::Core {
 
@@ -118,6 +119,8 @@ public:
     // The value of the last member with this key, as a reader that keeps one value per key
     // sees it; absent when there is none.
     JsonValue Find(std::string_view key) const;
+    // Each key once, with the value of its last member, in the text order of those members.
+    std::vector<Member> DistinctMembers() const;
 
 private:
     simdjson::dom::object _object;

@@ -10,53 +10,45 @@ namespace Quietwick::Systems::SaveFileFormat {
 
 namespace {
 
-using Json = nlohmann::json;
+using Core::JsonObject;
+using Core::JsonValue;
 using OrderedJson = nlohmann::ordered_json;
 
 class Reader {
 public:
     explicit Reader(std::string& error) : _error(error) {}
 
-    bool Int(const Json& object, const char* key, std::int32_t& target) {
-        auto found = object.find(key);
-        if (found == object.end())
-            return true;
-        return IntValue(*found, key, target);
+    bool Int(const JsonObject& object, const char* key, std::int32_t& target) {
+        return IntValue(object.Find(key), key, target);
     }
 
-    bool IntValue(const Json& value, const std::string& where, std::int32_t& target) {
-        if (value.is_number_integer()) {
-            if (value.is_number_unsigned()) {
-                auto number = value.get<std::uint64_t>();
-                if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-                    target = static_cast<std::int32_t>(number);
-                    return true;
-                }
-            } else {
-                auto number = value.get<std::int64_t>();
-                if (number >= std::numeric_limits<std::int32_t>::min() &&
-                    number <= std::numeric_limits<std::int32_t>::max()) {
-                    target = static_cast<std::int32_t>(number);
-                    return true;
-                }
-            }
+    // An absent value keeps the default.
+    bool IntValue(const JsonValue& value, const std::string& where, std::int32_t& target) {
+        switch (Core::ReadJsonInt32(value, target)) {
+        case Core::JsonInt32::Read:
+        case Core::JsonInt32::Absent:
+            return true;
+        case Core::JsonInt32::OutOfRange:
             return Fail(where, "a 32-bit integer", value);
+        case Core::JsonInt32::Null:
+        case Core::JsonInt32::NotAnInteger:
+            break;
         }
         return Fail(where, "an integer", value);
     }
 
     // Strings and lists may be null, which keeps the default, as a missing list is empty.
-    bool String(const Json& object, const char* key, std::string& target) {
-        auto found = object.find(key);
-        if (found == object.end() || found->is_null())
+    bool String(const JsonObject& object, const char* key, std::string& target) {
+        const JsonValue found = object.Find(key);
+        if (found.IsAbsent() || found.IsNull())
             return true;
-        if (!found->is_string())
-            return Fail(key, "a string", *found);
-        target = found->get<std::string>();
+        if (!found.IsString())
+            return Fail(key, "a string", found);
+        target.assign(found.String());
         return true;
     }
 
-    bool StringList(const Json& object, const char* key, Core::IdList& list) {
+    bool StringList(const JsonObject& object, const char* key, Core::IdList& list) {
         std::vector<std::string> values;
         if (!StringValues(object, key, values))
             return false;
@@ -64,57 +56,56 @@ public:
         return true;
     }
 
-    bool StringValues(const Json& object, const char* key, std::vector<std::string>& target) {
-        auto found = object.find(key);
-        if (found == object.end() || found->is_null())
+    bool StringValues(const JsonObject& object, const char* key, std::vector<std::string>& target) {
+        const JsonValue found = object.Find(key);
+        if (found.IsAbsent() || found.IsNull())
             return true;
-        if (!found->is_array())
-            return Fail(key, "an array of strings", *found);
+        if (!found.IsArray())
+            return Fail(key, "an array of strings", found);
         target.clear();
-        target.reserve(found->size());
-        for (const auto& element : *found) {
-            if (element.is_null())
+        target.reserve(found.Array().size());
+        for (const JsonValue element : found.Array()) {
+            if (element.IsNull())
                 continue; // a null entry is blank, which normalisation drops anyway
-            if (!element.is_string())
+            if (!element.IsString())
                 return Fail(std::string(key) + "[]", "a string", element);
-            target.push_back(element.get<std::string>());
+            target.emplace_back(element.String());
         }
         return true;
     }
 
-    bool Relations(const Json& object, std::vector<Core::RelationState>& target) {
-        auto found = object.find("relations");
-        if (found == object.end() || found->is_null())
+    bool Relations(const JsonObject& object, std::vector<Core::RelationState>& target) {
+        const JsonValue found = object.Find("relations");
+        if (found.IsAbsent() || found.IsNull())
             return true;
-        if (!found->is_array())
-            return Fail("relations", "an array of objects", *found);
+        if (!found.IsArray())
+            return Fail("relations", "an array of objects", found);
         target.clear();
-        target.reserve(found->size());
-        for (const auto& element : *found) {
-            if (element.is_null())
+        target.reserve(found.Array().size());
+        for (const JsonValue element : found.Array()) {
+            if (element.IsNull())
                 continue; // a missing entry, dropped by normalisation
-            if (!element.is_object())
+            if (!element.IsObject())
                 return Fail("relations[]", "an object", element);
             Core::RelationState relation;
-            if (auto guest = element.find("guestId"); guest != element.end() && !guest->is_null()) {
-                if (!guest->is_string())
-                    return Fail("relations[].guestId", "a string", *guest);
-                relation.guestId = guest->get<std::string>();
+            const JsonObject entry = element.Object();
+            if (const JsonValue guest = entry.Find("guestId"); !guest.IsAbsent() && !guest.IsNull()) {
+                if (!guest.IsString())
+                    return Fail("relations[].guestId", "a string", guest);
+                relation.guestId.assign(guest.String());
             }
-            if (auto value = element.find("value"); value != element.end()) {
-                if (!IntValue(*value, "relations[].value", relation.value))
-                    return false;
-            }
+            if (!IntValue(entry.Find("value"), "relations[].value", relation.value))
+                return false;
             target.push_back(std::move(relation));
         }
         return true;
     }
 
 private:
-    bool Fail(const std::string& where, const char* expected, const Json& found) {
-        _error = "\"" + where + "\": expected " + expected + ", found " + found.type_name();
-        if (found.is_number())
-            _error += " " + found.dump();
+    bool Fail(const std::string& where, const char* expected, const JsonValue& found) {
+        _error = "\"" + where + "\": expected " + expected + ", found " + found.TypeName();
+        if (found.IsNumber())
+            _error += " " + found.NumberText();
         return false;
     }
 
@@ -165,28 +156,30 @@ bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::
     if (onlyWhiteSpace)
         return true;
 
-    Json document;
-    if (!Core::TryParseJsonDocument(body, document, error))
+    Core::JsonDocument document;
+    if (!Core::JsonDocument::TryParse(body, document, error))
         return false;
-    if (document.is_null())
+    const JsonValue root = document.Root();
+    if (root.IsNull())
         return true;
-    if (!document.is_object()) {
-        error = std::string("expected a JSON object, found ") + document.type_name();
+    if (!root.IsObject()) {
+        error = std::string("expected a JSON object, found ") + root.TypeName();
         return false;
     }
+    const JsonObject object = root.Object();
 
     Core::GameState read;
     Reader reader(error);
-    if (!reader.Int(document, "schemaVersion", read.schemaVersion) ||
-        !reader.Int(document, "currentNight", read.currentNight) ||
-        !reader.String(document, "currentNodeId", read.currentNodeId) ||
-        !reader.Int(document, "money", read.money) || !reader.Int(document, "sanity", read.sanity) ||
-        !reader.Int(document, "anomaly", read.anomaly) || !reader.StringList(document, "flags", read.flags) ||
-        !reader.StringList(document, "equipment", read.equipment) ||
-        !reader.StringList(document, "unlockedClues", read.unlockedClues) ||
-        !reader.StringList(document, "unlockedEndings", read.unlockedEndings) ||
-        !reader.StringList(document, "executedActions", read.executedActions) ||
-        !reader.Relations(document, read.relations))
+    if (!reader.Int(object, "schemaVersion", read.schemaVersion) ||
+        !reader.Int(object, "currentNight", read.currentNight) ||
+        !reader.String(object, "currentNodeId", read.currentNodeId) ||
+        !reader.Int(object, "money", read.money) || !reader.Int(object, "sanity", read.sanity) ||
+        !reader.Int(object, "anomaly", read.anomaly) || !reader.StringList(object, "flags", read.flags) ||
+        !reader.StringList(object, "equipment", read.equipment) ||
+        !reader.StringList(object, "unlockedClues", read.unlockedClues) ||
+        !reader.StringList(object, "unlockedEndings", read.unlockedEndings) ||
+        !reader.StringList(object, "executedActions", read.executedActions) ||
+        !reader.Relations(object, read.relations))
         return false;
     state = std::move(read);
     return true;
