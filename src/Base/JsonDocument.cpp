@@ -93,23 +93,6 @@ bool TryParseJsonDocument(std::string_view text, nlohmann::json& document, std::
     return true;
 }
 
-JsonType JsonValue::Type() const {
-    switch (_element.type()) {
-    case simdjson::dom::element_type::NULL_VALUE:
-        return JsonType::Null;
-    case simdjson::dom::element_type::BOOL:
-        return JsonType::Boolean;
-    case simdjson::dom::element_type::STRING:
-        return JsonType::String;
-    case simdjson::dom::element_type::ARRAY:
-        return JsonType::Array;
-    case simdjson::dom::element_type::OBJECT:
-        return JsonType::Object;
-    default:
-        return JsonType::Number;
-    }
-}
-
 const char* JsonValue::TypeName() const {
     switch (Type()) {
     case JsonType::Null:

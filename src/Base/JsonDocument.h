@@ -42,7 +42,23 @@ public:
     explicit JsonValue(simdjson::dom::element element) : _element(element), _present(true) {}
 
     bool IsAbsent() const { return !_present; }
-    JsonType Type() const; // of a present value
+    // Of a present value.
+    JsonType Type() const {
+        switch (_element.type()) {
+        case simdjson::dom::element_type::NULL_VALUE:
+            return JsonType::Null;
+        case simdjson::dom::element_type::BOOL:
+            return JsonType::Boolean;
+        case simdjson::dom::element_type::STRING:
+            return JsonType::String;
+        case simdjson::dom::element_type::ARRAY:
+            return JsonType::Array;
+        case simdjson::dom::element_type::OBJECT:
+            return JsonType::Object;
+        default:
+            return JsonType::Number;
+        }
+    }
     bool IsNull() const { return _present && _element.is_null(); }
     bool IsString() const { return _present && _element.is_string(); }
     bool IsArray() const { return _present && _element.is_array(); }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <simdjson.h>
 #include <utf8proc.h>
 
 namespace Quietwick::Core::Text {
@@ -52,11 +53,7 @@ bool IsWhiteSpace(char32_t codePoint) {
     }
 }
 
-bool IsBlank(std::string_view text) {
-    // Identifiers almost always start with a visible ASCII character.
-    if (!text.empty() && static_cast<unsigned char>(text[0]) > ' ' &&
-        static_cast<unsigned char>(text[0]) < 0x7F)
-        return false;
+bool Detail::IsBlankDecoded(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         auto decoded = DecodeUtf8(text, i);
         if (!decoded.valid || !IsWhiteSpace(decoded.codePoint))
@@ -87,6 +84,16 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::size_t Utf16Length(std::string_view text) {
+    // Well-formed text (nearly all of it) counts without decoding: every byte but a
+    // continuation starts a character, and a four-byte lead starts one of two units.
+    if (simdjson::validate_utf8(text.data(), text.size())) {
+        std::size_t units = 0;
+        for (char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+        }
+        return units;
+    }
     std::size_t units = 0;
     for (std::size_t i = 0; i < text.size();) {
         auto decoded = DecodeUtf8(text, i);

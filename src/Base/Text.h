@@ -58,8 +58,21 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Unicode white space: categories Zs, Zl, Zp and U+0009..U+000D, U+0085.
 bool IsWhiteSpace(char32_t codePoint);
 
+namespace Detail {
+bool IsBlankDecoded(std::string_view text);
+}
+
 // Null (never here), empty, or only Unicode white space. Invalid UTF-8 bytes are not blank.
-bool IsBlank(std::string_view text);
+inline bool IsBlank(std::string_view text) {
+    if (text.empty())
+        return true;
+    // Only these bytes can start white space (ASCII up to the space; U+0085, U+00A0; U+1680;
+    // U+2000 to U+205F; U+3000); ids and story text start with others and need no decoding.
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead > ' ' && lead != 0xC2 && lead != 0xE1 && lead != 0xE2 && lead != 0xE3)
+        return false;
+    return Detail::IsBlankDecoded(text);
+}
 
 // Removes Unicode white space at both ends.
 std::string_view Trim(std::string_view text);

@@ -106,11 +106,11 @@ public:
     }
 
 private:
+    // Records are filled in place, in the list that holds them.
     template <typename Record>
-    using ReadRecord = Record (Mapper::*)(const JsonObject&, const Path&);
+    using ReadRecord = void (Mapper::*)(const JsonObject&, const Path&, Record&);
 
-    EventNode ReadNode(const JsonObject& object, const Path& path) {
-        EventNode node;
+    void ReadNode(const JsonObject& object, const Path& path, EventNode& node) {
         const Fields fields(object, NodeKeys);
         ReadString(fields[0], path.Field("audio"), node.audio);
         ReadString(fields[1], path.Field("background"), node.background);
@@ -127,30 +127,23 @@ private:
         ReadString(fields[8], path.Field("speaker"), node.speaker);
         ReadString(fields[9], path.Field("text"), node.text);
         ReadString(fields[10], path.Field("type"), node.type);
-        return node;
     }
 
-    ChoiceData ReadChoice(const JsonObject& object, const Path& path) {
-        ChoiceData choice;
+    void ReadChoice(const JsonObject& object, const Path& path, ChoiceData& choice) {
         const Fields fields(object, ChoiceKeys);
         ReadList(fields[0], path.Field("effects"), choice.effects, &Mapper::ReadEffect);
         ReadString(fields[1], path.Field("id"), choice.id);
         ReadString(fields[2], path.Field("next"), choice.next);
         ReadList(fields[3], path.Field("requirements"), choice.requirements, &Mapper::ReadCondition);
         ReadString(fields[4], path.Field("text"), choice.text);
-        return choice;
     }
 
-    ConditionData ReadCondition(const JsonObject& object, const Path& path) {
-        ConditionData condition;
+    void ReadCondition(const JsonObject& object, const Path& path, ConditionData& condition) {
         ReadTriple(object, path, condition.target, condition.operation, condition.value);
-        return condition;
     }
 
-    EffectData ReadEffect(const JsonObject& object, const Path& path) {
-        EffectData effect;
+    void ReadEffect(const JsonObject& object, const Path& path, EffectData& effect) {
         ReadTriple(object, path, effect.target, effect.operation, effect.value);
-        return effect;
     }
 
     void ReadTriple(const JsonObject& object, const Path& path, std::string& target, std::string& operation,
@@ -182,7 +175,7 @@ private:
             else if (!entry.IsObject())
                 Mismatch(entryPath, "对象", entry);
             else
-                list.emplace_back((this->*read)(entry.Object(), entryPath));
+                (this->*read)(entry.Object(), entryPath, *list.emplace_back(std::in_place));
         }
     }
 

@@ -59,8 +59,11 @@ NarrativeValidationResult NarrativeConfigValidator::Validate(const NarrativeData
     if (start == nullptr)
         result.AddError("起始节点不存在：" + database->startNodeId);
 
-    for (const auto& node : indexed)
-        ValidateReferences(node, result);
+    // The index counted the links to no node, so a sound graph skips the walk.
+    if (index.BrokenLinkCount() > 0) {
+        for (const auto& node : indexed)
+            ValidateReferences(node, result);
+    }
 
     if (start != nullptr)
         AddReachabilityWarnings(*start, index, result);
@@ -71,22 +74,37 @@ void NarrativeConfigValidator::ValidateNodeContent(const EventNode& node, Narrat
     const std::string& id = node.id;
     if (Text::IsBlank(node.text) && !node.IsEnding())
         result.AddWarning("节点没有显示文本：" + id);
-    if (Text::Utf16Length(node.text) > 140)
+    // No character takes fewer bytes than UTF-16 units, so a short text needs no count.
+    if (node.text.size() > 140 && Text::Utf16Length(node.text) > 140)
         result.AddWarning("节点文本超过 140 字，建议拆分：" + id);
     if (!node.choices)
         return;
 
+    const ChoiceList& choices = *node.choices;
+    // A node offers a handful of choices, whose earlier ids are simply searched; only a
+    // long list pays for a set. The id asked about is never blank.
+    constexpr std::size_t ShortList = 16;
     std::unordered_set<std::string_view> seen;
-    std::size_t position = 0;
-    for (const auto& choice : *node.choices) {
-        ++position;
+    auto seenBefore = [&](std::size_t index) {
+        const std::string& choiceId = choices[index]->id;
+        if (choices.size() > ShortList)
+            return !seen.insert(choiceId).second;
+        for (std::size_t k = 0; k < index; ++k) {
+            if (choices[k] && choices[k]->id == choiceId)
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t index = 0; index < choices.size(); ++index) {
+        const auto& choice = choices[index];
+        const std::size_t position = index + 1;
         if (!choice) {
             result.AddError("节点 " + id + " 包含空选项。");
             continue;
         }
         if (Text::IsBlank(choice->id))
             result.AddError("节点 " + id + " 的第 " + std::to_string(position) + " 个选项缺少 ID。");
-        else if (!seen.insert(choice->id).second)
+        else if (seenBefore(index))
             result.AddError("节点 " + id + " 的选项 ID 重复：" + choice->id);
         if (Text::IsBlank(choice->text))
             result.AddError("节点 " + id + " 的选项 " + choice->id + " 缺少文本。");
@@ -125,8 +143,7 @@ void NarrativeConfigValidator::AddReachabilityWarnings(const NarrativeNodeIndex:
         visited[position] = true;
         if (entry->next != nullptr)
             stack.push_back(entry->next);
-        const std::size_t choices = entry->node->choices ? entry->node->choices->size() : 0;
-        for (std::size_t i = 0; i < choices; ++i) {
+        for (std::size_t i = 0; i < entry->choiceCount; ++i) {
             if (entry->choiceNext[i] != nullptr)
                 stack.push_back(entry->choiceNext[i]);
         }

@@ -132,3 +132,16 @@ TEST(Text, EncodesWhatItDecodes) {
     Text::AppendUtf8(replaced, 0x110000);
     EXPECT_EQ(replaced, "\uFFFD\uFFFD");
 }
+
+TEST(Text, BlankOfEveryWhiteSpaceLead) {
+    // Each byte that can start Unicode white space, and characters beside them that cannot.
+    const std::pair<const char*, bool> cases[] = {
+        {"\u1680", true},  {"\u2000\u200a", true}, {"\u202f\u205f", true}, {"\u00a0\u3000 ", true},
+        {"\u1681", false}, {"\u2060", false},      {"\u3001", false},      {"\u4e00", false},
+        {"\x7f", false},   {"\x01", false},        {"\xe3\x80", false},
+    };
+    for (const auto& [text, blank] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Text::IsBlank(text), blank);
+    }
+}
