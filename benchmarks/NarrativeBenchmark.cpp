@@ -56,10 +56,10 @@ void BM_TryParse(benchmark::State& state) {
 }
 BENCHMARK(BM_TryParse)->Unit(benchmark::kMillisecond);
 
-// Reading must stay linear in the size of the file, up to story files far larger
-// than any night (80,000 nodes is about 46 MB).
+// Reading must stay linear in the size of the file, from 1 MB to story files far larger
+// than any night: the argument is the size in megabytes (a generated node is about 580 bytes).
 void BM_TryParseScaling(benchmark::State& state) {
-    const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0)));
+    const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0) * 1'000'000 / 580));
     for (auto _ : state) {
         std::optional<Narrative::NarrativeDatabase> database;
         std::optional<Narrative::NarrativeValidationResult> validation;
@@ -69,7 +69,7 @@ void BM_TryParseScaling(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_TryParseScaling)->Arg(500)->Arg(5000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TryParseScaling)->Arg(1)->Arg(5)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // Random playthroughs of a generated night, each from a fresh state with a new session
 // at the start node, as the game screen starts one whenever it opens. One step is one

@@ -151,14 +151,15 @@ JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 
 namespace {
 
-bool TryParseFast(std::string_view text, simdjson::dom::parser& parser, int maxDepth, JsonValue& root) {
-    // Capacity for exactly this text: the parser's buffers are reserved, and only the parts
-    // the document fills are ever touched.
-    if (parser.allocate(std::max<std::size_t>(text.size(), 1), static_cast<std::size_t>(maxDepth)) !=
-        simdjson::SUCCESS)
+bool TryParseFast(std::string_view text, simdjson::dom::document& document, int maxDepth, JsonValue& root) {
+    simdjson::dom::parser parser;
+    // Capacity for exactly this text: buffers are reserved, and only the parts the document
+    // fills are ever touched.
+    const std::size_t capacity = std::max<std::size_t>(text.size(), simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (parser.allocate(capacity, static_cast<std::size_t>(maxDepth)) != simdjson::SUCCESS)
         return false;
     simdjson::dom::element element;
-    if (parser.parse(text.data(), text.size()).get(element) != simdjson::SUCCESS)
+    if (parser.parse_into_document(document, text.data(), text.size()).get(element) != simdjson::SUCCESS)
         return false;
     root = JsonValue(element);
     return true;
@@ -169,11 +170,11 @@ bool TryParseFast(std::string_view text, simdjson::dom::parser& parser, int maxD
 bool JsonDocument::TryParse(std::string_view text, JsonDocument& document, std::string& error, int maxDepth) {
     error.clear();
     document._root = JsonValue();
-    document._parser = std::make_unique<simdjson::dom::parser>();
+    document._document = std::make_unique<simdjson::dom::document>();
     std::string_view body = text;
     if (body.starts_with("\xEF\xBB\xBF"))
         body.remove_prefix(3);
-    if (TryParseFast(body, *document._parser, maxDepth, document._root))
+    if (TryParseFast(body, *document._document, maxDepth, document._root))
         return true;
     // The fast reader checks as much (UTF-8, depth, syntax) but words its faults its own way,
     // and it refuses integers beyond 64 bits, which the checking reader accepts as numbers.
@@ -183,7 +184,7 @@ bool JsonDocument::TryParse(std::string_view text, JsonDocument& document, std::
     if (!TryParseJsonDocument(text, checked, error, maxDepth))
         return false;
     const std::string canonical = checked.dump();
-    if (TryParseFast(canonical, *document._parser, maxDepth, document._root))
+    if (TryParseFast(canonical, *document._document, maxDepth, document._root))
         return true;
     error = "JSON 读取失败。";
     return false;

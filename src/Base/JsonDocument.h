@@ -165,7 +165,9 @@ public:
     JsonValue Root() const { return _root; }
 
 private:
-    std::unique_ptr<simdjson::dom::parser> _parser;
+    // Only the parsed document is kept: the parser's working buffers (the padded copy of
+    // the text and the structural index) are released as soon as the text is read.
+    std::unique_ptr<simdjson::dom::document> _document;
     JsonValue _root;
 };
 
