@@ -2,6 +2,8 @@
 // Each repetition times one call, so the aggregates are the median and the 99th
 // percentile over 1,000 calls:
 //   build/release/benchmarks/QuietwickSaveServiceBenchmark
+#include "Core/GameStateMarkers.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Systems/SaveService.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 namespace {
 
 using Quietwick::Core::GameState;
+namespace Markers = Quietwick::Core::GameStateMarkers;
 using Quietwick::Systems::SaveService;
 
 // Night 5 of a full run: every earlier night's nodes and choices executed.
@@ -26,7 +29,7 @@ GameState LateGameState() {
     state.sanity = 41;
     state.anomaly = 67;
     for (int night = 1; night <= 4; ++night)
-        state.flags.PushBack("night" + std::to_string(night) + "_complete");
+        state.flags.PushBack(Markers::NightCompleteFlag(night));
     for (int i = 0; i < 30; ++i)
         state.flags.PushBack("story_flag_" + std::to_string(i));
     state.equipment = {"camera", "hot_food", "radio", "locker"};
@@ -34,13 +37,13 @@ GameState LateGameState() {
         state.unlockedClues.PushBack("clue_雨夜_" + std::to_string(i));
     state.unlockedEndings = {"ending_dawn"};
     for (int i = 0; i < 240; ++i) {
-        const std::string node = "N0" + std::to_string(1 + i / 60) + "_node_" + std::to_string(i);
-        state.executedActions.PushBack("node:" + node);
+        const std::string node = Markers::NightMarker(1 + i / 60) + "node_" + std::to_string(i);
+        state.executedActions.PushBack(Markers::NodeKey(node));
         if (i % 3 == 0)
-            state.executedActions.PushBack("choice:" + node + ":c" + std::to_string(i % 4) + ":1");
+            state.executedActions.PushBack(Markers::ChoiceKey(node, "c" + std::to_string(i % 4), 1));
     }
     for (int night = 1; night <= 4; ++night)
-        state.executedActions.PushBack("settlement:night:" + std::to_string(night));
+        state.executedActions.PushBack(Markers::SettlementKey(night));
     state.relations = {
         {"lin_qing", 35}, {"chen_mo", -20}, {"zhou_he", 10}, {"manager", 5}, {"last_guest", -40}};
     return state;
@@ -63,7 +66,7 @@ double Percentile99(const std::vector<double>& values) {
 }
 
 void BM_DurableSave(benchmark::State& state) {
-    SaveService service(SaveDirectory());
+    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
     GameState game = LateGameState();
     for (auto _ : state) {
         game.money = (game.money + 1) % 10000; // a different state every time
@@ -84,7 +87,7 @@ BENCHMARK(BM_DurableSave)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
-    SaveService service(SaveDirectory());
+    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
     GameState game = LateGameState();
     if (!service.Save(&game).Success())
         state.SkipWithError("setup save failed");

@@ -2,6 +2,7 @@
 
 #include "ArchiveIds.h"
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"
@@ -150,9 +151,8 @@ public:
 
     void CheckRunTime(const NarrativeDatabase& database) {
         const std::optional<std::string> marker =
-            _options.night
-                ? std::optional<std::string>("N" + Core::Text::FormatTwoDigits(*_options.night) + "_")
-                : std::nullopt;
+            _options.night ? std::optional<std::string>(Core::GameStateMarkers::NightMarker(*_options.night))
+                           : std::nullopt;
         for (std::size_t k = 0; k < database.nodes.size(); ++k) {
             const auto& node = database.nodes[k];
             if (!node)

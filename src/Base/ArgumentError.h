@@ -5,7 +5,8 @@
 
 namespace Quietwick::Core {
 
-// Raised for the few programming errors the design treats as argument errors.
+// Raised only for programming errors a caller can avoid (a blank save directory, a missing
+// settings record or state, a story session over a broken night), never for bad data.
 // what() is the text, a line feed and "Parameter name: " with the argument's name.
 class ArgumentError : public std::invalid_argument {
 public:

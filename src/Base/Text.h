@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Text rules shared by every subsystem. Strings are UTF-8; where the design counts
-// lengths or compares characters it means UTF-16 code units and Unicode white space.
+// Text rules shared by every subsystem. Strings are UTF-8, but lengths count UTF-16 code
+// units and blanks are Unicode white space, so that limits written for the story files
+// (a line's length, a blank speaker) hold the same on every platform.
 namespace Quietwick::Core::Text {
 
 // One character of UTF-8 text. An invalid byte (a stray continuation, an overlong or
@@ -83,7 +84,8 @@ std::size_t Utf16Length(std::string_view text);
 // Culture-invariant simple lower-casing of every Unicode letter; invalid bytes are kept.
 std::string ToLowerInvariant(std::string_view text);
 
-// Compares ignoring case (culture-invariant), as the design's "ordinally ignoring case".
+// Compares ignoring case (culture-invariant simple lower-casing, code unit by code unit):
+// the same answer on every locale, so ids in story files compare the same everywhere.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 // True when text is well-formed UTF-8 (no surrogates, no overlong forms).

@@ -30,6 +30,20 @@ inline constexpr std::array<Guest, 3> Guests{{
     {"courier", "周鹤（戴灰帽的快递员）   关系 {0}\n", "七年前的售票员，仍在投递事故遗留物。"},
 }};
 
+// The nights' titles, night 1 first; the menu's chapter buttons and the history show them.
+inline constexpr std::array<std::string_view, 5> NightTitles{{
+    "第 1 夜：不下雨的雨衣",
+    "第 2 夜：重复购买的人",
+    "第 3 夜：无人认领的储物柜",
+    "第 4 夜：店长的电话",
+    "第 5 夜：最后一班客人",
+}};
+
+// A night's title; any number outside 1 to 4 takes the last night's.
+constexpr std::string_view NightTitle(int night) {
+    return NightTitles[night >= 1 && night <= 4 ? static_cast<std::size_t>(night - 1) : 4];
+}
+
 inline constexpr std::array<Ending, 4> Endings{{
     {"good_morning_witness", "清晨的证人"},
     {"bad_next_clerk", "下一位夜班店员"},

@@ -1,10 +1,11 @@
 #include "Systems/SaveFileFormat.h"
 
 #include "Base/JsonDocument.h"
+#include "Core/GameStateSchema.h"
 
 #include <cstdint>
-#include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace Quietwick::Systems::SaveFileFormat {
 
@@ -13,13 +14,17 @@ namespace {
 using Core::JsonObject;
 using Core::JsonValue;
 using OrderedJson = nlohmann::ordered_json;
+namespace Schema = Core::GameStateSchema;
+
+template <class Field, class Kind>
+constexpr bool Is = std::is_same_v<std::decay_t<Field>, Kind>;
 
 class Reader {
 public:
     explicit Reader(std::string& error) : _error(error) {}
 
-    bool Int(const JsonObject& object, const char* key, std::int32_t& target) {
-        return IntValue(object.Find(key), key, target);
+    bool Int(const JsonObject& object, std::string_view key, std::int32_t& target) {
+        return IntValue(object.Find(key), std::string(key), target);
     }
 
     // An absent value keeps the default.
@@ -38,17 +43,17 @@ public:
     }
 
     // Strings and lists may be null, which keeps the default, as a missing list is empty.
-    bool String(const JsonObject& object, const char* key, std::string& target) {
+    bool String(const JsonObject& object, std::string_view key, std::string& target) {
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
             return true;
         if (!found.IsString())
-            return Fail(key, "a string", found);
+            return Fail(std::string(key), "a string", found);
         target.assign(found.String());
         return true;
     }
 
-    bool StringList(const JsonObject& object, const char* key, Core::IdList& list) {
+    bool StringList(const JsonObject& object, std::string_view key, Core::IdList& list) {
         std::vector<std::string> values;
         if (!StringValues(object, key, values))
             return false;
@@ -56,12 +61,12 @@ public:
         return true;
     }
 
-    bool StringValues(const JsonObject& object, const char* key, std::vector<std::string>& target) {
+    bool StringValues(const JsonObject& object, std::string_view key, std::vector<std::string>& target) {
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
             return true;
         if (!found.IsArray())
-            return Fail(key, "an array of strings", found);
+            return Fail(std::string(key), "an array of strings", found);
         target.clear();
         target.reserve(found.Array().size());
         for (const JsonValue element : found.Array()) {
@@ -74,27 +79,30 @@ public:
         return true;
     }
 
-    bool Relations(const JsonObject& object, std::vector<Core::RelationState>& target) {
-        const JsonValue found = object.Find("relations");
+    bool Relations(const JsonObject& object, const Schema::RelationsField& field,
+                   std::vector<Core::RelationState>& target) {
+        const std::string key(field.key);
+        const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
             return true;
         if (!found.IsArray())
-            return Fail("relations", "an array of objects", found);
+            return Fail(key, "an array of objects", found);
         target.clear();
         target.reserve(found.Array().size());
         for (const JsonValue element : found.Array()) {
             if (element.IsNull())
                 continue; // a missing entry, dropped by normalisation
             if (!element.IsObject())
-                return Fail("relations[]", "an object", element);
+                return Fail(key + "[]", "an object", element);
             Core::RelationState relation;
             const JsonObject entry = element.Object();
-            if (const JsonValue guest = entry.Find("guestId"); !guest.IsAbsent() && !guest.IsNull()) {
+            if (const JsonValue guest = entry.Find(field.guestIdKey); !guest.IsAbsent() && !guest.IsNull()) {
                 if (!guest.IsString())
-                    return Fail("relations[].guestId", "a string", guest);
+                    return Fail(key + "[]." + std::string(field.guestIdKey), "a string", guest);
                 relation.guestId.assign(guest.String());
             }
-            if (!IntValue(entry.Find("value"), "relations[].value", relation.value))
+            if (!IntValue(entry.Find(field.valueKey), key + "[]." + std::string(field.valueKey),
+                          relation.value))
                 return false;
             target.push_back(std::move(relation));
         }
@@ -119,26 +127,25 @@ bool IsJsonWhiteSpace(char c) {
 } // namespace
 
 std::string Write(const Core::GameState& state) {
-    OrderedJson relations = OrderedJson::array();
-    for (const auto& relation : state.relations) {
-        OrderedJson entry = OrderedJson::object();
-        entry["guestId"] = relation.guestId;
-        entry["value"] = relation.value;
-        relations.push_back(std::move(entry));
-    }
     OrderedJson document = OrderedJson::object();
-    document["schemaVersion"] = state.schemaVersion;
-    document["currentNight"] = state.currentNight;
-    document["currentNodeId"] = state.currentNodeId;
-    document["money"] = state.money;
-    document["sanity"] = state.sanity;
-    document["anomaly"] = state.anomaly;
-    document["flags"] = state.flags.Values();
-    document["equipment"] = state.equipment.Values();
-    document["unlockedClues"] = state.unlockedClues.Values();
-    document["unlockedEndings"] = state.unlockedEndings.Values();
-    document["executedActions"] = state.executedActions.Values();
-    document["relations"] = std::move(relations);
+    Schema::VisitFields([&](const auto& field) {
+        const std::string key(field.key);
+        if constexpr (Is<decltype(field), Schema::RelationsField>) {
+            OrderedJson relations = OrderedJson::array();
+            for (const auto& relation : state.*field.member) {
+                OrderedJson entry = OrderedJson::object();
+                entry[std::string(field.guestIdKey)] = relation.guestId;
+                entry[std::string(field.valueKey)] = relation.value;
+                relations.push_back(std::move(entry));
+            }
+            document[key] = std::move(relations);
+        } else if constexpr (Is<decltype(field), Schema::IdListField>) {
+            document[key] = (state.*field.member).Values();
+        } else {
+            document[key] = state.*field.member;
+        }
+        return true;
+    });
     return document.dump(2, ' ', false, OrderedJson::error_handler_t::strict) + "\n";
 }
 
@@ -170,16 +177,17 @@ bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::
 
     Core::GameState read;
     Reader reader(error);
-    if (!reader.Int(object, "schemaVersion", read.schemaVersion) ||
-        !reader.Int(object, "currentNight", read.currentNight) ||
-        !reader.String(object, "currentNodeId", read.currentNodeId) ||
-        !reader.Int(object, "money", read.money) || !reader.Int(object, "sanity", read.sanity) ||
-        !reader.Int(object, "anomaly", read.anomaly) || !reader.StringList(object, "flags", read.flags) ||
-        !reader.StringList(object, "equipment", read.equipment) ||
-        !reader.StringList(object, "unlockedClues", read.unlockedClues) ||
-        !reader.StringList(object, "unlockedEndings", read.unlockedEndings) ||
-        !reader.StringList(object, "executedActions", read.executedActions) ||
-        !reader.Relations(object, read.relations))
+    const bool complete = Schema::VisitFields([&](const auto& field) {
+        if constexpr (Is<decltype(field), Schema::NumberField>)
+            return reader.Int(object, field.key, read.*field.member);
+        else if constexpr (Is<decltype(field), Schema::TextField>)
+            return reader.String(object, field.key, read.*field.member);
+        else if constexpr (Is<decltype(field), Schema::IdListField>)
+            return reader.StringList(object, field.key, read.*field.member);
+        else
+            return reader.Relations(object, field, read.*field.member);
+    });
+    if (!complete)
         return false;
     state = std::move(read);
     return true;

@@ -14,8 +14,8 @@
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <string_view>
 
 namespace Quietwick::UI {
 
@@ -109,16 +109,14 @@ GameObject& OverlayCard(GameObject& canvas, std::string name, const Box& card, G
 
 std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::string& folder) {
     std::vector<std::string> ids;
-    for (const std::filesystem::path& root : runtime.Assets().Roots()) {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(root / folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const std::filesystem::path& path = it->path();
-            const std::string extension = path.extension().string();
-            if (it->is_regular_file(error) &&
-                (extension == ".png" || extension == ".jpg" || extension == ".jpeg")) {
-                ids.push_back(path.stem().string());
-            }
+    for (const std::string& name : runtime.Assets().List(folder)) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+            ids.push_back(name.substr(0, dot));
         }
     }
     std::sort(ids.begin(), ids.end());
@@ -134,6 +132,16 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
         portraits.push_back(std::move(binding));
     }
     return portraits;
+}
+
+// The buttons live beside the controller, not inside it, so a tap checks that it still exists.
+void OnClick(Engine::Button& button, Engine::Ref<GameScreenController> screen,
+             void (GameScreenController::*action)()) {
+    button.AddClickHandler([screen, action] {
+        if (screen) {
+            (screen.Get()->*action)();
+        }
+    });
 }
 
 } // namespace
@@ -255,16 +263,16 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.settlementContinueButton = settlementNext;
     screen.pausePanel = pausePanel;
     screen.quitConfirmationPanel = quitPanel;
+    screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
-    GameScreenController* controller = &screen;
-    next.AddClickHandler([controller] { controller->Advance(); });
-    settlementNext.AddClickHandler([controller] { controller->CompleteSettlement(); });
-    pause.AddClickHandler([controller] { controller->TogglePause(); });
-    resume.AddClickHandler([controller] { controller->ResumeGame(); });
-    menu.AddClickHandler([controller] { controller->ReturnToMenu(); });
-    quit.AddClickHandler([controller] { controller->ShowQuitConfirmation(); });
-    confirmQuit.AddClickHandler([controller] { controller->QuitGame(); });
-    cancelQuit.AddClickHandler([controller] { controller->CancelQuit(); });
+    OnClick(next, screen, &GameScreenController::Advance);
+    OnClick(settlementNext, screen, &GameScreenController::CompleteSettlement);
+    OnClick(pause, screen, &GameScreenController::TogglePause);
+    OnClick(resume, screen, &GameScreenController::ResumeGame);
+    OnClick(menu, screen, &GameScreenController::ReturnToMenu);
+    OnClick(quit, screen, &GameScreenController::ShowQuitConfirmation);
+    OnClick(confirmQuit, screen, &GameScreenController::QuitGame);
+    OnClick(cancelQuit, screen, &GameScreenController::CancelQuit);
 }
 
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content) {

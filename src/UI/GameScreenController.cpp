@@ -60,7 +60,6 @@ void GameScreenController::Awake() {
 }
 
 void GameScreenController::InitializeSession() {
-    _saveService = std::make_unique<Systems::SaveService>();
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
 
@@ -98,8 +97,9 @@ void GameScreenController::InitializeSession() {
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
-    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && _saveService->HasAnySave()) {
-        Systems::SaveLoadResult loaded = _saveService->Load();
+    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
+        saveService->HasAnySave()) {
+        Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
@@ -131,8 +131,8 @@ void GameScreenController::RenderCurrentNode() {
     const Core::GameState& state = _session->State();
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
-    // The design treats the speaker, stats and (without a typewriter) dialogue labels as
-    // required; a scene that lacks one still plays, it only loses that line.
+    // A scene without the speaker, stats or dialogue label still plays the story; it only
+    // loses that line, so a half-built scene can be tried out.
     if (speakerText) {
         speakerText->SetText(Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录")
                                                                : std::string_view(node.speaker));
@@ -246,7 +246,11 @@ void GameScreenController::CreateChoiceButton(const Narrative::ChoiceData& choic
     if (button == nullptr) {
         return;
     }
-    button->AddClickHandler([this, choiceId = choice.id] { SelectChoice(choiceId); });
+    button->AddClickHandler([self = Engine::Ref<GameScreenController>(this), choiceId = choice.id] {
+        if (self) {
+            self->SelectChoice(choiceId);
+        }
+    });
     // Not clickable until the text is revealed, from the moment it appears.
     button->SetInteractable(!typewriter || !typewriter->IsPlaying());
     SetButtonLabel(button, choice.text);
@@ -370,10 +374,10 @@ void GameScreenController::ReturnToMenu() {
 
 void GameScreenController::SaveCheckpoint() {
     Core::GameState* state = CurrentState();
-    if (state == nullptr || !_saveService) {
+    if (state == nullptr || !saveService) {
         return;
     }
-    const Systems::SaveOperationResult result = _saveService->Save(state);
+    const Systems::SaveOperationResult result = saveService->Save(state);
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
     }
@@ -448,7 +452,11 @@ void GameScreenController::RenderUpgradeCandidates() {
         // so the player is never left on a panel without a way on.
         Engine::Button* button = CopyButton(*upgradeButtonTemplate, *upgradeRoot, NoUpgradeButtonName);
         if (button != nullptr) {
-            button->AddClickHandler([this] { CompleteNightWithoutUpgrade(); });
+            button->AddClickHandler([self = Engine::Ref<GameScreenController>(this)] {
+                if (self) {
+                    self->CompleteNightWithoutUpgrade();
+                }
+            });
             SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
             _spawnedUpgrades.emplace_back(button);
         }
@@ -460,7 +468,12 @@ void GameScreenController::RenderUpgradeCandidates() {
         if (button == nullptr) {
             continue;
         }
-        button->AddClickHandler([this, equipmentId = candidate.Id()] { SelectUpgrade(equipmentId); });
+        button->AddClickHandler(
+            [self = Engine::Ref<GameScreenController>(this), equipmentId = candidate.Id()] {
+                if (self) {
+                    self->SelectUpgrade(equipmentId);
+                }
+            });
         SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description()));
         _spawnedUpgrades.emplace_back(button);
     }

@@ -63,6 +63,8 @@ public:
     Engine::Ref<Engine::Button> settlementContinueButton;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
+    // The save slot the run is continued from and saved to; unbound, nothing is saved.
+    std::shared_ptr<Systems::SaveService> saveService;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
@@ -116,7 +118,6 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
-    std::unique_ptr<Systems::SaveService> _saveService;
     // The session walks the night's nodes and the state in place, so both are declared
     // before it and outlive it.
     std::optional<Narrative::NarrativeDatabase> _database;

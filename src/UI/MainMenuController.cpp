@@ -1,6 +1,7 @@
 #include "UI/MainMenuController.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Engine/Scene/Runtime.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
@@ -8,13 +9,10 @@
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
-#include "Systems/SaveService.h"
 
 namespace Quietwick::UI {
 
 namespace {
-
-constexpr const char* GameCompleteFlag = "game_complete";
 
 std::string ReplaceFirst(std::string_view format, std::string_view token, std::string_view value) {
     std::string text(format);
@@ -27,16 +25,15 @@ std::string ReplaceFirst(std::string_view format, std::string_view token, std::s
 } // namespace
 
 void MainMenuController::Start() {
-    const Systems::SaveService saveService;
-    const bool hasSave = saveService.HasAnySave();
+    const bool hasSave = saveService && saveService->HasAnySave();
     if (continueButton) {
         continueButton->SetInteractable(hasSave);
     }
     bool completed = false;
     if (hasSave) {
-        const Systems::SaveLoadResult loaded = saveService.Load();
+        const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
-            completed = loaded.Data()->HasFlag(GameCompleteFlag);
+            completed = loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
         }
     }
     if (chapterButton) {
@@ -79,9 +76,12 @@ void MainMenuController::DismissTutorial() {
 }
 
 void MainMenuController::OpenChapterSelection() {
-    const Systems::SaveLoadResult loaded = Systems::SaveService().Load();
-    if (!loaded.Success() || !loaded.Data()->HasFlag(GameCompleteFlag) || !chapterPanel || !chapterRoot ||
-        !chapterButtonTemplate) {
+    if (!saveService) {
+        return;
+    }
+    const Systems::SaveLoadResult loaded = saveService->Load();
+    if (!loaded.Success() || !loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag) ||
+        !chapterPanel || !chapterRoot || !chapterButtonTemplate) {
         return;
     }
     _archiveState = *loaded.Data();
@@ -120,8 +120,10 @@ void MainMenuController::CloseChapterSelection() {
 
 void MainMenuController::SelectChapter(std::int32_t night) {
     std::string error;
-    if (_archiveState && Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
-        const Systems::SaveOperationResult saved = Systems::SaveService().Save(&*_archiveState);
+    // A state to replay from was loaded through the save service, so both are there or neither.
+    if (_archiveState && saveService &&
+        Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
+        const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
         if (saved.Success()) {
             Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
             FindBootstrap().LoadScene(Core::SceneNames::Game);
@@ -182,7 +184,7 @@ void MainMenuController::SetEffectsVolume(float value) {
 
 void MainMenuController::CycleTextSpeed() {
     EnsureSettings();
-    _settings->textSpeed = (_settings->textSpeed + 1) % 3;
+    _settings->textSpeed = (_settings->textSpeed + 1) % Systems::GameSettingsData::TextSpeedCount;
     SaveSettings();
     RefreshSettingsLabels();
 }
@@ -232,13 +234,12 @@ void MainMenuController::OpenArchive() {
         return;
     }
     SetPanelActive(archivePanel, true);
-    const Systems::SaveService saveService;
-    if (!saveService.HasAnySave()) {
+    if (!saveService || !saveService->HasAnySave()) {
         _archiveState.reset();
         archiveContent->SetText("尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
         return;
     }
-    const Systems::SaveLoadResult loaded = saveService.Load();
+    const Systems::SaveLoadResult loaded = saveService->Load();
     if (loaded.Success()) {
         _archiveState = *loaded.Data();
         ShowArchiveGuests();
@@ -302,18 +303,7 @@ void MainMenuController::CloseArchive() {
 }
 
 std::string MainMenuController::GetNightTitle(std::int32_t night) {
-    switch (night) {
-    case 1:
-        return "第 1 夜：不下雨的雨衣";
-    case 2:
-        return "第 2 夜：重复购买的人";
-    case 3:
-        return "第 3 夜：无人认领的储物柜";
-    case 4:
-        return "第 4 夜：店长的电话";
-    default:
-        return "第 5 夜：最后一班客人";
-    }
+    return std::string(Systems::ArchiveCatalog::NightTitle(night));
 }
 
 std::string MainMenuController::GetClueName(std::string_view clueId) {

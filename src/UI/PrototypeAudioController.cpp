@@ -38,15 +38,11 @@ int RoundHalfToEven(float value) {
     return result;
 }
 
-Engine::AudioMixer* MixerOf(Engine::Runtime& runtime) {
-    return dynamic_cast<Engine::AudioMixer*>(&runtime.AudioListener());
-}
-
 } // namespace
 
 void PrototypeAudioController::Awake() {
     const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    Engine::AudioMixer* mixer = MixerOf(Engine());
+    Engine::AudioMixer* mixer = Engine().Mixer();
 
     _ambience = CreateAmbience();
     if (mixer != nullptr) {

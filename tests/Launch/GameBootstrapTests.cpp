@@ -31,6 +31,8 @@ struct GameBootstrapTest : testing::Test {
     HeadlessHost host; // last, so that its shutdown still finds the members above
 
     GameBootstrapTest() {
+        // The mode is process-wide; another test may have left it at Continue.
+        Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
         for (const std::string_view name :
              {Core::SceneNames::Bootstrap, Core::SceneNames::MainMenu, Core::SceneNames::Game}) {
             host.Engine().RegisterScene(std::string(name), [this, name](Engine::Scene& scene) {

@@ -1,6 +1,8 @@
 // A child process saves in a loop and is killed with SIGKILL at random moments; after
 // every kill the save must load, from the main file, as the last save the child reported
 // complete or the one it was writing.
+#include "Core/GameStateMarkers.h"
+#include "DiskFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 
@@ -34,18 +36,19 @@ Core::GameState LateGameState() {
     state.sanity = 41;
     state.anomaly = 67;
     for (int night = 1; night <= 4; ++night)
-        state.flags.PushBack("night" + std::to_string(night) + "_complete");
+        state.flags.PushBack(Core::GameStateMarkers::NightCompleteFlag(night));
     state.equipment = {"camera", "hot_food", "radio", "locker"};
     for (int i = 0; i < 40; ++i)
         state.unlockedClues.PushBack("clue_" + std::to_string(i));
     for (int i = 0; i < 200; ++i)
-        state.executedActions.PushBack("node:N0" + std::to_string(1 + i % 5) + "_node_" + std::to_string(i));
+        state.executedActions.PushBack(Core::GameStateMarkers::NodeKey(
+            Core::GameStateMarkers::NightMarker(1 + i % 5) + "node_" + std::to_string(i)));
     state.relations = {{"lin_qing", 35}, {"chen_mo", -20}, {"zhou_he", 10}};
     return state;
 }
 
 [[noreturn]] void SaveForever(const std::string& directory, int reportFd) {
-    SaveService service(directory);
+    SaveService service(directory, Engine::DiskFileSystem());
     auto loaded = service.Load();
     Core::GameState state = loaded.Success() ? *loaded.Data() : LateGameState();
     long step = loaded.Success() ? StepOf(state).value_or(0) + 1 : 0;
@@ -117,7 +120,7 @@ TEST(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSave) {
 
         SCOPED_TRACE("kill " + std::to_string(kills));
         const std::optional<long> lastComplete = reported ? reported : saved;
-        SaveService service(directory);
+        SaveService service(directory, Engine::DiskFileSystem());
         auto loaded = service.Load();
         if (!lastComplete) {
             // Killed during the very first save: nothing, or that save, completed unreported.

@@ -22,7 +22,7 @@ struct AudioControllerTest : testing::Test {
     HeadlessHost host;
 
     PrototypeAudioController& Create() {
-        host.Platform().UseAudioListener(mixer);
+        host.Platform().UseMixer(mixer);
         auto& object = host.Engine().CreateObject("Audio");
         return object.AddComponent<PrototypeAudioController>();
     }

@@ -34,7 +34,7 @@ struct TypewriterTest : testing::Test {
     PrototypeAudioController* audio = nullptr;
 
     void SetUp() override {
-        host.Platform().UseAudioListener(mixer);
+        host.Platform().UseMixer(mixer);
         audio = &host.Engine().CreateObject("Audio").AddComponent<PrototypeAudioController>();
         auto& object = host.Engine().CreateObject("Dialogue");
         label = &object.AddComponent<Label>();

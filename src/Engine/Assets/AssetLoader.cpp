@@ -2,12 +2,9 @@
 
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Log/Logger.h"
+#include "Engine/Platform/AssetSource.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace Quietwick::Engine {
 
@@ -34,33 +31,22 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-std::string LowerExtension(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
+// The extension of the path's last segment, lower-cased; "" without one.
+std::string LowerExtension(std::string_view path) {
+    const std::string_view file = path.substr(path.find_last_of('/') + 1);
+    const auto dot = file.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return {};
+    }
+    std::string extension(file.substr(dot));
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return extension;
 }
 
-bool TryReadFile(const std::filesystem::path& file, std::vector<std::byte>& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return false;
-    }
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    return static_cast<bool>(in) || bytes.empty();
-}
-
 } // namespace
 
-AssetLoader::AssetLoader(std::vector<std::filesystem::path> roots, Logger& log)
-    : _roots(std::move(roots)), _log(&log) {}
+AssetLoader::AssetLoader(IAssetSource& source, Logger& log) : _source(&source), _log(&log) {}
 
 bool AssetLoader::IsSafeAssetPath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find("..") != std::string_view::npos) {
@@ -98,27 +84,31 @@ bool AssetLoader::CheckPath(std::string_view path) {
     return false;
 }
 
-std::filesystem::path AssetLoader::FindFile(std::string_view path,
-                                            const std::vector<std::string>& extensions) const {
-    const std::filesystem::path relative{std::string(path)};
-    const std::string ownExtension = LowerExtension(relative);
+std::optional<std::pair<std::string, std::string>>
+AssetLoader::Find(std::string_view path, const std::vector<std::string>& extensions) const {
     const bool hasKnownExtension =
-        std::find(extensions.begin(), extensions.end(), ownExtension) != extensions.end();
-    std::error_code ec;
-    for (const auto& root : _roots) {
-        const std::filesystem::path base = root / relative;
-        for (const auto& extension : extensions) {
-            std::filesystem::path candidate = base;
-            candidate += extension;
-            if (std::filesystem::is_regular_file(candidate, ec)) {
-                return candidate;
-            }
-        }
-        if (hasKnownExtension && std::filesystem::is_regular_file(base, ec)) {
-            return base;
+        std::find(extensions.begin(), extensions.end(), LowerExtension(path)) != extensions.end();
+    for (const auto& extension : extensions) {
+        std::string candidate(path);
+        candidate += extension;
+        if (auto location = _source->Locate(candidate)) {
+            return std::pair{std::move(candidate), std::move(*location)};
         }
     }
-    return {};
+    if (hasKnownExtension) {
+        if (auto location = _source->Locate(path)) {
+            return std::pair{std::string(path), std::move(*location)};
+        }
+    }
+    return std::nullopt;
+}
+
+bool AssetLoader::TryRead(const std::pair<std::string, std::string>& found, std::vector<std::byte>& bytes) {
+    if (_source->TryRead(found.first, bytes)) {
+        return true;
+    }
+    _log->Warning("asset unreadable: " + found.second);
+    return false;
 }
 
 std::shared_ptr<const void> AssetLoader::Cached(Kind kind, std::string_view path) const {
@@ -140,13 +130,9 @@ std::shared_ptr<const TextAsset> AssetLoader::LoadText(std::string_view path) {
     if (auto cached = Cached(Kind::Text, path)) {
         return std::static_pointer_cast<const TextAsset>(cached);
     }
-    const std::filesystem::path file = FindFile(path, TextExtensions);
+    const auto file = Find(path, TextExtensions);
     std::vector<std::byte> bytes;
-    if (file.empty()) {
-        return nullptr;
-    }
-    if (!TryReadFile(file, bytes)) {
-        _log->Warning("asset unreadable: " + file.string());
+    if (!file || !TryRead(*file, bytes)) {
         return nullptr;
     }
     auto asset = std::make_shared<TextAsset>();
@@ -166,19 +152,15 @@ std::optional<Picture> AssetLoader::LoadPicture(std::string_view path) {
     if (const auto cached = _pictures.find(path); cached != _pictures.end()) {
         return cached->second;
     }
-    const std::filesystem::path file = FindFile(path, PictureExtensions);
-    if (file.empty()) {
-        return std::nullopt;
-    }
+    const auto file = Find(path, PictureExtensions);
     std::vector<std::byte> bytes;
-    if (!TryReadFile(file, bytes)) {
-        _log->Warning("asset unreadable: " + file.string());
+    if (!file || !TryRead(*file, bytes)) {
         return std::nullopt;
     }
     auto pixels = std::make_shared<ImageRgba8>();
     std::string error;
     if (!PictureCodec::TryDecode(bytes, *pixels, error)) {
-        _log->Warning("picture unreadable: " + file.string() + ": " + error);
+        _log->Warning("picture unreadable: " + file->second + ": " + error);
         return std::nullopt;
     }
     Picture picture{std::string(path), pixels->width, pixels->height, std::move(pixels)};
@@ -197,13 +179,14 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view path) {
     if (const auto cached = _clips.find(path); cached != _clips.end()) {
         return cached->second;
     }
-    const std::filesystem::path file = FindFile(path, AudioExtensions);
-    if (file.empty()) {
+    const auto file = Find(path, AudioExtensions);
+    std::vector<std::byte> bytes;
+    if (!file || !TryRead(*file, bytes)) {
         return std::nullopt;
     }
     AudioClip clip;
     std::string error;
-    if (!AudioClip::TryLoad(file.string(), clip, error)) {
+    if (!AudioClip::TryDecode(bytes, file->second, clip, error)) {
         _log->Warning("audio clip unreadable: " + error);
         return std::nullopt;
     }
@@ -228,6 +211,16 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view folder, std
     }
     path.append(name);
     return LoadAudioClip(path);
+}
+
+std::vector<std::string> AssetLoader::List(std::string_view folder) {
+    while (folder.ends_with('/')) {
+        folder.remove_suffix(1);
+    }
+    if (!CheckPath(folder)) {
+        return {};
+    }
+    return _source->List(folder);
 }
 
 } // namespace Quietwick::Engine

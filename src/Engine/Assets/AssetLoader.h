@@ -4,7 +4,6 @@
 #include "Engine/Graphics/Picture.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 
 namespace Quietwick::Engine {
 
+class IAssetSource;
 class Logger;
 
 struct TextAsset {
@@ -22,8 +22,9 @@ struct TextAsset {
     std::string text;
 };
 
-// Loads assets by path from a list of asset roots (searched in order, the first file found
-// wins). A path is relative with '/' separators and may leave out the extension: text tries
+// Loads assets by path from the platform's asset source (on the desktop a list of folders,
+// searched in order, the first file found wins) and decodes them from their bytes. A path
+// is relative with '/' separators and may leave out the extension: text tries
 // .json and .txt, pictures .png, .jpg and .jpeg (decoded to RGBA), audio clips .wav and .ogg (WAV or Ogg
 // Vorbis, mixed to mono). A loaded asset stays cached (the same object comes back) until Release.
 //
@@ -34,10 +35,8 @@ struct TextAsset {
 // returns nullptr without a log line: the caller knows what the asset was for.
 class AssetLoader {
 public:
-    AssetLoader(std::vector<std::filesystem::path> roots, Logger& log);
-
-    const std::vector<std::filesystem::path>& Roots() const { return _roots; }
-    void AddRoot(std::filesystem::path root) { _roots.push_back(std::move(root)); }
+    // Both must outlive the loader.
+    AssetLoader(IAssetSource& source, Logger& log);
 
     std::shared_ptr<const TextAsset> LoadText(std::string_view path);
     // The decoded picture, or none when it is missing, refused or undecodable.
@@ -45,6 +44,9 @@ public:
     // The clip, or none when it is missing, refused or unreadable.
     std::optional<AudioClip> LoadAudioClip(std::string_view path);
     std::optional<AudioClip> LoadAudioClip(std::string_view folder, std::string_view name);
+    // The names of the assets directly inside folder (extensions included), sorted; empty
+    // for a missing or refused folder.
+    std::vector<std::string> List(std::string_view folder);
 
     // Drops the asset from the cache; holders keep their copy alive until they let go.
     void Release(const std::shared_ptr<const TextAsset>& asset) { ReleaseAsset(asset.get()); }
@@ -59,11 +61,15 @@ public:
 private:
     enum class Kind { Text };
     bool CheckPath(std::string_view path);
-    std::filesystem::path FindFile(std::string_view path, const std::vector<std::string>& extensions) const;
+    // The path the source holds for path and the extensions it may leave out, with where it
+    // is; none when missing.
+    std::optional<std::pair<std::string, std::string>> Find(std::string_view path,
+                                                            const std::vector<std::string>& extensions) const;
+    bool TryRead(const std::pair<std::string, std::string>& found, std::vector<std::byte>& bytes);
     std::shared_ptr<const void> Cached(Kind kind, std::string_view path) const;
     void ReleaseAsset(const void* asset);
 
-    std::vector<std::filesystem::path> _roots;
+    IAssetSource* _source;
     Logger* _log;
     std::map<std::pair<Kind, std::string>, std::shared_ptr<const void>> _cache;
     std::map<std::string, AudioClip, std::less<>> _clips;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
-#include <fstream>
+#include "Engine/Platform/LogSink.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +10,7 @@ namespace Quietwick::Engine {
 
 enum class LogLevel { Info, Warning, Error };
 
-// The log file's name; the game keeps it in its data directory (Engine::DataDirectory()).
+// The log file's name; the desktop keeps it in the platform's data directory.
 inline constexpr const char* LogFileName = "quietwick.log";
 
 struct LogEntry {
@@ -20,30 +20,30 @@ struct LogEntry {
     friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
 
-// The platform log: each line goes to stderr and to the log file when they are on, and
-// into memory when recording (the headless backend records, so tests can read it).
+// The platform log: each line goes to the platform's sink when there is one, and into
+// memory when recording (the headless backend records, so tests can read it).
 // A line is "[info] ", "[warning] " or "[error] " and the text as given.
 class Logger {
 public:
+    Logger() = default;
+    // sink must outlive the logger.
+    explicit Logger(ILogSink& sink) : _sink(&sink) {}
+
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
     void Write(LogLevel level, std::string_view text);
 
-    void SetEchoToStderr(bool echo) { _echo = echo; }
+    // nullptr: lines are only recorded.
+    void SetSink(ILogSink* sink) { _sink = sink; }
     void SetRecording(bool recording) { _recording = recording; }
-    // Appends to the file, creating its folder; false (and no file) when it cannot be opened.
-    bool TryOpenFile(const std::filesystem::path& path, std::string& error);
-    const std::filesystem::path& FilePath() const { return _filePath; }
 
     const std::vector<LogEntry>& Entries() const { return _entries; }
     void ClearEntries() { _entries.clear(); }
 
 private:
-    std::ofstream _file;
-    std::filesystem::path _filePath;
+    ILogSink* _sink{nullptr};
     std::vector<LogEntry> _entries;
-    bool _echo{true};
     bool _recording{false};
 };
 

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "Engine/Platform/AssetSource.h"
 #include "Engine/Platform/AudioListener.h"
+#include "Engine/Platform/FontSource.h"
 #include "Engine/Platform/Geometry.h"
 #include "Engine/Platform/Haptics.h"
+#include "Engine/Platform/LogSink.h"
 #include "Engine/Platform/Preferences.h"
+#include "Engine/Platform/Storage.h"
 
 namespace Quietwick::Engine {
+
+class AudioMixer; // Engine/Audio: portable code the platform's audio output plays
 
 enum class ScreenOrientation { AutoRotation, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
 enum class ScreenSleep { SystemSetting, Never };
@@ -33,7 +39,9 @@ public:
 };
 
 // The seam between the engine and a backend (headless for tests, a window on the desktop).
-// A backend implements this, constructs a Runtime over it, and drives the frame loop:
+// Everything the portable code needs of the system comes through here: time, the device,
+// storage, assets, fonts, the log's destination and the audio output. A backend implements
+// this, constructs a Runtime over it, and drives the frame loop (HostLoop does the pacing):
 //   - it calls Runtime::Tick() once per frame after its clock has moved on;
 //   - it forwards input and app events: Runtime::QueueBackKey(), Runtime::NotifyPause(),
 //     Runtime::NotifyFocus(), and Button::Press() on the button under a tap;
@@ -52,6 +60,13 @@ public:
     virtual IDevice& Device() = 0;
     virtual IAudioListener& AudioListener() = 0;
     virtual IPreferences& Preferences() = 0;
+    virtual IStorage& Storage() = 0;
+    virtual IAssetSource& Assets() = 0;
+    virtual IFontSource& Fonts() = 0;
+    virtual ILogSink& LogSink() = 0;
+    // The mixer the audio output plays; none on a platform without sound, where playback
+    // is skipped.
+    virtual AudioMixer* Mixer() = 0;
 };
 
 } // namespace Quietwick::Engine

@@ -53,16 +53,9 @@ void Runtime::Call(Component& component, const char* what, Hook hook) {
 }
 
 Runtime::Runtime(IPlatform& platform, RuntimeOptions options)
-    : _platform(&platform), _assets(std::move(options.assetRoots), _log), _fonts(_log),
-      _survivors(new Scene(*this, "DontDestroyOnLoad")) {
-    _log.SetEchoToStderr(options.logToStderr);
+    : _platform(&platform), _log(platform.LogSink()), _assets(platform.Assets(), _log),
+      _fonts(_log, platform.Fonts()), _survivors(new Scene(*this, "DontDestroyOnLoad")) {
     _log.SetRecording(options.recordLog);
-    if (!options.logFile.empty()) {
-        std::string error;
-        if (!_log.TryOpenFile(options.logFile, error)) {
-            _log.Warning(error);
-        }
-    }
     NewScene("");
     _lastFrameTime = RealtimeSinceStartup();
 }

@@ -9,7 +9,6 @@
 #include "Engine/Text/FontLibrary.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,10 +19,9 @@
 
 namespace Quietwick::Engine {
 
+// Where the log, the assets and the fonts come from is the platform's business; these are
+// the runtime's own choices.
 struct RuntimeOptions {
-    std::vector<std::filesystem::path> assetRoots;
-    std::filesystem::path logFile; // empty: no log file
-    bool logToStderr{true};
     bool recordLog{false}; // keep every log line in memory (tests)
 };
 
@@ -90,6 +88,10 @@ public:
     IDevice& Device() { return _platform->Device(); }
     IAudioListener& AudioListener() { return _platform->AudioListener(); }
     IPreferences& Preferences() { return _platform->Preferences(); }
+    // The data directory and file system saves are kept with.
+    IStorage& Storage() { return _platform->Storage(); }
+    // The mixer sounds play on; none on a platform without sound.
+    AudioMixer* Mixer() { return _platform->Mixer(); }
     Logger& Log() { return _log; }
     AssetLoader& Assets() { return _assets; }
     // The faces labels draw with.

@@ -1,8 +1,6 @@
 #include "Engine/Storage/FilePreferences.h"
 
 #include "Base/JsonDocument.h"
-#include "Engine/Backends/Posix/DataDirectory.h"
-#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 
 #include <cerrno>
@@ -57,19 +55,16 @@ std::optional<int> IntFromJson(const Core::JsonValue& value) {
 
 } // namespace
 
-FilePreferences::FilePreferences(std::string path)
-    : FilePreferences(std::move(path), std::make_shared<PosixFileSystem>()) {}
-
 FilePreferences::FilePreferences(std::string path, std::shared_ptr<IFileSystem> fileSystem)
     : _path(std::move(path)), _fileSystem(std::move(fileSystem)) {
     ReadFile();
 }
 
-std::optional<std::string> FilePreferences::DefaultPath() {
-    auto directory = DataDirectory();
+std::optional<std::string> FilePreferences::PathIn(const IStorage& storage) {
+    auto directory = storage.DataDirectory();
     if (!directory)
         return std::nullopt;
-    return (*directory / FileName).string();
+    return *directory + "/" + FileName;
 }
 
 void FilePreferences::ReadFile() {

@@ -1,7 +1,7 @@
 #include "Engine/Text/FontLibrary.h"
 
-#include "Engine/Backends/Fontconfig/FontLocator.h"
 #include "Engine/Log/Logger.h"
+#include "Engine/Platform/FontSource.h"
 
 #include <map>
 #include <utility>
@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-FontLibrary::FontLibrary(Logger& log) : _log(&log) {}
+FontLibrary::FontLibrary(Logger& log, IFontSource& source) : _log(&log), _source(&source) {}
 
 FontLibrary::~FontLibrary() = default;
 
@@ -55,9 +55,9 @@ void FontLibrary::Open() {
     if (_opened)
         return;
     _opened = true;
-    FontFaceInfo face;
+    FontFace face;
     std::string error;
-    if (FontLocator::TryFindChineseFont(face, error) && Font::TryOpen(face.path, face.index, _font, error))
+    if (_source->TryFindChineseFace(face, error) && Font::TryOpen(face, _font, error))
         return;
     _font.reset();
     _log->Error(error + " (labels draw hollow boxes until then)");

@@ -8,14 +8,16 @@
 
 namespace Quietwick::Engine {
 
+class IFontSource;
 class Logger;
 
-// The faces labels draw with: the installed Simplified Chinese face, opened on first use.
+// The faces labels draw with: the platform's Simplified Chinese face, opened on first use.
 // Without one, labels still lay out (with hollow boxes of fixed metrics, so counts and
-// reveals keep working) and the log says once which package to install.
+// reveals keep working) and the log says once why (and which package to install).
 class FontLibrary {
 public:
-    explicit FontLibrary(Logger& log);
+    // Both must outlive the library.
+    FontLibrary(Logger& log, IFontSource& source);
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
     ~FontLibrary();
@@ -31,6 +33,7 @@ private:
     void Open();
 
     Logger* _log;
+    IFontSource* _source;
     std::unique_ptr<Font> _font;
     std::unique_ptr<IGlyphSource> _fallback;
     IGlyphSource* _override{nullptr};

@@ -1,4 +1,5 @@
 #include "Engine/Assets/AssetLoader.h"
+#include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Log/Logger.h"
 
@@ -53,6 +54,7 @@ std::vector<std::byte> Wav16(int channels, int rate, const std::vector<std::int1
 struct AssetLoaderTest : testing::Test {
     fs::path dir;
     Logger log;
+    Headless::HeadlessPlatform platform; // assets from folders, as on the desktop
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -61,7 +63,6 @@ struct AssetLoaderTest : testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir / "source" / "Voice");
         fs::create_directories(dir / "generated" / "Voice");
-        log.SetEchoToStderr(false);
         log.SetRecording(true);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -73,7 +74,10 @@ struct AssetLoaderTest : testing::Test {
     void Write(const fs::path& relative, const std::string& text) {
         std::ofstream(dir / relative, std::ios::binary) << text;
     }
-    AssetLoader Loader() { return AssetLoader({dir / "source", dir / "generated"}, log); }
+    AssetLoader Loader() {
+        platform.UseAssetRoots({dir / "source", dir / "generated"});
+        return AssetLoader(platform.Assets(), log);
+    }
     int Warnings() const {
         int count = 0;
         for (const auto& entry : log.Entries()) {

@@ -1,4 +1,5 @@
 #include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Log/FileLogSink.h"
 #include "Engine/Log/Logger.h"
 
 #include <filesystem>
@@ -26,7 +27,7 @@ TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
     fs::remove_all(dir);
     const fs::path file = dir / "nested" / LogFileName;
     {
-        RuntimeOptions options = Headless::HeadlessHost::QuietOptions();
+        Headless::HeadlessOptions options;
         options.logFile = file;
         Headless::HeadlessHost host(options);
         host.Engine().Log().Info("开始");
@@ -35,10 +36,10 @@ TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
         EXPECT_EQ(host.Engine().Log().Entries().size(), 3u);
     }
     {
-        Logger again;
-        again.SetEchoToStderr(false);
+        FileLogSink sink;
         std::string error;
-        ASSERT_TRUE(again.TryOpenFile(file, error)) << error;
+        ASSERT_TRUE(sink.TryOpenFile(file, error)) << error;
+        Logger again(sink);
         again.Info("second run");
         EXPECT_TRUE(again.Entries().empty()) << "not recording unless asked";
     }
@@ -53,7 +54,7 @@ TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
         fs::temp_directory_path() / ("quietwick-logger-blocker-" + std::to_string(getpid()));
     fs::remove_all(blocker);
     std::ofstream(blocker) << "a file where a folder should be";
-    RuntimeOptions options = Headless::HeadlessHost::QuietOptions();
+    Headless::HeadlessOptions options;
     options.logFile = blocker / "quietwick.log";
     Headless::HeadlessHost host(options);
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "cannot open the log file"));

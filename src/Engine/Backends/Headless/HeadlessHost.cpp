@@ -7,16 +7,19 @@
 
 namespace Quietwick::Engine::Headless {
 
-RuntimeOptions HeadlessHost::QuietOptions() {
-    RuntimeOptions options;
-    options.logToStderr = false;
-    options.recordLog = true;
-    return options;
-}
-
-HeadlessHost::HeadlessHost(RuntimeOptions options) {
-    options.recordLog = true;
-    _runtime = std::make_unique<Runtime>(_platform, std::move(options));
+HeadlessHost::HeadlessHost(HeadlessOptions options) {
+    _platform.UseAssetRoots(std::move(options.assetRoots));
+    _platform.UseDataDirectory(std::move(options.dataDirectory));
+    _platform.LogFile().SetEchoToStderr(options.logToStderr);
+    RuntimeOptions runtimeOptions;
+    runtimeOptions.recordLog = true;
+    _runtime = std::make_unique<Runtime>(_platform, runtimeOptions);
+    if (!options.logFile.empty()) {
+        std::string error;
+        if (!_platform.LogFile().TryOpenFile(options.logFile, error)) {
+            _runtime->Log().Warning(error);
+        }
+    }
 }
 
 bool HeadlessHost::Start(std::string_view firstScene) {

@@ -6,12 +6,21 @@
 #include "Engine/Input/PointerInput.h"
 #include "Engine/Scene/Runtime.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quietwick::Engine::Headless {
+
+struct HeadlessOptions {
+    std::vector<std::filesystem::path> assetRoots; // searched in order
+    std::optional<std::string> dataDirectory;      // absolute; none: saves fail
+    std::filesystem::path logFile;                 // empty: no log file
+    bool logToStderr{false};
+};
 
 // The engine without a window, driven by hand: frames and time move only when a test steps
 // them, input is injected by object path, and everything (labels, active objects, clickable
@@ -20,14 +29,15 @@ class HeadlessHost {
 public:
     static constexpr double DefaultFrameSeconds = 1.0 / 30.0;
 
-    // The log is recorded and, unless the options ask for it, not echoed to stderr.
-    explicit HeadlessHost(RuntimeOptions options = QuietOptions());
+    // The log is recorded and, unless the options ask for it, not echoed to stderr. A log
+    // file that cannot be opened is a warning in the log.
+    explicit HeadlessHost(HeadlessOptions options = {});
 
     Runtime& Engine() { return *_runtime; }
     HeadlessPlatform& Platform() { return _platform; }
     HeadlessDevice& Device() { return _platform.HeadlessDeviceState(); }
     HeadlessAudioListener& AudioListener() { return _platform.HeadlessListener(); }
-    HeadlessPreferences& Preferences() { return _platform.HeadlessPreferenceStore(); }
+    MemoryPreferences& Preferences() { return _platform.HeadlessPreferenceStore(); }
 
     // Runtime::TryStart; an error text of a failed start is kept in the log as an error.
     bool Start(std::string_view firstScene);
@@ -68,8 +78,6 @@ public:
                           int height = static_cast<int>(Canvas::ReferenceHeight));
     // Whether a line of that level containing `fragment` was logged.
     bool Logged(LogLevel level, std::string_view fragment) const;
-
-    static RuntimeOptions QuietOptions();
 
 private:
     HeadlessPlatform _platform;

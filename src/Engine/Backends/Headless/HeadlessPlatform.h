@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
+#include "Engine/Backends/Posix/DirectoryAssetSource.h"
+#include "Engine/Backends/Posix/PosixStorage.h"
+#include "Engine/Host/FrameClock.h"
+#include "Engine/Log/FileLogSink.h"
 #include "Engine/Platform/Platform.h"
+#include "Engine/Storage/MemoryPreferences.h"
 
-#include <map>
+#include <filesystem>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
 namespace Quietwick::Engine::Headless {
@@ -65,57 +70,54 @@ private:
     std::vector<float> _history;
 };
 
-// An in-memory preferences store. Flush copies the pending values to the "stored" ones, so a
-// test can tell a written-and-flushed value from one only set; SetFlushFails makes Flush refuse.
-class HeadlessPreferences : public IPreferences {
-public:
-    bool HasKey(std::string_view key) const override;
-    int GetInt(std::string_view key, int defaultValue) const override;
-    float GetFloat(std::string_view key, float defaultValue) const override;
-    void SetInt(std::string_view key, int value) override;
-    void SetFloat(std::string_view key, float value) override;
-    void DeleteKey(std::string_view key) override;
-    bool Flush() override;
-
-    void SetFlushFails(bool fails) { _flushFails = fails; }
-    int FlushCount() const { return _flushes; }
-    int WriteCount() const { return _writes; }
-    // The values as of the last successful Flush.
-    bool IsStored(std::string_view key) const { return _stored.find(key) != _stored.end(); }
-
-private:
-    using Value = std::variant<int, float>;
-    std::map<std::string, Value, std::less<>> _values;
-    std::map<std::string, Value, std::less<>> _stored;
-    bool _flushFails{false};
-    int _flushes{0};
-    int _writes{0};
-};
-
-// The headless platform: a clock that only moves when told to, and the three stand-ins above.
-// A real listener (a mixer rendering into a buffer) or a real preferences store can be put
-// in place of the stand-ins; they must outlive the platform's use.
+// The headless platform: a clock that only moves when told to, the stand-ins above and
+// in-memory preferences, assets from folders (none until given), the installed Chinese face,
+// no data directory until given, and a log sink that is silent unless asked. A real
+// listener (a mixer rendering into a buffer) or a real preferences store can be put in
+// place of the stand-ins; they must outlive the platform's use.
 class HeadlessPlatform : public IPlatform {
 public:
-    double RealtimeSeconds() const override { return _now; }
-    void AdvanceClock(double seconds) { _now += seconds; }
+    double RealtimeSeconds() const override { return _clock.Now(); }
+    void AdvanceClock(double seconds) { _clock.Step(seconds); }
+    // Stepped; a HostLoop over the headless platform steps it one frame at a time.
+    FrameClock& Clock() { return _clock; }
 
     IDevice& Device() override { return _device; }
     IAudioListener& AudioListener() override { return _listenerOverride ? *_listenerOverride : _listener; }
     IPreferences& Preferences() override {
         return _preferencesOverride ? *_preferencesOverride : _preferences;
     }
+    IStorage& Storage() override { return _storage; }
+    IAssetSource& Assets() override { return _assets; }
+    IFontSource& Fonts() override { return _fonts; }
+    ILogSink& LogSink() override { return _log; }
+    AudioMixer* Mixer() override { return _mixer; }
+
     void UseAudioListener(IAudioListener& listener) { _listenerOverride = &listener; }
+    // Sounds play on mixer, which is also the listener; the test pulls its output by hand.
+    void UseMixer(AudioMixer& mixer);
     void UsePreferences(IPreferences& preferences) { _preferencesOverride = &preferences; }
+    void UseAssetRoots(std::vector<std::filesystem::path> roots) { _assets.SetRoots(std::move(roots)); }
+    // Saves go to directory (absolute); none: they fail.
+    void UseDataDirectory(std::optional<std::string> directory) {
+        _storage.SetDataDirectory(std::move(directory));
+    }
+    FileLogSink& LogFile() { return _log; }
+
     HeadlessDevice& HeadlessDeviceState() { return _device; }
     HeadlessAudioListener& HeadlessListener() { return _listener; }
-    HeadlessPreferences& HeadlessPreferenceStore() { return _preferences; }
+    MemoryPreferences& HeadlessPreferenceStore() { return _preferences; }
 
 private:
-    double _now{0.0};
+    FrameClock _clock{FrameClock::Mode::Stepped};
     HeadlessDevice _device;
     HeadlessAudioListener _listener;
-    HeadlessPreferences _preferences;
+    MemoryPreferences _preferences;
+    PosixStorage _storage;
+    DirectoryAssetSource _assets;
+    FontconfigFontSource _fonts;
+    FileLogSink _log;
+    AudioMixer* _mixer{nullptr};
     IAudioListener* _listenerOverride{nullptr};
     IPreferences* _preferencesOverride{nullptr};
 };

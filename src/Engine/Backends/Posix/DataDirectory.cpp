@@ -49,10 +49,16 @@ ResolveDataDirectory(std::string_view quietwickDataDir, std::string_view xdgData
 }
 
 std::optional<std::filesystem::path> DataDirectory() {
+    return DataDirectory({});
+}
+
+std::optional<std::filesystem::path> DataDirectory(std::string_view chosen) {
+    if (chosen.empty())
+        chosen = Environment("QUIETWICK_DATA_DIR");
     std::string home(Environment("HOME"));
     if (home.empty())
         home = AccountHome();
-    return ResolveDataDirectory(Environment("QUIETWICK_DATA_DIR"), Environment("XDG_DATA_HOME"), home);
+    return ResolveDataDirectory(chosen, Environment("XDG_DATA_HOME"), home);
 }
 
 } // namespace Quietwick::Engine

@@ -12,6 +12,9 @@ namespace Quietwick::Engine {
 // (HOME falling back to the account's home directory). None when no home is known.
 // Reads the environment on every call; creates nothing on disk.
 std::optional<std::filesystem::path> DataDirectory();
+// The same with a directory chosen by the user (--data-dir) in place of $QUIETWICK_DATA_DIR
+// when not empty.
+std::optional<std::filesystem::path> DataDirectory(std::string_view chosen);
 
 // The rule above over given variable values (empty means unset), for tests.
 std::optional<std::filesystem::path>

@@ -1,23 +1,16 @@
 #include "Engine/Backends/Sdl/SdlHost.h"
 
 #include "Engine/Graphics/Canvas.h"
-#include "Engine/Graphics/PictureCodec.h"
-#include "Engine/Render/SoftwareRenderer.h"
-#include "Engine/Widgets/Button.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 namespace Quietwick::Engine::Sdl {
 
 namespace {
-
-// A screenshot without --input waits for an interactive frame at most this long.
-constexpr double InteractiveFrameLimitSeconds = 10.0;
 
 bool IsInvisibleDriver(const char* driver) {
     return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -25,17 +18,26 @@ bool IsInvisibleDriver(const char* driver) {
 
 } // namespace
 
-SdlHost::SdlHost(SdlHostOptions options, IPreferences& preferences, RuntimeOptions runtimeOptions)
-    : _options(std::move(options)), _platform(_mixer, preferences) {
+SdlHost::SdlHost(SdlHostOptions options)
+    : _options(std::move(options)), _platform(_options.assetRoots, _options.dataDirectory) {
     _options.windowWidth = std::clamp(_options.windowWidth, 90, 8192);
     _options.windowHeight = std::clamp(_options.windowHeight, 160, 8192);
     _platform.Window().SetScreen(_options.windowWidth, _options.windowHeight);
     _platform.Window().SetInsets(_options.safeArea);
-    _runtime = std::make_unique<Runtime>(_platform, std::move(runtimeOptions));
+    _platform.LogFile().SetEchoToStderr(_options.logToStderr);
+    _runtime = std::make_unique<Runtime>(_platform);
+    if (_options.dataDirectory) {
+        std::string error;
+        if (!_platform.LogFile().TryOpenFile(*_options.dataDirectory / LogFileName, error))
+            _runtime->Log().Warning(error);
+    }
+    _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock(),
+                                       HostLoopOptions{_options.inputPath, _options.screenshotPath});
 }
 
 SdlHost::~SdlHost() {
     _audioOutput.Close();
+    _loop.reset();
     _runtime.reset(); // components may still talk to the device while they are destroyed
     if (_window != nullptr)
         SDL_DestroyWindow(_window);
@@ -55,6 +57,8 @@ bool SdlHost::OpenVideo(std::string& error) {
     // SDL would otherwise put it through an OpenGL texture, which on a software GL costs more
     // than drawing the frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!_options.videoDriver.empty())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, _options.videoDriver.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -98,13 +102,13 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
-            _redraw = true;
+            _loop->Redraw();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             runtime.NotifyFocus(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            _pointer.Cancel();
+            _loop->Pointer().Cancel();
             runtime.NotifyFocus(false);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -119,7 +123,7 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
                 _minimised = false;
                 runtime.NotifyPause(false);
             }
-            _redraw = true;
+            _loop->Redraw();
             break;
         default:
             break;
@@ -135,15 +139,15 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
             break; // touches arrive as finger events too
         if (event.type == SDL_MOUSEBUTTONDOWN)
-            _pointer.Down(
+            _loop->Pointer().Down(
                 runtime, ToReference(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
         else
-            _pointer.Up(runtime,
-                        ToReference(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            _loop->Pointer().Up(
+                runtime, ToReference(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID && _pointer.IsDown())
-            _pointer.Move(
+        if (event.motion.which != SDL_TOUCH_MOUSEID && _loop->Pointer().IsDown())
+            _loop->Pointer().Move(
                 runtime, ToReference(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
         break;
     case SDL_FINGERDOWN:
@@ -156,11 +160,11 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
         const Vector2 point = ToReference(event.tfinger.x * static_cast<float>(width),
                                           event.tfinger.y * static_cast<float>(height));
         if (event.type == SDL_FINGERDOWN)
-            _pointer.Down(runtime, point);
+            _loop->Pointer().Down(runtime, point);
         else if (event.type == SDL_FINGERUP)
-            _pointer.Up(runtime, point);
+            _loop->Pointer().Up(runtime, point);
         else
-            _pointer.Move(runtime, point);
+            _loop->Pointer().Move(runtime, point);
         break;
     }
     default:
@@ -168,26 +172,24 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
     }
 }
 
-void SdlHost::Present() {
+bool SdlHost::TryBeginFrame(int& width, int& height, bool& contentsLost) {
     SdlDevice& device = _platform.Window();
     SDL_Surface* surface = _window != nullptr ? SDL_GetWindowSurface(_window) : nullptr;
     if (surface == nullptr)
-        return;
+        return false;
     if (surface->w != device.ScreenWidth() || surface->h != device.ScreenHeight()) {
         device.SetScreen(surface->w, surface->h);
-        _redraw = true;
+        contentsLost = true; // a new surface holds nothing yet
     }
-    if (_redraw)
-        _frames.Invalidate(); // a new surface holds nothing yet
-    PixelBox damage = _frames.Update(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    if (_redraw)
-        damage = {0, 0, surface->w, surface->h};
-    _redraw = false;
-    if (damage.Empty())
+    width = surface->w;
+    height = surface->h;
+    return true;
+}
+
+void SdlHost::Present(const ImageRgba8& frame, const PixelBox& damage) {
+    SDL_Surface* surface = SDL_GetWindowSurface(_window);
+    if (surface == nullptr || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0))
         return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-        return;
-    const ImageRgba8& frame = _frames.Frame();
     const int bytesPerPixel = surface->format->BytesPerPixel;
     SDL_ConvertPixels(damage.right - damage.left, damage.bottom - damage.top, SDL_PIXELFORMAT_RGBA32,
                       &frame.pixels[(static_cast<std::size_t>(damage.top) * frame.width + damage.left) * 4],
@@ -201,76 +203,43 @@ void SdlHost::Present() {
     SDL_UpdateWindowSurfaceRects(_window, &rect, 1);
 }
 
-bool SdlHost::WriteScreenshot(const std::string& path, std::string& error) {
-    const SdlDevice& device = _platform.Window();
-    const ImageRgba8 shot = SoftwareRenderer::Render(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    return PictureCodec::TryWritePng(shot, path, error);
-}
-
-bool SdlHost::HasClickableButton() const {
-    for (const Scene* scene : _runtime->Scenes()) {
-        for (std::size_t i = 0; i < scene->RootCount(); ++i) {
-            for (const Button* button : scene->Root(i).GetComponentsInChildren<Button>()) {
-                if (button->IsClickable())
-                    return true;
-            }
-        }
-    }
-    return false;
-}
-
 int SdlHost::Run(std::string_view firstScene) {
     auto fail = [](const std::string& line) {
         std::cerr << line << '\n';
         return 1;
     };
-    if (!_options.inputPath.empty()) {
-        std::vector<InputStep> steps;
-        std::string error;
-        if (!InputScript::TryLoad(_options.inputPath, steps, error))
-            return fail(error);
-        _player = std::make_unique<InputScriptPlayer>(std::move(steps));
-        _player->SetScreenshotWriter(
-            [](void* self, const std::string& path, std::string& error) {
-                return static_cast<SdlHost*>(self)->WriteScreenshot(path, error);
-            },
-            this);
-    }
-    const bool wantsScreenshot = !_options.screenshotPath.empty();
+    std::string error;
+    if (!_loop->TryLoadScript(error))
+        return fail(error);
+    const bool wantsScreenshot = _loop->WantsScreenshot();
     std::string videoError;
     if (!OpenVideo(videoError)) {
         if (!wantsScreenshot)
             return fail(NoDisplayMessage(videoError));
         _runtime->Log().Info("no window (" + videoError + "); rendering without one");
         _visible = false;
-    } else if (!_visible && !wantsScreenshot && _player == nullptr) {
+    } else if (!_visible && !wantsScreenshot && !_loop->HasScript()) {
         // SDL falls back to its offscreen driver when there is no display: a run with
         // nothing to play and nothing to write would go on unseen for ever.
         return fail(
             NoDisplayMessage(std::string("only the ") + SDL_GetCurrentVideoDriver() + " video driver"));
     }
-    _platform.UseSteppedClock(!_visible);
+    _platform.Clock().SetMode(_visible ? FrameClock::Mode::Steady : FrameClock::Mode::Stepped);
     if (_visible && _options.audio) {
         std::string audioError;
-        if (!_audioOutput.TryOpen(_mixer, audioError))
+        if (!_audioOutput.TryOpen(_platform.Audio(), audioError))
             _runtime->Log().Warning("no sound: " + audioError);
     }
 
-    std::string error;
     if (!_runtime->TryStart(firstScene, error))
         return fail(error);
 
-    double nextFrame = _platform.RealtimeSeconds();
-    double lastTick = nextFrame;
-    bool scriptDone = _player == nullptr;
-    bool captureNextFrame = false;
+    _loop->Begin(_videoStarted ? static_cast<IFrameTarget*>(this) : nullptr, _visible);
     while (!_quit && !_platform.Device().QuitRequested()) {
-        const int rate = _platform.Device().TargetFrameRate();
-        const double frameSeconds = 1.0 / (rate > 0 ? std::min(rate, 240) : 30);
-        SDL_Event event;
         if (_videoStarted) {
+            SDL_Event event;
             if (_visible) {
-                const double wait = nextFrame - _platform.RealtimeSeconds();
+                const double wait = _loop->SecondsUntilNextFrame();
                 const int timeout = wait > 0 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0;
                 if (SDL_WaitEventTimeout(&event, timeout) == 1)
                     HandleEvent(event);
@@ -280,47 +249,13 @@ int SdlHost::Run(std::string_view firstScene) {
             if (_quit)
                 break;
         }
-        if (_platform.SteppedClock()) {
-            _platform.Step(frameSeconds);
-        } else if (_platform.RealtimeSeconds() < nextFrame) {
-            continue; // woken by an event before the frame is due
-        }
-        _runtime->Tick();
-        lastTick = _platform.RealtimeSeconds();
-        nextFrame += frameSeconds;
-        if (nextFrame < lastTick)
-            nextFrame = lastTick + frameSeconds; // fell behind: do not try to catch up
-        if (_videoStarted)
-            Present();
-
-        if (captureNextFrame) {
-            if (!WriteScreenshot(_options.screenshotPath, error))
-                return fail(error);
+        switch (_loop->Step()) {
+        case HostLoop::Status::Running:
+            break;
+        case HostLoop::Status::Finished:
             return 0;
-        }
-        if (!scriptDone) {
-            const auto status = _player->Advance(*_runtime, _pointer, _platform.RealtimeSeconds());
-            if (status == InputScriptPlayer::Status::Failed)
-                return fail(_player->Error());
-            scriptDone = status == InputScriptPlayer::Status::Finished;
-            if (scriptDone && wantsScreenshot)
-                captureNextFrame = true;
-            else if (scriptDone && !_visible)
-                return 0; // nothing to look at, nothing more to play
-        } else if (wantsScreenshot && _player == nullptr) {
-            if (!_runtime->IsLoadingScene() && HasClickableButton()) {
-                if (!WriteScreenshot(_options.screenshotPath, error))
-                    return fail(error);
-                return 0;
-            }
-            if (_platform.RealtimeSeconds() > InteractiveFrameLimitSeconds && _platform.SteppedClock()) {
-                _runtime->Log().Warning("no clickable button appeared; writing the screenshot anyway");
-                if (!WriteScreenshot(_options.screenshotPath, error))
-                    return fail(error);
-                return 0;
-            }
-        } else if (!_videoStarted) {
-            return 0;
+        case HostLoop::Status::Failed:
+            return fail(_loop->Error());
         }
     }
     return 0;

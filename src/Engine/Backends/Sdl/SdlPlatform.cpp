@@ -1,5 +1,7 @@
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 
+#include "Engine/Storage/MemoryPreferences.h"
+
 #include <SDL.h>
 
 namespace Quietwick::Engine::Sdl {
@@ -14,10 +16,17 @@ void SdlDevice::SetScreenSleep(ScreenSleep sleep) {
         SDL_EnableScreenSaver();
 }
 
-double SdlPlatform::RealtimeSeconds() const {
-    if (_stepped)
-        return _steppedNow;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+SdlPlatform::SdlPlatform(std::vector<std::filesystem::path> assetRoots,
+                         std::optional<std::filesystem::path> dataDirectory)
+    : _assets(std::move(assetRoots)) {
+    if (!dataDirectory) {
+        _preferences = std::make_unique<MemoryPreferences>();
+        return;
+    }
+    _storage.SetDataDirectory(dataDirectory->string());
+    auto file = std::make_unique<FilePreferences>(*FilePreferences::PathIn(_storage), _storage.FileSystem());
+    _preferencesFile = file.get();
+    _preferences = std::move(file);
 }
 
 } // namespace Quietwick::Engine::Sdl

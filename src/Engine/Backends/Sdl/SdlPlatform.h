@@ -1,9 +1,19 @@
 #pragma once
 
+#include "Engine/Audio/AudioMixer.h"
+#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
+#include "Engine/Backends/Posix/DirectoryAssetSource.h"
+#include "Engine/Backends/Posix/PosixStorage.h"
+#include "Engine/Host/FrameClock.h"
 #include "Engine/Host/SafeAreaInsets.h"
+#include "Engine/Log/FileLogSink.h"
 #include "Engine/Platform/Platform.h"
+#include "Engine/Storage/FilePreferences.h"
 
-#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace Quietwick::Engine::Sdl {
 
@@ -50,31 +60,45 @@ private:
     bool _quitRequested{false};
 };
 
-// Real time from a steady clock, or, for runs without a visible window, a clock the host
-// steps by one frame length per frame, so scripted runs are fast and repeatable.
+// The desktop platform: a window's device, the mixer the audio device plays, assets from
+// folders, fonts through fontconfig, and, in the data directory when there is one, the
+// preferences file and the log file. Real time comes from a steady clock, or, for runs
+// without a visible window, from a clock the host steps by one frame length per frame, so
+// scripted runs are fast and repeatable.
 class SdlPlatform final : public IPlatform {
 public:
-    SdlPlatform(IAudioListener& listener, IPreferences& preferences)
-        : _listener(&listener), _preferences(&preferences) {}
+    // dataDirectory: absolute; none keeps preferences in memory and writes no files.
+    SdlPlatform(std::vector<std::filesystem::path> assetRoots,
+                std::optional<std::filesystem::path> dataDirectory);
 
-    double RealtimeSeconds() const override;
+    double RealtimeSeconds() const override { return _clock.Now(); }
     IDevice& Device() override { return _device; }
-    IAudioListener& AudioListener() override { return *_listener; }
+    IAudioListener& AudioListener() override { return _mixer; }
     IPreferences& Preferences() override { return *_preferences; }
+    IStorage& Storage() override { return _storage; }
+    IAssetSource& Assets() override { return _assets; }
+    IFontSource& Fonts() override { return _fonts; }
+    ILogSink& LogSink() override { return _log; }
+    AudioMixer* Mixer() override { return &_mixer; }
 
     SdlDevice& Window() { return _device; }
     const SdlDevice& Window() const { return _device; }
-    void UseSteppedClock(bool stepped) { _stepped = stepped; }
-    bool SteppedClock() const { return _stepped; }
-    void Step(double seconds) { _steppedNow += seconds; }
+    FrameClock& Clock() { return _clock; }
+    AudioMixer& Audio() { return _mixer; }
+    FileLogSink& LogFile() { return _log; }
+    // The preferences file in the data directory; null without one.
+    const FilePreferences* PreferencesFile() const { return _preferencesFile; }
 
 private:
-    std::chrono::steady_clock::time_point _start{std::chrono::steady_clock::now()};
-    bool _stepped{false};
-    double _steppedNow{0.0};
+    FrameClock _clock;
     SdlDevice _device;
-    IAudioListener* _listener;
-    IPreferences* _preferences;
+    AudioMixer _mixer;
+    PosixStorage _storage;
+    std::unique_ptr<IPreferences> _preferences;
+    const FilePreferences* _preferencesFile{nullptr};
+    DirectoryAssetSource _assets;
+    FontconfigFontSource _fonts;
+    FileLogSink _log;
 };
 
 } // namespace Quietwick::Engine::Sdl

@@ -1,4 +1,3 @@
-#include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Backends/Sdl/SdlHost.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Widgets/Button.h"
@@ -24,13 +23,9 @@ struct SdlHostTest : testing::Test {
     fs::path dir =
         fs::path(testing::TempDir()) / (std::string("sdl-host-") + std::to_string(getpid()) + "-" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    Headless::HeadlessPreferences preferences;
     int clicks{0};
 
-    SdlHostTest() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        fs::create_directories(dir);
-    }
+    SdlHostTest() { fs::create_directories(dir); }
     // A red canvas; a button in its top-left quarter turns it green when pressed.
     void Build(Sdl::SdlHost& host) {
         host.Engine().RegisterScene("Main", [this](Scene& scene) {
@@ -51,6 +46,7 @@ struct SdlHostTest : testing::Test {
     }
     Sdl::SdlHostOptions Options(const std::string& script) {
         Sdl::SdlHostOptions options;
+        options.videoDriver = "offscreen";
         options.windowWidth = 108;
         options.windowHeight = 192;
         options.audio = false;
@@ -75,7 +71,7 @@ struct SdlHostTest : testing::Test {
 } // namespace
 
 TEST_F(SdlHostTest, ScreenshotOfTheFirstInteractiveFrame) {
-    Sdl::SdlHost host(Options(""), preferences);
+    Sdl::SdlHost host(Options(""));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     const ImageRgba8 shot = Shot();
@@ -87,7 +83,7 @@ TEST_F(SdlHostTest, ScreenshotOfTheFirstInteractiveFrame) {
 }
 
 TEST_F(SdlHostTest, ScreenshotAfterTheInputSteps) {
-    Sdl::SdlHost host(Options("wait 3\npress Root/Go\ntap 100 100\n"), preferences);
+    Sdl::SdlHost host(Options("wait 3\npress Root/Go\ntap 100 100\n"));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     EXPECT_EQ(clicks, 2) << "pressed by path, then tapped on the canvas";
@@ -97,7 +93,7 @@ TEST_F(SdlHostTest, ScreenshotAfterTheInputSteps) {
 
 TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     {
-        Sdl::SdlHost host(Options("press Root/Missing\n"), preferences);
+        Sdl::SdlHost host(Options("press Root/Missing\n"));
         Build(host);
         testing::internal::CaptureStderr();
         EXPECT_EQ(host.Run("Main"), 1);
@@ -106,7 +102,7 @@ TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     }
     Sdl::SdlHostOptions options = Options("");
     options.inputPath = (dir / "none.txt").string();
-    Sdl::SdlHost host(options, preferences);
+    Sdl::SdlHost host(options);
     Build(host);
     testing::internal::CaptureStderr();
     EXPECT_EQ(host.Run("Main"), 1);
@@ -172,7 +168,7 @@ TEST_F(SdlHostTest, WindowEventsBecomeTapsBackKeyFocusAndPause) {
     options.screenshotPath.clear();
     options.inputPath = (dir / "input.txt").string();
     std::ofstream(options.inputPath) << "wait 100\n"; // keeps the windowless run going
-    Sdl::SdlHost host(options, preferences);
+    Sdl::SdlHost host(options);
     Build(host);
     std::vector<std::string> journal;
     host.Engine().AddStartupHook([&](Runtime& runtime) {
