@@ -31,8 +31,9 @@ SdlHost::SdlHost(SdlHostOptions options)
         if (!_platform.LogFile().TryOpenFile(*_options.dataDirectory / LogFileName, error))
             _runtime->Log().Warning(error);
     }
-    _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock(),
-                                       HostLoopOptions{_options.inputPath, _options.screenshotPath});
+    _loop = std::make_unique<HostLoop>(
+        *_runtime, _platform.Clock(),
+        HostLoopOptions{_options.inputPath, _options.screenshotPath, _options.frameLogPath});
 }
 
 SdlHost::~SdlHost() {
