@@ -35,7 +35,7 @@ struct HostLoopOptions {
     // time since the epoch) when a scene load is asked for ("load"), when a scene's first
     // frame is shown ("frame") and when its first interactive one is ("interactive"); empty:
     // none.
-    std::string frameLogPath;
+    std::string frameLogPath{};
 };
 
 // The frame loop every backend shares, one Step per turn of the backend's own loop (the
