@@ -66,6 +66,7 @@ for ((i = 0; i < runs; ++i)); do
     menu+=("$(launch_to ' interactive MainMenu$' "$binary" --data-dir "$work/data" --screenshot "$work/first.png")")
     game+=("$(menu_to_game "$binary" --data-dir "$work/data" --input "$work/game.txt")")
 done
+[[ -n ${QUIETWICK_STARTUP_VERBOSE:-} ]] && { echo "bare: ${window[*]}"; echo "menu: ${menu[*]}"; echo "game: ${game[*]}"; }
 toWindow=$(printf '%s\n' "${window[@]}" | median)
 toMenu=$(printf '%s\n' "${menu[@]}" | median)
 toGame=$(printf '%s\n' "${game[@]}" | median)
