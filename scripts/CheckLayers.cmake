@@ -33,7 +33,7 @@ set(rules
   "Engine/Widgets|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Text,Engine/Assets,Engine/Scene"
   "Engine/Input|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Scene,Engine/Widgets"
   "Engine/Render|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Text,Engine/Scene,Engine/Widgets"
-  "Engine/Host|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio,Engine/Scene,Engine/Widgets,Engine/Input,Engine/Render"
+  "Engine/Host|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio,Engine/Scene,Engine/Widgets,Engine/Input,Engine/Render,Engine/Storage"
   "Engine/Storage|Base,Engine/Platform"
   "Engine/Backends|Base,${portable_engine}"
   "tools|Base,Core,Narrative,Systems,Engine/Platform,Engine/Storage,Engine/Backends/Posix"

@@ -2,6 +2,8 @@
 
 #include "ArchiveIds.h"
 #include "Base/Text.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
+#include "Engine/Storage/FileOperations.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
@@ -12,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -37,6 +38,23 @@ constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
       every path of the whole game (default: assets/narrative/night*.json); auto
       goes breadth first (shortest paths) and turns to coverage after 50,000 states
 )";
+
+// Ids and messages from story files on one line of the text reports.
+std::string OneLine(std::string_view text) {
+    return Core::Text::EscapeControlCharacters(text);
+}
+
+// Output files replace a regular file or nothing; a link, FIFO, device or directory at the
+// path is refused and left as it is.
+bool TryCheckOutput(const std::string& path, std::string& error) {
+    Engine::PosixFileSystem files;
+    Engine::FileStatus status;
+    if (files.Stat(path, status) != 0 || (status.isRegular && !status.isSymbolicLink))
+        return true;
+    error = "not replacing " + path + ": it is " + std::string(Engine::Files::DescribeType(status)) +
+            ", not a regular file";
+    return false;
+}
 
 std::string Dump(const Json& json) {
     return json.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -158,7 +176,7 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
         output << Dump(report) << "\n";
     } else {
         for (const auto& finding : findings)
-            output << FormatFinding(finding) << "\n";
+            output << OneLine(FormatFinding(finding)) << "\n";
         output << counts[2] << " error(s), " << counts[1] << " warning(s), " << counts[0] << " note(s)\n";
     }
     return counts[2] > 0 ? 1 : 0;
@@ -182,7 +200,7 @@ std::optional<Narrative::NarrativeDatabase> ReadValidStory(const std::string& fi
     std::string text;
     std::string error;
     if (!StoryFiles::TryReadText(file, text, error)) {
-        errors << file << ": error: " << error << "\n";
+        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
         return std::nullopt;
     }
     std::optional<Narrative::NarrativeDatabase> database;
@@ -193,8 +211,8 @@ std::optional<Narrative::NarrativeDatabase> ReadValidStory(const std::string& fi
     options.runTimeChecks = false;
     if (validation)
         for (const auto& finding : LintStory(file, text, options))
-            errors << FormatFinding(finding) << "\n";
-    errors << file << ": error: " << error << "\n";
+            errors << OneLine(FormatFinding(finding)) << "\n";
+    errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
     return std::nullopt;
 }
 
@@ -210,12 +228,13 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
     std::string text;
     std::string error;
     if (!StoryFiles::TryReadText(file, text, error)) {
-        errors << file << ": error: " << error << "\n";
+        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
         return UsageStatus;
     }
     std::optional<Narrative::NarrativeDatabase> database;
     if (!Narrative::NarrativeConfigService::TryRead(text, database, error) || !database) {
-        errors << file << ": error: " << (error.empty() ? "no story in the file" : error) << "\n";
+        errors << OneLine(file) << ": error: " << (error.empty() ? "no story in the file" : OneLine(error))
+               << "\n";
         return UsageStatus;
     }
     const std::string dot = WriteStoryDot(*database, std::filesystem::path(file).filename().string());
@@ -224,17 +243,20 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
         output << dot;
         return 0;
     }
+    if (!TryCheckOutput(*out, error)) {
+        errors << OneLine(*out) << ": error: " << OneLine(error) << "\n";
+        return 1;
+    }
     if (out->ends_with(".svg")) {
         if (!TryWriteSvg(dot, *out, error)) {
-            errors << *out << ": error: " << error << "\n";
+            errors << OneLine(*out) << ": error: " << error << "\n";
             return 1;
         }
         return 0;
     }
-    std::ofstream file_(*out, std::ios::binary);
-    file_ << dot;
-    if (!file_.flush()) {
-        errors << *out << ": error: cannot write the file\n";
+    Engine::PosixFileSystem files;
+    if (!Engine::Files::TryWriteFileAtomically(files, *out, *out + ".tmp", dot, error)) {
+        errors << OneLine(*out) << ": error: cannot write the file: " << OneLine(error) << "\n";
         return 1;
     }
     return 0;
@@ -275,29 +297,31 @@ void WriteExploreText(const ExploreReport& report, double seconds, std::ostream&
                << (ending.reached    ? "reached     "
                    : report.complete ? "UNREACHABLE "
                                      : "not reached ")
-               << ending.id << (ending.reached ? "  " + FormatPath(ending.path) : "") << "\n";
+               << OneLine(ending.id) << (ending.reached ? "  " + OneLine(FormatPath(ending.path)) : "")
+               << "\n";
     for (const auto& id : report.otherEndings)
-        output << "  unlocked but not in the archive: " << id << "\n";
+        output << "  unlocked but not in the archive: " << OneLine(id) << "\n";
     std::size_t obtained = std::count_if(report.clues.begin(), report.clues.end(),
                                          [](const auto& clue) { return clue.reached; });
     output << "clues: " << obtained << " of " << report.clues.size() << " obtainable\n";
     for (const auto& clue : report.clues)
         if (!clue.reached)
-            output << (report.complete ? "  UNOBTAINABLE " : "  not obtained ") << clue.id << "\n";
+            output << (report.complete ? "  UNOBTAINABLE " : "  not obtained ") << OneLine(clue.id) << "\n";
     for (const auto& id : report.otherClues)
-        output << "  unlocked but not in the archive: " << id << "\n";
+        output << "  unlocked but not in the archive: " << OneLine(id) << "\n";
     output << "ending nodes reached:";
     for (const auto& place : report.endingNodes)
-        output << " " << place.nodeId;
+        output << " " << OneLine(place.nodeId);
     output << "\n";
     output << "nodes never reached: " << report.unreachedNodes.size() << "\n";
     for (const auto& place : report.unreachedNodes)
-        output << "  night " << place.night << " " << place.nodeId << "\n";
+        output << "  night " << place.night << " " << OneLine(place.nodeId) << "\n";
     auto problems = [&](const char* title, const std::vector<ExploreReport::Problem>& list) {
         output << title << ": " << list.size() << "\n";
         for (const auto& problem : list)
-            output << "  night " << problem.night << " " << problem.nodeId << " (" << problem.action
-                   << "): " << problem.error << "\n    path: " << FormatPath(problem.path) << "\n";
+            output << "  night " << problem.night << " " << OneLine(problem.nodeId) << " ("
+                   << OneLine(problem.action) << "): " << OneLine(problem.error)
+                   << "\n    path: " << OneLine(FormatPath(problem.path)) << "\n";
     };
     problems("dead ends", report.deadEnds);
     problems("run-time failures", report.failures);

@@ -15,7 +15,7 @@ std::string Position(std::size_t line, std::size_t column) {
     return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
 }
 
-// One linear pass: UTF-8 validity everywhere and bracket depth outside strings.
+// One linear pass: UTF-8 validity and no NUL byte everywhere, bracket depth outside strings.
 bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
     int depth = 0;
     bool inString = false;
@@ -34,6 +34,11 @@ bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
             ++column;
             escaped = false;
             continue;
+        }
+        if (byte == 0) {
+            // The reader would take a NUL for the end of the text and accept what came before.
+            error = Position(line, column) + "：含有 NUL 字节。";
+            return false;
         }
         ++i;
         ++column;

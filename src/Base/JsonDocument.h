@@ -11,7 +11,8 @@
 namespace Quietwick::Core {
 
 // Reads outside JSON (story files, saves) without ever crashing: the text must be
-// well-formed UTF-8 (a leading BOM is skipped) and nest no deeper than maxDepth,
+// well-formed UTF-8 without NUL bytes (a leading BOM is skipped), hold one value and
+// nothing after it, and nest no deeper than maxDepth,
 // because a copy or dump of a deeper value would overflow the stack. On failure
 // error names the line and column.
 bool TryParseJsonDocument(std::string_view text, nlohmann::json& document, std::string& error,

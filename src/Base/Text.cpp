@@ -170,6 +170,29 @@ std::string SanitizeUtf8(std::string_view text) {
     return out;
 }
 
+std::string EscapeControlCharacters(std::string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0xf];
+        }
+    }
+    return out;
+}
+
 std::optional<std::int32_t> TryParseInt32(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();

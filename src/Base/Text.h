@@ -94,6 +94,11 @@ bool IsValidUtf8(std::string_view text);
 // Replaces every invalid byte with U+FFFD, so that text from outside can be shown and logged.
 std::string SanitizeUtf8(std::string_view text);
 
+// Text from outside on one line of a log or a report, whatever it holds: a line feed,
+// carriage return or tab becomes \n, \r or \t and every other control character (C0 and
+// DEL) \xNN, so that no content can start a line of its own.
+std::string EscapeControlCharacters(std::string_view text);
+
 // Integer text: ASCII white space (space, \t \n \v \f \r) at both ends, an optional sign,
 // one or more ASCII digits, a value inside the 32-bit signed range.
 std::optional<std::int32_t> TryParseInt32(std::string_view text);

@@ -23,26 +23,25 @@ class Reader {
 public:
     explicit Reader(std::string& error) : _error(error) {}
 
+    // Integers, strings and lists may be null, which keeps the default like an absent key.
     bool Int(const JsonObject& object, std::string_view key, std::int32_t& target) {
         return IntValue(object.Find(key), std::string(key), target);
     }
 
-    // An absent value keeps the default.
     bool IntValue(const JsonValue& value, const std::string& where, std::int32_t& target) {
         switch (Core::ReadJsonInt32(value, target)) {
         case Core::JsonInt32::Read:
         case Core::JsonInt32::Absent:
+        case Core::JsonInt32::Null:
             return true;
         case Core::JsonInt32::OutOfRange:
             return Fail(where, "a 32-bit integer", value);
-        case Core::JsonInt32::Null:
         case Core::JsonInt32::NotAnInteger:
             break;
         }
         return Fail(where, "an integer", value);
     }
 
-    // Strings and lists may be null, which keeps the default, as a missing list is empty.
     bool String(const JsonObject& object, std::string_view key, std::string& target) {
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())

@@ -21,16 +21,26 @@ struct GameSceneContent {
 // Object paths of the game scene's controls, for input scripts and tests.
 struct GameScenePaths {
     static constexpr const char* Controller = "GameScreen";
+    static constexpr const char* TapArea = "GameCanvas/Safe"; // a tap outside the controls
     static constexpr const char* Speaker = "GameCanvas/Safe/DialogueBox/SpeakerPlate/SpeakerText";
-    static constexpr const char* Dialogue = "GameCanvas/Safe/DialogueBox/DialogueText";
+    static constexpr const char* SpeakerPlate = "GameCanvas/Safe/DialogueBox/SpeakerPlate";
+    static constexpr const char* DialogueBox = "GameCanvas/Safe/DialogueBox";
+    static constexpr const char* Dialogue = "GameCanvas/Safe/DialogueBox/DialogueView/DialogueText";
+    static constexpr const char* DialogueView = "GameCanvas/Safe/DialogueBox/DialogueView"; // the scroll view
+    static constexpr const char* LineMarker = "GameCanvas/Safe/DialogueBox/LineMarker";
     static constexpr const char* Stats = "GameCanvas/Safe/TopBar/StatsText";
     static constexpr const char* Night = "GameCanvas/Safe/TopBar/NightText";
     static constexpr const char* PauseButton = "GameCanvas/Safe/TopBar/PauseButton";
+    static constexpr const char* Notice = "GameCanvas/Safe/Notes/NoticeText";
     static constexpr const char* Portrait = "GameCanvas/Safe/Portrait";
-    static constexpr const char* Choices = "GameCanvas/Safe/Choices";
+    static constexpr const char* ChoiceList = "GameCanvas/Safe/ChoiceList"; // the scroll view
+    static constexpr const char* Choices = "GameCanvas/Safe/ChoiceList/Choices";
     static constexpr const char* ContinueButton = "GameCanvas/Safe/ContinueButton";
+    static constexpr const char* Toast = "GameCanvas/Safe/Notes/Toast";
+    static constexpr const char* ToastText = "GameCanvas/Safe/Notes/Toast/Text";
     static constexpr const char* SettlementPanel = "GameCanvas/SettlementPanel";
-    static constexpr const char* SettlementSummary = "GameCanvas/SettlementPanel/Safe/Card/Summary";
+    static constexpr const char* SettlementSummary =
+        "GameCanvas/SettlementPanel/Safe/Card/SummaryView/Scroll/Summary";
     static constexpr const char* Upgrades = "GameCanvas/SettlementPanel/Safe/Card/Upgrades";
     static constexpr const char* SettlementContinueButton =
         "GameCanvas/SettlementPanel/Safe/Card/ContinueButton";
@@ -39,12 +49,14 @@ struct GameScenePaths {
     static constexpr const char* MenuButton = "GameCanvas/PausePanel/Safe/Card/MenuButton";
     static constexpr const char* QuitButton = "GameCanvas/PausePanel/Safe/Card/QuitButton";
     static constexpr const char* QuitConfirmationPanel = "GameCanvas/QuitConfirmationPanel";
+    static constexpr const char* QuitQuestion = "GameCanvas/QuitConfirmationPanel/Safe/Card/Question";
     static constexpr const char* ConfirmQuitButton =
         "GameCanvas/QuitConfirmationPanel/Safe/Card/ConfirmButton";
     static constexpr const char* CancelQuitButton = "GameCanvas/QuitConfirmationPanel/Safe/Card/CancelButton";
 };
 
-// Lays out the game screen for a phone in portrait (1080 x 1920 reference pixels).
+// Lays out the game screen for a phone in portrait (1080 reference pixels wide, 1920 or
+// taller), from the bottom up: choices or continue, the dialogue box, the portrait.
 void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content);
 // Registers BuildGameScene under the scene name "Game".
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content = {});

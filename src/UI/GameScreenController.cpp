@@ -6,12 +6,15 @@
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
 #include "Narrative/NarrativeConfigService.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
 #include "Systems/NightStartTexts.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/SaveNotices.h"
+#include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
@@ -24,6 +27,8 @@ namespace {
 
 constexpr const char* VoiceFolder = "Voice";
 constexpr const char* ContinueLabel = "继续  ›";
+// The settlement summary's last line, dropped once there is nothing left to pick.
+constexpr std::string_view UpgradePrompt = "\n\n选择一项设备升级。";
 
 std::string StatsLine(const Core::GameState& state) {
     return "营业额 " + std::to_string(state.money) + "   精神 " + std::to_string(state.sanity) + "   异常 " +
@@ -34,7 +39,7 @@ std::string StatsLine(const Core::GameState& state) {
 // smaller and dimmer line.
 std::string UpgradeLabel(std::string_view name, std::string_view description) {
     std::string label(name);
-    label += "\n<size=23><color=#99A4AE>";
+    label += "\n<size=36><color=#A3AEBA>";
     label += description;
     label += "</color></size>";
     return label;
@@ -114,10 +119,10 @@ Core::GameState GameScreenController::CreateOrLoadState() {
 void GameScreenController::ApplyPresentationSettings() {
     const bool large = Systems::GameSettingsService::Load(Engine().Preferences()).largeText;
     if (dialogueText) {
-        dialogueText->SetFontSize(large ? 42.0f : 36.0f);
+        dialogueText->SetFontSize(large ? Theme::Type::BodyLarge : Theme::Type::Body);
     }
     if (speakerText) {
-        speakerText->SetFontSize(large ? 33.0f : 29.0f);
+        speakerText->SetFontSize(large ? Theme::Type::CaptionLarge : Theme::Type::Caption);
     }
 }
 
@@ -164,6 +169,9 @@ void GameScreenController::RenderCurrentNode() {
     const std::vector<const Narrative::ChoiceData*> choices = _session->GetAvailableChoices();
     const bool hasChoices = !choices.empty();
     SetActiveIfBound(choicesRoot, hasChoices);
+    if (choiceScroll) {
+        choiceScroll->ScrollToTop();
+    }
     if (continueButton) {
         continueButton->Object().SetActive(!hasChoices);
     }
@@ -178,6 +186,7 @@ void GameScreenController::RenderCurrentNode() {
     if (continueButton) {
         SetButtonLabel(continueButton.Get(), label);
     }
+    RefreshLineMarker();
 }
 
 void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
@@ -261,6 +270,7 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
     if (!_session) {
         return;
     }
+    const Standing before = CurrentStanding();
     std::string error;
     if (!_session->TrySelectChoice(choiceId, error)) {
         ShowError(error);
@@ -272,11 +282,15 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
     Systems::GameSettingsService::VibrateIfEnabled(Engine().Preferences(), Engine().Device());
     SaveCheckpoint();
     RenderCurrentNode();
+    ShowChangeToast(before);
 }
 
 void GameScreenController::Advance() {
     if (typewriter && typewriter->IsPlaying()) {
-        typewriter->Complete();
+        CompleteReveal();
+        return;
+    }
+    if (InRevealDebounce()) {
         return;
     }
     if (_isTerminal && _session) {
@@ -296,6 +310,7 @@ void GameScreenController::Advance() {
     if (!_session) {
         return;
     }
+    const Standing before = CurrentStanding();
     std::string error;
     if (!_session->TryAdvance(error)) {
         ShowError(error);
@@ -303,14 +318,102 @@ void GameScreenController::Advance() {
     }
     SaveCheckpoint();
     RenderCurrentNode();
+    ShowChangeToast(before);
+}
+
+void GameScreenController::TapScreen() {
+    if (!_session || _settlementVisible) {
+        return;
+    }
+    if (typewriter && typewriter->IsPlaying()) {
+        CompleteReveal();
+        return;
+    }
+    if (!_isTerminal && continueButton && continueButton->IsClickable()) {
+        Advance();
+    }
+}
+
+void GameScreenController::CompleteReveal() {
+    typewriter->Complete();
+    _revealCompletedAt = Engine().RealtimeSinceStartup();
+    RefreshLineMarker();
+}
+
+void GameScreenController::RefreshLineMarker() {
+    if (lineMarker) {
+        const bool shown = _session && (!typewriter || !typewriter->IsPlaying()) && !_settlementVisible;
+        if (lineMarker->ActiveSelf() != shown) {
+            lineMarker->SetActive(shown);
+        }
+    }
+}
+
+bool GameScreenController::InRevealDebounce() const {
+    return Engine().RealtimeSinceStartup() - _revealCompletedAt < RevealDebounceSeconds;
+}
+
+GameScreenController::Standing GameScreenController::CurrentStanding() const {
+    const Core::GameState* state = CurrentState();
+    if (state == nullptr) {
+        return {};
+    }
+    return {state->money, state->sanity, state->anomaly, state->unlockedClues.size()};
+}
+
+void GameScreenController::ShowChangeToast(const Standing& before) {
+    const Core::GameState* state = CurrentState();
+    if (!toast || !toastText || state == nullptr) {
+        return;
+    }
+    std::string text;
+    // Clues are only ever appended, so the new ones are the ones past the old count.
+    for (std::size_t i = before.clues; i < state->unlockedClues.size(); ++i) {
+        const std::string& id = state->unlockedClues[i];
+        const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(id);
+        text += (text.empty() ? "" : "\n") + std::string("发现线索：") +
+                std::string(clue != nullptr ? clue->name : id);
+    }
+    std::string meters;
+    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now) {
+        if (now != was) {
+            meters += (meters.empty() ? "" : "　") + std::string(name) + (now > was ? " +" : " ") +
+                      std::to_string(now - was);
+        }
+    };
+    meter("营业额", before.money, state->money);
+    meter("精神", before.sanity, state->sanity);
+    meter("异常", before.anomaly, state->anomaly);
+    if (!meters.empty()) {
+        text += (text.empty() ? "" : "\n") + meters;
+    }
+    if (text.empty()) {
+        return;
+    }
+    toastText->SetText(text);
+    if (auto* rect = toast->GetComponent<Engine::RectTransform>()) {
+        // As tall as its lines.
+        const float height = toastText->PreferredHeight() + 40.0f;
+        rect->SetOffsetMin({rect->OffsetMin().x, rect->OffsetMax().y - height});
+    }
+    toast->SetActive(true);
+    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds;
 }
 
 void GameScreenController::Update() {
     const bool typewriterIdle = !typewriter || !typewriter->IsPlaying();
+    const bool choicesOpen = typewriterIdle && !InRevealDebounce();
     for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
         if (button) {
-            button->SetInteractable(typewriterIdle);
+            button->SetInteractable(choicesOpen);
         }
+    }
+    RefreshLineMarker();
+    if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
+        toast->SetActive(false);
+    }
+    if (pauseButton && pauseButton->Interactable() == _settlementVisible) {
+        pauseButton->SetInteractable(!_settlementVisible);
     }
     if (Engine().BackKeyPressed()) {
         if (quitConfirmationPanel && quitConfirmationPanel->ActiveSelf()) {
@@ -349,7 +452,11 @@ void GameScreenController::ResumeGame() {
 }
 
 void GameScreenController::ShowQuitConfirmation() {
-    SaveCheckpoint();
+    const bool saved = SaveCheckpoint();
+    if (quitConfirmationText) {
+        quitConfirmationText->SetText(saved ? std::string(SaveNotices::QuitSaved)
+                                            : SaveNotices::QuitNotSaved(_saveProblem));
+    }
     SetActiveIfBound(pausePanel, false);
     SetActiveIfBound(quitConfirmationPanel, true);
 }
@@ -372,15 +479,45 @@ void GameScreenController::ReturnToMenu() {
     }
 }
 
-void GameScreenController::SaveCheckpoint() {
+bool GameScreenController::SaveCheckpoint() {
     Core::GameState* state = CurrentState();
     if (state == nullptr || !saveService) {
-        return;
+        return true;
     }
     const Systems::SaveOperationResult result = saveService->Save(state);
+    for (const std::string& name : result.SetAside()) {
+        Engine().Log().Warning("无法读取的存档已另存为 " + name + "，不会被覆盖。");
+        _setAside.push_back(name);
+    }
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
+    } else if (!result.Warning().empty()) {
+        Engine().Log().Warning(result.Warning());
     }
+    const bool changed = _saveFailing != !result.Success() || !result.SetAside().empty() ||
+                         (!result.Success() && _saveProblem != result.Problem());
+    _saveFailing = !result.Success();
+    _saveProblem = result.Problem();
+    if (changed) {
+        ShowSaveNotice();
+    }
+    return result.Success();
+}
+
+// One or two lines: saves failing and why, and the damaged saves this screen kept.
+void GameScreenController::ShowSaveNotice() {
+    if (!noticeText) {
+        return;
+    }
+    std::string text;
+    if (_saveFailing) {
+        text = SaveNotices::NotSaved(_saveProblem) + std::string(SaveNotices::RetryEveryStep);
+    }
+    if (!_setAside.empty()) {
+        text += (text.empty() ? "" : "\n") + SaveNotices::SetAside(_setAside);
+    }
+    noticeText->SetText(text);
+    noticeText->Object().SetActive(!text.empty());
 }
 
 void GameScreenController::ClearChoices() {
@@ -429,6 +566,9 @@ void GameScreenController::ShowSettlement() {
     if (settlementSummary) {
         settlementSummary->SetText(settlement.Summary());
     }
+    if (summaryScroll) {
+        summaryScroll->ScrollToTop();
+    }
     if (statsText) {
         statsText->SetText(StatsLine(*state));
     }
@@ -460,6 +600,7 @@ void GameScreenController::RenderUpgradeCandidates() {
             SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
             _spawnedUpgrades.emplace_back(button);
         }
+        DropUpgradePrompt();
         return;
     }
     for (const Systems::EquipmentDefinition& candidate : candidates) {
@@ -498,6 +639,20 @@ void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
         }
     }
     FinishSettledNight("已获得设备：" + name + "\n", completedNight);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
+        if (button && button->Object().Name() == "Upgrade_" + equipmentId) {
+            if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+                look->SetSelected(true); // the piece taken stays marked
+            }
+        }
+    }
+}
+
+void GameScreenController::DropUpgradePrompt() {
+    if (settlementSummary && settlementSummary->Text().ends_with(UpgradePrompt)) {
+        const std::string& text = settlementSummary->Text();
+        settlementSummary->SetText(text.substr(0, text.size() - UpgradePrompt.size()));
+    }
 }
 
 void GameScreenController::CompleteNightWithoutUpgrade() {
@@ -525,10 +680,13 @@ void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std
             button->SetInteractable(false);
         }
     }
-    SaveCheckpoint();
+    const bool saved = SaveCheckpoint();
+    DropUpgradePrompt();
     if (settlementSummary) {
-        settlementSummary->SetText(settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
-                                   std::to_string(completedNight) + " 夜已完成，进度已保存。");
+        settlementSummary->SetText(
+            settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
+            std::to_string(completedNight) + " 夜已完成，" +
+            (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem)));
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
@@ -576,6 +734,9 @@ void GameScreenController::ShowEnding() {
         settlementSummary->SetText(summary);
     }
     ClearUpgradeButtons();
+    if (summaryScroll) {
+        summaryScroll->ScrollToTop();
+    }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
         SetButtonLabel(settlementContinueButton.Get(), "返回主菜单");
@@ -599,6 +760,9 @@ void GameScreenController::ShowChapterReplayComplete() {
                                    "本次阅读中获得的线索与关系变化已保留，不重复发放结算奖励。");
     }
     ClearUpgradeButtons();
+    if (summaryScroll) {
+        summaryScroll->ScrollToTop();
+    }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
         SetButtonLabel(settlementContinueButton.Get(), "返回主菜单");

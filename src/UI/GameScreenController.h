@@ -9,6 +9,7 @@
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Image.h"
 #include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/ScrollView.h"
 #include "Narrative/NarrativeData.h"
 #include "Narrative/NarrativeSession.h"
 #include "Systems/SaveService.h"
@@ -39,6 +40,11 @@ struct PortraitBinding {
 // and closes the night on the settlement panel (settlement and upgrade, an ending, or the
 // end of a replayed chapter). The next night starts by loading the game scene again.
 //
+// A tap anywhere outside the controls (TapScreen) or on continue finishes a line that is
+// being revealed, choice nodes included; for a moment after that (RevealDebounceSeconds)
+// neither continuing nor a choice takes a tap, so a double tap cannot finish a line and skip
+// it at once. A found clue or a moved meter shows in a short toast.
+//
 // The public fields are the scene's bindings, read and never set by the code; each may be
 // left empty and its part of the behaviour is then skipped. Must not be copied.
 class GameScreenController : public Engine::Component {
@@ -63,14 +69,31 @@ public:
     Engine::Ref<Engine::Button> settlementContinueButton;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
+    Engine::Ref<Engine::Button> pauseButton;       // not clickable while the night is closing
+    Engine::Ref<Engine::ScrollView> choiceScroll;  // shown from its top at every node
+    Engine::Ref<Engine::ScrollView> summaryScroll; // likewise for the end-of-night summary
+    Engine::Ref<Engine::GameObject> lineMarker;    // shown once the line is complete
+    Engine::Ref<Engine::GameObject> toast;
+    Engine::Ref<Engine::Label> toastText;
     // The save slot the run is continued from and saved to; unbound, nothing is saved.
     std::shared_ptr<Systems::SaveService> saveService;
+    // A small line for the player about the save (not saving, a damaged save kept);
+    // hidden while there is nothing to say.
+    Engine::Ref<Engine::Label> noticeText;
+    // The quit confirmation's question, which says whether the progress is saved.
+    Engine::Ref<Engine::Label> quitConfirmationText;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
+    // After a tap finished a line, how long further taps on continue and the choices wait.
+    static constexpr double RevealDebounceSeconds = 0.35;
+    static constexpr double ToastSeconds = 2.6;
 
     // The continue button: completes a reveal, else goes on or closes the night.
     void Advance();
+    // A tap outside the controls: completes a reveal, else goes on where continue is offered
+    // (never on a choice node, and never into the end of the night).
+    void TapScreen();
     void TogglePause();
     void ResumeGame();
     void ShowQuitConfirmation();
@@ -98,7 +121,9 @@ private:
     void ReleaseDialogueVoice();
     void CreateChoiceButton(const Narrative::ChoiceData& choice);
     void SelectChoice(const std::string& choiceId);
-    void SaveCheckpoint();
+    // True when the state is saved (or there is nothing to save).
+    bool SaveCheckpoint();
+    void ShowSaveNotice();
     void ClearChoices();
     void ShowError(std::string_view error);
     static void SetButtonLabel(Engine::Button* button, std::string_view label);
@@ -112,6 +137,20 @@ private:
     void ClearUpgradeButtons();
     void ShowEnding();
     void ShowChapterReplayComplete();
+
+    // What a step may change that the toast reports.
+    struct Standing {
+        std::int32_t money{0};
+        std::int32_t sanity{0};
+        std::int32_t anomaly{0};
+        std::size_t clues{0};
+    };
+    Standing CurrentStanding() const;
+    void ShowChangeToast(const Standing& before);
+    void CompleteReveal();
+    void RefreshLineMarker();
+    bool InRevealDebounce() const;
+    void DropUpgradePrompt();
 
     Core::GameState* CurrentState() const;
     Engine::Button* CopyButton(const Engine::Button& original, Engine::GameObject& parent, std::string name);
@@ -128,7 +167,12 @@ private:
     bool _upgradeSelected{false};
     bool _finalEnding{false};
     std::string _lastRenderedNodeId;
+    bool _saveFailing{false}; // the last checkpoint failed
+    Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
+    std::vector<std::string> _setAside; // damaged save files set aside by this screen
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
+    double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
+    double _toastUntil{-1.0};
 };
 
 } // namespace Quietwick::UI

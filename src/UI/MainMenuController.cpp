@@ -9,6 +9,11 @@
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
+#include "Systems/SaveService.h"
+#include "UI/SaveNotices.h"
+#include "UI/Theme.h"
+
+#include <array>
 
 namespace Quietwick::UI {
 
@@ -30,10 +35,16 @@ void MainMenuController::Start() {
         continueButton->SetInteractable(hasSave);
     }
     bool completed = false;
+    ShowNotice("");
     if (hasSave) {
         const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
             completed = loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
+        } else {
+            // Continue stays open (a save is there) and starts a new run; the player hears
+            // now that the old save is kept, not lost.
+            Engine().Log().Warning("存档无法读取：" + loaded.Error());
+            ShowNotice(SaveNotices::UnreadableSave);
         }
     }
     if (chapterButton) {
@@ -44,6 +55,7 @@ void MainMenuController::Start() {
     SetPanelActive(chapterPanel, false);
     SetPanelActive(settingsPanel, false);
     SetPanelActive(policyPanel, false);
+    SetPanelActive(newGameConfirmationPanel, false);
     if (tutorialPanel) {
         tutorialPanel->SetActive(Engine().Preferences().GetInt(TutorialSeenKey, 0) == 0);
     }
@@ -54,6 +66,47 @@ void MainMenuController::Start() {
 void MainMenuController::ContinueGame() {
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
     FindBootstrap().LoadScene(Core::SceneNames::Game);
+}
+
+void MainMenuController::Update() {
+    if (!Engine().BackKeyPressed()) {
+        return;
+    }
+    // The panels in the order they are drawn, the last on top, each with the operation that
+    // closes it as its own button does.
+    const std::array<std::pair<const Engine::Ref<Engine::GameObject>*, void (MainMenuController::*)()>, 6>
+        panels{{
+            {&chapterPanel, &MainMenuController::CloseChapterSelection},
+            {&settingsPanel, &MainMenuController::CloseSettings},
+            {&policyPanel, &MainMenuController::ClosePolicies},
+            {&archivePanel, &MainMenuController::CloseArchive},
+            {&tutorialPanel, &MainMenuController::DismissTutorial},
+            {&newGameConfirmationPanel, &MainMenuController::CancelNewGame},
+        }};
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        const Engine::Ref<Engine::GameObject>& panel = *it->first;
+        if (panel && panel->ActiveSelf()) {
+            (this->*it->second)();
+            return;
+        }
+    }
+}
+
+void MainMenuController::RequestNewGame() {
+    if (newGameConfirmationPanel && saveService && saveService->HasAnySave()) {
+        SetPanelActive(newGameConfirmationPanel, true);
+        return;
+    }
+    StartNewGame();
+}
+
+void MainMenuController::ConfirmNewGame() {
+    SetPanelActive(newGameConfirmationPanel, false);
+    StartNewGame();
+}
+
+void MainMenuController::CancelNewGame() {
+    SetPanelActive(newGameConfirmationPanel, false);
 }
 
 void MainMenuController::StartNewGame() {
@@ -124,11 +177,16 @@ void MainMenuController::SelectChapter(std::int32_t night) {
     if (_archiveState && saveService &&
         Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
         const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
+        // A save whose only trouble was the backup's rotation is still a save.
+        if (!saved.Warning().empty()) {
+            Engine().Log().Warning(saved.Warning());
+        }
         if (saved.Success()) {
             Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
             FindBootstrap().LoadScene(Core::SceneNames::Game);
         } else {
             Engine().Log().Error(saved.Error());
+            ShowNotice(SaveNotices::NotSaved(saved.Problem()));
         }
         return;
     }
@@ -236,16 +294,45 @@ void MainMenuController::OpenArchive() {
     SetPanelActive(archivePanel, true);
     if (!saveService || !saveService->HasAnySave()) {
         _archiveState.reset();
-        archiveContent->SetText("尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
+        SetArchiveTabs(false);
+        ShowArchivePage(nullptr, "尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
         return;
     }
     const Systems::SaveLoadResult loaded = saveService->Load();
     if (loaded.Success()) {
         _archiveState = *loaded.Data();
+        SetArchiveTabs(true);
         ShowArchiveGuests();
     } else {
+        // The reader's own words are for the log; the player reads what it means.
+        Engine().Log().Warning("档案读取失败：" + loaded.Error());
         _archiveState.reset();
-        archiveContent->SetText("档案读取失败：\n" + loaded.Error());
+        SetArchiveTabs(false);
+        ShowArchivePage(nullptr, "档案读取失败：\n" + std::string(SaveNotices::UnreadableArchive));
+    }
+}
+
+void MainMenuController::SetArchiveTabs(bool interactable) {
+    for (const Engine::Ref<Engine::Button>* tab : {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
+        if (*tab) {
+            (*tab)->SetInteractable(interactable);
+        }
+    }
+}
+
+// Writes a page, marks its tab as the selected one and shows the page from its top.
+void MainMenuController::ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text) {
+    archiveContent->SetText(text);
+    for (const Engine::Ref<Engine::Button>* each :
+         {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
+        if (*each) {
+            if (auto* look = (*each)->GetComponent<Theme::ButtonLook>()) {
+                look->SetSelected(*each == tab && tab);
+            }
+        }
+    }
+    if (archiveScroll) {
+        archiveScroll->ScrollToTop();
     }
 }
 
@@ -258,7 +345,7 @@ void MainMenuController::ShowArchiveGuests() {
         text += ReplaceFirst(guest.heading, "{0}", std::to_string(_archiveState->GetRelation(guest.id)));
         text += guest.description;
     }
-    archiveContent->SetText(text);
+    ShowArchivePage(archiveGuestsTab, std::move(text));
 }
 
 void MainMenuController::ShowArchiveClues() {
@@ -273,7 +360,7 @@ void MainMenuController::ShowArchiveClues() {
     for (const std::string& clue : clues) {
         text += "• " + GetClueName(clue) + "\n";
     }
-    archiveContent->SetText(Core::Text::Trim(text));
+    ShowArchivePage(archiveCluesTab, std::string(Core::Text::Trim(text)));
 }
 
 void MainMenuController::ShowArchiveEndings() {
@@ -288,7 +375,7 @@ void MainMenuController::ShowArchiveEndings() {
         text +=
             GetEndingLine(Systems::ArchiveCatalog::Endings[i].id, Systems::ArchiveCatalog::Endings[i].title);
     }
-    archiveContent->SetText(text);
+    ShowArchivePage(archiveEndingsTab, std::move(text));
 }
 
 std::string MainMenuController::GetEndingLine(std::string_view endingId, std::string_view title) const {
@@ -309,6 +396,13 @@ std::string MainMenuController::GetNightTitle(std::int32_t night) {
 std::string MainMenuController::GetClueName(std::string_view clueId) {
     const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(clueId);
     return std::string(clue != nullptr ? clue->name : clueId);
+}
+
+void MainMenuController::ShowNotice(std::string_view text) {
+    if (noticeText) {
+        noticeText->SetText(text);
+        noticeText->Object().SetActive(!text.empty());
+    }
 }
 
 void MainMenuController::SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active) {

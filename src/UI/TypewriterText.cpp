@@ -97,12 +97,17 @@ Engine::Routine TypewriterText::RevealRoutine() {
     Engine::Label* label = _text.Get();
     label->ForceLayout();
     const int characterCount = label->CharacterCount();
-    const Engine::WaitRealtime delay{1.0f / charactersPerSecond};
+    // The characters due follow the time elapsed since the start, not a count of frames: at
+    // 30 frames a second, 64 characters a second show two or three a frame. Character k is
+    // due after k - 1 intervals of 1 / charactersPerSecond, and the reveal ends after n.
+    const double start = Engine().RealtimeSinceStartup();
+    const double speed = charactersPerSecond;
     int visible = 1;
     while (visible <= characterCount && _text) {
         _text->SetMaxVisibleCharacters(visible);
-        co_await delay;
-        ++visible;
+        co_await Engine::NextFrame{};
+        const double intervals = (Engine().RealtimeSinceStartup() - start) * speed + 1e-9;
+        visible = 1 + static_cast<int>(std::min(intervals, static_cast<double>(characterCount)));
     }
     if (_text) {
         _text->SetMaxVisibleCharacters(Engine::Label::ShowAll);

@@ -13,7 +13,9 @@ class PrototypeAudioController;
 
 // Reveals a label's text character by character on the label's own object and starts the
 // line's voice on the audio controller. With a voice clip the reveal is spread over the
-// time the line plays; otherwise it runs at the text speed of the settings.
+// time the line plays; otherwise it runs at the text speed of the settings. The characters
+// shown follow the time elapsed, several a frame when the speed asks for more than the
+// frame rate.
 class TypewriterText : public Engine::ComponentOf<TypewriterText> {
 public:
     // Reveal speed; every Play overwrites it before its reveal starts.

@@ -75,6 +75,10 @@ TEST(JsonDocument, RefusesWhatTheCheckingReaderRefusesWithItsMessage) {
         "{\"a\":1,}",
         Nested(65),
         std::string(100'000, '{'),
+        std::string("\"night\"\0garbage", 15),
+        std::string("{\"a\":\"x\0y\"}", 11),
+        std::string("\0", 1),
+        "{\"a\":1}\n{\"b\":2}",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -176,4 +180,20 @@ TEST(JsonDocument, NumbersReadAsTheWriterPrintsThem) {
         ASSERT_TRUE(JsonDocument::TryParse(text, document, error)) << error;
         EXPECT_EQ(FirstOf(document).NumberText(), printed);
     }
+}
+
+// The reader would stop at a NUL byte and take what came before it as the whole text; a
+// NUL anywhere (JSON allows none unescaped) refuses the text, and so does anything after
+// the value.
+TEST(JsonDocument, RefusesNulBytesAndContentAfterTheValue) {
+    nlohmann::json value;
+    std::string error;
+    using namespace std::string_literals;
+    for (const std::string& text : {"\"night\"\0garbage"s, "{\"a\":1}\0"s, "{\"a\":\"x\0y\"}"s, "\0"s}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_FALSE(TryParseJsonDocument(text, value, error));
+        EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(TryParseJsonDocument("{\"a\":1}\n{\"b\":2}", value, error));
+    EXPECT_FALSE(error.empty());
 }

@@ -145,3 +145,10 @@ TEST(Text, BlankOfEveryWhiteSpaceLead) {
         EXPECT_EQ(Text::IsBlank(text), blank);
     }
 }
+
+TEST(Text, EscapesControlCharactersOntoOneLine) {
+    using namespace std::string_literals;
+    EXPECT_EQ(Text::EscapeControlCharacters("N01_a\n[error] x"), "N01_a\\n[error] x");
+    EXPECT_EQ(Text::EscapeControlCharacters("a\r\tb\x1b[0m\x7f"s + '\0'), "a\\r\\tb\\x1b[0m\\x7f\\x00");
+    EXPECT_EQ(Text::EscapeControlCharacters("雨衣 \\n stays"), "雨衣 \\n stays");
+}

@@ -74,6 +74,28 @@ TEST_F(TypewriterTest, RevealsOneCharacterPerWaitAtTheTextSpeed) {
     }
 }
 
+TEST_F(TypewriterTest, TheTextSpeedsHoldAtThirtyFramesASecond) {
+    // A frame lasts longer than one character's interval at every speed: several characters
+    // show a frame, and a second of frames shows the speed's count, not the frame rate's.
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += ThirtyCharacters;
+    const struct {
+        int textSpeed;
+        int perSecond;
+    } cases[] = {{0, 24}, {1, 38}, {2, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textSpeed);
+        SetTextSpeed(c.textSpeed);
+        typewriter->Play(text);
+        host.StepFrames(30, 1.0 / 30.0);
+        EXPECT_NEAR(label->MaxVisibleCharacters(), 1 + c.perSecond, 1);
+        host.StepFrames(60, 1.0 / 30.0);
+        EXPECT_NEAR(label->MaxVisibleCharacters(), 1 + 3 * c.perSecond, 1) << "no drift over three seconds";
+        typewriter->Complete();
+    }
+}
+
 TEST_F(TypewriterTest, AVoiceLinePacesTheReveal) {
     const struct {
         const char* what;

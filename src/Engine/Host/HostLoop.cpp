@@ -2,6 +2,7 @@
 
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Scene/Runtime.h"
+#include "Engine/Storage/FileOperations.h"
 #include "Engine/Widgets/Button.h"
 
 #include <algorithm>
@@ -15,8 +16,16 @@ HostLoop::HostLoop(Runtime& runtime, FrameClock& clock, HostLoopOptions options)
 bool HostLoop::TryLoadScript(std::string& error) {
     if (_options.inputPath.empty())
         return true;
+    // Read capped and only as a regular file: a directory does not play as an empty script, a
+    // FIFO without a writer does not hang the start, /dev/zero does not fill the memory.
+    std::string text;
+    if (!Files::TryReadFile(*_runtime->Storage().FileSystem(), _options.inputPath, InputScript::MaxFileBytes,
+                            text, error)) {
+        error = "cannot read the input file: " + error;
+        return false;
+    }
     std::vector<InputStep> steps;
-    if (!InputScript::TryLoad(_options.inputPath, steps, error))
+    if (!InputScript::TryParse(text, steps, error))
         return false;
     _player = std::make_unique<InputScriptPlayer>(std::move(steps));
     _player->SetScreenshotWriter(
@@ -158,7 +167,17 @@ bool HostLoop::Present() {
 bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
     IDevice& device = _runtime->Device();
     const ImageRgba8 shot = SoftwareRenderer::Render(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    return PictureCodec::TryWritePng(shot, path, error);
+    std::vector<std::byte> png;
+    if (!PictureCodec::TryEncodePng(shot, png, error))
+        return false;
+    // Only a regular file is replaced: a device, FIFO or link at the path stays as it is.
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (!Files::TryWriteFileAtomically(*_runtime->Storage().FileSystem(), path, path + ".tmp", bytes,
+                                       error)) {
+        error = "cannot write the screenshot: " + error;
+        return false;
+    }
+    return true;
 }
 
 bool HostLoop::HasClickableButton() const {

@@ -55,7 +55,8 @@ public:
     HostLoop(const HostLoop&) = delete;
     HostLoop& operator=(const HostLoop&) = delete;
 
-    // Reads and parses the input script, when there is one; false with the error otherwise.
+    // Reads and parses the input script, when there is one (a regular file of at most
+    // InputScript::MaxFileBytes); false with the error otherwise.
     bool TryLoadScript(std::string& error);
     bool HasScript() const { return _player != nullptr; }
     bool WantsScreenshot() const { return !_options.screenshotPath.empty(); }
@@ -76,7 +77,8 @@ public:
     void Redraw() { _redraw = true; }
     // The pointer the backend's taps and drags go to, shared with the script's taps.
     PointerInput& Pointer() { return _pointer; }
-    // Draws the scenes at the device's screen size into a PNG file.
+    // Draws the scenes at the device's screen size into a PNG file, replacing a regular file
+    // or nothing (a link, FIFO, device or directory at the path is refused).
     bool WriteScreenshot(const std::string& path, std::string& error);
 
     // A screenshot without an input script waits at most this long for an interactive frame.

@@ -47,10 +47,10 @@ public:
 //     Runtime::NotifyFocus(), and Button::Press() on the button under a tap;
 //   - it stops looping once Device().QuitRequested() holds.
 // Everything else (objects, scenes, routines, assets, the log) lives in the engine.
-// To draw, a backend walks Runtime::Scenes() (objects active in the hierarchy, in tree order),
-// places each with RectTransform::ScreenRect and reads the widgets' state (Label, Button and
-// what is built on them); a tap is hit-tested the same way. Widgets are components like any
-// other: new ones derive from ComponentOf and need nothing from the backend.
+// To draw, a backend hands Runtime::Scenes() to the software renderer, which walks the
+// objects in tree order and lets each widget draw itself; a tap goes through PointerInput,
+// which asks the widgets the same way. Widgets are components like any other: new ones
+// derive from Widget (Widgets/Widget.h) and need nothing from the backend.
 class IPlatform {
 public:
     virtual ~IPlatform() = default;

@@ -86,6 +86,7 @@ public:
     void NotifyFocus(bool focused);
 
     IDevice& Device() { return _platform->Device(); }
+    const IDevice& Device() const { return _platform->Device(); }
     IAudioListener& AudioListener() { return _platform->AudioListener(); }
     IPreferences& Preferences() { return _platform->Preferences(); }
     // The data directory and file system saves are kept with.

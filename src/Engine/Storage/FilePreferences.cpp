@@ -71,13 +71,19 @@ void FilePreferences::ReadFile() {
     if (!Files::Exists(*_fileSystem, _path))
         return;
     std::string text;
+    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError))
+        return;
+    (void)TryReadText(text, _lastError);
+}
+
+bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
+    _values.clear();
     Core::JsonDocument document;
-    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
-        !Core::JsonDocument::TryParse(text, document, _lastError))
-        return;
+    if (!Core::JsonDocument::TryParse(text, document, error))
+        return false;
     if (!document.Root().IsObject()) {
-        _lastError = "preferences file does not hold a JSON object";
-        return;
+        error = "preferences file does not hold a JSON object";
+        return false;
     }
     // Entries of the wrong shape are dropped one by one; the rest of the store survives.
     // Of a key written twice only the last value counts, even when it is the one dropped.
@@ -94,6 +100,7 @@ void FilePreferences::ReadFile() {
                 _values.insert_or_assign(std::string(key), *number);
         }
     }
+    return true;
 }
 
 bool FilePreferences::HasKey(std::string_view key) const {
@@ -150,10 +157,14 @@ bool FilePreferences::Flush() {
     const std::string directory = Files::ParentDirectory(_path);
     if (!Files::TryCreateDirectories(*_fileSystem, directory, error) ||
         !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
+        if (_report && error != _lastReported)
+            _report(error);
+        _lastReported = error;
         _lastError = error;
         return false;
     }
     _lastError.clear();
+    _lastReported.clear();
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "Engine/Host/HostLoop.h"
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Image.h"
+#include "TemporaryDirectory.h"
 #include "WidgetScene.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace Quietwick::Engine;
@@ -118,9 +118,8 @@ TEST_F(HostLoopTest, WithNothingToShowPlayOrWriteTheRunEndsAfterOneFrame) {
 }
 
 TEST_F(HostLoopTest, AScriptRunsThenTheScreenshotIsWrittenOrItsFailureReported) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("quietwick-host-loop-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const Quietwick::TestSupport::TemporaryDirectory root;
+    const std::filesystem::path dir(root.Path());
     const std::string script = (dir / "input.txt").string();
     std::ofstream(script) << "wait 2\nslider Missing 1\n";
     HostLoopOptions options{script, (dir / "shot.png").string()};
@@ -150,7 +149,6 @@ TEST_F(HostLoopTest, AScriptRunsThenTheScreenshotIsWrittenOrItsFailureReported) 
         EXPECT_EQ(host.Engine().FrameCount(), frames + 4) << "two waited, one to finish, one captured";
         EXPECT_TRUE(std::filesystem::exists(options.screenshotPath));
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(HostLoopTest, TheFrameLogTimesEachScenesFirstAndFirstInteractiveFrames) {

@@ -1,5 +1,6 @@
 #include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Text/Font.h"
+#include "TemporaryDirectory.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ TEST(Font, OpeningFailsWithTheReason) {
     EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos) << error;
     EXPECT_EQ(font, nullptr);
 
-    const std::string notAFont = testing::TempDir() + "not-a-font.ttf";
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::string notAFont = directory / "not-a-font.ttf";
     std::ofstream(notAFont) << "plain text, not a font";
     error.clear();
     EXPECT_FALSE(Font::TryOpen(notAFont, 0, font, error));

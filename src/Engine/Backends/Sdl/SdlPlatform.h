@@ -87,6 +87,7 @@ public:
     AudioMixer& Audio() { return _mixer; }
     FileLogSink& LogFile() { return _log; }
     // The preferences file in the data directory; null without one.
+    FilePreferences* PreferencesFile() { return _preferencesFile; }
     const FilePreferences* PreferencesFile() const { return _preferencesFile; }
 
 private:
@@ -95,7 +96,7 @@ private:
     AudioMixer _mixer;
     PosixStorage _storage;
     std::unique_ptr<IPreferences> _preferences;
-    const FilePreferences* _preferencesFile{nullptr};
+    FilePreferences* _preferencesFile{nullptr};
     DirectoryAssetSource _assets;
     FontconfigFontSource _fonts;
     FileLogSink _log;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace Quietwick::Engine;
+using namespace Quietwick::TestSupport;
 
 namespace {
 
