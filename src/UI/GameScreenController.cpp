@@ -100,17 +100,16 @@ void GameScreenController::InitializeSession() {
         ShowError("第 " + std::to_string(night) + " 夜剧情未绑定。");
         return;
     }
-    std::optional<Narrative::NarrativeDatabase> database;
     std::optional<Narrative::NarrativeValidationResult> validation;
     std::string error;
-    if (!Narrative::NarrativeConfigService::TryParse(file->text, database, validation, error)) {
+    if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
         ShowError(error);
         return;
     }
     try {
         // Never without a database after a successful parse; the session would refuse one.
         _session =
-            std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
+            std::make_unique<Narrative::NarrativeSession>(_database ? &*_database : nullptr, _state.get());
     } catch (const std::exception& failure) {
         ShowError(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
         return;
