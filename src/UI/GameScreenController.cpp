@@ -115,7 +115,7 @@ void GameScreenController::InitializeSession() {
         return;
     }
     if (!historyContinues) {
-        RebuildHistory(*database);
+        RebuildHistory(*_database);
     }
     // A night opens in the mode the player left the last one in, or chose in the settings.
     const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());

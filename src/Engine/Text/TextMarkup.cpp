@@ -129,11 +129,8 @@ MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base, bool re
 
 std::string TextMarkup::PlainText(std::string_view utf8) {
     std::string plain;
-    for (const char32_t c : Parse(utf8, CharacterStyle{}).characters) {
-        utf8proc_uint8_t buffer[4];
-        const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
-        plain.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-    }
+    for (const char32_t c : Parse(utf8, CharacterStyle{}).characters)
+        Core::Text::AppendUtf8(plain, c);
     return plain;
 }
 
