@@ -109,6 +109,7 @@ TEST_F(GameScreenTest, ScreenReadersHearEachShownLineWholeWithItsSpeaker) {
 
     ASSERT_TRUE(host->Press(Paths::ContinueButton)); // completes the reveal: nothing new to hear
     EXPECT_EQ(heard.size(), 1u);
+    PassRevealDebounce(); // a second tap at once would be a double tap, not a step
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
     WaitForReveal();
     ASSERT_EQ(heard.size(), 2u);
