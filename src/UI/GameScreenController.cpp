@@ -234,8 +234,10 @@ void GameScreenController::RenderCurrentNode() {
     }
     ReleaseDialogueVoice();
     // A screen reader hears the line whole as it appears, not letter by letter as it is
-    // revealed.
-    Engine().Device().Announce(std::string(speaker) + "：" + Engine::TextMarkup::PlainText(node.text));
+    // revealed; the lines skip goes through are not read out ten a second.
+    if (!skipping) {
+        Engine().Device().Announce(std::string(speaker) + "：" + Engine::TextMarkup::PlainText(node.text));
+    }
     if (skipping) {
         // A line read before, gone through whole and silent: its voice is not even loaded.
         if (typewriter) {
