@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
     hostOptions.assetRoots = AssetRoots(options);
     hostOptions.dataDirectory = *dataDirectory;
     hostOptions.logToStderr = false;
+    // For scripts/measure-startup.sh, which times the first frames of each scene.
+    if (const char* frameLog = std::getenv("QUIETWICK_FRAME_LOG"); frameLog != nullptr)
+        hostOptions.frameLogPath = frameLog;
 
     Engine::Sdl::SdlHost host(hostOptions);
     Engine::Runtime& runtime = host.Engine();

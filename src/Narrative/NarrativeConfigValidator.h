@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Narrative/NarrativeData.h"
+#include "Narrative/NarrativeNodeIndex.h"
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Quietwick::Narrative {
@@ -46,19 +46,11 @@ public:
     static NarrativeValidationResult Validate(const NarrativeDatabase* database);
 
 private:
-    // Id index in insertion order, ordinal lookup.
-    struct NodeIndex {
-        std::vector<const EventNode*> ordered;
-        std::unordered_map<std::string_view, const EventNode*> byId;
-
-        bool Contains(std::string_view id) const { return byId.contains(id); }
-    };
-
     static void ValidateNodeContent(const EventNode& node, NarrativeValidationResult& result);
-    static void ValidateReferences(const EventNode& node, const NodeIndex& nodes,
-                                   NarrativeValidationResult& result);
-    static void AddReachabilityWarnings(const std::string& startId, const NodeIndex& nodes,
-                                        NarrativeValidationResult& result);
+    // The index knows every node (first occurrence of each id, in list order) and its links.
+    static void ValidateReferences(const NarrativeNodeIndex::Entry& node, NarrativeValidationResult& result);
+    static void AddReachabilityWarnings(const NarrativeNodeIndex::Entry& start,
+                                        const NarrativeNodeIndex& nodes, NarrativeValidationResult& result);
 };
 
 } // namespace Quietwick::Narrative

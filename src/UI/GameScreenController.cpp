@@ -100,23 +100,22 @@ void GameScreenController::InitializeSession() {
         ShowError("第 " + std::to_string(night) + " 夜剧情未绑定。");
         return;
     }
-    std::optional<Narrative::NarrativeDatabase> database;
     std::optional<Narrative::NarrativeValidationResult> validation;
     std::string error;
-    if (!Narrative::NarrativeConfigService::TryParse(file->text, database, validation, error)) {
+    if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
         ShowError(error);
         return;
     }
     try {
         // Never without a database after a successful parse; the session would refuse one.
         _session =
-            std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
+            std::make_unique<Narrative::NarrativeSession>(_database ? &*_database : nullptr, _state.get());
     } catch (const std::exception& failure) {
         ShowError(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
         return;
     }
     if (!historyContinues) {
-        RebuildHistory(*database);
+        RebuildHistory(*_database);
     }
     // A night opens in the mode the player left the last one in, or chose in the settings.
     const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
@@ -235,8 +234,10 @@ void GameScreenController::RenderCurrentNode() {
     }
     ReleaseDialogueVoice();
     // A screen reader hears the line whole as it appears, not letter by letter as it is
-    // revealed.
-    Engine().Device().Announce(std::string(speaker) + "：" + Engine::TextMarkup::PlainText(node.text));
+    // revealed; the lines skip goes through are not read out ten a second.
+    if (!skipping) {
+        Engine().Device().Announce(std::string(speaker) + "：" + Engine::TextMarkup::PlainText(node.text));
+    }
     if (skipping) {
         // A line read before, gone through whole and silent: its voice is not even loaded.
         if (typewriter) {

@@ -197,7 +197,9 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
-    // Declared before the session that points into it, so that it is destroyed after it.
+    // The session walks the night's nodes and the state in place, so both are declared
+    // before it and outlive it.
+    std::optional<Narrative::NarrativeDatabase> _database;
     std::unique_ptr<Core::GameState> _state;
     std::unique_ptr<Narrative::NarrativeSession> _session;
     bool _isTerminal{false};

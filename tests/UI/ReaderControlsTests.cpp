@@ -179,6 +179,9 @@ TEST_F(ReaderModesTest, SkipGoesThroughReadLinesOnlyAndStopsAtTheFirstUnreadOneA
         voiced = voiced || (Node() == "N01_shelf" && Voice().IsPlaying());
     }
     EXPECT_FALSE(voiced) << "a skipped line's voice is not started";
+    const auto& heard = host->Platform().HeadlessDeviceState().Announcements();
+    ASSERT_EQ(heard.size(), 2u) << "nor is it read out to a screen reader";
+    EXPECT_EQ(heard.back(), "夜班记录：门铃响了。");
     EXPECT_EQ(Node(), "N01_door") << "stopped at the first line not read before";
     EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
     EXPECT_LT(host->Engine().RealtimeSinceStartup() - start, 0.5) << "about ten lines a second";

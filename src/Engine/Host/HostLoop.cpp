@@ -6,6 +6,7 @@
 #include "Engine/Widgets/Button.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace Quietwick::Engine {
 
@@ -42,6 +43,38 @@ void HostLoop::Begin(IFrameTarget* target, bool visible) {
     _scriptDone = _player == nullptr;
     _captureNextFrame = false;
     _redraw = true;
+    if (!_options.frameLogPath.empty())
+        _frameLog = std::make_unique<std::ofstream>(_options.frameLogPath, std::ios::app);
+}
+
+void HostLoop::LogEvent(const char* event, const std::string& scene) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    *_frameLog << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << event << ' '
+               << scene << std::endl;
+}
+
+void HostLoop::LogFrame(bool shown) {
+    // A load asked for in one frame completes at the start of a later one.
+    const bool loading = _runtime->IsLoadingScene();
+    if (_loggedLoading && !loading)
+        _sceneShown = _sceneInteractive = false;
+    LogLoad();
+    const std::string& scene = _runtime->ActiveScene().Name();
+    if (!_sceneShown && shown) {
+        _sceneShown = true;
+        LogEvent("frame", scene);
+    }
+    if (_sceneShown && !_sceneInteractive && !loading && HasClickableButton()) {
+        _sceneInteractive = true;
+        LogEvent("interactive", scene);
+    }
+}
+
+void HostLoop::LogLoad() {
+    const bool loading = _runtime->IsLoadingScene();
+    if (loading && !_loggedLoading)
+        LogEvent("load", "");
+    _loggedLoading = loading;
 }
 
 double HostLoop::FrameSeconds() const {
@@ -81,8 +114,9 @@ HostLoop::Status HostLoop::Step() {
     _nextFrame += frameSeconds;
     if (_nextFrame < lastTick)
         _nextFrame = lastTick + frameSeconds; // fell behind: do not try to catch up
-    if (_target != nullptr)
-        Present();
+    const bool shown = _target != nullptr && Present();
+    if (_frameLog)
+        LogFrame(shown || _target == nullptr);
 
     if (_captureNextFrame)
         return TakeScreenshot();
@@ -90,6 +124,8 @@ HostLoop::Status HostLoop::Step() {
         const auto status = _player->Advance(*_runtime, _pointer, _clock->Now());
         if (status == InputScriptPlayer::Status::Failed)
             return Fail(_player->Error());
+        if (_frameLog)
+            LogLoad();
         _scriptDone = status == InputScriptPlayer::Status::Finished;
         if (_scriptDone && WantsScreenshot())
             _captureNextFrame = true;
@@ -108,12 +144,12 @@ HostLoop::Status HostLoop::Step() {
     return Status::Running;
 }
 
-void HostLoop::Present() {
+bool HostLoop::Present() {
     int width = 0;
     int height = 0;
     bool contentsLost = false;
     if (!_target->TryBeginFrame(width, height, contentsLost))
-        return;
+        return false;
     if (contentsLost)
         _redraw = true;
     if (_redraw)
@@ -122,8 +158,10 @@ void HostLoop::Present() {
     if (_redraw)
         changed = {0, 0, width, height};
     _redraw = false;
-    if (!changed.Empty())
-        _target->Present(_frames.Frame(), changed);
+    if (changed.Empty())
+        return false;
+    _target->Present(_frames.Frame(), changed);
+    return true;
 }
 
 bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {

@@ -1,5 +1,6 @@
 #include "Engine/Widgets/Label.h"
 
+#include "Base/Text.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Text/TextMarkup.h"
 #include "Engine/Widgets/RectTransform.h"
@@ -137,24 +138,8 @@ std::string Label::VisibleText() const {
     const MarkupText plain = TextMarkup::Parse(_text, CharacterStyle{_fontSize, _color}, _richText);
     const std::size_t shown = std::min(plain.characters.size(), static_cast<std::size_t>(_maxVisible));
     std::string utf8;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const char32_t c = plain.characters[i];
-        if (c < 0x80) {
-            utf8.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (std::size_t i = 0; i < shown; ++i)
+        Core::Text::AppendUtf8(utf8, plain.characters[i]);
     return utf8;
 }
 

@@ -4,6 +4,7 @@
 #include "Engine/Text/TextBlock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -86,10 +87,37 @@ void Painter::Fill(const PixelRect& rect, Color color) {
             std::memcpy(PixelAt(target, area.left, y), first, rowBytes);
         return;
     }
+    // BlendOver at full coverage, two channels at a time in 16-bit lanes of one word (each
+    // lane stays below 65535, where (v + 1 + v / 256) / 256 is exactly v / 255), with the
+    // colour's terms worked out once: a dimmed screen is one such fill.
+    const std::uint32_t keep = 255u - color.a;
+    const std::uint32_t red = color.r * static_cast<std::uint32_t>(color.a) + 127u;
+    const std::uint32_t green = color.g * static_cast<std::uint32_t>(color.a) + 127u;
+    const std::uint32_t blue = color.b * static_cast<std::uint32_t>(color.a) + 127u;
+    const std::uint32_t redBlue = red | (blue << 16);
+    auto divide255 = [](std::uint32_t lanes) {
+        return ((lanes + 0x00010001u + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
     for (int y = area.top; y < area.bottom; ++y) {
         std::uint8_t* row = PixelAt(target, area.left, y);
-        for (std::size_t i = 0; i < rowBytes; i += 4)
-            BlendOver(row + i, color, 255);
+        for (std::size_t i = 0; i < rowBytes; i += 4) {
+            if constexpr (std::endian::native == std::endian::little) {
+                // The pixel as one word (red lowest) lets the compiler blend several at once.
+                std::uint32_t pixel;
+                std::memcpy(&pixel, row + i, 4);
+                const std::uint32_t rb = divide255((pixel & 0x00FF00FFu) * keep + redBlue);
+                const std::uint32_t g = divide255(((pixel >> 8) & 0xFFu) * keep + green);
+                pixel = rb | (g << 8) | 0xFF000000u;
+                std::memcpy(row + i, &pixel, 4);
+            } else {
+                const std::uint32_t rb =
+                    divide255((row[i] | (static_cast<std::uint32_t>(row[i + 2]) << 16)) * keep + redBlue);
+                row[i] = static_cast<std::uint8_t>(rb);
+                row[i + 1] = static_cast<std::uint8_t>(divide255(row[i + 1] * keep + green));
+                row[i + 2] = static_cast<std::uint8_t>(rb >> 16);
+                row[i + 3] = 255;
+            }
+        }
     }
 }
 

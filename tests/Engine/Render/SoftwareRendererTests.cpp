@@ -234,3 +234,27 @@ TEST_F(SoftwareRendererTest, FrameCacheRedrawsOnlyWhatChangedAndMatchesAFullDraw
         EXPECT_EQ(cache.Frame().pixels, host.Screenshot(540, 960).pixels);
     }
 }
+
+TEST_F(SoftwareRendererTest, TranslucentPanelsBlendOverWhatIsBelowThem) {
+    // Source over an opaque pixel, channel by channel: (source * a + below * (255 - a) + 127) / 255.
+    const Color below{10, 200, 255, 255};
+    GameObject& back = Panel("Back", nullptr, 0, 0, 1080, 1920, below);
+    const Color colors[] = {
+        {255, 0, 128, 1}, {255, 0, 128, 64}, {0, 255, 37, 128}, {200, 90, 255, 200}, {255, 255, 255, 254}};
+    for (std::size_t i = 0; i < std::size(colors); ++i) {
+        Panel(("Veil" + std::to_string(i)).c_str(), &back, 0, static_cast<float>(i) * 200, 1080, 200,
+              colors[i]);
+    }
+    const ImageRgba8 shot = host.Screenshot(108, 192); // each veil 20 pixels high
+    auto over = [](std::uint8_t source, std::uint8_t under, unsigned a) {
+        return static_cast<std::uint8_t>((source * a + under * (255 - a) + 127) / 255);
+    };
+    for (std::size_t i = 0; i < std::size(colors); ++i) {
+        const Color c = colors[i];
+        SCOPED_TRACE(int(c.a));
+        const Color expected{over(c.r, below.r, c.a), over(c.g, below.g, c.a), over(c.b, below.b, c.a), 255};
+        const int y = 191 - static_cast<int>(i) * 20 - 10;
+        for (int x : {0, 53, 107})
+            EXPECT_EQ(shot.At(x, y), expected);
+    }
+}

@@ -35,8 +35,9 @@ SdlHost::SdlHost(SdlHostOptions options)
             _runtime->Log().Warning(error);
         }
     }
-    _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock(),
-                                       HostLoopOptions{_options.inputPath, _options.screenshotPath});
+    _loop = std::make_unique<HostLoop>(
+        *_runtime, _platform.Clock(),
+        HostLoopOptions{_options.inputPath, _options.screenshotPath, _options.frameLogPath});
 }
 
 SdlHost::~SdlHost() {

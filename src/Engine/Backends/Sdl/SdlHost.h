@@ -27,6 +27,7 @@ struct SdlHostOptions {
     std::string inputPath;      // input steps to play (see InputScript.h); empty: none
     std::string screenshotPath; // PNG written after the input steps, or of the first
                                 // interactive frame; the run then ends with 0
+    std::string frameLogPath;   // times of the first frames of each scene (see HostLoopOptions)
     bool audio{true};           // open the audio device (a failure only warns)
     std::string videoDriver;    // SDL's video driver ("offscreen"); empty: $SDL_VIDEODRIVER or SDL's choice
     std::vector<std::filesystem::path> assetRoots; // searched in order

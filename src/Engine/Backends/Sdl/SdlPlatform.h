@@ -62,9 +62,9 @@ private:
 
 // The desktop platform: a window's device, the mixer the audio device plays, assets from
 // folders, fonts through fontconfig, and, in the data directory when there is one, the
-// preferences file and the log file. Real time comes from a steady clock, or, for runs
-// without a visible window, from a clock the host steps by one frame length per frame, so
-// scripted runs are fast and repeatable.
+// preferences file, the log file and the remembered font face. Real time comes from a steady clock, or, for
+// runs without a visible window, from a clock the host steps by one frame length per frame, so scripted runs
+// are fast and repeatable.
 class SdlPlatform final : public IPlatform {
 public:
     // dataDirectory: absolute; none keeps preferences in memory and writes no files.
