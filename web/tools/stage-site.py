@@ -33,6 +33,13 @@ def precompress(site):
             shutil.copyfileobj(raw, packed)
     if any(process.wait() != 0 for process in running):
         sys.exit("stage-site: brotli failed")
+    # brotli gives its copy the source's time cut to whole seconds, which reads as older
+    # than the source: a server that checks would compress the file again on every request
+    # (serve.mjs does, at a lower quality). Both copies get the source's exact time.
+    for path in files:
+        source = os.stat(path)
+        for copy in (path + ".br", path + ".gz"):
+            os.utime(copy, ns=(source.st_atime_ns, source.st_mtime_ns))
 
 
 def digest(paths):
