@@ -5,6 +5,7 @@
 #include "Engine/Host/HostLoop.h"
 #include "Engine/Scene/Runtime.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@ namespace Quietwick::Engine::Web {
 // The browser backend: the game on the page's canvas, drawn by the software renderer at the
 // canvas's size in device pixels, one HostLoop step whenever its next frame is due (the
 // browser's timers drive it; main returns once it is set up). Only what changed is copied
-// to the canvas.
+// to the canvas. A screen that has shown nothing new for a while is looked at only a few
+// times a second (what changes by itself, a timer's effect, shows that much later), and
+// input, a resize or the tab coming back wakes it at once.
 //
 // Touch and mouse taps hit-test buttons and sliders, Escape and the phone's back gesture are
 // the back key; a hidden tab is the pause event (so the game saves at once: a hidden tab gets
@@ -39,10 +42,16 @@ public:
     // From the page: the mirrored button with this index was activated (a screen reader's
     // double tap); the page's back navigation.
     void PressAction(int index);
-    void Back() { _runtime->QueueBackKey(); }
+    void Back() {
+        _runtime->QueueBackKey();
+        Wake();
+    }
+    // One turn of the frame loop; the page's timer calls it (quietwick_web_frame).
+    static void Frame(void* self);
 
 private:
-    static void Frame(void* self);
+    // Runs the next frame as soon as it is due (input arrived).
+    void Wake();
     void InstallInput();
     void MeasureCanvas();
     void MirrorActions();
@@ -60,8 +69,11 @@ private:
     bool _hidden{false};
     bool _firstFrameShown{false};
     bool _audioFailed{false};
-    int _activeTouch{-1}; // the touch that is the pointer; others are ignored
-    std::string _actions; // the mirrored buttons, as last sent to the page (JSON)
+    bool _presented{false};      // the frame being run showed something
+    int _quietFrames{0};         // frames in a row that showed nothing new
+    std::uint64_t _lastFrame{0}; // the runtime's frame count after the last turn
+    int _activeTouch{-1};        // the touch that is the pointer; others are ignored
+    std::string _actions;        // the mirrored buttons, as last sent to the page (JSON)
 };
 
 } // namespace Quietwick::Engine::Web

@@ -40,6 +40,16 @@ mergeInto(LibraryManager.library, {
     state.context.putImageData(new ImageData(pixels, width, height), x, y);
   },
 
+  $quietwickFrame: { timer: null },
+  quietwick_web_schedule_frame__deps: ["$quietwickFrame"],
+  quietwick_web_schedule_frame: function (host, milliseconds) {
+    if (quietwickFrame.timer !== null) clearTimeout(quietwickFrame.timer);
+    quietwickFrame.timer = setTimeout(function () {
+      quietwickFrame.timer = null;
+      Module["_quietwick_web_frame"](host);
+    }, milliseconds);
+  },
+
   quietwick_web_first_frame: function () {
     if (Module["quietwickOnFirstFrame"]) Module["quietwickOnFirstFrame"]();
   },
@@ -75,7 +85,7 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  $quietwickAudio: { context: null, node: null },
+  $quietwickAudio: { context: null, node: null, quiet: false, started: false },
   quietwick_web_open_audio__deps: ["$quietwickAudio"],
   quietwick_web_open_audio: function (output, sampleRate, bufferFrames) {
     var Context = typeof AudioContext !== "undefined" ? AudioContext : typeof webkitAudioContext !== "undefined" ? webkitAudioContext : null;
@@ -103,6 +113,12 @@ mergeInto(LibraryManager.library, {
       Module["quietwickAudioPeak"] = peak;
     };
     node.connect(context.destination);
+    // Once running (after a tap, or at once where the browser allows), the page may suspend
+    // and resume the context as it likes.
+    quietwickAudio.started = context.state === "running";
+    context.onstatechange = function () {
+      if (context.state === "running") quietwickAudio.started = true;
+    };
     quietwickAudio.context = context;
     quietwickAudio.node = node;
     // Browsers start a context only from a tap: touchend counts, touchstart does not.
@@ -111,6 +127,7 @@ mergeInto(LibraryManager.library, {
       if (quietwickAudio.context !== context) return;
       if (context.state === "suspended" && document.visibilityState === "visible") {
         context.resume().then(function () {
+          if (quietwickAudio.quiet) context.suspend();
           gestures.forEach(function (name) {
             document.removeEventListener(name, resume, true);
           });
@@ -124,9 +141,18 @@ mergeInto(LibraryManager.library, {
     document.addEventListener("visibilitychange", function () {
       if (quietwickAudio.context !== context) return;
       if (document.visibilityState === "hidden") context.suspend();
-      else if (context.state === "suspended") context.resume();
+      else if (context.state === "suspended" && !quietwickAudio.quiet) context.resume();
     });
     return 1;
+  },
+
+  quietwick_web_quiet_audio__deps: ["$quietwickAudio"],
+  quietwick_web_quiet_audio: function (quiet) {
+    var context = quietwickAudio.context;
+    quietwickAudio.quiet = !!quiet;
+    if (!context || !quietwickAudio.started) return;
+    if (quiet && context.state === "running") context.suspend();
+    else if (!quiet && context.state === "suspended" && document.visibilityState === "visible") context.resume();
   },
 
   quietwick_web_close_audio__deps: ["$quietwickAudio"],
