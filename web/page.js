@@ -146,6 +146,7 @@
   window.Module = {
     canvas: document.getElementById("canvas"),
     quietwickVoices: build.voices,
+    quietwickStory: "quietwick-story.data",
     quietwickVersion: build.version,
     print: function (text) {
       console.log(text);

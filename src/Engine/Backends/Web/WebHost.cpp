@@ -7,6 +7,7 @@
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -21,6 +22,8 @@ constexpr const char* CanvasTarget = "#canvas";
 // at every IdleFrameMilliseconds, which keeps a still menu's main thread under 1% busy.
 constexpr int QuietFramesBeforeIdle = 30;
 constexpr int IdleFrameMilliseconds = 250;
+// How often a scene held for the story package looks whether it is in.
+constexpr int StoryPollMilliseconds = 50;
 
 // What a button says: its labels' text without the inline tags.
 std::string ButtonText(const Button& button) {
@@ -60,7 +63,9 @@ WebHost* HostOf(void* userData) {
 
 } // namespace
 
-WebHost::WebHost(WebPlatformOptions options) : _platform(std::move(options)) {
+WebHost::WebHost(WebPlatformOptions options)
+    : _assetFolder(options.assetRoots.empty() ? std::string("/assets") : options.assetRoots.front().string()),
+      _platform(std::move(options)) {
     _runtime = std::make_unique<Runtime>(_platform);
     _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock());
 }
@@ -93,6 +98,14 @@ void WebHost::Frame(void* self) {
     WebHost& host = *HostOf(self);
     if (host._hidden)
         return; // the tab coming back wakes it
+    if (!host._storyReady && host._firstFrameShown)
+        host._storyReady = quietwick_web_story_ready(host._assetFolder.c_str()) != 0;
+    if (!host._storyReady &&
+        std::any_of(host._storyScenes.begin(), host._storyScenes.end(),
+                    [&](const std::string& scene) { return host._runtime->IsLoadingScene(scene); })) {
+        quietwick_web_schedule_frame(&host, StoryPollMilliseconds);
+        return;
+    }
     if (host._loop->Step() == HostLoop::Status::Failed)
         host._runtime->Log().Error("frame loop: " + host._loop->Error());
     // Only a frame that ran counts (an early call finds it not yet due).

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quietwick::Engine::Web {
 
@@ -30,6 +31,10 @@ public:
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
     ~WebHost() override;
+
+    // Loads of `scene` wait (the screen stays as it is) until the page's story package is
+    // laid out in the asset folder: what the menu does not need comes after its first frame.
+    void HoldForStory(std::string scene) { _storyScenes.push_back(std::move(scene)); }
 
     // Register scenes and start-up hooks here before TryStart.
     Runtime& Engine() { return *_runtime; }
@@ -59,6 +64,7 @@ private:
     bool TryBeginFrame(int& width, int& height, bool& contentsLost) override;
     void Present(const ImageRgba8& frame, const PixelBox& changed) override;
 
+    std::string _assetFolder; // where the story package is laid out (before _platform takes the options)
     WebPlatform _platform;
     WebAudioOutput _audioOutput;
     std::unique_ptr<Runtime> _runtime;
@@ -69,11 +75,13 @@ private:
     bool _hidden{false};
     bool _firstFrameShown{false};
     bool _audioFailed{false};
-    bool _presented{false};      // the frame being run showed something
-    int _quietFrames{0};         // frames in a row that showed nothing new
-    std::uint64_t _lastFrame{0}; // the runtime's frame count after the last turn
-    int _activeTouch{-1};        // the touch that is the pointer; others are ignored
-    std::string _actions;        // the mirrored buttons, as last sent to the page (JSON)
+    bool _presented{false};                // the frame being run showed something
+    int _quietFrames{0};                   // frames in a row that showed nothing new
+    std::uint64_t _lastFrame{0};           // the runtime's frame count after the last turn
+    int _activeTouch{-1};                  // the touch that is the pointer; others are ignored
+    std::string _actions;                  // the mirrored buttons, as last sent to the page (JSON)
+    std::vector<std::string> _storyScenes; // scenes that read the story package
+    bool _storyReady{false};
 };
 
 } // namespace Quietwick::Engine::Web

@@ -31,6 +31,10 @@ void quietwick_web_set_actions(const char* json);
 // its extension) and unpacks it into folder.
 void quietwick_web_request_voices(const char* name, const char* folder);
 
+// 1 once the story package (Module.quietwickStory: what only a night reads) is laid out
+// under folder, else 0; the first call starts fetching it.
+int quietwick_web_story_ready(const char* folder);
+
 // A Web Audio context at sampleRate with a script processor that asks
 // quietwick_web_render_audio(output, frames) for mono buffers; 0 without Web Audio.
 int quietwick_web_open_audio(void* output, int sampleRate, int bufferFrames);
