@@ -159,6 +159,7 @@
         .then(function (files) {
           var module = files[0];
           return WebAssembly.instantiate(module, imports).then(function (instance) {
+            performance.mark("quietwick:instantiated");
             receive(instance, module);
           });
         })

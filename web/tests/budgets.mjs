@@ -115,7 +115,7 @@ try {
 
   // The first frame, unthrottled and then as a slow phone on a slow network, each cold. The
   // slow one runs three times (the median counts) and says where its time went.
-  const phases = ["script loaded", "script run", "package loaded", "wasm compiled", "main", "first frame"];
+  const phases = ["script loaded", "script run", "package loaded", "wasm compiled", "instantiated", "main", "first frame"];
   const slowRuns = [];
   for (const slow of [false, true, true, true]) {
     const browser = await launch();
