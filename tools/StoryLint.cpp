@@ -9,9 +9,7 @@
 #include "Systems/DialogueVoiceProfileCatalog.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
-#include <map>
 
 namespace Quietwick::Tools {
 
@@ -21,6 +19,7 @@ using Narrative::ChoiceData;
 using Narrative::ConditionList;
 using Narrative::EffectList;
 using Narrative::EventNode;
+using Narrative::IssueSubject;
 using Narrative::NarrativeConfigValidator;
 using Narrative::NarrativeDatabase;
 using Narrative::NarrativeValidationResult;
@@ -28,84 +27,6 @@ using Narrative::ValidationSeverity;
 
 // The catalogue names the profiles it derives from a speaker's name so.
 constexpr std::string_view HashedProfilePrefix = "guest_";
-
-std::map<std::string, int> CountMessages(const NarrativeValidationResult& result) {
-    std::map<std::string, int> counts;
-    for (const auto& issue : result.Issues())
-        ++counts[issue.Message()];
-    return counts;
-}
-
-// Which node or choice each validation message is about, as JSON pointers. The
-// validator names nodes only inside its messages, so instead of reading them back this
-// grows the database one node (and one choice) at a time: what a step adds to the
-// issues is about the node or choice it added. Growing can only make earlier nodes more
-// reachable and their links less broken, so a step never adds an issue about another
-// node, except the missing start node, which is told apart by a probe.
-class IssueLocator {
-public:
-    explicit IssueLocator(const NarrativeDatabase& database) {
-        NarrativeDatabase probe;
-        probe.startNodeId = database.startNodeId;
-        EventNode stand;
-        stand.id = database.startNodeId + "#probe";
-        stand.text = "probe";
-        probe.nodes.emplace_back(std::move(stand));
-        const auto probed = NarrativeConfigValidator::Validate(&probe);
-        for (const auto& issue : probed.Issues())
-            _startMessage = issue.Message();
-
-        NarrativeDatabase grown;
-        grown.schemaVersion = database.schemaVersion;
-        grown.startNodeId = database.startNodeId;
-        auto previous = CountMessages(NarrativeConfigValidator::Validate(&grown));
-        auto step = [&](const std::string& pointer) {
-            auto counts = CountMessages(NarrativeConfigValidator::Validate(&grown));
-            for (const auto& [message, count] : counts) {
-                auto before = previous.find(message);
-                for (int i = before == previous.end() ? 0 : before->second; i < count; ++i)
-                    _pointers[message].push_back(pointer);
-            }
-            previous = std::move(counts);
-        };
-        for (std::size_t k = 0; k < database.nodes.size(); ++k) {
-            const auto& node = database.nodes[k];
-            const std::string nodePointer = "/nodes/" + std::to_string(k);
-            if (!node) {
-                grown.nodes.emplace_back(std::nullopt);
-                step(nodePointer);
-                continue;
-            }
-            EventNode partial = *node;
-            if (partial.choices)
-                partial.choices->clear();
-            grown.nodes.emplace_back(std::move(partial));
-            step(nodePointer);
-            if (!node->choices)
-                continue;
-            for (std::size_t j = 0; j < node->choices->size(); ++j) {
-                grown.nodes.back()->choices->push_back((*node->choices)[j]);
-                step(nodePointer + "/choices/" + std::to_string(j));
-            }
-        }
-    }
-
-    bool IsStartMessage(const std::string& message) const { return message == _startMessage; }
-
-    // The pointer of the next issue with this message, in the validator's order.
-    std::optional<std::string> Take(const std::string& message) {
-        auto found = _pointers.find(message);
-        if (found == _pointers.end() || found->second.empty())
-            return std::nullopt;
-        std::string pointer = std::move(found->second.front());
-        found->second.pop_front();
-        return pointer;
-    }
-
-private:
-    std::string _startMessage;
-    std::map<std::string, std::deque<std::string>> _pointers;
-};
 
 class Linter {
 public:
@@ -128,23 +49,33 @@ public:
         }
     }
 
-    void CheckValidation(const NarrativeDatabase& database, const NarrativeValidationResult& validation) {
-        IssueLocator locator(database);
+    // The game's validation, each issue placed by its subject. Colliding choice keys are
+    // only a warning to the game, which must still play the night, but they leave a
+    // player stuck, so the author hears of them as an error.
+    void CheckValidation(const NarrativeValidationResult& validation) {
         for (const auto& issue : validation.Issues()) {
-            const auto severity = issue.Severity() == ValidationSeverity::Error ? FindingSeverity::Error
-                                                                                : FindingSeverity::Warning;
-            std::string pointer;
-            if (locator.IsStartMessage(issue.Message())) {
+            const bool blocking = issue.Severity() == ValidationSeverity::Error ||
+                                  issue.Message().starts_with(NarrativeConfigValidator::ChoiceKeyCollision);
+            const auto severity = blocking ? FindingSeverity::Error : FindingSeverity::Warning;
+            const auto& subject = issue.Subject();
+            switch (subject.kind) {
+            case IssueSubject::Kind::StartNode: {
                 auto key = _map.KeyPosition("/startNodeId");
                 _findings.push_back(
                     LintFinding{_file, key ? *key : SourcePosition{}, severity, issue.Message()});
-                continue;
+                break;
             }
-            if (auto found = locator.Take(issue.Message()))
-                pointer = *found;
-            else if (_map.ValuePosition("/nodes"))
-                pointer = "/nodes";
-            Add(pointer, severity, issue.Message());
+            case IssueSubject::Kind::Node:
+                Add("/nodes/" + std::to_string(subject.node), severity, issue.Message());
+                break;
+            case IssueSubject::Kind::Choice:
+                Add("/nodes/" + std::to_string(subject.node) + "/choices/" + std::to_string(subject.choice),
+                    severity, issue.Message());
+                break;
+            case IssueSubject::Kind::Database:
+                Add(_map.ValuePosition("/nodes") ? "/nodes" : "", severity, issue.Message());
+                break;
+            }
         }
     }
 
@@ -272,7 +203,7 @@ std::vector<LintFinding> LintStory(const std::string& file, std::string_view tex
     }
     Linter linter(file, map, options, findings);
     if (validation)
-        linter.CheckValidation(*database, *validation);
+        linter.CheckValidation(*validation);
     if (options.runTimeChecks)
         linter.CheckRunTime(*database);
     return findings;

@@ -72,6 +72,23 @@ TEST(StoryLintTests, PlacesValidationIssuesOnTheEntryTheyAreAbout) {
     EXPECT_EQ(Formatted(LintStory("v.json", text, options)), expected);
 }
 
+// The game only warns, so that a shipped night stays playable; a player would be stuck on
+// the second choice, so the author gets an error at it.
+TEST(StoryLintTests, CollidingChoiceKeysAreAnErrorAtTheSecondChoice) {
+    const std::string text = "{\"startNodeId\": \"N01_a\", \"nodes\": [\n"
+                             "{\"id\": \"N01_a\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"b:c\", \"text\": \"t\", \"next\": \"N01_a:b\"}]},\n"
+                             "{\"id\": \"N01_a:b\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"c\", \"text\": \"t\", \"next\": \"N01_end\"}]},\n"
+                             "{\"id\": \"N01_end\", \"text\": \"t\"}]}";
+    LintOptions options;
+    options.runTimeChecks = false;
+    EXPECT_EQ(Formatted(LintStory("k.json", text, options)),
+              std::vector<std::string>{
+                  "k.json:5:3: error: 选项记录键重复：choice:N01_a:b:c:0（节点 N01_a 的选项 b:c "
+                  "与节点 N01_a:b 的选项 c）"});
+}
+
 TEST(StoryLintTests, AnUnreadableStoryIsOneErrorAtTheFault) {
     const auto findings = LintStory("bad.json", "{\n  \"nodes\": [\n    {\"id\": \"N01_a\",,}\n  ]\n}", {});
     ASSERT_EQ(findings.size(), 1u);
