@@ -1,13 +1,12 @@
 #include "StoryPlay.h"
 
-#include "Core/ArgumentError.h"
 #include "Core/Text.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryFiles.h"
 #include "StoryLint.h"
 #include "Systems/EndOfNightService.h"
-#include "UI/GameScreenTexts.h"
+#include "Systems/NightStartService.h"
 
 #include <algorithm>
 #include <fstream>
@@ -148,15 +147,11 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
     const bool interactive = !options.scriptPath;
 
     bool allAccepted = true;
-    std::optional<NarrativeSession> session;
-    try {
-        session.emplace(&*database, &state);
-    } catch (const Core::ArgumentError& failure) {
-        output << "error " << OneLine(UI::GameScreenTexts::SessionStartFailure + std::string(failure.what()))
-               << "\n";
+    std::optional<NarrativeSession> session = Systems::NightStartService::TryStart(*database, state, error);
+    if (!session) {
+        output << "error " << OneLine(error) << "\n";
         allAccepted = false;
-    }
-    if (session) {
+    } else {
         Playtest playtest(*session, interactive, output);
         bool terminal = playtest.Show();
         std::string line;

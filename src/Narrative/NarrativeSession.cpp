@@ -10,43 +10,70 @@ namespace Quietwick::Narrative {
 namespace Text = Core::Text;
 using Core::GameState;
 
-NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState* state) : _state(state) {
+class NarrativeSession::Night {
+public:
+    NodeIndex nodes;
+    std::string startNodeId;
+};
+
+std::shared_ptr<const NarrativeSession::Night>
+NarrativeSession::IndexNight(const NarrativeDatabase* database) {
     if (database == nullptr)
         throw Core::ArgumentMissingError("database");
-    if (state == nullptr)
-        throw Core::ArgumentMissingError("state");
-    _state->Normalize();
-
-    auto nodes = std::make_shared<NodeIndex>();
-    nodes->reserve(database->nodes.size());
+    auto night = std::make_shared<Night>();
+    night->startNodeId = database->startNodeId;
+    NodeIndex& nodes = night->nodes;
+    nodes.reserve(database->nodes.size());
     for (const auto& node : database->nodes) {
         if (!node || Text::IsBlank(node->id))
             continue;
-        if (!nodes->emplace(node->id, IndexedNode{*node, nullptr, {}}).second)
+        if (!nodes.emplace(node->id, IndexedNode{*node, nullptr, {}}).second)
             throw Core::ArgumentError("事件 ID 重复：" + node->id, "database");
     }
     auto resolve = [&nodes](const std::string& id) -> const IndexedNode* {
-        auto found = nodes->find(id);
-        return found == nodes->end() ? nullptr : &found->second;
+        auto found = nodes.find(id);
+        return found == nodes.end() ? nullptr : &found->second;
     };
-    for (auto& [id, entry] : *nodes) {
+    for (auto& [id, entry] : nodes) {
         entry.next = resolve(entry.node.next);
         if (entry.node.choices) {
             for (const auto& choice : *entry.node.choices)
                 entry.choiceNext.push_back(choice ? resolve(choice->next) : nullptr);
         }
     }
-    _nodes = std::move(nodes);
+    return night;
+}
 
+NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState* state) : _state(state) {
+    if (database == nullptr)
+        throw Core::ArgumentMissingError("database");
+    if (state == nullptr)
+        throw Core::ArgumentMissingError("state");
+    _state->Normalize();
+    _night = IndexNight(database);
+    EnterFirstNode();
+}
+
+NarrativeSession::NarrativeSession(std::shared_ptr<const Night> night, GameState* state)
+    : _night(std::move(night)), _state(state) {
+    if (_night == nullptr)
+        throw Core::ArgumentMissingError("database");
+    if (state == nullptr)
+        throw Core::ArgumentMissingError("state");
+    _state->Normalize();
+    EnterFirstNode();
+}
+
+void NarrativeSession::EnterFirstNode() {
     const std::string entryId =
-        Text::IsBlank(_state->currentNodeId) ? database->startNodeId : _state->currentNodeId;
+        Text::IsBlank(_state->currentNodeId) ? _night->startNodeId : _state->currentNodeId;
     std::string error;
     if (!TryEnterNode(entryId, error))
         throw Core::ArgumentError(error, "database");
 }
 
 NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* state)
-    : _nodes(other._nodes), _state(state), _current(other._current) {
+    : _night(other._night), _state(state), _current(other._current) {
     if (state == nullptr)
         throw Core::ArgumentMissingError("state");
 }
@@ -156,8 +183,8 @@ bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error)
         error = "节点 ID 不能为空。";
         return false;
     }
-    auto found = _nodes->find(nodeId);
-    if (found == _nodes->end()) {
+    auto found = _night->nodes.find(nodeId);
+    if (found == _night->nodes.end()) {
         error = "找不到事件节点：" + std::string(nodeId);
         return false;
     }

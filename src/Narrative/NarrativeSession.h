@@ -16,11 +16,19 @@ namespace Quietwick::Narrative {
 // in executedActions) and keeps currentNodeId in step. Never saves, shows or logs.
 class NarrativeSession {
 public:
+    // A night's nodes, indexed once and shared by every session built from it: the story
+    // tools start one night over many states. Immutable.
+    class Night;
+    // Throws Core::ArgumentError when database is missing or two nodes share an id.
+    static std::shared_ptr<const Night> IndexNight(const NarrativeDatabase* database);
+
     // Normalises the state and enters its currentNodeId, or the start node when that is
     // blank. Throws Core::ArgumentError when database or state is missing, two nodes share
     // an id, or the first node cannot be entered (its error text, naming "database").
     // The database is not kept; the state is shared and must outlive the session.
     NarrativeSession(const NarrativeDatabase* database, Core::GameState* state);
+    // The same over an indexed night (a missing one is a missing database).
+    NarrativeSession(std::shared_ptr<const Night> night, Core::GameState* state);
     // A session standing on other's current node over another state, sharing other's
     // immutable node index (for tools that explore many branches). Enters nothing.
     NarrativeSession(const NarrativeSession& other, Core::GameState* state);
@@ -40,6 +48,7 @@ public:
 private:
     struct IndexedNode;
 
+    void EnterFirstNode();
     bool TryEnterNode(std::string_view nodeId, std::string& error);
     bool TryEnter(const IndexedNode& target, std::string& error);
 
@@ -57,7 +66,7 @@ private:
     using NodeIndex = std::unordered_map<std::string, IndexedNode, StringHash, std::equal_to<>>;
 
     // Immutable once built, so copies of a session share it.
-    std::shared_ptr<const NodeIndex> _nodes;
+    std::shared_ptr<const Night> _night;
     Core::GameState* _state;
     const IndexedNode* _current{nullptr};
     std::string _keyBuffer; // reused for node and choice keys, which are looked up every step

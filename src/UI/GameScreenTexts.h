@@ -1,16 +1,18 @@
 #pragma once
 
+#include "Systems/NightStartService.h"
+
 #include <cstdint>
 #include <string>
 
-// Texts the game screen shows for a night it cannot start. Header-only, so that the story
-// tools report a failed start in the words a player would see.
+// Texts the game screen shows for a night it cannot start, shared with the story tools
+// through the night start service.
 namespace Quietwick::UI::GameScreenTexts {
 
-inline constexpr const char* SessionStartFailure = "剧情会话启动失败：";
+inline constexpr const char* SessionStartFailure = Systems::NightStartService::SessionStartFailure;
 
 inline std::string NightOutOfRange(std::int32_t night) {
-    return "存档夜晚 " + std::to_string(night) + " 超出已配置范围。";
+    return Systems::NightStartService::NightOutOfRange(night);
 }
 
 } // namespace Quietwick::UI::GameScreenTexts

@@ -1,0 +1,58 @@
+#include "Systems/NightStartService.h"
+
+#include "Core/ArgumentError.h"
+
+namespace Quietwick::Systems {
+
+using Narrative::NarrativeSession;
+
+std::string NightStartService::NightOutOfRange(std::int32_t night) {
+    return "存档夜晚 " + std::to_string(night) + " 超出已配置范围。";
+}
+
+std::optional<std::size_t> NightStartService::TryFindNight(const Core::GameState& state,
+                                                           std::size_t nightCount, std::string& error) {
+    error.clear();
+    if (state.currentNight < 1 || static_cast<std::size_t>(state.currentNight) > nightCount) {
+        error = NightOutOfRange(state.currentNight);
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(state.currentNight) - 1;
+}
+
+namespace {
+
+template <typename Source>
+std::optional<NarrativeSession> Start(const Source& source, Core::GameState& state, std::string& error) {
+    error.clear();
+    try {
+        return std::optional<NarrativeSession>(std::in_place, source, &state);
+    } catch (const Core::ArgumentError& failure) {
+        error = NightStartService::SessionStartFailure + std::string(failure.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<NarrativeSession> NightStartService::TryStart(const Narrative::NarrativeDatabase& database,
+                                                            Core::GameState& state, std::string& error) {
+    return Start(&database, state, error);
+}
+
+std::optional<NarrativeSession>
+NightStartService::TryStart(const std::shared_ptr<const NarrativeSession::Night>& night,
+                            Core::GameState& state, std::string& error) {
+    return Start(night, state, error);
+}
+
+std::optional<NarrativeSession>
+NightStartService::TryStartNight(const std::vector<std::shared_ptr<const NarrativeSession::Night>>& nights,
+                                 Core::GameState& state, std::string& error) {
+    const auto night = TryFindNight(state, nights.size(), error);
+    if (!night)
+        return std::nullopt;
+    return TryStart(nights[*night], state, error);
+}
+
+} // namespace Quietwick::Systems
