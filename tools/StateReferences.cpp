@@ -75,6 +75,8 @@ StateReferences FindReferences(const Narrative::ConditionData& condition) {
         };
         if (changes(&GameState::flags))
             AddOnce(references.flags, id);
+        if (changes(&GameState::equipment))
+            AddOnce(references.equipment, id);
         if (changes(&GameState::unlockedClues))
             AddOnce(references.clues, id);
         if (changes(&GameState::unlockedEndings))
@@ -108,6 +110,7 @@ StateReferences FindReferences(const Narrative::EffectData& effect) {
     full.currentNight = 3;
     for (const auto& id : candidates) {
         full.flags.AddUnique(id);
+        full.equipment.AddUnique(id);
         full.unlockedClues.AddUnique(id);
         full.unlockedEndings.AddUnique(id);
         full.executedActions.AddUnique(id);
@@ -117,6 +120,7 @@ StateReferences FindReferences(const Narrative::EffectData& effect) {
         if (!Narrative::EffectExecutor::Execute(&effect, &after).Success())
             return StateReferences{};
         Differences(before->flags, after.flags, references.flags);
+        Differences(before->equipment, after.equipment, references.equipment);
         Differences(before->unlockedClues, after.unlockedClues, references.clues);
         Differences(before->unlockedEndings, after.unlockedEndings, references.endings);
         Differences(before->executedActions, after.executedActions, references.executed);
