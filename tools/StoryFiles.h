@@ -4,11 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Files the story tools read and write, through the game's own readers and writers.
 namespace Quietwick::Tools::StoryFiles {
 
 bool TryReadText(const std::string& path, std::string& text, std::string& error);
+// Replaces path atomically with text.
+bool TryWriteText(const std::string& path, std::string_view text, std::string& error);
 
 // Reads a save file wherever it lies, by the game's save reader: migrated and
 // normalised, refused in the game's words.

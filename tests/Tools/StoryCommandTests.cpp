@@ -50,6 +50,14 @@ TEST(StoryCommandTests, LintExitsWithOneOnErrorsAndWritesJsonForMachines) {
     EXPECT_NE(missing.output.find("absent.json:1:1: error: cannot read the file"), std::string::npos);
 }
 
+nlohmann::json TargetOf(const nlohmann::json& report, const std::string& name) {
+    for (const auto& target : report["targets"])
+        if (target["target"] == name)
+            return target;
+    ADD_FAILURE() << "no target " << name;
+    return {};
+}
+
 TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures) {
     const auto run = RunCommand({"explore", "--format", "json", "--nights",
                                  FixturePath("explore/night2.json"), FixturePath("explore/night1.json")});
@@ -57,15 +65,22 @@ TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures)
     const auto report = nlohmann::json::parse(run.output);
     // Nights are ordered by the numbers of their file names.
     EXPECT_TRUE(report["nights"][0].get<std::string>().ends_with("night1.json"));
-    EXPECT_EQ(report["complete"], true);
+    EXPECT_EQ(report["exhaustive"]["nights"], 2);
+    EXPECT_EQ(report["exhaustive"]["complete"], true);
     EXPECT_EQ(report["passed"], false);
-    EXPECT_EQ(report["endings"][0]["id"], "good_morning_witness");
-    EXPECT_EQ(report["endings"][0]["path"][1]["choices"], nlohmann::json::array({"witness"}));
-    EXPECT_EQ(report["endings"][2]["path"], nullptr);
+    const auto good = TargetOf(report, "ending:good_morning_witness");
+    EXPECT_EQ(good["answer"], "reached");
+    EXPECT_EQ(good["path"][1]["choices"], nlohmann::json::array({"witness"}));
+    const auto hidden = TargetOf(report, "ending:hidden_true_last_guest");
+    EXPECT_EQ(hidden["answer"], "refuted");
+    EXPECT_EQ(hidden["expected"], false);
+    EXPECT_EQ(hidden["path"], nullptr);
+    EXPECT_EQ(hidden["reason"], "no effect unlocks it");
+    EXPECT_EQ(TargetOf(report, "node:1:N01_dream")["answer"], "exhausted");
     EXPECT_EQ(report["failures"][0]["error"], "未知效果目标：monye");
     EXPECT_EQ(report["deadEnds"][0]["node"], "N01_door");
-    EXPECT_EQ(report["unreachedNodes"][0]["node"], "N01_dream");
-    EXPECT_EQ(report["meters"]["money"]["highest"], 70);
+    EXPECT_EQ(report["exhaustive"]["unreachedNodes"][0]["node"], "N01_dream");
+    EXPECT_EQ(report["exhaustive"]["meters"]["money"]["highest"], 70);
 
     const auto invalid = RunCommand({"explore", "--nights", FixturePath("night1_faults.json")});
     EXPECT_EQ(invalid.status, 2);
@@ -85,5 +100,9 @@ TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
     EXPECT_EQ(RunCommand({"paint"}).status, 2);
     EXPECT_EQ(RunCommand({"lint"}).status, 2);
     EXPECT_EQ(RunCommand({"explore", "--order", "random"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--goal", "ending"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--expect-unreachable", "node:0:N01_a"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--budget-seconds", "-1"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--max-states", "0"}).status, 2);
     EXPECT_EQ(RunCommand({"play", FixturePath("play_night.json"), "--state"}).status, 2);
 }
