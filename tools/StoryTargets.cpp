@@ -27,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t NoVisit = UINT32_MAX;
 constexpr std::size_t Far = SIZE_MAX / 4;
+// The reduced game gives up there: its states are small, but many of them prove nothing.
+constexpr std::size_t ReducedStates = 2'000'000;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -138,6 +140,17 @@ public:
             if (!need.values[variable].Contains(_model.ValueOf(variable, state)))
                 return false;
         return true;
+    }
+
+    // The variables the gates into the target test.
+    std::vector<std::size_t> GateVariables() const {
+        std::vector<std::size_t> variables;
+        for (const auto& gate : _gates)
+            for (const Test* test : gate.tests)
+                if (test->kind == Test::Kind::Compare &&
+                    std::find(variables.begin(), variables.end(), test->variable) == variables.end())
+                    variables.push_back(test->variable);
+        return variables;
     }
 
     struct Rank {
@@ -385,6 +398,278 @@ private:
     std::vector<std::size_t> _toTarget;
 };
 
+// A search of a reduced game: the places, and only the variables the target needs (those
+// its gates test, closed under the requirements of the steps that change them), every
+// other requirement taken as holding. It over-approximates the game, so a target it
+// never gets to no playthrough gets to; unlike the bounds it follows each variable
+// along each path, with the steps of a cycle taken at most once.
+class ReducedSearch {
+public:
+    ReducedSearch(const StoryModel& model, const Goal& goal, std::vector<std::size_t> seeds)
+        : _model(model), _goal(goal) {
+        if (goal.variable)
+            seeds.insert(seeds.begin(), *goal.variable);
+        for (std::size_t variable : seeds)
+            if (Slot(variable) < 0)
+                Track(variable);
+        // Closed under the requirements of the steps that change what is tracked.
+        for (bool grown = true; grown;) {
+            grown = false;
+            auto close = [&](const StepModel& step) {
+                const bool changes =
+                    std::any_of(step.changes.begin(), step.changes.end(),
+                                [&](const Change& change) { return Slot(change.variable) >= 0; });
+                if (!changes)
+                    return;
+                for (const auto& test : step.tests)
+                    if (test.kind == Test::Kind::Compare && Slot(test.variable) < 0 && Track(test.variable))
+                        grown = true;
+            };
+            for (const auto& vertex : model.Vertices())
+                close(vertex.entry);
+            for (const auto& edge : model.Edges())
+                close(edge.step);
+        }
+        // Steps inside cycles that change what is tracked keep their keys.
+        auto keyed = [&](const StepModel& step, std::size_t component) {
+            if (!model.IsCyclic(component) || _keys.size() >= 63)
+                return;
+            if (std::any_of(step.changes.begin(), step.changes.end(),
+                            [&](const Change& change) { return Slot(change.variable) >= 0; }) &&
+                !_keys.contains(step.key))
+                _keys.emplace(step.key, _keys.size());
+        };
+        for (const auto& vertex : model.Vertices())
+            keyed(vertex.entry, vertex.component);
+        for (const auto& edge : model.Edges())
+            if (model.Vertices()[edge.to].component == model.Vertices()[edge.from].component)
+                keyed(edge.step, model.Vertices()[edge.from].component);
+    }
+
+    // True when the reduced game never gets to the target within cap states; reason then
+    // says what the tracked numbers come to where the ways in are tested.
+    bool Refutes(std::size_t cap, std::string& reason, std::size_t& states) {
+        if (_model.NightsMove() || _numbers.size() + _facts.size() == 0 ||
+            (_goal.variable && Slot(*_goal.variable) < 0))
+            return false;
+        State start;
+        start.values.assign(_numbers.size(), 0);
+        GameState fresh;
+        fresh.Normalize();
+        for (std::size_t i = 0; i < _numbers.size(); ++i)
+            start.values[i] = static_cast<std::int32_t>(_model.ValueOf(_numbers[i], fresh));
+        start.vertex = static_cast<std::uint32_t>(_model.StartOf(0));
+        std::vector<State> entered;
+        if (!Enter(start, _model.Vertices()[start.vertex].entry, entered))
+            return false;
+        std::vector<State> pending;
+        for (auto& state : entered)
+            if (Visit(state))
+                pending.push_back(std::move(state));
+        while (!pending.empty()) {
+            if (_seen.size() > cap)
+                return false;
+            State state = std::move(pending.back());
+            pending.pop_back();
+            if (Reached(state))
+                return false;
+            for (std::size_t e : _model.Vertices()[state.vertex].out) {
+                std::vector<State> next;
+                if (!Across(state, _model.Edges()[e], next))
+                    return false; // a change the reduced game cannot follow
+                for (auto& child : next)
+                    if (Visit(child))
+                        pending.push_back(std::move(child));
+            }
+        }
+        states = _seen.size();
+        std::string tracked;
+        for (std::size_t variable : _numbers)
+            tracked += (tracked.empty() ? "" : ", ") + _model.Variables()[variable].Name();
+        for (std::size_t variable : _facts)
+            tracked += (tracked.empty() ? "" : ", ") + _model.Variables()[variable].Name();
+        reason =
+            "no path of the game reduced to " + tracked + " gets there (" + Thousands(states) + " states)";
+        std::string highs;
+        for (const auto& [where, range] : _atGates)
+            for (std::size_t i = 0; i < _numbers.size(); ++i)
+                if (highs.size() < 400)
+                    highs += std::string(highs.empty() ? "" : ", ") + _model.Variables()[_numbers[i]].Name() +
+                             " at most " + std::to_string(range[i]) + " at " +
+                             _model.Vertices()[where].event->id;
+        if (!highs.empty())
+            reason += ": " + highs;
+        return true;
+    }
+
+private:
+    struct State {
+        std::uint32_t vertex{0};
+        std::uint64_t facts{0};
+        std::uint64_t keys{0};
+        std::vector<std::int32_t> values;
+        friend bool operator==(const State&, const State&) = default;
+    };
+    struct StateHash {
+        std::size_t operator()(const State& state) const {
+            std::size_t hash =
+                std::hash<std::uint64_t>{}(state.facts * 31 + state.keys) ^ (state.vertex * 0x9e3779b9u);
+            for (auto value : state.values)
+                hash = hash * 1000003u ^ static_cast<std::size_t>(value + 1000);
+            return hash;
+        }
+    };
+
+    bool Track(std::size_t variable) {
+        const Variable& info = _model.Variables()[variable];
+        if (info.IsFact() ? _facts.size() >= 48 : _numbers.size() >= 3)
+            return false;
+        (info.IsFact() ? _facts : _numbers).push_back(variable);
+        return true;
+    }
+    int Slot(std::size_t variable) const {
+        if (auto found = std::find(_numbers.begin(), _numbers.end(), variable); found != _numbers.end())
+            return static_cast<int>(found - _numbers.begin());
+        if (auto found = std::find(_facts.begin(), _facts.end(), variable); found != _facts.end())
+            return 1000 + static_cast<int>(found - _facts.begin());
+        return -1;
+    }
+    std::int64_t Value(const State& state, int slot) const {
+        return slot >= 1000 ? (state.facts >> (slot - 1000) & 1)
+                            : state.values[static_cast<std::size_t>(slot)];
+    }
+    void Assign(State& state, int slot, std::int64_t value) const {
+        if (slot >= 1000) {
+            const std::uint64_t bit = std::uint64_t{1} << (slot - 1000);
+            state.facts = value ? state.facts | bit : state.facts & ~bit;
+        } else {
+            state.values[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(value);
+        }
+    }
+
+    bool Passes(const State& state, const StepModel& step) const {
+        if (step.closed)
+            return false;
+        if (auto key = _keys.find(step.key); key != _keys.end() && (state.keys >> key->second & 1))
+            return false;
+        for (const auto& test : step.tests) {
+            const int slot = Slot(test.variable);
+            if (test.kind == Test::Kind::Compare && slot >= 0 && !test.HoldsFor(Value(state, slot)))
+                return false;
+        }
+        return true;
+    }
+
+    // The step's changes, each outcome a state; false for a change not followed.
+    bool Apply(const State& state, const StepModel& step, std::vector<State>& into) const {
+        std::vector<State> states{state};
+        if (auto key = _keys.find(step.key); key != _keys.end())
+            states[0].keys |= std::uint64_t{1} << key->second;
+        for (const auto& change : step.changes) {
+            const int slot = Slot(change.variable);
+            if (slot < 0)
+                continue;
+            const Interval domain = _model.Variables()[change.variable].domain;
+            std::vector<State> next;
+            for (const auto& at : states) {
+                auto put = [&](std::int64_t value) {
+                    State changed = at;
+                    Assign(changed, slot, std::clamp(value, domain.lowest, domain.highest));
+                    if (std::find(next.begin(), next.end(), changed) == next.end())
+                        next.push_back(std::move(changed));
+                };
+                switch (change.kind) {
+                case Change::Kind::Add:
+                    put(Value(at, slot) + change.low);
+                    put(Value(at, slot) + change.high);
+                    break;
+                case Change::Kind::Set:
+                    put(change.low);
+                    break;
+                case Change::Kind::MaybeSet:
+                    put(Value(at, slot));
+                    put(change.low);
+                    break;
+                default:
+                    return false;
+                }
+            }
+            states = std::move(next);
+        }
+        for (auto& changed : states)
+            into.push_back(std::move(changed));
+        return true;
+    }
+
+    // Entering a node: its requirements on every entry, its changes on the first (the
+    // first by its key inside a cycle; outside one, a path meets a node once).
+    bool Enter(const State& state, const StepModel& entry, std::vector<State>& into) const {
+        if (entry.closed)
+            return true;
+        for (const auto& test : entry.tests) {
+            const int slot = Slot(test.variable);
+            if (test.kind == Test::Kind::Compare && slot >= 0 && !test.HoldsFor(Value(state, slot)))
+                return true;
+        }
+        if (auto key = _keys.find(entry.key); key != _keys.end() && (state.keys >> key->second & 1)) {
+            into.push_back(state);
+            return true;
+        }
+        return Apply(state, entry, into);
+    }
+
+    bool Across(const State& state, const Edge& edge, std::vector<State>& into) {
+        if (IntoGoal(edge))
+            Note(state);
+        if (!Passes(state, edge.step))
+            return true;
+        std::vector<State> stepped;
+        if (!Apply(state, edge.step, stepped))
+            return false;
+        for (auto& at : stepped) {
+            at.vertex = static_cast<std::uint32_t>(edge.to);
+            if (edge.kind == Edge::Kind::Stay) {
+                into.push_back(std::move(at));
+                continue;
+            }
+            if (!Enter(at, _model.Vertices()[edge.to].entry, into))
+                return false;
+        }
+        return true;
+    }
+
+    bool IntoGoal(const Edge& edge) const {
+        if (_goal.vertex)
+            return edge.to == *_goal.vertex && edge.kind != Edge::Kind::Stay;
+        return _goal.variable && (StepSets(edge.step, *_goal.variable) ||
+                                  (edge.kind != Edge::Kind::Stay &&
+                                   StepSets(_model.Vertices()[edge.to].entry, *_goal.variable)));
+    }
+
+    // The most each tracked number comes to where a way in is tested.
+    void Note(const State& state) {
+        auto [found, added] = _atGates.try_emplace(state.vertex, state.values);
+        if (!added)
+            for (std::size_t i = 0; i < state.values.size(); ++i)
+                found->second[i] = std::max(found->second[i], state.values[i]);
+    }
+
+    bool Visit(const State& state) { return _seen.insert(state).second; }
+
+    bool Reached(const State& state) const {
+        if (_goal.vertex)
+            return state.vertex == *_goal.vertex;
+        return _goal.variable && Value(state, Slot(*_goal.variable)) != 0;
+    }
+
+    const StoryModel& _model;
+    const Goal& _goal;
+    std::vector<std::size_t> _numbers, _facts;
+    std::unordered_map<std::string, std::size_t> _keys;
+    std::unordered_set<State, StateHash> _seen;
+    std::map<std::size_t, std::vector<std::int32_t>> _atGates;
+};
+
 struct Visit {
     std::uint32_t parent{NoVisit};
     std::uint32_t vertex{0};
@@ -467,9 +752,10 @@ class GoalSearch : public Explore::Sink {
 public:
     GoalSearch(const StateSpace& space, const Analysis& analysis, Board& board, ProblemRecords& problems,
                std::size_t index, const TargetOptions& options, std::size_t targetCount,
-               const std::vector<TargetAnswer>& answers)
+               const std::vector<TargetAnswer>& answers, std::size_t maxStates, double budgetSeconds)
         : _space(space), _analysis(analysis), _board(board), _problems(problems), _index(index),
-          _options(options), _targetCount(targetCount), _answers(answers) {}
+          _options(options), _targetCount(targetCount), _answers(answers), _maxStates(maxStates),
+          _budgetSeconds(budgetSeconds) {}
 
     SearchOutcome Run() {
         const auto started = Clock::now();
@@ -480,11 +766,11 @@ public:
         SearchOutcome outcome;
         std::size_t expansions = 0;
         while (!_queue.empty() && _board.Open(_index)) {
-            if (_visits.size() >= _options.maxStates)
+            if (_visits.size() >= _maxStates)
                 break;
             if (++expansions % 128 == 0) {
                 const auto now = Clock::now();
-                if (std::chrono::duration<double>(now - started).count() >= _options.budgetSeconds)
+                if (std::chrono::duration<double>(now - started).count() >= _budgetSeconds)
                     break;
                 if (_options.progress && now - lastProgress > std::chrono::milliseconds(200)) {
                     lastProgress = now;
@@ -585,6 +871,8 @@ private:
     const TargetOptions& _options;
     std::size_t _targetCount;
     const std::vector<TargetAnswer>& _answers;
+    std::size_t _maxStates;
+    double _budgetSeconds;
     std::string _by;
     std::priority_queue<Entry> _queue;
     std::unordered_set<Fingerprint, FingerprintHash> _seen;
@@ -792,12 +1080,33 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
             answer.seconds = SecondsSince(targetStarted);
             continue;
         }
-        GoalSearch search(space, analysis, board, problems, i, options, goals.size(), report.targets);
-        const SearchOutcome outcome = search.Run();
+        // A short search first: most targets are found at once. Then the reduced game,
+        // which refutes what the bounds alone cannot; then the search in full.
+        auto search = [&](std::size_t maxStates) {
+            const double left = std::max(0.0, options.budgetSeconds - SecondsSince(targetStarted));
+            GoalSearch goalSearch(space, analysis, board, problems, i, options, goals.size(), report.targets,
+                                  maxStates, left);
+            const SearchOutcome outcome = goalSearch.Run();
+            answer.states += outcome.states;
+            answer.bytes = std::max(answer.bytes, outcome.bytes);
+            report.states += outcome.states;
+            return outcome;
+        };
+        constexpr std::size_t FirstLook = 2'000;
+        SearchOutcome outcome = search(std::min(FirstLook, options.maxStates));
+        if (!outcome.reached && !outcome.exhausted) {
+            ReducedSearch reduced(model, goal, analysis.GateVariables());
+            std::size_t reducedStates = 0;
+            if (reduced.Refutes(ReducedStates, answer.reason, reducedStates)) {
+                answer.answer = Answer::Refuted;
+                answer.by = "static bounds";
+                answer.seconds = SecondsSince(targetStarted);
+                continue;
+            }
+            if (options.maxStates > FirstLook)
+                outcome = search(options.maxStates);
+        }
         answer.seconds = SecondsSince(targetStarted);
-        answer.states = outcome.states;
-        answer.bytes = outcome.bytes;
-        report.states += outcome.states;
         if (outcome.reached)
             continue;
         answer.by = "search";
