@@ -142,6 +142,21 @@ public:
         return true;
     }
 
+    // Why a state cannot get there, by the backward bounds.
+    std::string WhyNot(const GameState& state, std::size_t vertex) const {
+        const Box& need = _needs[vertex];
+        if (!need.reachable)
+            return "no path from " + NodeName(vertex) + " gets there";
+        std::string needs;
+        for (std::size_t variable : _constrained[vertex]) {
+            const auto value = _model.ValueOf(variable, state);
+            if (!need.values[variable].Contains(value))
+                needs += (needs.empty() ? "" : ", ") + _model.Variables()[variable].Name() + " " +
+                         RangeText(need.values[variable]) + " (it has " + std::to_string(value) + ")";
+        }
+        return "every way there needs, at " + NodeName(vertex) + ", " + needs;
+    }
+
     // The variables the gates into the target test.
     std::vector<std::size_t> GateVariables() const {
         std::vector<std::size_t> variables;
@@ -742,6 +757,7 @@ struct ProblemRecords {
 struct SearchOutcome {
     bool reached{false};
     bool exhausted{false};
+    std::string why; // when the bounds ruled out the first state
     std::size_t states{0};
     std::size_t bytes{0};
 };
@@ -791,6 +807,7 @@ public:
         outcome.exhausted = !outcome.reached && _queue.empty();
         outcome.states = _visits.size();
         outcome.bytes = _peakBytes;
+        outcome.why = _why;
         return outcome;
     }
 
@@ -802,8 +819,13 @@ public:
                               NightOf(vertex));
             return path;
         });
-        if (!_board.Open(_index) || !_analysis.Alive(state, vertex))
+        if (!_board.Open(_index))
             return;
+        if (!_analysis.Alive(state, vertex)) {
+            if (parent == NoVisit)
+                _why = _analysis.WhyNot(state, vertex);
+            return;
+        }
         const auto rank = _analysis.RankOf(state, vertex);
         _space.Prune(state, vertex);
         if (!_seen.insert(_space.FingerprintOf(state, vertex)).second)
@@ -874,6 +896,7 @@ private:
     std::size_t _maxStates;
     double _budgetSeconds;
     std::string _by;
+    std::string _why;
     std::priority_queue<Entry> _queue;
     std::unordered_set<Fingerprint, FingerprintHash> _seen;
     std::vector<Visit> _visits;
@@ -1094,6 +1117,14 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
         };
         constexpr std::size_t FirstLook = 2'000;
         SearchOutcome outcome = search(std::min(FirstLook, options.maxStates));
+        if (outcome.exhausted && outcome.states == 0) {
+            // The backward bounds rule out the first node itself.
+            answer.answer = Answer::Refuted;
+            answer.by = "static bounds";
+            answer.reason = outcome.why;
+            answer.seconds = SecondsSince(targetStarted);
+            continue;
+        }
         if (!outcome.reached && !outcome.exhausted) {
             ReducedSearch reduced(model, goal, analysis.GateVariables());
             std::size_t reducedStates = 0;

@@ -26,38 +26,7 @@ protected:
             _nights.push_back(&database);
     }
 
-    // Plays a reported path through a real story session and the end-of-night sequence.
-    Core::GameState Replay(const StoryPath& path) const {
-        Core::GameState state;
-        for (const auto& night : path) {
-            SCOPED_TRACE("night " + std::to_string(night.night));
-            EXPECT_EQ(state.currentNight, night.night);
-            Narrative::NarrativeSession session(_nights.at(static_cast<std::size_t>(night.night - 1)),
-                                                &state);
-            std::size_t taken = 0;
-            std::string error;
-            while (true) {
-                const auto offered = session.GetAvailableChoices();
-                if (Systems::EndOfNightService::IsTerminal(session.CurrentNode(), offered.size()))
-                    break;
-                if (offered.empty()) {
-                    if (!session.TryAdvance(error))
-                        break;
-                } else if (taken == night.choices.size() ||
-                           !session.TrySelectChoice(night.choices[taken++], error)) {
-                    break;
-                }
-            }
-            EXPECT_EQ(error, "");
-            EXPECT_EQ(taken, night.choices.size());
-            if (night.upgrade) {
-                Systems::EndOfNightService::Settle(state);
-                EXPECT_TRUE(Systems::EndOfNightService::TrySelectUpgrade(state, *night.upgrade, 2, error))
-                    << error;
-            }
-        }
-        return state;
-    }
+    Core::GameState Replay(const StoryPath& path) const { return Testing::ReplayPath(_nights, path).state; }
 
     std::vector<Narrative::NarrativeDatabase> _databases;
     std::vector<const Narrative::NarrativeDatabase*> _nights;

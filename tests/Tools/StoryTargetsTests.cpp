@@ -1,0 +1,192 @@
+#include "StoryTargets.h"
+#include "ToolsTestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace Quietwick;
+using namespace Quietwick::Tools;
+using Json = nlohmann::json;
+
+namespace {
+
+// Night 1: helping the courier (+10) sets "helped" and opens "calm"; a chat on top
+// brings the relation to 20. Night 2: trust needs 20, the vault 30 (never); the secret
+// needs "calm" and then either no "helped" or sanity below 50, which no path has.
+class StoryTargetsTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _databases.push_back(Testing::ParseStory(Testing::ReadFixture("targets/night1.json")));
+        _databases.push_back(Testing::ParseStory(Testing::ReadFixture("targets/night2.json")));
+        for (const auto& database : _databases)
+            _nights.push_back(&database);
+    }
+
+    static const TargetAnswer& Find(const TargetReport& report, const std::string& name) {
+        auto found = std::find_if(report.targets.begin(), report.targets.end(),
+                                  [&](const auto& answer) { return answer.target.Name() == name; });
+        if (found == report.targets.end())
+            throw std::runtime_error("no target " + name);
+        return *found;
+    }
+
+    std::vector<Narrative::NarrativeDatabase> _databases;
+    std::vector<const Narrative::NarrativeDatabase*> _nights;
+};
+
+} // namespace
+
+TEST(StoryTargetNames, ParseAndNameRoundTrip) {
+    for (const char* name : {"ending:bad_next_clerk", "clue:old_receipt", "flag:met_lin", "node:3:N03_a:b"}) {
+        const auto target = ParseTarget(name);
+        ASSERT_TRUE(target) << name;
+        EXPECT_EQ(target->Name(), name);
+    }
+    EXPECT_EQ(ParseTarget("node:3:N03_a")->night, 3);
+    EXPECT_EQ(ParseTarget("node:3:N03_a")->id, "N03_a");
+    for (const char* bad : {"ending", "ending:", "node:0:N01_a", "node:x:N01_a", "node:2", "room:a"})
+        EXPECT_FALSE(ParseTarget(bad)) << bad;
+}
+
+// Every answer, by the searched-in-full first nights and by the goal-directed search
+// alone; what is reached replays through the game's own session.
+TEST_F(StoryTargetsTests, AnswersEveryTargetWithAPathOrAReason) {
+    for (std::size_t exhaustive : {2, 0}) {
+        SCOPED_TRACE("nights searched in full: " + std::to_string(exhaustive));
+        TargetOptions options;
+        options.exhaustiveNights = exhaustive;
+        const auto report = AnswerTargets(_nights, options);
+        EXPECT_EQ(report.ExhaustiveComplete(), exhaustive > 0);
+
+        const auto& good = Find(report, "ending:good_morning_witness");
+        ASSERT_EQ(good.answer, Answer::Reached);
+        EXPECT_EQ(FormatPath(good.path), "night 1: help chat -> camera | night 2: trust");
+        EXPECT_TRUE(Testing::ReplayPath(_nights, good.path).state.HasEnding("good_morning_witness"));
+        const auto& bad = Find(report, "ending:bad_next_clerk");
+        ASSERT_EQ(bad.answer, Answer::Reached);
+        EXPECT_TRUE(Testing::ReplayPath(_nights, bad.path).state.HasEnding("bad_next_clerk"));
+        const auto& twist = Find(report, "node:2:N02_twist");
+        ASSERT_EQ(twist.answer, Answer::Reached);
+        const auto visited = Testing::ReplayPath(_nights, twist.path).nodes;
+        EXPECT_NE(std::find(visited.begin(), visited.end(), "N02_twist"), visited.end());
+
+        const auto& vault = Find(report, "ending:unknown_off_map");
+        EXPECT_EQ(vault.answer, Answer::Refuted);
+        EXPECT_EQ(vault.reason, "every step that unlocks it is closed: N02_open choice vault needs "
+                                "relation:courier >= 30, but relation:courier can only be -5..20 there");
+        EXPECT_EQ(Find(report, "clue:old_receipt").answer, Answer::Refuted);
+        EXPECT_EQ(Find(report, "clue:dry_raincoat").reason, "no effect unlocks it");
+        EXPECT_EQ(Find(report, "ending:hidden_true_last_guest").answer, Answer::Exhausted);
+        EXPECT_EQ(Find(report, "node:2:N02_secret").answer, Answer::Exhausted);
+        EXPECT_EQ(Find(report, "node:2:N02_vault").answer, exhaustive ? Answer::Exhausted : Answer::Refuted);
+        EXPECT_TRUE(report.deadEnds.empty());
+        EXPECT_TRUE(report.failures.empty());
+        EXPECT_FALSE(report.Passed()) << "nothing was expected unreachable";
+    }
+}
+
+// The author names what is meant to stay closed; only then does the run pass, and a
+// target meant to be closed that opens fails it.
+TEST_F(StoryTargetsTests, ExpectedUnreachableTargetsPassAndAnOpenOneFails) {
+    TargetOptions options;
+    options.goals = {*ParseTarget("ending:good_morning_witness"), *ParseTarget("ending:unknown_off_map"),
+                     *ParseTarget("node:2:N02_secret")};
+    options.expectUnreachable = {*ParseTarget("ending:unknown_off_map"), *ParseTarget("node:2:N02_secret")};
+    auto report = AnswerTargets(_nights, options);
+    ASSERT_EQ(report.targets.size(), 3u);
+    EXPECT_TRUE(report.Passed());
+
+    options.expectUnreachable.push_back(*ParseTarget("ending:good_morning_witness"));
+    report = AnswerTargets(_nights, options);
+    EXPECT_FALSE(Find(report, "ending:good_morning_witness").expected);
+    EXPECT_FALSE(report.Passed());
+
+    options.goals = {*ParseTarget("node:2:N02_nowhere"), *ParseTarget("flag:never_set")};
+    options.expectUnreachable = {};
+    report = AnswerTargets(_nights, options);
+    EXPECT_EQ(report.targets[0].answer, Answer::Refuted);
+    EXPECT_EQ(report.targets[0].reason, "night 2 has no node N02_nowhere");
+    EXPECT_EQ(report.targets[1].reason, "no effect sets it");
+}
+
+// A budget too small to find anything leaves the target unknown, and an unknown target
+// never passes; the first nights searched in full answer their own nodes anyway.
+TEST_F(StoryTargetsTests, ABudgetTooSmallLeavesTargetsUnknown) {
+    TargetOptions options;
+    options.exhaustiveNights = 0;
+    options.maxStates = 1;
+    options.goals = {*ParseTarget("ending:good_morning_witness")};
+    const auto report = AnswerTargets(_nights, options);
+    EXPECT_EQ(report.targets[0].answer, Answer::Unknown);
+    EXPECT_EQ(report.targets[0].reason,
+              "not found within the budget (1 states, 10.000000 s): 1 states searched");
+    EXPECT_FALSE(report.targets[0].expected);
+    EXPECT_FALSE(report.Passed());
+
+    options.exhaustiveNights = 1;
+    options.goals = {*ParseTarget("node:1:N01_end")};
+    EXPECT_EQ(AnswerTargets(_nights, options).targets[0].answer, Answer::Reached);
+}
+
+// Two +15 gains for the courier exclude each other (the second needs the clue the first
+// unlocks), so the relation never reaches 30; each variable bounded on its own says it
+// can. Eight money choices make the search too wide for a tiny budget, and the game
+// reduced to the relation and the clue refutes the vault.
+TEST(StoryTargetsReducedTests, TheReducedGameRefutesWhatTheBoundsAlone) {
+    Json nodes = Json::array();
+    for (int k = 0; k < 8; ++k)
+        nodes.push_back(
+            {{"id", "N01_m" + std::to_string(k)},
+             {"text", "m"},
+             {"choices",
+              {{{"id", "a"},
+                {"text", "a"},
+                {"next", k < 7 ? "N01_m" + std::to_string(k + 1) : "N01_p"},
+                {"effects", {{{"target", "money"}, {"value", std::to_string(1 << k)}}}}},
+               {{"id", "b"}, {"text", "b"}, {"next", k < 7 ? "N01_m" + std::to_string(k + 1) : "N01_p"}}}}});
+    nodes.push_back({{"id", "N01_p"},
+                     {"text", "p"},
+                     {"choices",
+                      {{{"id", "first"},
+                        {"text", "f"},
+                        {"next", "N01_q"},
+                        {"effects",
+                         {{{"target", "relation:courier"}, {"value", "15"}},
+                          {{"target", "clue:one_way_footprints"}, {"operation", "unlock"}}}}},
+                       {{"id", "skip"}, {"text", "s"}, {"next", "N01_q"}}}}});
+    nodes.push_back(
+        {{"id", "N01_q"},
+         {"text", "q"},
+         {"choices",
+          {{{"id", "second"},
+            {"text", "s"},
+            {"next", "N01_end"},
+            {"requirements", {{{"target", "clue:one_way_footprints"}, {"operation", "not_exists"}}}},
+            {"effects", {{{"target", "relation:courier"}, {"value", "15"}}}}},
+           {{"id", "skip"}, {"text", "s"}, {"next", "N01_end"}}}}});
+    nodes.push_back({{"id", "N01_end"}, {"text", "e"}});
+    const auto first = Testing::ParseStory(Json{{"startNodeId", "N01_m0"}, {"nodes", nodes}}.dump());
+    const auto second = Testing::ParseStory(R"({"startNodeId": "N02_open", "nodes": [
+        {"id": "N02_open", "text": "o", "choices": [
+            {"id": "vault", "text": "v", "next": "N02_vault",
+             "requirements": [{"target": "relation:courier", "operation": ">=", "value": "30"}]},
+            {"id": "wait", "text": "w", "next": "N02_bad"}]},
+        {"id": "N02_vault", "type": "ending", "text": "v"},
+        {"id": "N02_bad", "type": "ending", "text": "b"}]})");
+
+    TargetOptions options;
+    options.exhaustiveNights = 0;
+    options.goals = {*ParseTarget("node:2:N02_vault")};
+    options.maxStates = 50;
+    auto report = AnswerTargets({&first, &second}, options);
+    EXPECT_EQ(report.targets[0].answer, Answer::Refuted);
+    EXPECT_EQ(
+        report.targets[0].reason,
+        "no path of the game reduced to relation:courier, clue:one_way_footprints gets there (20 states): "
+        "relation:courier at most 15 at N02_open");
+    // With room enough the search itself runs out of states that could still get there.
+    options.maxStates = 200'000;
+    report = AnswerTargets({&first, &second}, options);
+    EXPECT_EQ(report.targets[0].answer, Answer::Exhausted);
+}
