@@ -30,8 +30,11 @@ using Json = nlohmann::ordered_json;
 constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
-  lint FILE... [--night N] [--portraits DIR] [--format text|json]
-      the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings
+  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--format text|json]
+      the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
+      files night1..nightN are also checked together: flags never tested, clues no
+      requirement tests, and requirements that answered alike in every state the
+      explorer saw in N states (50,000; 0 turns it off)
   play FILE [--state IN.json] [--script FILE|-] [--out OUT.json]
       a playtest through the game's story session
   graph FILE [-o OUT.svg|OUT.dot]
@@ -122,7 +125,7 @@ int UsageError(std::ostream& errors, const std::string& message) {
 }
 
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format"});
+    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -136,14 +139,25 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
             return UsageError(errors, "--night needs a night number from 1");
         night = *number;
     }
+    NightsLintOptions nightsOptions;
+    if (auto text = parsed.Option("--explore-states")) {
+        auto number = Core::Text::TryParseInt32(*text);
+        if (!number || *number < 0)
+            return UsageError(errors, "--explore-states needs a number of states from 0");
+        nightsOptions.exploreStates = static_cast<std::size_t>(*number);
+    }
 
     std::vector<LintFinding> findings;
-    for (const auto& file : parsed.operands) {
-        std::string text;
+    std::vector<std::string> texts(parsed.operands.size());
+    bool allRead = true;
+    for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
+        const auto& file = parsed.operands[i];
+        std::string& text = texts[i];
         std::string error;
         if (!StoryFiles::TryReadText(file, text, error)) {
             findings.push_back(
                 LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + error});
+            allRead = false;
             continue;
         }
         LintOptions options;
@@ -155,6 +169,20 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
                               .string());
         options.boundPortraits = ReadBoundPortraits(portraits);
         auto found = LintStory(file, text, options);
+        findings.insert(findings.end(), found.begin(), found.end());
+    }
+    // Files named night1 to nightN together make a game, whose nights are checked together.
+    std::vector<StorySource> game(parsed.operands.size());
+    bool isGame = allRead && parsed.operands.size() >= 2;
+    for (std::size_t i = 0; i < parsed.operands.size() && isGame; ++i) {
+        const auto number = NightFromFileName(parsed.operands[i]);
+        isGame = number && *number >= 1 && static_cast<std::size_t>(*number) <= game.size() &&
+                 game[static_cast<std::size_t>(*number - 1)].file.empty();
+        if (isGame)
+            game[static_cast<std::size_t>(*number - 1)] = StorySource{parsed.operands[i], texts[i]};
+    }
+    if (isGame) {
+        auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
     }
 

@@ -6,10 +6,15 @@
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StateReferences.h"
+#include "StoryExplorer.h"
+#include "Systems/ChapterReplayService.h"
 #include "Systems/DialogueVoiceProfileCatalog.h"
+#include "Systems/EndOfNightService.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace Quietwick::Tools {
 
@@ -27,6 +32,10 @@ using Narrative::ValidationSeverity;
 
 // The catalogue names the profiles it derives from a speaker's name so.
 constexpr std::string_view HashedProfilePrefix = "guest_";
+// What the dialogue box shows of a node's text at the large text size, in UTF-16 units.
+constexpr std::size_t DialogueBoxAtLargeText = 80;
+// A requirement that answered alike this many times is worth a word.
+constexpr std::size_t TellingEvaluations = 10;
 
 class Linter {
 public:
@@ -34,7 +43,7 @@ public:
            std::vector<LintFinding>& findings)
         : _file(file), _map(map), _options(options), _findings(findings) {}
 
-    void Add(const std::string& pointer, FindingSeverity severity, std::string message) {
+    void Add(const std::string& pointer, FindingSeverity severity, std::string message) const {
         _findings.push_back(LintFinding{_file, PositionOf(pointer), severity, std::move(message)});
     }
 
@@ -100,6 +109,12 @@ public:
                 Add(pointer, FindingSeverity::Warning,
                     "portrait " + Quote(node->portrait) + " is not bound in the Game scene");
             CheckSpeaker(*node, pointer);
+            if (const auto length = Core::Text::Utf16Length(node->text); length > DialogueBoxAtLargeText)
+                Add(pointer + "/text", FindingSeverity::Warning,
+                    "text of " + std::to_string(length) +
+                        " UTF-16 units is longer than the dialogue box shows "
+                        "at large text (about " +
+                        std::to_string(DialogueBoxAtLargeText) + ")");
             if (!node->choices)
                 continue;
             for (std::size_t j = 0; j < node->choices->size(); ++j) {
@@ -182,6 +197,36 @@ private:
     std::vector<LintFinding>& _findings;
 };
 
+// Where an effect or requirement sits in its night's file.
+struct Place {
+    std::size_t night;
+    std::string pointer;
+};
+
+std::string ListPointer(std::size_t node, std::optional<std::size_t> choice, const char* list,
+                        std::size_t index) {
+    std::string pointer = "/nodes/" + std::to_string(node);
+    if (choice)
+        pointer += "/choices/" + std::to_string(*choice);
+    return pointer + "/" + list + "/" + std::to_string(index);
+}
+
+// Calls visit(place, requirements, effects) for every node and choice of the nights.
+template <typename Visit>
+void ForEachStep(const std::vector<const NarrativeDatabase*>& nights, Visit visit) {
+    for (std::size_t n = 0; n < nights.size(); ++n)
+        for (std::size_t k = 0; k < nights[n]->nodes.size(); ++k) {
+            const auto& node = nights[n]->nodes[k];
+            if (!node)
+                continue;
+            visit(n, k, std::optional<std::size_t>{}, node->requirements, node->effects);
+            if (node->choices)
+                for (std::size_t j = 0; j < node->choices->size(); ++j)
+                    if (const auto& choice = (*node->choices)[j])
+                        visit(n, k, std::optional<std::size_t>{j}, choice->requirements, choice->effects);
+        }
+}
+
 } // namespace
 
 std::vector<LintFinding> LintStory(const std::string& file, std::string_view text,
@@ -206,6 +251,96 @@ std::vector<LintFinding> LintStory(const std::string& file, std::string_view tex
         linter.CheckValidation(*validation);
     if (options.runTimeChecks)
         linter.CheckRunTime(*database);
+    return findings;
+}
+
+std::vector<LintFinding> LintNights(const std::vector<StorySource>& sources,
+                                    const NightsLintOptions& options) {
+    std::vector<LintFinding> findings;
+    std::vector<NarrativeDatabase> databases;
+    std::vector<JsonSourceMap> maps(sources.size());
+    for (std::size_t n = 0; n < sources.size(); ++n) {
+        std::optional<NarrativeDatabase> database;
+        std::optional<NarrativeValidationResult> validation;
+        std::string error;
+        SourcePosition ignored;
+        if (!Narrative::NarrativeConfigService::TryParse(sources[n].text, database, validation, error) ||
+            !maps[n].TryScan(sources[n].text, ignored))
+            return findings; // a night that cannot be played has its own findings
+        databases.push_back(std::move(*database));
+    }
+    std::vector<const NarrativeDatabase*> nights;
+    for (const auto& database : databases)
+        nights.push_back(&database);
+    auto add = [&](const Place& place, std::string message) {
+        std::string pointer = place.pointer;
+        std::optional<SourcePosition> position;
+        while (!(position = maps[place.night].ValuePosition(pointer)) && !pointer.empty())
+            pointer.erase(pointer.rfind('/'));
+        findings.push_back(LintFinding{sources[place.night].file, position.value_or(SourcePosition{}),
+                                       FindingSeverity::Warning, std::move(message)});
+    };
+
+    // Flags and clues written by effects, and the ids requirements test.
+    std::map<std::string, Place> flagsSet, cluesUnlocked;
+    std::set<std::string> flagsTested, cluesTested;
+    ForEachStep(nights, [&](std::size_t n, std::size_t k, std::optional<std::size_t> j,
+                            const ConditionList& conditions, const EffectList& effects) {
+        for (const auto& condition : conditions)
+            if (condition) {
+                const auto references = FindReferences(*condition);
+                flagsTested.insert(references.flags.begin(), references.flags.end());
+                cluesTested.insert(references.clues.begin(), references.clues.end());
+            }
+        for (std::size_t i = 0; i < effects.size(); ++i)
+            if (effects[i]) {
+                const auto references = FindReferences(*effects[i]);
+                const Place place{n, ListPointer(k, j, "effects", i)};
+                for (const auto& id : references.flags)
+                    flagsSet.try_emplace(id, place);
+                for (const auto& id : references.clues)
+                    cluesUnlocked.try_emplace(id, place);
+            }
+    });
+    // The game itself reads these.
+    const std::set<std::string> readByTheGame{Systems::ChapterReplayService::ReplayFlag,
+                                              Systems::EndOfNightService::GameCompleteFlag};
+    for (const auto& [id, place] : flagsSet)
+        if (!flagsTested.contains(id) && !readByTheGame.contains(id) && !id.ends_with("_complete"))
+            add(place, "flag \"" + id + "\" is set here but no requirement of these nights tests it");
+    for (const auto& [id, place] : cluesUnlocked)
+        if (!cluesTested.contains(id))
+            add(place, "clue \"" + id + "\" is unlocked here but no requirement of these nights tests it");
+
+    // What the explorer saw: requirements that answered alike in every state it tried.
+    if (options.exploreStates > 0) {
+        ExploreOptions explore;
+        explore.maxStates = options.exploreStates;
+        explore.breadthFirstStates = options.exploreStates / 5;
+        explore.recordRequirements = true;
+        const auto report = ExploreStory(nights, explore);
+        const std::string seen =
+            report.complete ? "every state of the game"
+                            : "the first " + std::to_string(report.states) + " states the explorer saw";
+        for (const auto& requirement : report.requirements) {
+            const std::size_t evaluations = requirement.held + requirement.failed;
+            if (evaluations < TellingEvaluations || (requirement.held > 0 && requirement.failed > 0))
+                continue;
+            const std::size_t n = static_cast<std::size_t>(requirement.night - 1);
+            const auto& node = *nights[n]->nodes[requirement.node];
+            const auto& conditions =
+                requirement.choice ? (*node.choices)[*requirement.choice]->requirements : node.requirements;
+            const auto& condition = *conditions[requirement.index];
+            const std::string written = "requirement \"" + condition.target + " " + condition.operation +
+                                        (condition.value.empty() ? "" : " " + condition.value) + "\"";
+            const Place place{
+                n, ListPointer(requirement.node, requirement.choice, "requirements", requirement.index)};
+            add(place, requirement.failed == 0 ? written + " held in all " + std::to_string(evaluations) +
+                                                     " evaluations in " + seen + ": it never gates"
+                                               : written + " never held in " + std::to_string(evaluations) +
+                                                     " evaluations in " + seen);
+        }
+    }
     return findings;
 }
 

@@ -45,6 +45,17 @@ TEST(StoryCommandTests, LintExitsWithOneOnErrorsAndWritesJsonForMachines) {
     EXPECT_EQ(report["findings"][0]["severity"], "warning");
     EXPECT_EQ(report["findings"][0]["message"], "节点没有显示文本：N01_blank");
 
+    // Files named night1 to nightN are also checked together, as warnings.
+    const std::string together = "is unlocked here but no requirement of these nights tests it";
+    const auto game =
+        RunCommand({"lint", FixturePath("targets/night2.json"), FixturePath("targets/night1.json")});
+    EXPECT_EQ(game.status, 0) << game.output;
+    EXPECT_NE(game.output.find("night1.json:16:190: warning: clue \"one_way_footprints\" " + together),
+              std::string::npos)
+        << game.output;
+    const auto alone = RunCommand({"lint", FixturePath("targets/night1.json")});
+    EXPECT_EQ(alone.output.find(together), std::string::npos) << alone.output;
+
     const auto missing = RunCommand({"lint", FixturePath("absent.json")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("absent.json:1:1: error: cannot read the file"), std::string::npos);
