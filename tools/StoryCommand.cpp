@@ -581,10 +581,9 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
         options.progress = [&errors](const TargetProgress& progress) {
             const double rate =
                 progress.seconds > 0 ? static_cast<double>(progress.states) / progress.seconds : 0;
-            errors << "\r\033[K[" << progress.index << "/" << progress.count << "] "
-                   << progress.target->Name() << "  " << Thousands(progress.states) << " states  "
-                   << Thousands(static_cast<std::size_t>(rate)) << " states/s  "
-                   << Megabytes(ResidentBytes("VmRSS:")) << std::flush;
+            errors << "\r\033[K[" << progress.index << "/" << progress.count << "] " << progress.what << "  "
+                   << Thousands(progress.states) << " states  " << Thousands(static_cast<std::size_t>(rate))
+                   << " states/s  " << Megabytes(ResidentBytes("VmRSS:")) << std::flush;
         };
     const TargetReport report = AnswerTargets(nights, options);
     if (progressToErrors)

@@ -286,6 +286,8 @@ private:
                 _visits.push_back(level[i].visit);
             }
             _states += frontier.size();
+            if (_options.progress)
+                _options.progress(_states);
             level.clear();
             level.shrink_to_fit();
             if (!_complete)

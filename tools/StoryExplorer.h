@@ -39,6 +39,7 @@ struct ExploreOptions {
     std::optional<std::size_t> nights;
     std::size_t threads{1};         // breadth first only; paths and counts do not depend on it
     bool recordRequirements{false}; // fill ExploreReport::requirements
+    std::function<void(std::size_t states)> progress; // called after each breadth-first level
     // Off only to show in tests that a reduction changes no answer.
     bool dropUnread{true};
     bool saturate{true};

@@ -790,7 +790,7 @@ public:
                     break;
                 if (_options.progress && now - lastProgress > std::chrono::milliseconds(200)) {
                     lastProgress = now;
-                    _options.progress(TargetProgress{_index + 1, _targetCount, &_answers[_index].target,
+                    _options.progress(TargetProgress{_answers[_index].target.Name(), _index + 1, _targetCount,
                                                      _visits.size(), SecondsSince(started)});
                 }
             }
@@ -1028,6 +1028,11 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
         exhaustive.nights = layer;
         exhaustive.threads = options.threads;
         exhaustive.maxStates = options.exhaustiveMaxStates;
+        if (options.progress)
+            exhaustive.progress = [&](std::size_t states) {
+                options.progress(TargetProgress{"nights 1-" + std::to_string(layer) + " in full", 0,
+                                                goals.size(), states, SecondsSince(layerStarted)});
+            };
         report.exhaustive = ExploreStory(nights, exhaustive);
         report.states += report.exhaustive.states;
         const double seconds = SecondsSince(layerStarted);

@@ -49,8 +49,8 @@ struct TargetAnswer {
 };
 
 struct TargetProgress {
-    std::size_t index{0}, count{0}; // which target of how many
-    const Target* target{nullptr};
+    std::string what;               // the target's name, or the nights searched in full
+    std::size_t index{0}, count{0}; // which target of how many (0: the nights searched in full)
     std::size_t states{0};
     double seconds{0};
 };

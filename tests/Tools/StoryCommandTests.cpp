@@ -18,11 +18,11 @@ struct CommandRun {
     std::string errors;
 };
 
-CommandRun RunCommand(std::vector<std::string> arguments) {
+CommandRun RunCommand(std::vector<std::string> arguments, bool terminal = false) {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    int status = RunStoryCommand(arguments, in, out, err);
+    int status = RunStoryCommand(arguments, in, out, err, terminal);
     return {status, out.str(), err.str()};
 }
 
@@ -96,6 +96,38 @@ TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures)
     const auto invalid = RunCommand({"explore", "--nights", FixturePath("night1_faults.json")});
     EXPECT_EQ(invalid.status, 2);
     EXPECT_NE(invalid.errors.find("剧情配置包含阻断错误。"), std::string::npos);
+}
+
+// One playthrough per reached ending, and per clue when asked; the progress line only
+// on a terminal.
+TEST(StoryCommandTests, ExploreWritesTrailsAndKeepsProgressOffPipes) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quietwick-story-trails-" + std::to_string(getpid()) + ".json");
+    const std::vector<std::string> explore{"explore",
+                                           "--write-trails",
+                                           path.string(),
+                                           "--nights",
+                                           FixturePath("targets/night1.json"),
+                                           FixturePath("targets/night2.json")};
+    const auto quiet = RunCommand(explore);
+    EXPECT_EQ(quiet.errors, "");
+    auto trails = nlohmann::json::parse(Testing::ReadFile(path.string()));
+    EXPECT_EQ(trails["nights"], nlohmann::json::array({"night1.json", "night2.json"}));
+    std::vector<std::string> targets;
+    for (const auto& trail : trails["trails"])
+        targets.push_back(trail["target"]);
+    EXPECT_EQ(targets, (std::vector<std::string>{"ending:good_morning_witness", "ending:bad_next_clerk"}));
+    EXPECT_EQ(trails["trails"][0]["path"][0]["choices"], nlohmann::json::array({"help", "chat"}));
+
+    auto withClues = explore;
+    withClues.push_back("--trail-clues");
+    const auto shown = RunCommand(withClues, true);
+    EXPECT_NE(shown.errors.find("\r\033[K[0/52] nights 1-2 in full  "), std::string::npos) << shown.errors;
+    EXPECT_TRUE(shown.errors.ends_with("\r\033[K"));
+    trails = nlohmann::json::parse(Testing::ReadFile(path.string()));
+    EXPECT_EQ(trails["trails"].size(), 3u);
+    EXPECT_EQ(trails["trails"][2]["target"], "clue:one_way_footprints");
+    std::filesystem::remove(path);
 }
 
 TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
