@@ -123,9 +123,8 @@ public:
     Collector(const StateSpace& space, Findings& findings, std::vector<NewState>& children)
         : _space(space), _findings(findings), _children(children) {}
 
-    void From(std::uint32_t visit, std::size_t vertex) {
+    void From(std::uint32_t visit) {
         _parent = visit;
-        _vertex = vertex;
         _order = 0;
     }
 
@@ -181,7 +180,6 @@ private:
     Findings& _findings;
     std::vector<NewState>& _children;
     std::uint32_t _parent{NoVisit};
-    std::size_t _vertex{0};
     std::uint32_t _order{0};
 };
 
@@ -253,7 +251,7 @@ private:
         std::vector<NewState> level;
         {
             Collector collector(_space, _findings, level);
-            collector.From(NoVisit, 0);
+            collector.From(NoVisit);
             _space.Begin(collector);
         }
         while (!level.empty()) {
@@ -306,7 +304,7 @@ private:
                     const std::size_t vertex = StateSpace::VertexOf(packed);
                     GameState state = _space.Unpack(packed);
                     StateSpace::Packed().swap(packed);
-                    collector.From(visit, vertex);
+                    collector.From(visit);
                     _space.Expand(state, vertex, collector, outcomes);
                 }
             });
@@ -361,7 +359,7 @@ private:
             children.clear();
         };
         Collector collector(_space, _findings, children);
-        collector.From(NoVisit, 0);
+        collector.From(NoVisit);
         _space.Begin(collector);
         accept();
         while (!queue.empty()) {
@@ -381,7 +379,7 @@ private:
             queue.pop_back();
             const std::size_t vertex = StateSpace::VertexOf(entry.packed);
             GameState state = _space.Unpack(entry.packed);
-            collector.From(entry.visit, vertex);
+            collector.From(entry.visit);
             _space.Expand(state, vertex, collector,
                           _options.recordRequirements ? &_findings.outcomes : nullptr);
             accept();

@@ -273,11 +273,6 @@ std::optional<std::size_t> StoryModel::VertexOf(std::size_t night, std::string_v
     return _nightOffsets[night] + found->second;
 }
 
-std::size_t StoryModel::VertexCountOf(std::size_t night) const {
-    const std::size_t end = night + 1 < _nightOffsets.size() ? _nightOffsets[night + 1] : _vertices.size();
-    return end - _nightOffsets[night];
-}
-
 std::int64_t StoryModel::ValueOf(std::size_t index, const GameState& state) const {
     const Variable& variable = _variables[index];
     switch (variable.kind) {
@@ -846,16 +841,6 @@ void StoryModel::RunForward(std::vector<Box>& boxes, std::size_t startVertex, co
             }
         }
     }
-}
-
-std::vector<Box> StoryModel::ForwardFrom(const GameState& state, std::size_t vertex) const {
-    std::vector<Box> boxes(_vertices.size());
-    Box here;
-    here.reachable = true;
-    for (std::size_t i = 0; i < _variables.size(); ++i)
-        here.values.push_back(Interval::Point(ValueOf(i, state)));
-    RunForward(boxes, vertex, here);
-    return boxes;
 }
 
 } // namespace Quietwick::Tools

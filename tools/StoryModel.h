@@ -120,8 +120,6 @@ public:
     // The vertex of a night's first node, and of a node by id.
     std::size_t StartOf(std::size_t night) const { return _nightStarts[night]; }
     std::optional<std::size_t> VertexOf(std::size_t night, std::string_view nodeId) const;
-    std::size_t FirstVertexOf(std::size_t night) const { return _nightOffsets[night]; }
-    std::size_t VertexCountOf(std::size_t night) const;
     // An effect can move the night: nights then need not follow each other, and the
     // static bounds are not used.
     bool NightsMove() const { return _nightsMove; }
@@ -138,8 +136,6 @@ public:
     // variable's range there, with the requirements on the way applied to it (the
     // variables are bounded one by one). A place no path gets to is not reachable.
     const std::vector<Box>& Forward() const { return _forward; }
-    // The same from a given state standing at a place.
-    std::vector<Box> ForwardFrom(const Core::GameState& state, std::size_t vertex) const;
 
     // Box operations along a step.
     bool Filter(Box& box, const std::vector<Test>& tests) const;

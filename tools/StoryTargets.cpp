@@ -800,7 +800,6 @@ public:
             const std::size_t vertex = StateSpace::VertexOf(entry.packed);
             GameState state = _space.Unpack(entry.packed);
             _parent = entry.visit;
-            _order = 0;
             _space.Expand(state, vertex, *this);
         }
         outcome.reached = !_board.Open(_index);
@@ -901,7 +900,6 @@ private:
     std::unordered_set<Fingerprint, FingerprintHash> _seen;
     std::vector<Visit> _visits;
     std::uint32_t _parent{NoVisit};
-    std::uint32_t _order{0};
     std::size_t _bytes{0};
     std::size_t _peakBytes{0};
 };
