@@ -378,8 +378,9 @@ void WriteExploreText(const TargetReport& report, std::size_t nightCount, std::s
     if (full.nights > 0) {
         output << "nights 1-" << full.nights
                << (full.complete ? " searched in full: " : " NOT searched in full: ")
-               << Thousands(full.states) << " states (" << threads << " thread" << (threads == 1 ? "" : "s")
-               << ")" << (full.complete ? "" : ", stopped at the state limit") << "; dead ends "
+               << Thousands(full.states) << " states in " << Seconds(report.exhaustiveSeconds) << " ("
+               << threads << " thread" << (threads == 1 ? "" : "s") << ")"
+               << (full.complete ? "" : ", stopped at the state limit") << "; dead ends "
                << full.deadEnds.size() << ", run-time failures " << full.failures.size()
                << (full.complete
                        ? (full.deadEnds.empty() && full.failures.empty() ? " (none can occur there)" : "")

@@ -1034,6 +1034,7 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
         report.exhaustive = ExploreStory(nights, exhaustive);
         report.states += report.exhaustive.states;
         const double seconds = SecondsSince(layerStarted);
+        report.exhaustiveSeconds = seconds;
         const std::string by = "nights 1-" + std::to_string(layer) + " searched in full";
         auto take = [&](const std::vector<ExploreReport::Goal>& found, Target::Kind kind) {
             for (const auto& goal : found)
@@ -1056,7 +1057,6 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
             auto found = std::find_if(places.begin(), places.end(), [&](const auto& place) {
                 return place.night == answer.target.night && place.nodeId == answer.target.id;
             });
-            answer.seconds = seconds;
             if (found != places.end()) {
                 answer.answer = Answer::Reached;
                 answer.path = found->path;

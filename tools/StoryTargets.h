@@ -69,6 +69,7 @@ struct TargetOptions {
 struct TargetReport {
     std::vector<TargetAnswer> targets;
     ExploreReport exhaustive; // the nights searched in full (exhaustive.nights of them)
+    double exhaustiveSeconds{0};
     std::vector<ExploreReport::Problem> deadEnds, failures; // seen by any search
     std::size_t states{0};                                  // by every search
     double seconds{0};

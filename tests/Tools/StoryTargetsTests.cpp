@@ -102,6 +102,14 @@ TEST_F(StoryTargetsTests, ExpectedUnreachableTargetsPassAndAnOpenOneFails) {
     EXPECT_FALSE(Find(report, "ending:good_morning_witness").expected);
     EXPECT_FALSE(report.Passed());
 
+    // A target expected unreachable is answered even when not asked for.
+    options.goals = {*ParseTarget("ending:good_morning_witness")};
+    options.expectUnreachable = {*ParseTarget("flag:never_set")};
+    report = AnswerTargets(_nights, options);
+    ASSERT_EQ(report.targets.size(), 2u);
+    EXPECT_EQ(report.targets[1].answer, Answer::Refuted);
+    EXPECT_TRUE(report.Passed());
+
     options.goals = {*ParseTarget("node:2:N02_nowhere"), *ParseTarget("flag:never_set")};
     options.expectUnreachable = {};
     report = AnswerTargets(_nights, options);
