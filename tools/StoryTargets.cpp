@@ -923,6 +923,9 @@ std::vector<Goal> GoalsOf(const StoryModel& model, const TargetOptions& options)
             targets.push_back(
                 Target{Target::Kind::Node, vertex.event->id, static_cast<std::int32_t>(vertex.night + 1)});
     }
+    for (const auto& intended : options.expectUnreachable)
+        if (std::find(targets.begin(), targets.end(), intended) == targets.end())
+            targets.push_back(intended);
     std::vector<Goal> goals;
     for (auto& target : targets) {
         Goal goal{target, std::nullopt, std::nullopt};
