@@ -1,6 +1,6 @@
 #include "AppOptions.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 namespace Quietwick::App {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/SafeAreaInsets.h"
+#include "Engine/Host/SafeAreaInsets.h"
 
 #include <optional>
 #include <span>

@@ -1,12 +1,11 @@
 // The game: the engine on the SDL window with the mixer on the audio device, the
-// preferences file and log in the data directory, the launcher and the three scenes.
+// preferences file, saves and log in the data directory, the launcher and the three scenes.
 
 #include "AppOptions.h"
-#include "Core/GameBootstrap.h"
-#include "Core/SceneNames.h"
-#include "Engine/Sdl/SdlHost.h"
-#include "Engine/Storage/DataDirectory.h"
-#include "Engine/Storage/FilePreferences.h"
+#include "Engine/Backends/Posix/DataDirectory.h"
+#include "Engine/Backends/Sdl/SdlHost.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/SceneNames.h"
 #include "UI/GameScene.h"
 #include "UI/MenuScenes.h"
 
@@ -15,7 +14,6 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 using namespace Quietwick;
@@ -49,12 +47,7 @@ int main(int argc, char** argv) {
         std::cout << App::AppUsage();
         return 0;
     }
-    if (!options.dataDirectory.empty()) {
-        // Every store (saves, preferences, log) finds the data directory through this.
-        std::error_code failure;
-        const std::filesystem::path absolute = std::filesystem::absolute(options.dataDirectory, failure);
-        setenv("QUIETWICK_DATA_DIR", (failure ? options.dataDirectory : absolute.string()).c_str(), 1);
-    }
+    Engine::Sdl::SdlHostOptions hostOptions;
     // Without a display server SDL would probe Wayland (which complains on stderr) and then
     // settle for its offscreen driver; say so plainly instead, or go offscreen at once when
     // there is something to render without a window.
@@ -64,31 +57,28 @@ int main(int argc, char** argv) {
                       << '\n';
             return 1;
         }
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        hostOptions.videoDriver = "offscreen";
     }
-    const auto dataDirectory = Engine::DataDirectory();
+    // Every store (saves, preferences, log) finds the data directory through the platform.
+    const auto dataDirectory = Engine::DataDirectory(options.dataDirectory);
     if (!dataDirectory) {
         std::cerr << "quietwick: no data directory (no home directory is known); pass --data-dir DIR\n";
         return 1;
     }
 
-    Engine::FilePreferences preferences((*dataDirectory / Engine::FilePreferences::FileName).string());
-    Engine::RuntimeOptions runtimeOptions;
-    runtimeOptions.assetRoots = AssetRoots(options);
-    runtimeOptions.logFile = *dataDirectory / Engine::LogFileName;
-    runtimeOptions.logToStderr = false;
-
-    Engine::Sdl::SdlHostOptions hostOptions;
     hostOptions.windowWidth = options.windowWidth;
     hostOptions.windowHeight = options.windowHeight;
     hostOptions.safeArea = options.safeArea;
     hostOptions.inputPath = options.inputScript;
     hostOptions.screenshotPath = options.screenshot;
+    hostOptions.assetRoots = AssetRoots(options);
+    hostOptions.dataDirectory = *dataDirectory;
+    hostOptions.logToStderr = false;
 
-    Engine::Sdl::SdlHost host(hostOptions, preferences, runtimeOptions);
+    Engine::Sdl::SdlHost host(hostOptions);
     Engine::Runtime& runtime = host.Engine();
-    if (!preferences.LastError().empty()) {
-        runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + preferences.LastError());
+    if (const auto* preferences = host.Platform().PreferencesFile(); !preferences->LastError().empty()) {
+        runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + preferences->LastError());
     }
     Core::GameBootstrap::InstallStartupHook(runtime);
     UI::RegisterMenuScenes(runtime);

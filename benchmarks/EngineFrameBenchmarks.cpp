@@ -1,7 +1,7 @@
 // The engine's own cost per frame and per scene load, without any drawing.
-#include "Engine/Button.h"
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/Label.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Label.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,12 @@
 // Opening the game screen on a shipped night: the scene built, the night parsed and
 // validated, the story session started, the hum and chimes synthesized, the first node
 // rendered and the first frame drawn, as after pressing continue in the menu.
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "UI/GameScene.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <filesystem>
 
 using namespace Quietwick;
@@ -16,11 +15,11 @@ namespace {
 
 void BM_OpenGameScreen(benchmark::State& state) {
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "quietwick-bench-game";
-    setenv("QUIETWICK_DATA_DIR", data.c_str(), 1);
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
     for (auto _ : state) {
-        Engine::RuntimeOptions options = Engine::Headless::HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = {QUIETWICK_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
+        options.dataDirectory = data.string();
         Engine::Headless::HeadlessHost host(options);
         UI::RegisterGameScene(host.Engine());
         if (!host.Start(Core::SceneNames::Game)) {

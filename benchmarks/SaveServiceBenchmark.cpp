@@ -2,6 +2,7 @@
 // Each repetition times one call, so the aggregates are the median and the 99th
 // percentile over 1,000 calls:
 //   build/release/benchmarks/QuietwickSaveServiceBenchmark
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Systems/SaveService.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ double Percentile99(const std::vector<double>& values) {
 }
 
 void BM_DurableSave(benchmark::State& state) {
-    SaveService service(SaveDirectory());
+    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
     GameState game = LateGameState();
     for (auto _ : state) {
         game.money = (game.money + 1) % 10000; // a different state every time
@@ -84,7 +85,7 @@ BENCHMARK(BM_DurableSave)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
-    SaveService service(SaveDirectory());
+    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
     GameState game = LateGameState();
     if (!service.Save(&game).Success())
         state.SkipWithError("setup save failed");

@@ -1,6 +1,6 @@
 // Font opening, layout and rendering of a full portrait screen of Chinese text.
+#include "Engine/Backends/Fontconfig/FontLocator.h"
 #include "Engine/Text/Font.h"
-#include "Engine/Text/FontLocator.h"
 #include "Engine/Text/TextBlock.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // The renderer's costs on the demo screen with the real Chinese face, at the default window
 // size (540 x 960): a frame while a label reveals text, an unchanged frame, a full screen of
 // text.
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/SoftwareRenderer.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Render/SoftwareRenderer.h"
 #include "WidgetDemoScene.h"
 
 #include <benchmark/benchmark.h>

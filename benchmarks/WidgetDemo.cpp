@@ -4,8 +4,7 @@
 //                       [--reveal] [--full-text] [--seconds S]
 // --reveal keeps a typewriter reveal running on the dialogue; --full-text fills the screen
 // with text; --seconds ends the run after S seconds of frames.
-#include "Engine/Headless/HeadlessPlatform.h"
-#include "Engine/Sdl/SdlHost.h"
+#include "Engine/Backends/Sdl/SdlHost.h"
 #include "WidgetDemoScene.h"
 
 #include <cstdio>
@@ -44,9 +43,7 @@ int main(int argc, char** argv) {
         }
     }
     options.audio = false;
-    Headless::HeadlessPreferences preferences;
-    RuntimeOptions runtimeOptions;
-    Sdl::SdlHost host(options, preferences, runtimeOptions);
+    Sdl::SdlHost host(options); // no data directory: preferences in memory, no files written
     host.Engine().RegisterScene("Demo",
                                 [&](Scene& scene) { Demo::BuildDemo(scene, reveal, fullText, seconds); });
     return host.Run("Demo");

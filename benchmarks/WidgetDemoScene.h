@@ -2,13 +2,13 @@
 
 // The widget demo screen: every widget, Chinese text, the night palette. Shared by the demo
 // program and the widget benchmarks.
-#include "Engine/Button.h"
-#include "Engine/Image.h"
-#include "Engine/Label.h"
-#include "Engine/RectTransform.h"
-#include "Engine/Runtime.h"
-#include "Engine/Slider.h"
-#include "Engine/VerticalLayout.h"
+#include "Engine/Scene/Runtime.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Image.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/RectTransform.h"
+#include "Engine/Widgets/Slider.h"
+#include "Engine/Widgets/VerticalLayout.h"
 
 #include <string>
 #include <string_view>

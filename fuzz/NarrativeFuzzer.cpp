@@ -1,6 +1,6 @@
 // Story files come from outside the program: reading, validating and playing any
 // byte string must neither crash nor hang.
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 

@@ -1,12 +1,12 @@
 #include "ArchiveIds.h"
 
-#include "UI/ArchiveCatalog.h"
+#include "Systems/ArchiveCatalog.h"
 
 #include <algorithm>
 
 namespace Quietwick::Tools::ArchiveIds {
 
-namespace Catalog = UI::ArchiveCatalog;
+namespace Catalog = Systems::ArchiveCatalog;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "StateSpace.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"

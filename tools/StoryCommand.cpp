@@ -1,7 +1,7 @@
 #include "StoryCommand.h"
 
 #include "ArchiveIds.h"
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"

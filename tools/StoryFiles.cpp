@@ -1,7 +1,8 @@
 #include "StoryFiles.h"
 
+#include "Engine/Backends/Posix/PosixFileSystem.h"
+#include "Engine/Platform/FileSystem.h"
 #include "Engine/Storage/FileOperations.h"
-#include "Engine/Storage/FileSystem.h"
 #include "Systems/SaveFileFormat.h"
 #include "Systems/SaveService.h"
 

@@ -1,6 +1,6 @@
 #include "StoryGraph.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 #include <cerrno>
 #include <cstdio>

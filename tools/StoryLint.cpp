@@ -1,7 +1,7 @@
 #include "StoryLint.h"
 
 #include "ArchiveIds.h"
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"

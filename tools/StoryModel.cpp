@@ -1,6 +1,6 @@
 #include "StoryModel.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeSession.h"

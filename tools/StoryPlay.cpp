@@ -1,6 +1,6 @@
 #include "StoryPlay.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryFiles.h"

@@ -1,7 +1,7 @@
 #include "StoryTargets.h"
 
 #include "ArchiveIds.h"
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "StateSpace.h"
 #include "StoryModel.h"
 

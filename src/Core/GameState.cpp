@@ -1,6 +1,6 @@
 #include "Core/GameState.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Core/IdList.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 #include <algorithm>
 #include <functional>

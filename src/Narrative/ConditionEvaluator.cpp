@@ -1,6 +1,6 @@
 #include "Narrative/ConditionEvaluator.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/NormalizedText.h"
 
 #include <algorithm>

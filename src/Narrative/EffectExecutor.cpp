@@ -1,6 +1,6 @@
 #include "Narrative/EffectExecutor.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/NormalizedText.h"
 

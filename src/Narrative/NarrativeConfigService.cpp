@@ -1,7 +1,7 @@
 #include "Narrative/NarrativeConfigService.h"
 
-#include "Core/JsonDocument.h"
-#include "Core/Text.h"
+#include "Base/JsonDocument.h"
+#include "Base/Text.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>

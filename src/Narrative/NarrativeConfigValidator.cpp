@@ -1,6 +1,6 @@
 #include "Narrative/NarrativeConfigValidator.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/NarrativeSession.h"
 
 #include <unordered_set>

@@ -1,6 +1,6 @@
 #include "Narrative/NarrativeData.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 namespace Quietwick::Narrative {
 

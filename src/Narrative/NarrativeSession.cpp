@@ -1,7 +1,7 @@
 #include "Narrative/NarrativeSession.h"
 
-#include "Core/ArgumentError.h"
-#include "Core/Text.h"
+#include "Base/ArgumentError.h"
+#include "Base/Text.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 

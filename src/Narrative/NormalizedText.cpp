@@ -1,6 +1,6 @@
 #include "Narrative/NormalizedText.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Systems/ChapterReplayService.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 namespace Quietwick::Systems {
 

@@ -1,6 +1,6 @@
 #include "Systems/DialogueVoiceProfileCatalog.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "Systems/EndOfNightService.h"
 
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Systems/ChapterReplayService.h"
 
 #include <algorithm>

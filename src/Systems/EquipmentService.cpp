@@ -1,6 +1,6 @@
 #include "Systems/EquipmentService.h"
 
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
 #include "Systems/SubtractiveRandom.h"
 
 #include <algorithm>

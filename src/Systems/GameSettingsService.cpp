@@ -1,6 +1,6 @@
 #include "Systems/GameSettingsService.h"
 
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
 
 namespace Quietwick::Systems {
 

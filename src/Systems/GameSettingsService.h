@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Engine/AudioListener.h"
-#include "Engine/Haptics.h"
-#include "Engine/Preferences.h"
+#include "Engine/Platform/AudioListener.h"
+#include "Engine/Platform/Haptics.h"
+#include "Engine/Platform/Preferences.h"
 #include "Systems/GameSettingsData.h"
 
 namespace Quietwick::Systems {

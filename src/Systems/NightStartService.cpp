@@ -1,20 +1,17 @@
 #include "Systems/NightStartService.h"
 
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
+#include "Systems/NightStartTexts.h"
 
 namespace Quietwick::Systems {
 
 using Narrative::NarrativeSession;
 
-std::string NightStartService::NightOutOfRange(std::int32_t night) {
-    return "存档夜晚 " + std::to_string(night) + " 超出已配置范围。";
-}
-
 std::optional<std::size_t> NightStartService::TryFindNight(const Core::GameState& state,
                                                            std::size_t nightCount, std::string& error) {
     error.clear();
     if (state.currentNight < 1 || static_cast<std::size_t>(state.currentNight) > nightCount) {
-        error = NightOutOfRange(state.currentNight);
+        error = NightStartTexts::NightOutOfRange(state.currentNight);
         return std::nullopt;
     }
     return static_cast<std::size_t>(state.currentNight) - 1;
@@ -28,7 +25,7 @@ std::optional<NarrativeSession> Start(const Source& source, Core::GameState& sta
     try {
         return std::optional<NarrativeSession>(std::in_place, source, &state);
     } catch (const Core::ArgumentError& failure) {
-        error = NightStartService::SessionStartFailure + std::string(failure.what());
+        error = NightStartTexts::SessionStartFailure + std::string(failure.what());
         return std::nullopt;
     }
 }

@@ -14,12 +14,9 @@ namespace Quietwick::Systems {
 
 // Starting the night a state stands on, as the game screen does when it opens: the night
 // must be one of the bound nights, and a story session enters the saved node or the
-// night's start node. Failures come back in the words a player would see.
+// night's start node. Failures come back in the words a player would see (NightStartTexts).
 class NightStartService {
 public:
-    static constexpr const char* SessionStartFailure = "剧情会话启动失败：";
-    static std::string NightOutOfRange(std::int32_t night);
-
     // The position of the state's night among nightCount bound nights; none, with
     // NightOutOfRange, when there is no such night.
     static std::optional<std::size_t> TryFindNight(const Core::GameState& state, std::size_t nightCount,

@@ -1,6 +1,6 @@
 #include "Systems/SaveFileFormat.h"
 
-#include "Core/JsonDocument.h"
+#include "Base/JsonDocument.h"
 
 #include <cstdint>
 #include <limits>

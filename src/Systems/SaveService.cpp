@@ -1,8 +1,7 @@
 #include "Systems/SaveService.h"
 
-#include "Core/ArgumentError.h"
-#include "Core/Text.h"
-#include "Engine/Storage/DataDirectory.h"
+#include "Base/ArgumentError.h"
+#include "Base/Text.h"
 #include "Engine/Storage/FileOperations.h"
 #include "Systems/SaveFileFormat.h"
 
@@ -29,26 +28,16 @@ bool IsUnsupported(int error) {
 
 } // namespace
 
-SaveService::SaveService() : _fileSystem(std::make_shared<Engine::PosixFileSystem>()) {
-    if (auto directory = DefaultDirectory())
-        _directory = *directory;
+SaveService::SaveService(Engine::IStorage& storage) : _fileSystem(storage.FileSystem()) {
+    if (auto dataDirectory = storage.DataDirectory())
+        _directory = AbsolutePath((std::filesystem::path(*dataDirectory) / DirectoryName).string());
 }
-
-SaveService::SaveService(std::string_view directory)
-    : SaveService(directory, std::make_shared<Engine::PosixFileSystem>()) {}
 
 SaveService::SaveService(std::string_view directory, std::shared_ptr<Engine::IFileSystem> fileSystem)
     : _fileSystem(std::move(fileSystem)) {
     if (Core::Text::IsBlank(directory))
         throw Core::ArgumentError("存档目录不能为空。", "directory");
     _directory = AbsolutePath(directory);
-}
-
-std::optional<std::string> SaveService::DefaultDirectory() {
-    auto dataDirectory = Engine::DataDirectory();
-    if (!dataDirectory)
-        return std::nullopt;
-    return (*dataDirectory / DirectoryName).string();
 }
 
 std::string SaveService::Join(const char* name) const {

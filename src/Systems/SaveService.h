@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Core/GameState.h"
-#include "Engine/Storage/FileSystem.h"
+#include "Engine/Platform/FileSystem.h"
+#include "Engine/Platform/Storage.h"
 
 #include <memory>
 #include <optional>
@@ -67,15 +68,11 @@ public:
     // Larger files are refused unread; a real save is a few kilobytes.
     static constexpr std::size_t MaxFileBytes = 4 << 20;
 
-    // The data directory joined with "SaveData". Without a data directory (no home)
-    // every Save fails and every Load finds nothing.
-    SaveService();
+    // The platform's data directory joined with "SaveData", over its file system. Without a
+    // data directory every Save fails and every Load finds nothing.
+    explicit SaveService(Engine::IStorage& storage);
     // A blank directory throws Core::ArgumentError ("directory"). Creates nothing on disk.
-    explicit SaveService(std::string_view directory);
     SaveService(std::string_view directory, std::shared_ptr<Engine::IFileSystem> fileSystem);
-
-    // The data directory joined with "SaveData"; none without a data directory.
-    static std::optional<std::string> DefaultDirectory();
 
     const std::string& Directory() const { return _directory; }
     std::string SavePath() const { return Join(SaveFileName); }

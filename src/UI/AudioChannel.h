@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/GameObject.h"
+#include "Engine/Scene/GameObject.h"
 
 #include <memory>
 #include <optional>

@@ -1,21 +1,21 @@
 #include "UI/GameScene.h"
 
-#include "Core/SceneNames.h"
-#include "Engine/Button.h"
-#include "Engine/Image.h"
-#include "Engine/Label.h"
-#include "Engine/RectTransform.h"
-#include "Engine/Runtime.h"
-#include "Engine/Scene.h"
-#include "Engine/VerticalLayout.h"
+#include "Engine/Scene/Runtime.h"
+#include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Image.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/RectTransform.h"
+#include "Engine/Widgets/VerticalLayout.h"
+#include "Launch/SceneNames.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <string_view>
 
 namespace Quietwick::UI {
 
@@ -109,16 +109,14 @@ GameObject& OverlayCard(GameObject& canvas, std::string name, const Box& card, G
 
 std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::string& folder) {
     std::vector<std::string> ids;
-    for (const std::filesystem::path& root : runtime.Assets().Roots()) {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(root / folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const std::filesystem::path& path = it->path();
-            const std::string extension = path.extension().string();
-            if (it->is_regular_file(error) &&
-                (extension == ".png" || extension == ".jpg" || extension == ".jpeg")) {
-                ids.push_back(path.stem().string());
-            }
+    for (const std::string& name : runtime.Assets().List(folder)) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+            ids.push_back(name.substr(0, dot));
         }
     }
     std::sort(ids.begin(), ids.end());
@@ -255,6 +253,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.settlementContinueButton = settlementNext;
     screen.pausePanel = pausePanel;
     screen.quitConfirmationPanel = quitPanel;
+    screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
     GameScreenController* controller = &screen;
     next.AddClickHandler([controller] { controller->Advance(); });

@@ -1,16 +1,16 @@
 #include "UI/GameScreenController.h"
 
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Core/Text.h"
-#include "Engine/Runtime.h"
+#include "Base/Text.h"
+#include "Engine/Scene/Runtime.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
-#include "UI/GameScreenTexts.h"
+#include "Systems/NightStartTexts.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/TypewriterText.h"
 
@@ -60,7 +60,6 @@ void GameScreenController::Awake() {
 }
 
 void GameScreenController::InitializeSession() {
-    _saveService = std::make_unique<Systems::SaveService>();
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
 
@@ -70,7 +69,7 @@ void GameScreenController::InitializeSession() {
     }
     const std::int32_t night = _state->currentNight;
     if (night < 1 || static_cast<std::size_t>(night) > narrativeNights.size()) {
-        ShowError(GameScreenTexts::NightOutOfRange(night));
+        ShowError(Systems::NightStartTexts::NightOutOfRange(night));
         return;
     }
     const std::shared_ptr<const Engine::TextAsset>& file =
@@ -91,7 +90,7 @@ void GameScreenController::InitializeSession() {
         _session =
             std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
     } catch (const std::exception& failure) {
-        ShowError(GameScreenTexts::SessionStartFailure + std::string(failure.what()));
+        ShowError(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
         return;
     }
     SaveCheckpoint();
@@ -99,8 +98,9 @@ void GameScreenController::InitializeSession() {
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
-    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && _saveService->HasAnySave()) {
-        Systems::SaveLoadResult loaded = _saveService->Load();
+    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
+        saveService->HasAnySave()) {
+        Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
@@ -132,8 +132,8 @@ void GameScreenController::RenderCurrentNode() {
     const Core::GameState& state = _session->State();
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
-    // The design treats the speaker, stats and (without a typewriter) dialogue labels as
-    // required; a scene that lacks one still plays, it only loses that line.
+    // A scene without the speaker, stats or dialogue label still plays the story; it only
+    // loses that line, so a half-built scene can be tried out.
     if (speakerText) {
         speakerText->SetText(Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录")
                                                                : std::string_view(node.speaker));
@@ -371,10 +371,10 @@ void GameScreenController::ReturnToMenu() {
 
 void GameScreenController::SaveCheckpoint() {
     Core::GameState* state = CurrentState();
-    if (state == nullptr || !_saveService) {
+    if (state == nullptr || !saveService) {
         return;
     }
-    const Systems::SaveOperationResult result = _saveService->Save(state);
+    const Systems::SaveOperationResult result = saveService->Save(state);
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
     }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Core/GameState.h"
-#include "Engine/AssetLoader.h"
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Audio/AudioClip.h"
-#include "Engine/Button.h"
-#include "Engine/Component.h"
-#include "Engine/GameObject.h"
-#include "Engine/Image.h"
-#include "Engine/Label.h"
-#include "Engine/Ref.h"
+#include "Engine/Scene/Component.h"
+#include "Engine/Scene/GameObject.h"
+#include "Engine/Scene/Ref.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Image.h"
+#include "Engine/Widgets/Label.h"
 #include "Narrative/NarrativeData.h"
 #include "Narrative/NarrativeSession.h"
 #include "Systems/SaveService.h"
@@ -63,6 +63,8 @@ public:
     Engine::Ref<Engine::Button> settlementContinueButton;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
+    // The save slot the run is continued from and saved to; unbound, nothing is saved.
+    std::shared_ptr<Systems::SaveService> saveService;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
@@ -117,7 +119,6 @@ private:
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
     std::unique_ptr<Narrative::NarrativeSession> _session;
-    std::unique_ptr<Systems::SaveService> _saveService;
     std::unique_ptr<Core::GameState> _state; // shared with the session by reference
     bool _isTerminal{false};
     bool _settlementVisible{false};

@@ -1,14 +1,13 @@
 #include "UI/MainMenuController.h"
 
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Core/Text.h"
-#include "Engine/Runtime.h"
+#include "Base/Text.h"
+#include "Engine/Scene/Runtime.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
-#include "Systems/SaveService.h"
-#include "UI/ArchiveCatalog.h"
 
 namespace Quietwick::UI {
 
@@ -27,14 +26,13 @@ std::string ReplaceFirst(std::string_view format, std::string_view token, std::s
 } // namespace
 
 void MainMenuController::Start() {
-    const Systems::SaveService saveService;
-    const bool hasSave = saveService.HasAnySave();
+    const bool hasSave = saveService && saveService->HasAnySave();
     if (continueButton) {
         continueButton->SetInteractable(hasSave);
     }
     bool completed = false;
     if (hasSave) {
-        const Systems::SaveLoadResult loaded = saveService.Load();
+        const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
             completed = loaded.Data()->HasFlag(GameCompleteFlag);
         }
@@ -79,7 +77,10 @@ void MainMenuController::DismissTutorial() {
 }
 
 void MainMenuController::OpenChapterSelection() {
-    const Systems::SaveLoadResult loaded = Systems::SaveService().Load();
+    if (!saveService) {
+        return;
+    }
+    const Systems::SaveLoadResult loaded = saveService->Load();
     if (!loaded.Success() || !loaded.Data()->HasFlag(GameCompleteFlag) || !chapterPanel || !chapterRoot ||
         !chapterButtonTemplate) {
         return;
@@ -120,8 +121,10 @@ void MainMenuController::CloseChapterSelection() {
 
 void MainMenuController::SelectChapter(std::int32_t night) {
     std::string error;
-    if (_archiveState && Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
-        const Systems::SaveOperationResult saved = Systems::SaveService().Save(&*_archiveState);
+    // A state to replay from was loaded through the save service, so both are there or neither.
+    if (_archiveState && saveService &&
+        Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
+        const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
         if (saved.Success()) {
             Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
             FindBootstrap().LoadScene(Core::SceneNames::Game);
@@ -232,13 +235,12 @@ void MainMenuController::OpenArchive() {
         return;
     }
     SetPanelActive(archivePanel, true);
-    const Systems::SaveService saveService;
-    if (!saveService.HasAnySave()) {
+    if (!saveService || !saveService->HasAnySave()) {
         _archiveState.reset();
         archiveContent->SetText("尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
         return;
     }
-    const Systems::SaveLoadResult loaded = saveService.Load();
+    const Systems::SaveLoadResult loaded = saveService->Load();
     if (loaded.Success()) {
         _archiveState = *loaded.Data();
         ShowArchiveGuests();
@@ -253,7 +255,7 @@ void MainMenuController::ShowArchiveGuests() {
         return;
     }
     std::string text = "核心顾客\n\n";
-    for (const ArchiveCatalog::Guest& guest : ArchiveCatalog::Guests) {
+    for (const Systems::ArchiveCatalog::Guest& guest : Systems::ArchiveCatalog::Guests) {
         text += ReplaceFirst(guest.heading, "{0}", std::to_string(_archiveState->GetRelation(guest.id)));
         text += guest.description;
     }
@@ -280,11 +282,12 @@ void MainMenuController::ShowArchiveEndings() {
         return;
     }
     std::string text = "结局图鉴\n\n";
-    for (std::size_t i = 0; i < ArchiveCatalog::Endings.size(); ++i) {
+    for (std::size_t i = 0; i < Systems::ArchiveCatalog::Endings.size(); ++i) {
         if (i > 0) {
             text += "\n\n";
         }
-        text += GetEndingLine(ArchiveCatalog::Endings[i].id, ArchiveCatalog::Endings[i].title);
+        text +=
+            GetEndingLine(Systems::ArchiveCatalog::Endings[i].id, Systems::ArchiveCatalog::Endings[i].title);
     }
     archiveContent->SetText(text);
 }
@@ -301,22 +304,11 @@ void MainMenuController::CloseArchive() {
 }
 
 std::string MainMenuController::GetNightTitle(std::int32_t night) {
-    switch (night) {
-    case 1:
-        return "第 1 夜：不下雨的雨衣";
-    case 2:
-        return "第 2 夜：重复购买的人";
-    case 3:
-        return "第 3 夜：无人认领的储物柜";
-    case 4:
-        return "第 4 夜：店长的电话";
-    default:
-        return "第 5 夜：最后一班客人";
-    }
+    return std::string(Systems::ArchiveCatalog::NightTitle(night));
 }
 
 std::string MainMenuController::GetClueName(std::string_view clueId) {
-    const ArchiveCatalog::Clue* clue = ArchiveCatalog::FindClue(clueId);
+    const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(clueId);
     return std::string(clue != nullptr ? clue->name : clueId);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "Core/GameState.h"
-#include "Engine/Button.h"
-#include "Engine/GameObject.h"
-#include "Engine/Label.h"
-#include "Engine/Slider.h"
+#include "Engine/Scene/GameObject.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/Slider.h"
 #include "Systems/GameSettingsData.h"
+#include "Systems/SaveService.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,8 @@ public:
     Engine::Ref<Engine::Label> vibrationLabel;
     Engine::Ref<Engine::Label> largeTextLabel;
     Engine::Ref<Engine::GameObject> policyPanel;
+    // The save slot it reads (and writes for a chapter replay); unbound, there is no save.
+    std::shared_ptr<Systems::SaveService> saveService;
 
     void ContinueGame();
     void StartNewGame();

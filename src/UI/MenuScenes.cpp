@@ -1,18 +1,19 @@
 #include "UI/MenuScenes.h"
 
-#include "Core/SceneNames.h"
-#include "Engine/Button.h"
-#include "Engine/Image.h"
-#include "Engine/Label.h"
-#include "Engine/RectTransform.h"
-#include "Engine/Runtime.h"
-#include "Engine/Scene.h"
-#include "Engine/Slider.h"
-#include "Engine/VerticalLayout.h"
+#include "Engine/Scene/Runtime.h"
+#include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Image.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/RectTransform.h"
+#include "Engine/Widgets/Slider.h"
+#include "Engine/Widgets/VerticalLayout.h"
+#include "Launch/SceneNames.h"
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Quietwick::UI {
@@ -360,6 +361,7 @@ void BuildBootstrapScene(Engine::Scene& scene) {
 void BuildMainMenuScene(Engine::Scene& scene) {
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
+    menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
     const Engine::Ref<MainMenuController> ref(menu);
 
     GameObject& safeArea = canvas.CreateChild("SafeArea");

@@ -1,6 +1,6 @@
 #include "UI/PrototypeAudioController.h"
 
-#include "Engine/Runtime.h"
+#include "Engine/Scene/Runtime.h"
 #include "Systems/DialogueVoiceProfileCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SubtractiveRandom.h"
@@ -38,15 +38,11 @@ int RoundHalfToEven(float value) {
     return result;
 }
 
-Engine::AudioMixer* MixerOf(Engine::Runtime& runtime) {
-    return dynamic_cast<Engine::AudioMixer*>(&runtime.AudioListener());
-}
-
 } // namespace
 
 void PrototypeAudioController::Awake() {
     const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    Engine::AudioMixer* mixer = MixerOf(Engine());
+    Engine::AudioMixer* mixer = Engine().Mixer();
 
     _ambience = CreateAmbience();
     if (mixer != nullptr) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Audio/AudioClip.h"
-#include "Engine/GameObject.h"
+#include "Engine/Scene/GameObject.h"
 #include "UI/AudioChannel.h"
 
 #include <string_view>
@@ -12,8 +12,8 @@ namespace Quietwick::UI {
 // chimes played as overlapping one-shots, and the dialogue voice channel (a child object
 // "Dialogue Voice Channel" with its own low-pass filter) tuned per speaker and text speed.
 //
-// Sources come from the engine's audio listener when it is the mixer; on a platform without
-// one every playback is a no-op, while the clips are still synthesized.
+// Sources play on the platform's mixer; on a platform without one every playback is a
+// no-op, while the clips are still synthesized.
 class PrototypeAudioController : public Engine::ComponentOf<PrototypeAudioController> {
 public:
     static constexpr int SampleRate = 22050;

@@ -1,6 +1,6 @@
 #include "UI/SafeAreaFitter.h"
 
-#include "Engine/Runtime.h"
+#include "Engine/Scene/Runtime.h"
 
 namespace Quietwick::UI {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/Geometry.h"
-#include "Engine/RectTransform.h"
+#include "Engine/Platform/Geometry.h"
+#include "Engine/Widgets/RectTransform.h"
 
 namespace Quietwick::UI {
 

@@ -1,6 +1,6 @@
 #include "UI/TypewriterText.h"
 
-#include "Engine/Runtime.h"
+#include "Engine/Scene/Runtime.h"
 #include "Systems/GameSettingsService.h"
 #include "UI/PrototypeAudioController.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Engine/Audio/AudioClip.h"
-#include "Engine/Label.h"
-#include "Engine/Ref.h"
-#include "Engine/Routine.h"
+#include "Engine/Scene/Ref.h"
+#include "Engine/Scene/Routine.h"
+#include "Engine/Widgets/Label.h"
 
 #include <string_view>
 

@@ -1,5 +1,5 @@
+#include "Base/Text.h"
 #include "Core/IdList.h"
-#include "Core/Text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

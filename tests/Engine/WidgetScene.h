@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/RectTransform.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/RectTransform.h"
 #include "Text/FixedGlyphs.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Core/Text.h"
+#include "Base/Text.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "NarrativeTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
 #include "Narrative/NarrativeSession.h"
 #include "NarrativeTestSupport.h"
 

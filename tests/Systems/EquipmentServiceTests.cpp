@@ -1,4 +1,4 @@
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
 #include "Systems/EquipmentService.h"
 
 #include <gtest/gtest.h>

@@ -1,46 +1,19 @@
 #pragma once
 
-#include "Engine/AudioListener.h"
-#include "Engine/Haptics.h"
-#include "Engine/Preferences.h"
+#include "Engine/Platform/AudioListener.h"
+#include "Engine/Platform/Haptics.h"
+#include "Engine/Platform/Storage.h"
+#include "Engine/Storage/MemoryPreferences.h"
 
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace Quietwick::Systems {
 
-// Preferences in memory that count flushes and remember what was flushed.
-class MemoryPreferences final : public Engine::IPreferences {
-public:
-    bool HasKey(std::string_view key) const override { return values.count(std::string(key)) != 0; }
-    int GetInt(std::string_view key, int defaultValue) const override {
-        auto found = values.find(std::string(key));
-        return found != values.end() && std::holds_alternative<int>(found->second)
-                   ? std::get<int>(found->second)
-                   : defaultValue;
-    }
-    float GetFloat(std::string_view key, float defaultValue) const override {
-        auto found = values.find(std::string(key));
-        return found != values.end() && std::holds_alternative<float>(found->second)
-                   ? std::get<float>(found->second)
-                   : defaultValue;
-    }
-    void SetInt(std::string_view key, int value) override { values[std::string(key)] = value; }
-    void SetFloat(std::string_view key, float value) override { values[std::string(key)] = value; }
-    void DeleteKey(std::string_view key) override { values.erase(std::string(key)); }
-    bool Flush() override {
-        flushed = values;
-        ++flushCount;
-        return true;
-    }
-
-    std::map<std::string, std::variant<int, float>> values;
-    std::map<std::string, std::variant<int, float>> flushed;
-    int flushCount{0};
-};
+// The one in-memory preferences store of the engine serves these tests too.
+using Engine::MemoryPreferences;
 
 class RecordingListener final : public Engine::IAudioListener {
 public:
@@ -52,6 +25,18 @@ public:
 
     float volume{-1.0f};
     std::vector<float> history;
+};
+
+// A data directory (or none) over a given file system.
+class FakeStorage final : public Engine::IStorage {
+public:
+    FakeStorage(std::optional<std::string> directory, std::shared_ptr<Engine::IFileSystem> fileSystem)
+        : directory(std::move(directory)), fileSystem(std::move(fileSystem)) {}
+    std::optional<std::string> DataDirectory() const override { return directory; }
+    std::shared_ptr<Engine::IFileSystem> FileSystem() override { return fileSystem; }
+
+    std::optional<std::string> directory;
+    std::shared_ptr<Engine::IFileSystem> fileSystem;
 };
 
 class FakeHaptics final : public Engine::IHaptics {

@@ -1,4 +1,5 @@
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
+#include "DiskFileSystem.h"
 #include "Engine/Storage/FilePreferences.h"
 #include "FakePlatform.h"
 #include "Systems/GameSettingsService.h"
@@ -45,7 +46,7 @@ TEST(GameSettingsServiceTests, StoredValuesAreClampedAndReadAsBooleans) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         MemoryPreferences preferences;
-        preferences.values[c.key] = c.stored;
+        preferences.Set(c.key, c.stored);
         EXPECT_EQ(Service::Load(preferences), c.expected);
     }
 }
@@ -64,13 +65,13 @@ TEST(GameSettingsServiceTests, SaveNormalisesWritesEveryKeyFlushesAndApplies) {
 
     EXPECT_EQ(data.textSpeed, 2);
     EXPECT_EQ(data.ambienceVolume, 1.0f);
-    EXPECT_EQ(preferences.flushCount, 1);
-    const std::map<std::string, std::variant<int, float>> expected = {
+    EXPECT_EQ(preferences.FlushCount(), 1);
+    const MemoryPreferences::Values expected = {
         {Service::MasterVolumeKey, 0.25f}, {Service::AmbienceVolumeKey, 1.0f},
         {Service::EffectsVolumeKey, 0.5f}, {Service::TextSpeedKey, 2},
         {Service::VibrationKey, 0},        {Service::LargeTextKey, 1},
     };
-    EXPECT_EQ(preferences.flushed, expected);
+    EXPECT_EQ(preferences.Stored(), expected);
     EXPECT_EQ(listener.history, std::vector<float>{0.25f});
     EXPECT_EQ(Service::Load(preferences), data);
 }
@@ -84,8 +85,8 @@ TEST(GameSettingsServiceTests, SaveWithoutARecordIsAnArgumentError) {
     } catch (const Core::ArgumentMissingError& error) {
         EXPECT_EQ(error.ParamName(), "data");
     }
-    EXPECT_TRUE(preferences.values.empty());
-    EXPECT_EQ(preferences.flushCount, 0);
+    EXPECT_TRUE(preferences.Current().empty());
+    EXPECT_EQ(preferences.FlushCount(), 0);
     EXPECT_TRUE(listener.history.empty());
 }
 
@@ -95,7 +96,7 @@ TEST(GameSettingsServiceTests, ApplySetsTheListenerFromTheRecordOrTheStore) {
     Service::Apply(nullptr, preferences, listener);
     EXPECT_EQ(listener.volume, 1.0f);
 
-    preferences.values[Service::MasterVolumeKey] = 0.4f;
+    preferences.SetFloat(Service::MasterVolumeKey, 0.4f);
     Service::Apply(nullptr, preferences, listener);
     EXPECT_EQ(listener.volume, 0.4f);
 
@@ -111,7 +112,7 @@ TEST(GameSettingsServiceTests, VibratesOnlyOnMobileWithVibrationOn) {
         for (int stored : {1, 0, 5}) {
             SCOPED_TRACE(std::to_string(mobile) + " " + std::to_string(stored));
             MemoryPreferences preferences;
-            preferences.values[Service::VibrationKey] = stored;
+            preferences.SetInt(Service::VibrationKey, stored);
             FakeHaptics haptics(mobile);
             Service::VibrateIfEnabled(preferences, haptics);
             EXPECT_EQ(haptics.vibrations, mobile && stored != 0 ? 1 : 0);
@@ -131,10 +132,10 @@ TEST(GameSettingsServiceTests, SettingsSurviveARestartOfTheRealStore) {
     data.textSpeed = 0;
     data.largeText = true;
     {
-        Engine::FilePreferences preferences(dir / "preferences.json");
+        Engine::FilePreferences preferences(dir / "preferences.json", Engine::DiskFileSystem());
         Service::Save(&data, preferences, listener);
     }
-    Engine::FilePreferences restarted(dir / "preferences.json");
+    Engine::FilePreferences restarted(dir / "preferences.json", Engine::DiskFileSystem());
     EXPECT_EQ(Service::Load(restarted), data);
 }
 

@@ -1,6 +1,7 @@
 // A child process saves in a loop and is killed with SIGKILL at random moments; after
 // every kill the save must load, from the main file, as the last save the child reported
 // complete or the one it was writing.
+#include "DiskFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 
@@ -45,7 +46,7 @@ Core::GameState LateGameState() {
 }
 
 [[noreturn]] void SaveForever(const std::string& directory, int reportFd) {
-    SaveService service(directory);
+    SaveService service(directory, Engine::DiskFileSystem());
     auto loaded = service.Load();
     Core::GameState state = loaded.Success() ? *loaded.Data() : LateGameState();
     long step = loaded.Success() ? StepOf(state).value_or(0) + 1 : 0;
@@ -117,7 +118,7 @@ TEST(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSave) {
 
         SCOPED_TRACE("kill " + std::to_string(kills));
         const std::optional<long> lastComplete = reported ? reported : saved;
-        SaveService service(directory);
+        SaveService service(directory, Engine::DiskFileSystem());
         auto loaded = service.Load();
         if (!lastComplete) {
             // Killed during the very first save: nothing, or that save, completed unreported.

@@ -1,4 +1,6 @@
-#include "Core/ArgumentError.h"
+#include "Base/ArgumentError.h"
+#include "DiskFileSystem.h"
+#include "FakePlatform.h"
 #include "FaultInjectingFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
@@ -43,7 +45,7 @@ class SaveServiceTest : public ::testing::Test {
 protected:
     TemporaryDirectory root;
     std::string directory = root / "SaveData";
-    SaveService service{directory};
+    SaveService service{directory, Engine::DiskFileSystem()};
 
     std::string Main() const { return ReadAll(service.SavePath()); }
     std::string Backup() const { return ReadAll(service.BackupPath()); }
@@ -53,7 +55,7 @@ TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
     for (const char* blank : {"", "   ", "\u3000"}) {
         SCOPED_TRACE(blank);
         try {
-            SaveService service(blank);
+            SaveService service(blank, Engine::DiskFileSystem());
             FAIL() << "accepted a blank directory";
         } catch (const Core::ArgumentError& error) {
             EXPECT_EQ(error.Text(), "存档目录不能为空。");
@@ -61,7 +63,7 @@ TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
         }
     }
     TemporaryDirectory root;
-    SaveService service(root / "a/../SaveData");
+    SaveService service(root / "a/../SaveData", Engine::DiskFileSystem());
     EXPECT_EQ(service.Directory(), root / "SaveData");
     EXPECT_EQ(service.SavePath(), root / "SaveData/save.json");
     EXPECT_EQ(service.BackupPath(), root / "SaveData/save.backup.json");
@@ -71,15 +73,23 @@ TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
 
 TEST(SaveServiceConstruction, DefaultDirectoryFollowsTheDataDirectory) {
     TemporaryDirectory root;
-    const char* saved = std::getenv("QUIETWICK_DATA_DIR");
-    std::string restore = saved ? saved : "";
-    ::setenv("QUIETWICK_DATA_DIR", root.Path().c_str(), 1);
-    SaveService service;
-    if (saved)
-        ::setenv("QUIETWICK_DATA_DIR", restore.c_str(), 1);
-    else
-        ::unsetenv("QUIETWICK_DATA_DIR");
+    FakeStorage storage(root.Path(), Engine::DiskFileSystem());
+    SaveService service(storage);
     EXPECT_EQ(service.Directory(), root / "SaveData");
+}
+
+TEST(SaveServiceConstruction, WithoutADataDirectoryEverySaveFailsAndNothingLoads) {
+    auto files = std::make_shared<FaultInjectingFileSystem>();
+    FakeStorage storage(std::nullopt, files);
+    SaveService service(storage);
+    EXPECT_EQ(service.Directory(), "");
+    EXPECT_FALSE(service.HasAnySave());
+    GameState state = SampleState();
+    const SaveOperationResult saved = service.Save(&state);
+    EXPECT_FALSE(saved.Success());
+    EXPECT_NE(saved.Error().find("存档写入失败："), std::string::npos) << saved.Error();
+    EXPECT_FALSE(service.Load().Success());
+    EXPECT_TRUE(files->Calls().empty()) << "nowhere to look, so nothing is touched";
 }
 
 TEST_F(SaveServiceTest, WritesTheExactFormat) {
@@ -229,7 +239,7 @@ TEST_F(SaveServiceTest, ReadsByNameWithDefaultsMigrationAndNormalisation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        SaveService local(dir.Path());
+        SaveService local(dir.Path(), Engine::DiskFileSystem());
         WriteAll(local.SavePath(), c.text);
         auto loaded = local.Load();
         ASSERT_TRUE(loaded.Success()) << loaded.Error();
@@ -279,7 +289,7 @@ TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        SaveService local(dir.Path());
+        SaveService local(dir.Path(), Engine::DiskFileSystem());
         if (c.text == "<dir>")
             ::mkdir(local.SavePath().c_str(), 0755);
         else if (c.text == "<fifo>")
@@ -345,7 +355,7 @@ protected:
     struct Slot {
         explicit Slot(std::shared_ptr<FaultInjectingFileSystem> fs)
             : service(root / "SaveData", std::move(fs)) {
-            SaveService plain(root / "SaveData");
+            SaveService plain(root / "SaveData", Engine::DiskFileSystem());
             GameState older = StateWithMoney(1), old = StateWithMoney(2);
             EXPECT_TRUE(plain.Save(&older).Success());
             EXPECT_TRUE(plain.Save(&old).Success());
@@ -395,7 +405,7 @@ TEST_F(SaveServiceFaultTest, EveryFailingCallBeforeTheSwapLeavesBothFilesAsTheyW
             GameState state = StateWithMoney(3);
             auto result = slot->service.Save(&state);
             EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
-            auto loaded = SaveService(slot->service.Directory()).Load();
+            auto loaded = SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load();
             ASSERT_TRUE(loaded.Success());
             EXPECT_FALSE(loaded.LoadedFromBackup());
 
@@ -432,7 +442,7 @@ TEST_F(SaveServiceFaultTest, UnsupportedExchangeUsesTheFallback) {
         auto result = slot->service.Save(&state);
         ASSERT_TRUE(result.Success()) << result.Error();
         EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->mainBefore);
-        EXPECT_EQ(SaveService(slot->service.Directory()).Load().Data()->money, 3);
+        EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 3);
         EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
     }
 }
@@ -462,7 +472,7 @@ TEST_F(SaveServiceFaultTest, AFailingFallbackReportsAndLeavesAWholeMainFile) {
         EXPECT_FALSE(result.Success());
         EXPECT_EQ(result.Error().rfind("存档写入失败：", 0), 0u);
         EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
-        auto loaded = SaveService(slot->service.Directory()).Load();
+        auto loaded = SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load();
         ASSERT_TRUE(loaded.Success());
         EXPECT_FALSE(loaded.LoadedFromBackup()); // the main file is whole, old or new
     }
@@ -482,7 +492,7 @@ TEST_F(SaveServiceFaultTest, ACrashBetweenAnyTwoCallsLeavesTheOldOrTheNewSave) {
             (void)slot->service.Save(&state);
             fs->Reset();
 
-            SaveService after(slot->service.Directory());
+            SaveService after(slot->service.Directory(), Engine::DiskFileSystem());
             auto loaded = after.Load();
             ASSERT_TRUE(loaded.Success()) << loaded.Error();
             EXPECT_FALSE(loaded.LoadedFromBackup());

@@ -1,9 +1,10 @@
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/RectTransform.h"
-#include "Engine/Scene.h"
+#include "DiskFileSystem.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/RectTransform.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "SceneTestSupport.h"
 #include "Systems/SaveService.h"
 #include "UI/GameScene.h"
@@ -32,7 +33,6 @@ struct GameSceneTest : testing::Test {
                         (std::string("quietwick-scene-") + std::to_string(getpid()) + "-" +
                          testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDirectory);
-        setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
     }
     void TearDown() override {
         host.reset();
@@ -40,8 +40,9 @@ struct GameSceneTest : testing::Test {
     }
     void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content,
               Engine::RectF safeArea) {
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = std::move(roots);
+        options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Device().SetScreen(1080, 2400, safeArea);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
@@ -51,7 +52,8 @@ struct GameSceneTest : testing::Test {
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));
     }
     GameState Saved() const {
-        const auto loaded = Systems::SaveService((dataDirectory / "SaveData").string()).Load();
+        const auto loaded =
+            Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem()).Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Data().value_or(GameState{});
     }

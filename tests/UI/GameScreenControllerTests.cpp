@@ -1,9 +1,10 @@
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
+#include "DiskFileSystem.h"
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/Scene.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Scene/Scene.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
@@ -44,14 +45,15 @@ struct GameScreenTest : testing::Test {
                         (std::string("quietwick-ui-") + std::to_string(getpid()) + "-" +
                          info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(dataDirectory);
-        setenv("QUIETWICK_DATA_DIR", dataDirectory.c_str(), 1);
     }
     void TearDown() override {
         host.reset();
         std::filesystem::remove_all(dataDirectory);
     }
 
-    Systems::SaveService Saves() const { return Systems::SaveService((dataDirectory / "SaveData").string()); }
+    Systems::SaveService Saves() const {
+        return Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem());
+    }
     void WriteSave(GameState state) { ASSERT_TRUE(Saves().Save(&state).Success()); }
     GameState Saved() const {
         const auto loaded = Saves().Load();
@@ -61,10 +63,11 @@ struct GameScreenTest : testing::Test {
 
     void Open(GameLaunchMode mode, UI::GameSceneContent content = Fixtures()) {
         host.reset();
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
+        options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
-        host->Platform().UseAudioListener(mixer);
+        host->Platform().UseMixer(mixer);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
         host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
@@ -425,8 +428,9 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
     for (const bool large : {false, true}) {
         SCOPED_TRACE(large);
         host.reset();
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
+        options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());

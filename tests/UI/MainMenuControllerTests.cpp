@@ -1,11 +1,12 @@
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/Slider.h"
+#include "DiskFileSystem.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/Slider.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/ArchiveCatalog.h"
 #include "UI/MainMenuController.h"
 #include "UI/MenuScenes.h"
 
@@ -18,6 +19,7 @@ using namespace Quietwick;
 using Core::GameLaunchContext;
 using Core::GameLaunchMode;
 using Core::GameState;
+using Engine::DiskFileSystem;
 using Engine::LogLevel;
 using Engine::Headless::HeadlessHost;
 using Systems::GameSettingsService;
@@ -45,17 +47,18 @@ struct MenuHarness {
     std::string saveDirectory = data / SaveService::DirectoryName;
 
     MenuHarness() {
-        setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
+        host.Platform().UseDataDirectory(data.Path());
         GameLaunchContext::SetMode(GameLaunchMode::NewGame);
         Core::GameBootstrap::InstallStartupHook(host.Engine());
         UI::RegisterMenuScenes(host.Engine());
         host.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     }
-    ~MenuHarness() { unsetenv("QUIETWICK_DATA_DIR"); }
 
-    void Save(GameState state) { ASSERT_TRUE(SaveService(saveDirectory).Save(&state).Success()); }
+    void Save(GameState state) {
+        ASSERT_TRUE(SaveService(saveDirectory, DiskFileSystem()).Save(&state).Success());
+    }
     GameState Saved() const {
-        const auto loaded = SaveService(saveDirectory).Load();
+        const auto loaded = SaveService(saveDirectory, DiskFileSystem()).Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Success() ? *loaded.Data() : GameState{};
     }
@@ -149,7 +152,7 @@ TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
 
 TEST_F(MenuTest, AMenuOpenedWithoutTheLauncherCreatesOne) {
     HeadlessHost bare; // no start-up hook
-    setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
+    bare.Platform().UseDataDirectory(data.Path());
     UI::RegisterMenuScenes(bare.Engine());
     bare.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     ASSERT_TRUE(bare.Start("MainMenu"));
@@ -291,17 +294,19 @@ TEST_F(MenuTest, PoliciesOpenAndClose) {
 
 TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
     Engine::TemporaryDirectory data;
-    setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
     HeadlessHost host;
     GameState completed = Completed();
-    ASSERT_TRUE(SaveService(data / SaveService::DirectoryName).Save(&completed).Success());
+    ASSERT_TRUE(SaveService(data / SaveService::DirectoryName, DiskFileSystem()).Save(&completed).Success());
     auto& menu = host.Engine().CreateObject("Menu").AddComponent<MainMenuController>();
+    // The save is there to be read; the panels and widgets are what is missing.
+    menu.saveService = std::make_shared<SaveService>(data / SaveService::DirectoryName, DiskFileSystem());
     host.StepFrame();
     menu.SelectChapter(2);
     EXPECT_TRUE(host.Logged(LogLevel::Error, "章节选择缺少存档状态。"));
     menu.OpenChapterSelection(); // no panel: nothing is loaded
     menu.SelectChapter(2);
-    EXPECT_EQ(SaveService(data / SaveService::DirectoryName).Load().Data()->currentNight, 5);
+    EXPECT_EQ(SaveService(data / SaveService::DirectoryName, DiskFileSystem()).Load().Data()->currentNight,
+              5);
     menu.DismissTutorial();
     menu.OpenSettings();
     menu.SetMasterVolume(0.5f);
@@ -318,7 +323,6 @@ TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
     menu.CloseArchive();
     menu.CloseChapterSelection();
     EXPECT_EQ(GameSettingsService::Load(host.Preferences()).masterVolume, 0.5f);
-    unsetenv("QUIETWICK_DATA_DIR");
 }
 
 TEST(NightTitles, OutOfRangeNightsReadAsTheLastNight) {
@@ -385,9 +389,9 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
 }
 
 TEST(ArchiveCatalog, ClueNamesByExactId) {
-    EXPECT_EQ(UI::ArchiveCatalog::Clues.size(), 38u);
+    EXPECT_EQ(Systems::ArchiveCatalog::Clues.size(), 38u);
     std::set<std::string_view> ids;
-    for (const auto& clue : UI::ArchiveCatalog::Clues) {
+    for (const auto& clue : Systems::ArchiveCatalog::Clues) {
         EXPECT_TRUE(ids.insert(clue.id).second) << clue.id;
         EXPECT_EQ(MainMenuController::GetClueName(clue.id), clue.name);
     }

@@ -1,5 +1,5 @@
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Systems/GameSettingsService.h"
 #include "UI/PrototypeAudioController.h"
 
@@ -22,7 +22,7 @@ struct AudioControllerTest : testing::Test {
     HeadlessHost host;
 
     PrototypeAudioController& Create() {
-        host.Platform().UseAudioListener(mixer);
+        host.Platform().UseMixer(mixer);
         auto& object = host.Engine().CreateObject("Audio");
         return object.AddComponent<PrototypeAudioController>();
     }

@@ -1,4 +1,4 @@
-#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
 #include "UI/SafeAreaFitter.h"
 
 #include <gtest/gtest.h>

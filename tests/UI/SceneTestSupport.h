@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/GameObject.h"
-#include "Engine/Headless/HeadlessHost.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Scene/GameObject.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/Headless/HeadlessHost.h"
-#include "Engine/Label.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/Label.h"
 #include "Systems/GameSettingsService.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/TypewriterText.h"
@@ -34,7 +34,7 @@ struct TypewriterTest : testing::Test {
     PrototypeAudioController* audio = nullptr;
 
     void SetUp() override {
-        host.Platform().UseAudioListener(mixer);
+        host.Platform().UseMixer(mixer);
         audio = &host.Engine().CreateObject("Audio").AddComponent<PrototypeAudioController>();
         auto& object = host.Engine().CreateObject("Dialogue");
         label = &object.AddComponent<Label>();

@@ -2,14 +2,15 @@
 // shipped nights, driven by pressing buttons and stepping frames. Quitting mid-night and
 // continuing, an ending, a chapter replay and the archive after it, checked against the
 // save file and the labels.
-#include "Core/GameBootstrap.h"
-#include "Core/GameLaunchContext.h"
-#include "Core/SceneNames.h"
-#include "Engine/Headless/HeadlessHost.h"
+#include "DiskFileSystem.h"
+#include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Launch/GameBootstrap.h"
+#include "Launch/GameLaunchContext.h"
+#include "Launch/SceneNames.h"
 #include "SceneTestSupport.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/ArchiveCatalog.h"
 #include "UI/GameScene.h"
 #include "UI/MenuScenes.h"
 
@@ -30,10 +31,10 @@ struct WholeGame : testing::Test {
     std::unique_ptr<HeadlessHost> host;
 
     void SetUp() override {
-        setenv("QUIETWICK_DATA_DIR", data.Path().c_str(), 1);
         Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
-        Engine::RuntimeOptions options = HeadlessHost::QuietOptions();
+        Engine::Headless::HeadlessOptions options;
         options.assetRoots = {QUIETWICK_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
+        options.dataDirectory = data.Path();
         host = std::make_unique<HeadlessHost>(options);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterMenuScenes(host->Engine());
@@ -41,10 +42,7 @@ struct WholeGame : testing::Test {
         ASSERT_TRUE(host->Start(Core::SceneNames::Bootstrap));
         StepUntilScene(Core::SceneNames::MainMenu);
     }
-    void TearDown() override {
-        host.reset();
-        unsetenv("QUIETWICK_DATA_DIR");
-    }
+    void TearDown() override { host.reset(); }
 
     std::string Scene() const { return host->Engine().ActiveScene().Name(); }
     void StepUntilScene(std::string_view name) {
@@ -54,7 +52,8 @@ struct WholeGame : testing::Test {
         host->StepFrame();
     }
     Core::GameState Saved() const {
-        const auto loaded = Systems::SaveService((data / Systems::SaveService::DirectoryName)).Load();
+        const auto loaded =
+            Systems::SaveService(data / Systems::SaveService::DirectoryName, Engine::DiskFileSystem()).Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
         return loaded.Data().value_or(Core::GameState{});
     }
@@ -152,7 +151,7 @@ TEST_F(WholeGame, QuitMidNightContinueToAnEndingReplayAChapterAndReadTheArchive)
     PressMenu("ArchiveButton");
     ASSERT_TRUE(host->Press(std::string(ArchiveCard) + "EndingsTab"));
     const std::string endings = host->LabelText(std::string(ArchiveCard) + "Content").value_or("");
-    for (const auto& ending : UI::ArchiveCatalog::Endings) {
+    for (const auto& ending : Systems::ArchiveCatalog::Endings) {
         const bool reached = ending.id == endingId;
         EXPECT_EQ(endings.find("◆ " + std::string(ending.title)) != std::string::npos, reached) << ending.id;
     }

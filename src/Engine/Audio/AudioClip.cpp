@@ -1,10 +1,10 @@
 #include "Engine/Audio/AudioClip.h"
 
-#include <SDL.h>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -14,10 +14,165 @@ namespace Quietwick::Engine {
 namespace {
 
 constexpr int MaximumSampleRate = 384000;
+constexpr std::uint16_t FormatPcm = 1;
+constexpr std::uint16_t FormatFloat = 3;
+constexpr std::uint16_t FormatExtensible = 0xFFFE;
 
 std::string FileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool HasTag(std::span<const std::byte> bytes, std::size_t at, const char* tag) {
+    return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, tag, 4) == 0;
+}
+
+std::uint32_t Little(std::span<const std::byte> bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | std::to_integer<std::uint32_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// One sample as a float in -1..1, scaled exactly as SDL converts each format, so clips sound
+// as they did when SDL read them.
+float Sample(std::span<const std::byte> bytes, std::size_t at, std::uint16_t format, int bits) {
+    if (format == FormatFloat) {
+        const std::uint32_t raw = Little(bytes, at, 4);
+        float value;
+        std::memcpy(&value, &raw, sizeof value);
+        return value;
+    }
+    switch (bits) {
+    case 8:
+        return static_cast<float>(std::to_integer<int>(bytes[at])) * (1.0f / 128.0f) - 1.0f;
+    case 16:
+        return static_cast<float>(static_cast<std::int16_t>(Little(bytes, at, 2))) * (1.0f / 32768.0f);
+    case 24: {
+        // Sign-extended from its top byte.
+        const auto value = static_cast<std::int32_t>(Little(bytes, at, 3) << 8) >> 8;
+        return static_cast<float>(value) * (1.0f / 8388607.0f);
+    }
+    default:
+        // The low byte is dropped, as SDL does.
+        return static_cast<float>(static_cast<std::int32_t>(Little(bytes, at, 4)) >> 8) * (1.0f / 8388607.0f);
+    }
+}
+
+// RIFF/WAVE: the "fmt " chunk, then the "data" chunk; other chunks are skipped. The RIFF size
+// is not trusted (writers that stream leave it wrong), and a data chunk cut short keeps its
+// whole frames.
+bool TryDecodeWav(std::span<const std::byte> bytes, const std::string& location, AudioClip& clip,
+                  std::string& error) {
+    auto fail = [&](const std::string& reason) {
+        error = "Cannot read WAV file " + location + ": " + reason;
+        return false;
+    };
+    if (!HasTag(bytes, 0, "RIFF") || !HasTag(bytes, 8, "WAVE"))
+        return fail("not a RIFF/WAVE file");
+    std::uint16_t format = 0;
+    int channels = 0;
+    std::uint32_t rate = 0;
+    int blockAlign = 0;
+    int bits = 0;
+    bool haveFormat = false;
+    std::size_t at = 12;
+    while (true) {
+        if (bytes.size() < at + 8)
+            return fail(haveFormat ? "no data chunk" : "no fmt chunk");
+        const std::size_t size = Little(bytes, at + 4, 4);
+        const std::size_t body = at + 8;
+        const std::size_t available = bytes.size() - body;
+        if (HasTag(bytes, at, "fmt ")) {
+            if (size < 16 || available < 16)
+                return fail("fmt chunk too short");
+            format = static_cast<std::uint16_t>(Little(bytes, body, 2));
+            channels = static_cast<int>(Little(bytes, body + 2, 2));
+            rate = Little(bytes, body + 4, 4);
+            blockAlign = static_cast<int>(Little(bytes, body + 12, 2));
+            bits = static_cast<int>(Little(bytes, body + 14, 2));
+            if (format == FormatExtensible) {
+                if (size < 40 || available < 40)
+                    return fail("extensible fmt chunk too short");
+                format = static_cast<std::uint16_t>(Little(bytes, body + 24, 2)); // the sub-format GUID
+            }
+            haveFormat = true;
+        } else if (HasTag(bytes, at, "data")) {
+            if (!haveFormat)
+                return fail("data chunk before the fmt chunk");
+            const bool pcm = format == FormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            const bool floats = format == FormatFloat && bits == 32;
+            if (!pcm && !floats)
+                return fail("unsupported encoding " + std::to_string(format) + " with " +
+                            std::to_string(bits) + " bits");
+            if (channels < 1 || channels > 255)
+                return fail("invalid channel count " + std::to_string(channels));
+            const int bytesPerSample = bits / 8;
+            if (blockAlign < channels * bytesPerSample)
+                return fail("invalid block alignment " + std::to_string(blockAlign));
+            if (rate < 1 || rate > static_cast<std::uint32_t>(MaximumSampleRate))
+                return fail("unusable sample rate " + std::to_string(rate));
+            const std::size_t frames = std::min(size, available) / static_cast<std::size_t>(blockAlign);
+            std::vector<float> samples(frames);
+            for (std::size_t frame = 0; frame < frames; ++frame) {
+                const std::size_t start = body + frame * static_cast<std::size_t>(blockAlign);
+                if (channels == 2) {
+                    samples[frame] =
+                        (Sample(bytes, start, format, bits) +
+                         Sample(bytes, start + static_cast<std::size_t>(bytesPerSample), format, bits)) *
+                        0.5f;
+                    continue;
+                }
+                float sum = 0;
+                for (int c = 0; c < channels; ++c)
+                    sum += Sample(bytes, start + static_cast<std::size_t>(c * bytesPerSample), format, bits);
+                samples[frame] = channels == 1 ? sum : sum / static_cast<float>(channels);
+            }
+            clip = AudioClip::Create(FileName(location), std::move(samples), static_cast<int>(rate));
+            return true;
+        }
+        if (size > available)
+            return fail(haveFormat ? "no data chunk" : "no fmt chunk");
+        at = body + size + (size & 1); // chunks are padded to an even length
+    }
+}
+
+bool TryDecodeOggVorbis(std::span<const std::byte> bytes, const std::string& location, AudioClip& clip,
+                        std::string& error) {
+    int vorbisError = 0;
+    stb_vorbis* vorbis = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &vorbisError, nullptr);
+    if (!vorbis) {
+        error = "Cannot read Ogg Vorbis file " + location + " (stb_vorbis error " +
+                std::to_string(vorbisError) + ")";
+        return false;
+    }
+    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    const int channels = info.channels;
+    std::vector<float> samples;
+    if (const unsigned int total = stb_vorbis_stream_length_in_samples(vorbis); total > 0)
+        samples.reserve(total);
+    std::vector<float> frame(static_cast<std::size_t>(channels) * 4096);
+    for (;;) {
+        const int frames = stb_vorbis_get_samples_float_interleaved(vorbis, channels, frame.data(),
+                                                                    static_cast<int>(frame.size()));
+        if (frames <= 0)
+            break;
+        for (int i = 0; i < frames; ++i) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += frame[static_cast<std::size_t>(i * channels + c)];
+            samples.push_back(sum / static_cast<float>(channels));
+        }
+    }
+    stb_vorbis_close(vorbis);
+    clip = AudioClip::Create(FileName(location), std::move(samples), static_cast<int>(info.sample_rate));
+    if (clip.SampleRate() == 0) {
+        error = "Ogg Vorbis file " + location + " has an unusable sample rate " +
+                std::to_string(info.sample_rate);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -50,94 +205,28 @@ std::span<const float> AudioClip::Samples() const {
     return _data ? std::span<const float>(_data->samples) : std::span<const float>();
 }
 
-bool AudioClip::TryLoadWav(const std::string& path, AudioClip& clip, std::string& error) {
-    SDL_AudioSpec spec{};
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) {
-        error = "Cannot read WAV file " + path + ": " + SDL_GetError();
-        return false;
-    }
-    SDL_AudioCVT convert;
-    const int built =
-        SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, spec.freq);
-    if (built < 0) {
-        SDL_FreeWAV(buffer);
-        error = "Cannot convert WAV file " + path + ": " + SDL_GetError();
-        return false;
-    }
-    std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(convert.len_mult));
-    if (length > 0)
-        std::memcpy(work.data(), buffer, length);
-    SDL_FreeWAV(buffer);
-    convert.buf = work.data();
-    convert.len = static_cast<int>(length);
-    if (built > 0 && SDL_ConvertAudio(&convert) != 0) {
-        error = "Cannot convert WAV file " + path + ": " + SDL_GetError();
-        return false;
-    }
-    const std::size_t bytes = built > 0 ? static_cast<std::size_t>(convert.len_cvt) : length;
-    std::vector<float> samples(bytes / sizeof(float));
-    std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
-    clip = Create(FileName(path), std::move(samples), spec.freq);
-    if (clip.SampleRate() == 0) {
-        error = "WAV file " + path + " has an unusable sample rate " + std::to_string(spec.freq);
-        return false;
-    }
-    return true;
-}
-
-bool AudioClip::TryLoadOggVorbis(const std::string& path, AudioClip& clip, std::string& error) {
-    int vorbisError = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_filename(path.c_str(), &vorbisError, nullptr);
-    if (!vorbis) {
-        error =
-            "Cannot read Ogg Vorbis file " + path + " (stb_vorbis error " + std::to_string(vorbisError) + ")";
-        return false;
-    }
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    const int channels = info.channels;
-    std::vector<float> samples;
-    if (const unsigned int total = stb_vorbis_stream_length_in_samples(vorbis); total > 0)
-        samples.reserve(total);
-    std::vector<float> frame(static_cast<std::size_t>(channels) * 4096);
-    for (;;) {
-        const int frames = stb_vorbis_get_samples_float_interleaved(vorbis, channels, frame.data(),
-                                                                    static_cast<int>(frame.size()));
-        if (frames <= 0)
-            break;
-        for (int i = 0; i < frames; ++i) {
-            float sum = 0;
-            for (int c = 0; c < channels; ++c)
-                sum += frame[static_cast<std::size_t>(i * channels + c)];
-            samples.push_back(sum / static_cast<float>(channels));
-        }
-    }
-    stb_vorbis_close(vorbis);
-    clip = Create(FileName(path), std::move(samples), static_cast<int>(info.sample_rate));
-    if (clip.SampleRate() == 0) {
-        error =
-            "Ogg Vorbis file " + path + " has an unusable sample rate " + std::to_string(info.sample_rate);
-        return false;
-    }
-    return true;
+bool AudioClip::TryDecode(std::span<const std::byte> encoded, const std::string& location, AudioClip& clip,
+                          std::string& error) {
+    if (HasTag(encoded, 0, "OggS"))
+        return TryDecodeOggVorbis(encoded, location, clip, error);
+    if (HasTag(encoded, 0, "RIFF"))
+        return TryDecodeWav(encoded, location, clip, error);
+    error = "Audio file " + location + " is neither WAV nor Ogg Vorbis";
+    return false;
 }
 
 bool AudioClip::TryLoad(const std::string& path, AudioClip& clip, std::string& error) {
-    char magic[4] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
         error = "Cannot open audio file " + path;
         return false;
     }
-    const std::size_t read = std::fread(magic, 1, sizeof magic, file);
-    std::fclose(file);
-    if (read == 4 && std::memcmp(magic, "OggS", 4) == 0)
-        return TryLoadOggVorbis(path, clip, error);
-    if (read == 4 && std::memcmp(magic, "RIFF", 4) == 0)
-        return TryLoadWav(path, clip, error);
-    error = "Audio file " + path + " is neither WAV nor Ogg Vorbis";
-    return false;
+    std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "Cannot read audio file " + path;
+        return false;
+    }
+    return TryDecode(std::as_bytes(std::span<const char>(text)), path, clip, error);
 }
 
 } // namespace Quietwick::Engine

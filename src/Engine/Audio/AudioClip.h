@@ -17,11 +17,12 @@ public:
     // Non-finite samples become 0. A sample rate outside 1..384000 gives the empty clip.
     static AudioClip Create(std::string name, std::vector<float> samples, int sampleRate);
 
-    // WAV (any format SDL reads), mixed down to mono.
-    static bool TryLoadWav(const std::string& path, AudioClip& clip, std::string& error);
-    // Ogg Vorbis, mixed down to mono.
-    static bool TryLoadOggVorbis(const std::string& path, AudioClip& clip, std::string& error);
-    // Either format, told apart by the file's first bytes.
+    // A WAV (PCM of 8, 16, 24 or 32 bits, or 32-bit float) or Ogg Vorbis file's bytes, told
+    // apart by their first bytes and mixed down to mono. `location` names the file in error
+    // texts, and its last path segment becomes the clip's name.
+    static bool TryDecode(std::span<const std::byte> encoded, const std::string& location, AudioClip& clip,
+                          std::string& error);
+    // Reads the file at path and decodes it as above.
     static bool TryLoad(const std::string& path, AudioClip& clip, std::string& error);
 
     bool IsEmpty() const { return SampleCount() == 0; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Audio/AudioClip.h"
-#include "Engine/AudioListener.h"
+#include "Engine/Platform/AudioListener.h"
 
 #include <cstdint>
 #include <mutex>

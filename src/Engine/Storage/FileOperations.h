@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Storage/FileSystem.h"
+#include "Engine/Platform/FileSystem.h"
 
 #include <cstddef>
 #include <string>

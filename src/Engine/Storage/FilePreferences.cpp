@@ -1,7 +1,6 @@
 #include "Engine/Storage/FilePreferences.h"
 
-#include "Core/JsonDocument.h"
-#include "Engine/Storage/DataDirectory.h"
+#include "Base/JsonDocument.h"
 #include "Engine/Storage/FileOperations.h"
 
 #include <cerrno>
@@ -61,19 +60,16 @@ std::optional<int> IntFromJson(const nlohmann::json& value) {
 
 } // namespace
 
-FilePreferences::FilePreferences(std::string path)
-    : FilePreferences(std::move(path), std::make_shared<PosixFileSystem>()) {}
-
 FilePreferences::FilePreferences(std::string path, std::shared_ptr<IFileSystem> fileSystem)
     : _path(std::move(path)), _fileSystem(std::move(fileSystem)) {
     ReadFile();
 }
 
-std::optional<std::string> FilePreferences::DefaultPath() {
-    auto directory = DataDirectory();
+std::optional<std::string> FilePreferences::PathIn(const IStorage& storage) {
+    auto directory = storage.DataDirectory();
     if (!directory)
         return std::nullopt;
-    return (*directory / FileName).string();
+    return *directory + "/" + FileName;
 }
 
 void FilePreferences::ReadFile() {

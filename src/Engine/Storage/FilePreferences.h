@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Engine/Preferences.h"
-#include "Engine/Storage/FileSystem.h"
+#include "Engine/Platform/FileSystem.h"
+#include "Engine/Platform/Preferences.h"
+#include "Engine/Platform/Storage.h"
 
 #include <map>
 #include <memory>
@@ -18,12 +19,12 @@ class FilePreferences final : public IPreferences {
 public:
     static constexpr const char* FileName = "preferences.json";
 
-    // path: the store's file; its directory is created by Flush when missing.
-    explicit FilePreferences(std::string path);
+    // path: the store's file, reached through fileSystem; its directory is created by Flush
+    // when missing.
     FilePreferences(std::string path, std::shared_ptr<IFileSystem> fileSystem);
 
-    // The data directory joined with "preferences.json"; none without a data directory.
-    static std::optional<std::string> DefaultPath();
+    // The storage's data directory joined with "preferences.json"; none without one.
+    static std::optional<std::string> PathIn(const IStorage& storage);
 
     bool HasKey(std::string_view key) const override;
     int GetInt(std::string_view key, int defaultValue) const override;

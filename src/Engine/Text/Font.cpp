@@ -20,6 +20,7 @@ std::string FreeTypeErrorText(FT_Error code) {
 struct Font::Handles {
     FT_Library library{nullptr};
     FT_Face face{nullptr};
+    std::shared_ptr<const std::vector<std::byte>> bytes; // a face opened from memory reads these
 
     ~Handles() {
         if (face)
@@ -34,32 +35,51 @@ Font::Font() : _handles(std::make_unique<Handles>()) {}
 Font::~Font() = default;
 
 bool Font::TryOpen(const std::string& path, int faceIndex, std::unique_ptr<Font>& font, std::string& error) {
+    FontFace face;
+    face.path = path;
+    face.index = faceIndex;
+    return TryOpen(face, font, error);
+}
+
+bool Font::TryOpen(const FontFace& face, std::unique_ptr<Font>& font, std::string& error) {
+    const int faceIndex = face.index;
+    const bool inMemory = face.bytes != nullptr;
+    const std::string& name = !face.name.empty() ? face.name : (inMemory ? "a font in memory" : face.path);
     std::unique_ptr<Font> opened(new Font());
     if (FT_Error code = FT_Init_FreeType(&opened->_handles->library)) {
         error = "Cannot start FreeType: " + FreeTypeErrorText(code);
         return false;
     }
     if (faceIndex < 0) {
-        error = "Invalid face index " + std::to_string(faceIndex) + " for " + path;
+        error = "Invalid face index " + std::to_string(faceIndex) + " for " + name;
         return false;
     }
-    if (FT_Error code =
-            FT_New_Face(opened->_handles->library, path.c_str(), faceIndex, &opened->_handles->face)) {
-        error = "Cannot open font face " + std::to_string(faceIndex) + " of " + path + ": " +
+    FT_Error code = 0;
+    if (inMemory) {
+        // FreeType reads the bytes for as long as the face is open.
+        opened->_handles->bytes = face.bytes;
+        code = FT_New_Memory_Face(
+            opened->_handles->library, reinterpret_cast<const FT_Byte*>(face.bytes->data()),
+            static_cast<FT_Long>(face.bytes->size()), faceIndex, &opened->_handles->face);
+    } else {
+        code = FT_New_Face(opened->_handles->library, face.path.c_str(), faceIndex, &opened->_handles->face);
+    }
+    if (code != 0) {
+        error = "Cannot open font face " + std::to_string(faceIndex) + " of " + name + ": " +
                 FreeTypeErrorText(code);
         return false;
     }
-    FT_Face face = opened->_handles->face;
-    if (!FT_IS_SCALABLE(face)) {
-        error = "Font " + path + " has no scalable outlines";
+    FT_Face opening = opened->_handles->face;
+    if (!FT_IS_SCALABLE(opening)) {
+        error = "Font " + name + " has no scalable outlines";
         return false;
     }
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        error = "Font " + path + " has no Unicode character map";
+    if (FT_Select_Charmap(opening, FT_ENCODING_UNICODE) != 0) {
+        error = "Font " + name + " has no Unicode character map";
         return false;
     }
-    opened->_familyName = face->family_name ? face->family_name : "";
-    opened->_styleName = face->style_name ? face->style_name : "";
+    opened->_familyName = opening->family_name ? opening->family_name : "";
+    opened->_styleName = opening->style_name ? opening->style_name : "";
     opened->_faceIndex = faceIndex;
     font = std::move(opened);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Platform/FontSource.h"
 #include "Engine/Text/GlyphSource.h"
 
 #include <memory>
@@ -19,6 +20,9 @@ public:
     // Opens face `faceIndex` of a font file or collection.
     static bool TryOpen(const std::string& path, int faceIndex, std::unique_ptr<Font>& font,
                         std::string& error);
+    // Opens a face from its file or, when it has them, from its bytes in memory (kept alive
+    // by the font).
+    static bool TryOpen(const FontFace& face, std::unique_ptr<Font>& font, std::string& error);
 
     const std::string& FamilyName() const { return _familyName; }
     const std::string& StyleName() const { return _styleName; }

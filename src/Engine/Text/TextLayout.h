@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Engine/Graphics/ImageRgba8.h"
 #include "Engine/Text/GlyphSource.h"
-#include "Engine/Text/Image.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Text/Image.h"
+#include "Engine/Graphics/ImageRgba8.h"
 
 #include <string>
 #include <string_view>

@@ -82,6 +82,19 @@ TEST(AudioClip, WavFormatsAreReadAsMono) {
         {"pcm16-stereo.wav", 1, 16, 2, Bytes<std::int16_t>({16384, 0, -8192, -8192}), {0.25f, -0.25f}},
         {"float-mono.wav", 3, 32, 1, Bytes<float>({0.125f, -1.0f}), {0.125f, -1.0f}},
         {"pcm8-mono.wav", 1, 8, 1, {128, 192, 64}, {0, 0.5f, -0.5f}},
+        // Little-endian, sign-extended; 32-bit samples keep their top 24 bits.
+        {"pcm24-mono.wav",
+         1,
+         24,
+         1,
+         {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0, 0xFF, 0xFF, 0x7F},
+         {0.5f, -0.5f, 1.0f}},
+        {"pcm32-stereo.wav",
+         1,
+         32,
+         2,
+         Bytes<std::int32_t>({1 << 30, 0, -(1 << 30), -(1 << 30)}),
+         {0.25f, -0.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +108,62 @@ TEST(AudioClip, WavFormatsAreReadAsMono) {
         for (std::size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_NEAR(clip.Samples()[i], c.expected[i], 1e-3f) << i;
     }
+}
+
+TEST(AudioClip, WavChunksAreWalkedAndACutDataChunkKeepsItsWholeFrames) {
+    auto tag = [](std::vector<std::byte>& out, const char* text) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::byte>(text[i]));
+    };
+    auto put = [](std::vector<std::byte>& out, std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            out.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
+    };
+    // WAVE_FORMAT_EXTENSIBLE with the PCM sub-format, a list chunk of odd length (padded)
+    // before the data, a RIFF size of 0 as streaming writers leave it, and a data chunk that
+    // claims three stereo frames but holds two and a half.
+    std::vector<std::byte> wav;
+    tag(wav, "RIFF");
+    put(wav, 0, 4);
+    tag(wav, "WAVE");
+    tag(wav, "fmt ");
+    put(wav, 40, 4);
+    put(wav, 0xFFFE, 2);
+    put(wav, 2, 2);
+    put(wav, 8000, 4);
+    put(wav, 8000 * 4, 4);
+    put(wav, 4, 2);
+    put(wav, 16, 2);
+    put(wav, 22, 2);
+    put(wav, 16, 2);
+    put(wav, 3, 4);
+    put(wav, 1, 2); // the sub-format's first two bytes: PCM
+    for (const int byte :
+         {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        wav.push_back(static_cast<std::byte>(byte));
+    tag(wav, "LIST");
+    put(wav, 3, 4);
+    put(wav, 0x616263, 3);
+    wav.push_back(std::byte{0}); // the pad byte
+    tag(wav, "data");
+    put(wav, 12, 4);
+    for (const std::int16_t sample : {16384, 16384, -16384, 0})
+        put(wav, static_cast<std::uint16_t>(sample), 2);
+    put(wav, 0x1234, 2); // half a frame
+
+    AudioClip clip;
+    std::string error;
+    ASSERT_TRUE(AudioClip::TryDecode(wav, "Voice/N01_cut.wav", clip, error)) << error;
+    EXPECT_EQ(clip.Name(), "N01_cut.wav");
+    EXPECT_EQ(clip.SampleRate(), 8000);
+    EXPECT_EQ(std::vector<float>(clip.Samples().begin(), clip.Samples().end()),
+              (std::vector<float>{0.5f, -0.25f}));
+
+    std::vector<std::byte> adpcm = wav;
+    adpcm[44] = std::byte{2}; // the sub-format: Microsoft ADPCM
+    EXPECT_FALSE(AudioClip::TryDecode(adpcm, "Voice/N01_adpcm.wav", clip, error));
+    EXPECT_NE(error.find("Voice/N01_adpcm.wav"), std::string::npos) << error;
+    EXPECT_NE(error.find("unsupported encoding 2"), std::string::npos) << error;
 }
 
 TEST(AudioClip, UnreadableFilesFailWithTheirPath) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Engine/Storage/FileSystem.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
+#include "Engine/Platform/FileSystem.h"
 
 #include <cstddef>
 #include <map>

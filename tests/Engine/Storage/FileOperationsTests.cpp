@@ -1,3 +1,4 @@
+#include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 #include "FaultInjectingFileSystem.h"
 #include "TemporaryDirectory.h"

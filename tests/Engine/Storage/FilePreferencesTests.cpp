@@ -1,3 +1,4 @@
+#include "DiskFileSystem.h"
 #include "Engine/Storage/FilePreferences.h"
 #include "FaultInjectingFileSystem.h"
 #include "TemporaryDirectory.h"
@@ -15,7 +16,7 @@ namespace {
 
 TEST(FilePreferencesTests, AbsentAndOtherTypedKeysGiveTheDefault) {
     TemporaryDirectory dir;
-    FilePreferences preferences(dir / "preferences.json");
+    FilePreferences preferences(dir / "preferences.json", DiskFileSystem());
     EXPECT_FALSE(preferences.HasKey("a"));
     EXPECT_EQ(preferences.GetInt("a", 7), 7);
     EXPECT_EQ(preferences.GetFloat("a", 0.5f), 0.5f);
@@ -47,7 +48,7 @@ TEST(FilePreferencesTests, FlushedValuesRoundTripExactly) {
                             std::numeric_limits<float>::quiet_NaN()};
     const int ints[] = {0, 1, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
     {
-        FilePreferences preferences(path);
+        FilePreferences preferences(path, DiskFileSystem());
         for (std::size_t i = 0; i < std::size(floats); ++i)
             preferences.SetFloat("f" + std::to_string(i), floats[i]);
         for (std::size_t i = 0; i < std::size(ints); ++i)
@@ -56,7 +57,7 @@ TEST(FilePreferencesTests, FlushedValuesRoundTripExactly) {
         ASSERT_TRUE(preferences.Flush()) << preferences.LastError();
     }
     EXPECT_FALSE(PathExists(path + ".tmp"));
-    FilePreferences reread(path);
+    FilePreferences reread(path, DiskFileSystem());
     EXPECT_TRUE(reread.LastError().empty()) << reread.LastError();
     for (std::size_t i = 0; i < std::size(floats); ++i) {
         SCOPED_TRACE(i);
@@ -82,12 +83,12 @@ TEST(FilePreferencesTests, DamagedStoreReadsAsEmptyAndTheNextFlushRewritesIt) {
         SCOPED_TRACE(contents.substr(0, 40));
         TemporaryDirectory dir;
         WriteAll(dir / "p.json", contents);
-        FilePreferences preferences(dir / "p.json");
+        FilePreferences preferences(dir / "p.json", DiskFileSystem());
         EXPECT_FALSE(preferences.HasKey("a"));
         EXPECT_FALSE(preferences.LastError().empty());
         preferences.SetInt("b", 2);
         ASSERT_TRUE(preferences.Flush()) << preferences.LastError();
-        FilePreferences reread(dir / "p.json");
+        FilePreferences reread(dir / "p.json", DiskFileSystem());
         EXPECT_TRUE(reread.LastError().empty()) << reread.LastError();
         EXPECT_EQ(reread.GetInt("b", 0), 2);
     }
@@ -98,7 +99,7 @@ TEST(FilePreferencesTests, EntriesOfTheWrongShapeAreDroppedOneByOne) {
     WriteAll(dir / "p.json",
              R"({"ints": {"ok": 4, "text": "x", "big": 3000000000, "frac": 1.5, "nested": [1]},
                                  "floats": {"f": 0.5, "bad": "nope", "null": null, "n": 2}})");
-    FilePreferences preferences(dir / "p.json");
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
     EXPECT_EQ(preferences.GetInt("ok", 0), 4);
     EXPECT_EQ(preferences.GetFloat("f", 0.f), 0.5f);
     EXPECT_EQ(preferences.GetFloat("n", 0.f), 2.f);
@@ -109,7 +110,7 @@ TEST(FilePreferencesTests, EntriesOfTheWrongShapeAreDroppedOneByOne) {
 TEST(FilePreferencesTests, ADirectoryInPlaceOfTheFileIsAnEmptyStoreAndFlushFails) {
     TemporaryDirectory dir;
     ::mkdir((dir / "p.json").c_str(), 0755);
-    FilePreferences preferences(dir / "p.json");
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
     EXPECT_FALSE(preferences.HasKey("a"));
     preferences.SetInt("a", 1);
     EXPECT_FALSE(preferences.Flush());
@@ -123,7 +124,7 @@ TEST(FilePreferencesTests, AFailedFlushKeepsTheOldFileAndTheValuesInMemory) {
     TemporaryDirectory dir;
     const std::string path = dir / "p.json";
     {
-        FilePreferences first(path);
+        FilePreferences first(path, DiskFileSystem());
         first.SetInt("a", 1);
         ASSERT_TRUE(first.Flush());
     }
@@ -140,7 +141,7 @@ TEST(FilePreferencesTests, AFailedFlushKeepsTheOldFileAndTheValuesInMemory) {
 
     fs->Reset();
     ASSERT_TRUE(preferences.Flush());
-    EXPECT_EQ(FilePreferences(path).GetInt("a", 0), 2);
+    EXPECT_EQ(FilePreferences(path, DiskFileSystem()).GetInt("a", 0), 2);
 }
 
 } // namespace

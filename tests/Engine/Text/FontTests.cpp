@@ -1,8 +1,9 @@
+#include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Text/Font.h"
-#include "Engine/Text/FontLocator.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace Quietwick::Engine;
 
@@ -21,9 +22,10 @@ TEST(Font, OpeningFailsWithTheReason) {
 }
 
 TEST(Font, GlyphsAreRenderedOncePerSizeAndCached) {
-    FontFaceInfo face;
+    Headless::HeadlessPlatform platform; // the installed face, as on the desktop
+    FontFace face;
     std::string error;
-    if (!FontLocator::TryFindChineseFont(face, error))
+    if (!platform.Fonts().TryFindChineseFace(face, error))
         GTEST_SKIP() << error;
     std::unique_ptr<Font> font;
     ASSERT_TRUE(Font::TryOpen(face.path, face.index, font, error)) << error;
@@ -41,4 +43,38 @@ TEST(Font, GlyphsAreRenderedOncePerSizeAndCached) {
     const LineMetrics line = font->Line(40);
     EXPECT_GT(line.ascender, 0);
     EXPECT_GT(line.height, 40);
+}
+
+TEST(Font, AFaceInMemoryDrawsAsTheSameFaceFromItsFile) {
+    Headless::HeadlessPlatform platform;
+    FontFace onDisk;
+    std::string error;
+    if (!platform.Fonts().TryFindChineseFace(onDisk, error))
+        GTEST_SKIP() << error;
+    std::ifstream in(onDisk.path, std::ios::binary);
+    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(chars.empty());
+    FontFace inMemory;
+    inMemory.index = onDisk.index;
+    inMemory.bytes = std::make_shared<const std::vector<std::byte>>(
+        reinterpret_cast<const std::byte*>(chars.data()),
+        reinterpret_cast<const std::byte*>(chars.data()) + chars.size());
+    chars.clear(); // the font keeps its own copy alive
+
+    std::unique_ptr<Font> fromFile;
+    std::unique_ptr<Font> fromMemory;
+    ASSERT_TRUE(Font::TryOpen(onDisk, fromFile, error)) << error;
+    ASSERT_TRUE(Font::TryOpen(inMemory, fromMemory, error)) << error;
+    EXPECT_EQ(fromMemory->FamilyName(), fromFile->FamilyName());
+    const std::uint32_t index = fromMemory->GlyphIndex(U'店');
+    ASSERT_EQ(index, fromFile->GlyphIndex(U'店'));
+    const GlyphBitmap& a = fromFile->Glyph(index, 40);
+    const GlyphBitmap& b = fromMemory->Glyph(index, 40);
+    EXPECT_EQ(b.advance, a.advance);
+    EXPECT_EQ(b.coverage, a.coverage);
+
+    FontFace garbage;
+    garbage.bytes = std::make_shared<const std::vector<std::byte>>(16, std::byte{0x42});
+    EXPECT_FALSE(Font::TryOpen(garbage, fromMemory, error));
+    EXPECT_NE(error.find("a font in memory"), std::string::npos) << error;
 }

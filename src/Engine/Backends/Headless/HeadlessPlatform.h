@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
+#include "Engine/Backends/Posix/DirectoryAssetSource.h"
+#include "Engine/Backends/Posix/PosixStorage.h"
+#include "Engine/Host/FrameClock.h"
+#include "Engine/Log/FileLogSink.h"
+#include "Engine/Platform/Platform.h"
+#include "Engine/Storage/MemoryPreferences.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quietwick::Engine::Headless {
+
+// A device that only remembers what it was told; screen and safe area are set by the test.
+class HeadlessDevice : public IDevice {
+public:
+    void SetTargetFrameRate(int framesPerSecond) override { _targetFrameRate = framesPerSecond; }
+    int TargetFrameRate() const override { return _targetFrameRate; }
+    void SetVerticalSync(bool enabled) override { _verticalSync = enabled; }
+    bool VerticalSync() const override { return _verticalSync; }
+    void SetOrientation(ScreenOrientation orientation) override { _orientation = orientation; }
+    ScreenOrientation Orientation() const override { return _orientation; }
+    void SetScreenSleep(ScreenSleep sleep) override { _screenSleep = sleep; }
+    ScreenSleep ScreenSleepMode() const override { return _screenSleep; }
+
+    int ScreenWidth() const override { return _width; }
+    int ScreenHeight() const override { return _height; }
+    RectF SafeArea() const override { return _safeArea; }
+    // Sets the screen; the safe area becomes the whole screen unless given.
+    void SetScreen(int width, int height);
+    void SetScreen(int width, int height, RectF safeArea);
+
+    void Quit() override { _quitRequested = true; }
+    bool QuitRequested() const override { return _quitRequested; }
+
+    bool IsMobilePlatform() const override { return _mobile; }
+    void SetMobilePlatform(bool mobile) { _mobile = mobile; }
+    void Vibrate() override { ++_vibrations; }
+    int VibrationCount() const { return _vibrations; }
+
+private:
+    int _targetFrameRate{-1};
+    bool _verticalSync{true};
+    ScreenOrientation _orientation{ScreenOrientation::AutoRotation};
+    ScreenSleep _screenSleep{ScreenSleep::SystemSetting};
+    int _width{1080};
+    int _height{1920};
+    RectF _safeArea{0.0f, 0.0f, 1080.0f, 1920.0f};
+    bool _quitRequested{false};
+    bool _mobile{false};
+    int _vibrations{0};
+};
+
+// The listener volume, remembered along with every value it was set to.
+class HeadlessAudioListener : public IAudioListener {
+public:
+    float Volume() const override { return _volume; }
+    void SetVolume(float volume) override {
+        _volume = volume;
+        _history.push_back(volume);
+    }
+    const std::vector<float>& VolumeHistory() const { return _history; }
+
+private:
+    float _volume{1.0f};
+    std::vector<float> _history;
+};
+
+// The headless platform: a clock that only moves when told to, the stand-ins above and
+// in-memory preferences, assets from folders (none until given), the installed Chinese face,
+// no data directory until given, and a log sink that is silent unless asked. A real
+// listener (a mixer rendering into a buffer) or a real preferences store can be put in
+// place of the stand-ins; they must outlive the platform's use.
+class HeadlessPlatform : public IPlatform {
+public:
+    double RealtimeSeconds() const override { return _clock.Now(); }
+    void AdvanceClock(double seconds) { _clock.Step(seconds); }
+    // Stepped; a HostLoop over the headless platform steps it one frame at a time.
+    FrameClock& Clock() { return _clock; }
+
+    IDevice& Device() override { return _device; }
+    IAudioListener& AudioListener() override { return _listenerOverride ? *_listenerOverride : _listener; }
+    IPreferences& Preferences() override {
+        return _preferencesOverride ? *_preferencesOverride : _preferences;
+    }
+    IStorage& Storage() override { return _storage; }
+    IAssetSource& Assets() override { return _assets; }
+    IFontSource& Fonts() override { return _fonts; }
+    ILogSink& LogSink() override { return _log; }
+    AudioMixer* Mixer() override { return _mixer; }
+
+    void UseAudioListener(IAudioListener& listener) { _listenerOverride = &listener; }
+    // Sounds play on mixer, which is also the listener; the test pulls its output by hand.
+    void UseMixer(AudioMixer& mixer);
+    void UsePreferences(IPreferences& preferences) { _preferencesOverride = &preferences; }
+    void UseAssetRoots(std::vector<std::filesystem::path> roots) { _assets.SetRoots(std::move(roots)); }
+    // Saves go to directory (absolute); none: they fail.
+    void UseDataDirectory(std::optional<std::string> directory) {
+        _storage.SetDataDirectory(std::move(directory));
+    }
+    FileLogSink& LogFile() { return _log; }
+
+    HeadlessDevice& HeadlessDeviceState() { return _device; }
+    HeadlessAudioListener& HeadlessListener() { return _listener; }
+    MemoryPreferences& HeadlessPreferenceStore() { return _preferences; }
+
+private:
+    FrameClock _clock{FrameClock::Mode::Stepped};
+    HeadlessDevice _device;
+    HeadlessAudioListener _listener;
+    MemoryPreferences _preferences;
+    PosixStorage _storage;
+    DirectoryAssetSource _assets;
+    FontconfigFontSource _fonts;
+    FileLogSink _log;
+    AudioMixer* _mixer{nullptr};
+    IAudioListener* _listenerOverride{nullptr};
+    IPreferences* _preferencesOverride{nullptr};
+};
+
+} // namespace Quietwick::Engine::Headless

@@ -1,0 +1,108 @@
+#include "Engine/Backends/Posix/PosixFileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Quietwick::Engine {
+
+namespace {
+
+int ErrorOf(int result) {
+    return result == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int PosixFileSystem::Open(const std::string& path, OpenMode mode, int& descriptor) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case OpenMode::Read:
+        flags |= O_RDONLY;
+        break;
+    case OpenMode::WriteTruncate:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case OpenMode::Directory:
+        flags |= O_RDONLY | O_DIRECTORY;
+        break;
+    }
+    int result;
+    do {
+        result = ::open(path.c_str(), flags, 0644);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return errno;
+    descriptor = result;
+    return 0;
+}
+
+int PosixFileSystem::Read(int descriptor, char* buffer, std::size_t size, std::size_t& count) {
+    ssize_t result;
+    do {
+        result = ::read(descriptor, buffer, size);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return errno;
+    count = static_cast<std::size_t>(result);
+    return 0;
+}
+
+int PosixFileSystem::Write(int descriptor, const char* data, std::size_t size, std::size_t& count) {
+    ssize_t result;
+    do {
+        result = ::write(descriptor, data, size);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return errno;
+    count = static_cast<std::size_t>(result);
+    return 0;
+}
+
+int PosixFileSystem::Fsync(int descriptor) {
+    int result;
+    do {
+        result = ::fsync(descriptor);
+    } while (result < 0 && errno == EINTR);
+    return ErrorOf(result);
+}
+
+int PosixFileSystem::Close(int descriptor) {
+    // Linux releases the descriptor even when close reports EINTR; retrying could close
+    // a descriptor reused meanwhile, so the first answer stands.
+    return ErrorOf(::close(descriptor));
+}
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+    return ErrorOf(::rename(from.c_str(), to.c_str()));
+}
+
+int PosixFileSystem::RenameExchange(const std::string& first, const std::string& second) {
+    return ErrorOf(::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE));
+}
+
+int PosixFileSystem::Link(const std::string& existing, const std::string& newPath) {
+    return ErrorOf(::link(existing.c_str(), newPath.c_str()));
+}
+
+int PosixFileSystem::Unlink(const std::string& path) {
+    return ErrorOf(::unlink(path.c_str()));
+}
+
+int PosixFileSystem::Stat(const std::string& path, FileStatus& status) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno;
+    status.isDirectory = S_ISDIR(info.st_mode);
+    status.isRegular = S_ISREG(info.st_mode);
+    status.size = static_cast<std::uint64_t>(info.st_size);
+    return 0;
+}
+
+int PosixFileSystem::MakeDirectory(const std::string& path) {
+    return ErrorOf(::mkdir(path.c_str(), 0755));
+}
+
+} // namespace Quietwick::Engine

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Engine/Audio/AudioMixer.h"
+#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
+#include "Engine/Backends/Posix/DirectoryAssetSource.h"
+#include "Engine/Backends/Posix/PosixStorage.h"
+#include "Engine/Host/FrameClock.h"
+#include "Engine/Host/SafeAreaInsets.h"
+#include "Engine/Log/FileLogSink.h"
+#include "Engine/Platform/Platform.h"
+#include "Engine/Storage/FilePreferences.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Quietwick::Engine::Sdl {
+
+// The device of a desktop window: the screen is the window's drawable size, the safe area
+// that size less the simulated insets. There is nothing to vibrate.
+class SdlDevice final : public IDevice {
+public:
+    void SetTargetFrameRate(int framesPerSecond) override { _targetFrameRate = framesPerSecond; }
+    int TargetFrameRate() const override { return _targetFrameRate; }
+    // The loop paces itself and never waits for the display; the flag is only remembered.
+    void SetVerticalSync(bool enabled) override { _verticalSync = enabled; }
+    bool VerticalSync() const override { return _verticalSync; }
+    void SetOrientation(ScreenOrientation orientation) override { _orientation = orientation; }
+    ScreenOrientation Orientation() const override { return _orientation; }
+    void SetScreenSleep(ScreenSleep sleep) override;
+    ScreenSleep ScreenSleepMode() const override { return _screenSleep; }
+
+    int ScreenWidth() const override { return _width; }
+    int ScreenHeight() const override { return _height; }
+    RectF SafeArea() const override { return _insets.Apply(_width, _height); }
+    void SetScreen(int width, int height) {
+        _width = width;
+        _height = height;
+    }
+    void SetInsets(const SafeAreaInsets& insets) { _insets = insets; }
+
+    void Quit() override { _quitRequested = true; }
+    bool QuitRequested() const override { return _quitRequested; }
+
+    bool IsMobilePlatform() const override { return false; }
+    void Vibrate() override {}
+
+    // Whether the system may blank the screen now; the host applies it to SDL.
+    bool ScreenMaySleep() const { return _screenSleep == ScreenSleep::SystemSetting; }
+
+private:
+    int _targetFrameRate{-1};
+    bool _verticalSync{false};
+    ScreenOrientation _orientation{ScreenOrientation::Portrait};
+    ScreenSleep _screenSleep{ScreenSleep::SystemSetting};
+    int _width{540};
+    int _height{960};
+    SafeAreaInsets _insets;
+    bool _quitRequested{false};
+};
+
+// The desktop platform: a window's device, the mixer the audio device plays, assets from
+// folders, fonts through fontconfig, and, in the data directory when there is one, the
+// preferences file and the log file. Real time comes from a steady clock, or, for runs
+// without a visible window, from a clock the host steps by one frame length per frame, so
+// scripted runs are fast and repeatable.
+class SdlPlatform final : public IPlatform {
+public:
+    // dataDirectory: absolute; none keeps preferences in memory and writes no files.
+    SdlPlatform(std::vector<std::filesystem::path> assetRoots,
+                std::optional<std::filesystem::path> dataDirectory);
+
+    double RealtimeSeconds() const override { return _clock.Now(); }
+    IDevice& Device() override { return _device; }
+    IAudioListener& AudioListener() override { return _mixer; }
+    IPreferences& Preferences() override { return *_preferences; }
+    IStorage& Storage() override { return _storage; }
+    IAssetSource& Assets() override { return _assets; }
+    IFontSource& Fonts() override { return _fonts; }
+    ILogSink& LogSink() override { return _log; }
+    AudioMixer* Mixer() override { return &_mixer; }
+
+    SdlDevice& Window() { return _device; }
+    const SdlDevice& Window() const { return _device; }
+    FrameClock& Clock() { return _clock; }
+    AudioMixer& Audio() { return _mixer; }
+    FileLogSink& LogFile() { return _log; }
+    // The preferences file in the data directory; null without one.
+    const FilePreferences* PreferencesFile() const { return _preferencesFile; }
+
+private:
+    FrameClock _clock;
+    SdlDevice _device;
+    AudioMixer _mixer;
+    PosixStorage _storage;
+    std::unique_ptr<IPreferences> _preferences;
+    const FilePreferences* _preferencesFile{nullptr};
+    DirectoryAssetSource _assets;
+    FontconfigFontSource _fonts;
+    FileLogSink _log;
+};
+
+} // namespace Quietwick::Engine::Sdl

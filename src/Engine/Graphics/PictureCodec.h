@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Engine/Graphics/ImageRgba8.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Quietwick::Engine {
+
+// PNG and JPEG pictures to and from straight RGBA pixels.
+class PictureCodec {
+public:
+    // Pictures larger than this on either side are refused rather than decoded.
+    static constexpr int MaximumSide = 8192;
+
+    // A PNG or JPEG file's bytes (the format is told by its signature).
+    static bool TryDecode(std::span<const std::byte> encoded, ImageRgba8& image, std::string& error);
+    static bool TryEncodePng(const ImageRgba8& image, std::vector<std::byte>& encoded, std::string& error);
+    // Writes a PNG file, replacing the file only once the whole picture was written.
+    static bool TryWritePng(const ImageRgba8& image, const std::string& path, std::string& error);
+};
+
+} // namespace Quietwick::Engine

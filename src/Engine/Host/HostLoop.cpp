@@ -1,0 +1,138 @@
+#include "Engine/Host/HostLoop.h"
+
+#include "Engine/Graphics/PictureCodec.h"
+#include "Engine/Scene/Runtime.h"
+#include "Engine/Widgets/Button.h"
+
+#include <algorithm>
+
+namespace Quietwick::Engine {
+
+HostLoop::HostLoop(Runtime& runtime, FrameClock& clock, HostLoopOptions options)
+    : _runtime(&runtime), _clock(&clock), _options(std::move(options)) {}
+
+bool HostLoop::TryLoadScript(std::string& error) {
+    if (_options.inputPath.empty())
+        return true;
+    std::vector<InputStep> steps;
+    if (!InputScript::TryLoad(_options.inputPath, steps, error))
+        return false;
+    _player = std::make_unique<InputScriptPlayer>(std::move(steps));
+    _player->SetScreenshotWriter(
+        [](void* self, const std::string& path, std::string& error) {
+            return static_cast<HostLoop*>(self)->WriteScreenshot(path, error);
+        },
+        this);
+    return true;
+}
+
+void HostLoop::Begin(IFrameTarget* target, bool visible) {
+    _target = target;
+    _visible = visible;
+    _nextFrame = _clock->Now();
+    _scriptDone = _player == nullptr;
+    _captureNextFrame = false;
+    _redraw = true;
+}
+
+double HostLoop::FrameSeconds() const {
+    const int rate = _runtime->Device().TargetFrameRate();
+    return 1.0 / (rate > 0 ? std::min(rate, 240) : 30);
+}
+
+double HostLoop::SecondsUntilNextFrame() const {
+    if (_clock->IsStepped())
+        return 0.0;
+    return std::max(0.0, _nextFrame - _clock->Now());
+}
+
+HostLoop::Status HostLoop::Fail(std::string error) {
+    _error = std::move(error);
+    return Status::Failed;
+}
+
+HostLoop::Status HostLoop::TakeScreenshot() {
+    std::string error;
+    if (!WriteScreenshot(_options.screenshotPath, error))
+        return Fail(error);
+    return Status::Finished;
+}
+
+HostLoop::Status HostLoop::Step() {
+    if (_runtime->Device().QuitRequested())
+        return Status::Finished;
+    const double frameSeconds = FrameSeconds();
+    if (_clock->IsStepped()) {
+        _clock->Step(frameSeconds);
+    } else if (_clock->Now() < _nextFrame) {
+        return Status::Running; // woken before the frame is due
+    }
+    _runtime->Tick();
+    const double lastTick = _clock->Now();
+    _nextFrame += frameSeconds;
+    if (_nextFrame < lastTick)
+        _nextFrame = lastTick + frameSeconds; // fell behind: do not try to catch up
+    if (_target != nullptr)
+        Present();
+
+    if (_captureNextFrame)
+        return TakeScreenshot();
+    if (!_scriptDone) {
+        const auto status = _player->Advance(*_runtime, _pointer, _clock->Now());
+        if (status == InputScriptPlayer::Status::Failed)
+            return Fail(_player->Error());
+        _scriptDone = status == InputScriptPlayer::Status::Finished;
+        if (_scriptDone && WantsScreenshot())
+            _captureNextFrame = true;
+        else if (_scriptDone && !_visible)
+            return Status::Finished; // nothing to look at, nothing more to play
+    } else if (WantsScreenshot() && _player == nullptr) {
+        if (!_runtime->IsLoadingScene() && HasClickableButton())
+            return TakeScreenshot();
+        if (_clock->Now() > InteractiveFrameLimitSeconds && _clock->IsStepped()) {
+            _runtime->Log().Warning("no clickable button appeared; writing the screenshot anyway");
+            return TakeScreenshot();
+        }
+    } else if (_target == nullptr) {
+        return Status::Finished;
+    }
+    return Status::Running;
+}
+
+void HostLoop::Present() {
+    int width = 0;
+    int height = 0;
+    bool contentsLost = false;
+    if (!_target->TryBeginFrame(width, height, contentsLost))
+        return;
+    if (contentsLost)
+        _redraw = true;
+    if (_redraw)
+        _frames.Invalidate(); // the target holds nothing of the last frame
+    PixelBox changed = _frames.Update(*_runtime, width, height);
+    if (_redraw)
+        changed = {0, 0, width, height};
+    _redraw = false;
+    if (!changed.Empty())
+        _target->Present(_frames.Frame(), changed);
+}
+
+bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
+    IDevice& device = _runtime->Device();
+    const ImageRgba8 shot = SoftwareRenderer::Render(*_runtime, device.ScreenWidth(), device.ScreenHeight());
+    return PictureCodec::TryWritePng(shot, path, error);
+}
+
+bool HostLoop::HasClickableButton() const {
+    for (const Scene* scene : _runtime->Scenes()) {
+        for (std::size_t i = 0; i < scene->RootCount(); ++i) {
+            for (const Button* button : scene->Root(i).GetComponentsInChildren<Button>()) {
+                if (button->IsClickable())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace Quietwick::Engine

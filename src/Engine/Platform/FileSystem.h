@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Quietwick::Engine {
+
+// How a file is opened. Files are created with mode 0644.
+enum class OpenMode {
+    Read,          // read only
+    WriteTruncate, // write only, created or truncated
+    Directory,     // a directory, read only, for Fsync
+};
+
+struct FileStatus {
+    bool isDirectory{false};
+    bool isRegular{false};
+    std::uint64_t size{0};
+};
+
+// The file calls that the durable writers and readers are built from, one per system
+// call, so that tests can make any of them fail or stop. Every call returns 0 on
+// success or the errno value of the failure; a failed call changes no out-parameter.
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+
+    [[nodiscard]] virtual int Open(const std::string& path, OpenMode mode, int& descriptor) = 0;
+    // Reads at most size bytes; count 0 means the end of the file.
+    [[nodiscard]] virtual int Read(int descriptor, char* buffer, std::size_t size, std::size_t& count) = 0;
+    // May write fewer than size bytes; the caller loops.
+    [[nodiscard]] virtual int Write(int descriptor, const char* data, std::size_t size,
+                                    std::size_t& count) = 0;
+    [[nodiscard]] virtual int Fsync(int descriptor) = 0;
+    [[nodiscard]] virtual int Close(int descriptor) = 0;
+    // Replaces to atomically when it exists.
+    [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // Swaps two existing names atomically (renameat2 with RENAME_EXCHANGE). EINVAL, ENOSYS
+    // or EOPNOTSUPP when the file system cannot.
+    [[nodiscard]] virtual int RenameExchange(const std::string& first, const std::string& second) = 0;
+    [[nodiscard]] virtual int Link(const std::string& existing, const std::string& newPath) = 0;
+    [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
+    // ENOENT when nothing is there.
+    [[nodiscard]] virtual int Stat(const std::string& path, FileStatus& status) = 0;
+    // Creates one directory (mode 0755); EEXIST when something is already there.
+    [[nodiscard]] virtual int MakeDirectory(const std::string& path) = 0;
+};
+
+} // namespace Quietwick::Engine

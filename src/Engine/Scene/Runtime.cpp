@@ -1,0 +1,586 @@
+#include "Engine/Scene/Runtime.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace Quietwick::Engine {
+
+namespace {
+
+// Objects created by the hooks of a shutdown could otherwise keep it going for ever.
+constexpr int MaxTeardownPasses = 16;
+
+} // namespace
+
+template <class Hook>
+void Runtime::Call(Component& component, const char* what, Hook hook) {
+    try {
+        hook();
+    } catch (const std::exception& e) {
+        _log.Error(std::string("exception in ") + what + " of " + component._object->Path() + ": " +
+                   e.what());
+    } catch (...) {
+        _log.Error(std::string("exception in ") + what + " of " + component._object->Path());
+    }
+}
+
+Runtime::Runtime(IPlatform& platform, RuntimeOptions options)
+    : _platform(&platform), _log(platform.LogSink()), _assets(platform.Assets(), _log),
+      _fonts(_log, platform.Fonts()), _survivors(new Scene(*this, "DontDestroyOnLoad")) {
+    _log.SetRecording(options.recordLog);
+    NewScene("");
+    _lastFrameTime = RealtimeSinceStartup();
+}
+
+Runtime::~Runtime() {
+    _shuttingDown = true;
+    for (int pass = 0; pass < MaxTeardownPasses; ++pass) {
+        std::vector<GameObject*> roots;
+        for (const auto& scene : _scenes) {
+            for (const auto& root : scene->_roots) {
+                roots.push_back(root.get());
+            }
+        }
+        for (const auto& root : _survivors->_roots) {
+            roots.push_back(root.get());
+        }
+        if (roots.empty()) {
+            break;
+        }
+        for (GameObject* root : roots) {
+            Destroy(*root);
+        }
+    }
+    for (const auto& entry : _routines) {
+        FinishRoutine(*entry);
+    }
+    _routines.clear();
+    _components.clear();
+    _ordered.clear();
+    _graveyard.clear();
+    _scenes.clear();
+    _survivors.reset();
+}
+
+void Runtime::RegisterScene(std::string name, SceneBuilder builder) {
+    _builders.insert_or_assign(std::move(name), std::move(builder));
+}
+
+bool Runtime::HasScene(std::string_view name) const {
+    return _builders.find(name) != _builders.end();
+}
+
+void Runtime::AddStartupHook(std::function<void(Runtime&)> hook) {
+    _startupHooks.push_back(std::move(hook));
+}
+
+bool Runtime::TryStart(std::string_view firstScene, std::string& error) {
+    if (_started) {
+        error = "the runtime has already started";
+        return false;
+    }
+    if (!HasScene(firstScene)) {
+        error = "no scene is registered under the name \"" + std::string(firstScene) + "\"";
+        return false;
+    }
+    _started = true;
+    for (const auto& hook : _startupHooks) {
+        try {
+            hook(*this);
+        } catch (const std::exception& e) {
+            _log.Error(std::string("exception in a start-up hook: ") + e.what());
+        }
+    }
+    ActivateScene(firstScene);
+    error.clear();
+    return true;
+}
+
+std::shared_ptr<const SceneLoad> Runtime::LoadSceneAsync(std::string_view name) {
+    if (_shuttingDown || !HasScene(name)) {
+        return nullptr;
+    }
+    auto load = std::make_shared<SceneLoad>();
+    load->_sceneName = std::string(name);
+    load->_requestFrame = _frame;
+    _pendingLoads.push_back(load);
+    return load;
+}
+
+std::vector<const Scene*> Runtime::Scenes() const {
+    std::vector<const Scene*> scenes;
+    for (const auto& scene : _scenes) {
+        scenes.push_back(scene.get());
+    }
+    scenes.push_back(_survivors.get());
+    return scenes;
+}
+
+void Runtime::SurviveSceneLoads(GameObject& object) {
+    GameObject* root = &object;
+    while (root->_parent != nullptr) {
+        root = root->_parent;
+    }
+    if (root->_destroying || root->_scene == nullptr || root->_scene == _survivors.get()) {
+        return;
+    }
+    _survivors->AdoptRoot(root->_scene->ReleaseRoot(*root));
+}
+
+GameObject& Runtime::CreateObject(std::string name) {
+    return ActiveSceneForWrite().CreateObject(std::move(name));
+}
+
+GameObject& Runtime::Instantiate(const GameObject& original, GameObject* parent) {
+    ReferenceMap map;
+    std::vector<Component*> clones;
+
+    // Copies object by object; components are cloned but not registered until the whole
+    // tree exists, so that their references can be remapped before anything wakes.
+    std::function<std::unique_ptr<GameObject>(const GameObject&)> copy = [&](const GameObject& source) {
+        auto target = std::unique_ptr<GameObject>(new GameObject(*this, source._name));
+        target->_activeSelf = source._activeSelf;
+        map.Add(source, *target);
+        for (const auto& component : source._components) {
+            if (component->_destroyed) {
+                continue;
+            }
+            std::unique_ptr<Component> clone = component->Clone();
+            if (!clone) {
+                _log.Warning("a component of " + source.Path() +
+                             " cannot be copied; the copy goes without it");
+                continue;
+            }
+            clone->_object = target.get();
+            map.Add(*component, *clone);
+            clones.push_back(clone.get());
+            target->_components.push_back(std::move(clone));
+        }
+        for (const auto& child : source._children) {
+            if (child->_destroying) {
+                continue;
+            }
+            auto childCopy = copy(*child);
+            childCopy->_parent = target.get();
+            target->_children.push_back(std::move(childCopy));
+        }
+        return target;
+    };
+
+    std::unique_ptr<GameObject> tree = copy(original);
+    for (Component* clone : clones) {
+        Call(*clone, "RemapReferences", [&] { clone->RemapReferences(map); });
+    }
+    GameObject* placed = nullptr;
+    bool live = false;
+    if (parent != nullptr && !parent->_destroying) {
+        tree->_parent = parent;
+        parent->_children.push_back(std::move(tree));
+        placed = parent->_children.back().get();
+        live = parent->_live;
+    } else {
+        Scene& scene = ActiveSceneForWrite();
+        placed = &scene.AdoptRoot(std::move(tree));
+        live = scene._live;
+    }
+    for (Component* clone : clones) {
+        Register(*clone);
+    }
+    if (live) {
+        WakeTree(*placed);
+    }
+    return *placed;
+}
+
+void Runtime::Destroy(GameObject& object) {
+    if (object._destroying) {
+        return;
+    }
+    DestroyTree(object);
+    std::unique_ptr<GameObject> owned;
+    if (object._parent != nullptr) {
+        auto& siblings = object._parent->_children;
+        auto it =
+            std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == &object; });
+        if (it != siblings.end()) {
+            owned = std::move(*it);
+            siblings.erase(it);
+        }
+    } else if (object._scene != nullptr) {
+        owned = object._scene->ReleaseRoot(object);
+    }
+    if (owned) {
+        _graveyard.push_back(std::move(owned));
+    }
+}
+
+GameObject* Runtime::Find(std::string_view path) const {
+    for (const auto& scene : _scenes) {
+        if (GameObject* found = scene->Find(path)) {
+            return found;
+        }
+    }
+    return _survivors->Find(path);
+}
+
+void Runtime::Tick() {
+    ++_frame;
+    const double now = RealtimeSinceStartup();
+    _deltaTime = now - _lastFrameTime;
+    _lastFrameTime = now;
+    _backKeyThisFrame = std::exchange(_backKeyQueued, false);
+
+    // Loads asked for before this frame complete now, in the order asked.
+    std::vector<std::shared_ptr<SceneLoad>> due;
+    std::erase_if(_pendingLoads, [&](const auto& load) {
+        if (load->_requestFrame < _frame) {
+            due.push_back(load);
+            return true;
+        }
+        return false;
+    });
+    for (const auto& load : due) {
+        ActivateScene(load->_sceneName);
+        load->_done = true;
+    }
+
+    std::vector<Component*> snapshot = Ordered();
+    for (Component* component : snapshot) {
+        if (!component->_destroyed && component->_hooksEnabled && !component->_started) {
+            component->_started = true;
+            Call(*component, "Start", [&] { component->Start(); });
+        }
+    }
+    snapshot = Ordered();
+    for (Component* component : snapshot) {
+        if (!component->_destroyed && component->_hooksEnabled && component->_started) {
+            Call(*component, "Update", [&] { component->Update(); });
+        }
+    }
+
+    // Routines started during this frame are not due until the next one; the count is
+    // taken first so that the ones added while resuming wait their turn.
+    const std::size_t count = _routines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        RoutineEntry& entry = *_routines[i];
+        if (entry.finished || entry.running) {
+            continue;
+        }
+        const RoutineWait& wait = entry.handle.promise().wait;
+        if (wait.startFrame >= _frame) {
+            continue;
+        }
+        if (wait.kind == RoutineWait::Kind::Realtime &&
+            RealtimeSinceStartup() - wait.startTime < wait.seconds) {
+            continue;
+        }
+        Resume(entry);
+    }
+    ReclaimDestroyed();
+}
+
+void Runtime::NotifyPause(bool paused) {
+    const std::vector<Component*> snapshot = Ordered();
+    for (Component* component : snapshot) {
+        if (!component->_destroyed && component->_hooksEnabled) {
+            Call(*component, "OnApplicationPause", [&] { component->OnApplicationPause(paused); });
+        }
+    }
+}
+
+void Runtime::NotifyFocus(bool focused) {
+    const std::vector<Component*> snapshot = Ordered();
+    for (Component* component : snapshot) {
+        if (!component->_destroyed && component->_hooksEnabled) {
+            Call(*component, "OnApplicationFocus", [&] { component->OnApplicationFocus(focused); });
+        }
+    }
+}
+
+RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle handle = routine.Release();
+    if (!handle) {
+        return {};
+    }
+    if (_shuttingDown) {
+        handle.destroy();
+        return {};
+    }
+    if (owner._destroyed || !owner._object->_live || !owner._object->ActiveInHierarchy()) {
+        handle.destroy();
+        _log.Warning("routine not started: " + owner._object->Path() + " is not active");
+        return {};
+    }
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->id = _nextRoutineId++;
+    entry->owner = &owner;
+    entry->handle = handle;
+    RoutineEntry& started = *entry;
+    _routines.push_back(std::move(entry));
+    Resume(started);
+    return RoutineHandle{started.id};
+}
+
+void Runtime::StopRoutine(RoutineHandle handle) {
+    for (const auto& entry : _routines) {
+        if (entry->id == handle.id) {
+            FinishRoutine(*entry);
+            return;
+        }
+    }
+}
+
+bool Runtime::IsRoutineRunning(RoutineHandle handle) const {
+    return std::any_of(_routines.begin(), _routines.end(),
+                       [&](const auto& entry) { return entry->id == handle.id && !entry->finished; });
+}
+
+Scene& Runtime::NewScene(std::string name) {
+    _scenes.push_back(std::unique_ptr<Scene>(new Scene(*this, std::move(name))));
+    return *_scenes.back();
+}
+
+void Runtime::ActivateScene(std::string_view name) {
+    for (int pass = 0; pass < MaxTeardownPasses; ++pass) {
+        std::vector<GameObject*> roots;
+        for (const auto& scene : _scenes) {
+            for (const auto& root : scene->_roots) {
+                roots.push_back(root.get());
+            }
+        }
+        if (roots.empty()) {
+            break;
+        }
+        for (GameObject* root : roots) {
+            Destroy(*root);
+        }
+    }
+    // Whatever the destroy hooks of the old scene still created goes with it.
+    for (const auto& scene : _scenes) {
+        while (!scene->_roots.empty()) {
+            _graveyard.push_back(std::move(scene->_roots.back()));
+            scene->_roots.pop_back();
+        }
+    }
+    _scenes.clear();
+    Scene& scene = NewScene(std::string(name));
+    scene._live = false;
+    const auto builder = _builders.find(name);
+    if (builder != _builders.end() && builder->second) {
+        try {
+            builder->second(scene);
+        } catch (const std::exception& e) {
+            _log.Error("exception while building scene " + std::string(name) + ": " + e.what());
+        }
+    }
+    scene._live = true;
+    std::vector<GameObject*> roots;
+    for (const auto& root : scene._roots) {
+        roots.push_back(root.get());
+    }
+    for (GameObject* root : roots) {
+        WakeTree(*root);
+    }
+    // A builder may have marked some of its objects to survive; they wake with the scene.
+    roots.clear();
+    for (const auto& root : _survivors->_roots) {
+        if (!root->_live) {
+            roots.push_back(root.get());
+        }
+    }
+    for (GameObject* root : roots) {
+        WakeTree(*root);
+    }
+}
+
+void Runtime::Register(Component& component) {
+    component._sequence = _nextSequence++;
+    _components.push_back(&component);
+    _orderDirty = true;
+}
+
+void Runtime::WakeTree(GameObject& root) {
+    std::vector<Component*> components;
+    std::function<void(GameObject&)> collect = [&](GameObject& object) {
+        object._live = true;
+        for (const auto& component : object._components) {
+            components.push_back(component.get());
+        }
+        for (const auto& child : object._children) {
+            collect(*child);
+        }
+    };
+    collect(root);
+    std::stable_sort(components.begin(), components.end(), [](const Component* a, const Component* b) {
+        return a->ExecutionOrder() < b->ExecutionOrder();
+    });
+    for (Component* component : components) {
+        Transition(*component);
+    }
+}
+
+void Runtime::Refresh(GameObject& object) {
+    if (object._destroying) {
+        return;
+    }
+    std::vector<Component*> components;
+    for (const auto& component : object._components) {
+        components.push_back(component.get());
+    }
+    for (Component* component : components) {
+        Transition(*component);
+    }
+    std::vector<GameObject*> children;
+    for (const auto& child : object._children) {
+        children.push_back(child.get());
+    }
+    for (GameObject* child : children) {
+        Refresh(*child);
+    }
+}
+
+void Runtime::Transition(Component& component) {
+    if (component._destroyed) {
+        return;
+    }
+    const GameObject& object = *component._object;
+    const auto objectActive = [&] {
+        return object._live && !object._destroying && object.ActiveInHierarchy();
+    };
+    if (objectActive() && !component._awoken) {
+        component._awoken = true;
+        Call(component, "Awake", [&] { component.Awake(); });
+        if (component._destroyed) {
+            return;
+        }
+    }
+    const bool active = objectActive();
+    const bool enable = active && component._enabled;
+    if (enable && !component._hooksEnabled) {
+        component._hooksEnabled = true;
+        Call(component, "OnEnable", [&] { component.OnEnable(); });
+    } else if (!enable && component._hooksEnabled) {
+        component._hooksEnabled = false;
+        Call(component, "OnDisable", [&] { component.OnDisable(); });
+    }
+    if (!active) {
+        StopRoutinesOf(component);
+    }
+}
+
+void Runtime::DestroyTree(GameObject& object) {
+    std::function<void(GameObject&)> mark = [&](GameObject& o) {
+        o._destroying = true;
+        for (const auto& child : o._children) {
+            mark(*child);
+        }
+    };
+    mark(object);
+    std::function<void(GameObject&)> destroy = [&](GameObject& o) {
+        std::vector<Component*> components;
+        for (const auto& component : o._components) {
+            components.push_back(component.get());
+        }
+        for (Component* component : components) {
+            if (component->_destroyed) {
+                continue;
+            }
+            if (component->_hooksEnabled) {
+                component->_hooksEnabled = false;
+                Call(*component, "OnDisable", [&] { component->OnDisable(); });
+            }
+            if (component->_awoken) {
+                Call(*component, "OnDestroy", [&] { component->OnDestroy(); });
+            }
+            component->_destroyed = true;
+            component->_alive.reset();
+            _orderDirty = true;
+            StopRoutinesOf(*component);
+        }
+        std::vector<GameObject*> children;
+        for (const auto& child : o._children) {
+            children.push_back(child.get());
+        }
+        for (GameObject* child : children) {
+            destroy(*child);
+        }
+        o._destroyed = true;
+        o._alive.reset();
+    };
+    destroy(object);
+}
+
+void Runtime::ReclaimDestroyed() {
+    std::erase_if(_routines, [](const auto& entry) { return entry->finished && !entry->running; });
+    if (_graveyard.empty()) {
+        return;
+    }
+    std::erase_if(_components, [](const Component* component) { return component->_destroyed; });
+    _orderDirty = true;
+    _graveyard.clear();
+}
+
+void Runtime::Resume(RoutineEntry& entry) {
+    entry.running = true;
+    entry.handle.resume();
+    entry.running = false;
+    // A stop asked for while the step ran only marked the entry; the frame goes now.
+    const bool stopped = std::exchange(entry.finished, false);
+    auto& promise = entry.handle.promise();
+    if (promise.exception) {
+        try {
+            std::rethrow_exception(promise.exception);
+        } catch (const std::exception& e) {
+            _log.Error("exception in a routine of " + entry.owner->_object->Path() + ": " + e.what());
+        } catch (...) {
+            _log.Error("exception in a routine of " + entry.owner->_object->Path());
+        }
+        promise.exception = nullptr;
+        FinishRoutine(entry);
+        return;
+    }
+    if (stopped || entry.handle.done()) {
+        FinishRoutine(entry);
+        return;
+    }
+    promise.wait.startTime = RealtimeSinceStartup();
+    promise.wait.startFrame = _frame;
+}
+
+void Runtime::FinishRoutine(RoutineEntry& entry) {
+    if (entry.finished) {
+        return;
+    }
+    entry.finished = true;
+    if (!entry.running && entry.handle) {
+        entry.handle.destroy();
+        entry.handle = {};
+    }
+}
+
+void Runtime::StopRoutinesOf(const Component& owner) {
+    for (const auto& entry : _routines) {
+        if (entry->owner == &owner) {
+            FinishRoutine(*entry);
+        }
+    }
+}
+
+const std::vector<Component*>& Runtime::Ordered() {
+    if (_orderDirty) {
+        _ordered.clear();
+        for (Component* component : _components) {
+            if (!component->_destroyed) {
+                _ordered.push_back(component);
+            }
+        }
+        std::stable_sort(_ordered.begin(), _ordered.end(), [](const Component* a, const Component* b) {
+            return a->ExecutionOrder() < b->ExecutionOrder();
+        });
+        _orderDirty = false;
+    }
+    return _ordered;
+}
+
+} // namespace Quietwick::Engine

@@ -1,0 +1,49 @@
+#include "Engine/Widgets/RectTransform.h"
+
+#include <vector>
+
+namespace Quietwick::Engine {
+
+void RectTransform::SetAnchorMin(Vector2 anchor) {
+    _anchorMin = anchor;
+    ++_revision;
+}
+
+void RectTransform::SetAnchorMax(Vector2 anchor) {
+    _anchorMax = anchor;
+    ++_revision;
+}
+
+void RectTransform::SetOffsetMin(Vector2 offset) {
+    _offsetMin = offset;
+    ++_revision;
+}
+
+void RectTransform::SetOffsetMax(Vector2 offset) {
+    _offsetMax = offset;
+    ++_revision;
+}
+
+RectF RectTransform::Resolve(const RectF& parent) const {
+    const float left = parent.x + _anchorMin.x * parent.width + _offsetMin.x;
+    const float bottom = parent.y + _anchorMin.y * parent.height + _offsetMin.y;
+    const float right = parent.x + _anchorMax.x * parent.width + _offsetMax.x;
+    const float top = parent.y + _anchorMax.y * parent.height + _offsetMax.y;
+    return RectF{left, bottom, right - left, top - bottom};
+}
+
+RectF RectTransform::ScreenRect(const GameObject& object, const RectF& screen) {
+    std::vector<const RectTransform*> chain;
+    for (const GameObject* o = &object; o != nullptr; o = o->Parent()) {
+        if (const auto* rect = o->GetComponent<RectTransform>()) {
+            chain.push_back(rect);
+        }
+    }
+    RectF result = screen;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        result = (*it)->Resolve(result);
+    }
+    return result;
+}
+
+} // namespace Quietwick::Engine

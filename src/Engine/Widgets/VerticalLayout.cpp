@@ -1,0 +1,85 @@
+#include "Engine/Widgets/VerticalLayout.h"
+
+#include "Engine/Graphics/Canvas.h"
+#include "Engine/Widgets/RectTransform.h"
+
+#include <vector>
+
+namespace Quietwick::Engine {
+
+namespace {
+
+void Place(RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin, Vector2 offsetMax) {
+    if (rect.AnchorMin() != anchorMin)
+        rect.SetAnchorMin(anchorMin);
+    if (rect.AnchorMax() != anchorMax)
+        rect.SetAnchorMax(anchorMax);
+    if (rect.OffsetMin() != offsetMin)
+        rect.SetOffsetMin(offsetMin);
+    if (rect.OffsetMax() != offsetMax)
+        rect.SetOffsetMax(offsetMax);
+}
+
+} // namespace
+
+void VerticalLayout::Arrange() {
+    const RectF own = RectTransform::ScreenRect(Object(), Canvas::ReferenceRect());
+    const float innerWidth = own.width - _padding.left - _padding.right;
+
+    struct Item {
+        RectTransform* rect;
+        float height;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < Object().ChildCount(); ++i) {
+        GameObject& child = Object().Child(i);
+        if (child.IsDestroyed() || !child.ActiveSelf())
+            continue;
+        RectTransform* rect = child.GetComponent<RectTransform>();
+        if (rect == nullptr)
+            continue;
+        float height = _childHeight;
+        if (!(height > 0.0f)) {
+            // The child's own height as its anchors and offsets give it inside this rectangle.
+            height = (rect->AnchorMax().y - rect->AnchorMin().y) * own.height + rect->OffsetMax().y -
+                     rect->OffsetMin().y;
+        }
+        items.push_back({rect, height});
+    }
+
+    float total = 0.0f;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        total += items[i].height + (i > 0 ? _spacing : 0.0f);
+    const float innerHeight = own.height - _padding.top - _padding.bottom;
+    float y = _padding.top; // distance from the top edge
+    switch (VerticalOf(_childAlignment)) {
+    case VerticalAlignment::Middle:
+        y += (innerHeight - total) / 2.0f;
+        break;
+    case VerticalAlignment::Bottom:
+        y += innerHeight - total;
+        break;
+    case VerticalAlignment::Top:
+        break;
+    }
+
+    for (const Item& item : items) {
+        RectTransform& rect = *item.rect;
+        const float top = -y;
+        const float bottom = -(y + item.height);
+        if (rect.AnchorMin().x != rect.AnchorMax().x) {
+            Place(rect, {0.0f, 1.0f}, {1.0f, 1.0f}, {_padding.left, bottom}, {-_padding.right, top});
+        } else {
+            const float width = rect.OffsetMax().x - rect.OffsetMin().x;
+            float left = _padding.left;
+            if (HorizontalOf(_childAlignment) == HorizontalAlignment::Center)
+                left += (innerWidth - width) / 2.0f;
+            else if (HorizontalOf(_childAlignment) == HorizontalAlignment::Right)
+                left += innerWidth - width;
+            Place(rect, {0.0f, 1.0f}, {0.0f, 1.0f}, {left, bottom}, {left + width, top});
+        }
+        y += item.height + _spacing;
+    }
+}
+
+} // namespace Quietwick::Engine

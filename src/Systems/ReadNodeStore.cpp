@@ -1,0 +1,55 @@
+#include "Systems/ReadNodeStore.h"
+
+#include "Base/JsonDocument.h"
+#include "Engine/Storage/FileOperations.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Quietwick::Systems {
+
+namespace Files = Engine::Files;
+
+ReadNodeStore::ReadNodeStore(std::string directory, std::shared_ptr<Engine::IFileSystem> fileSystem)
+    : _directory(std::move(directory)), _fileSystem(std::move(fileSystem)) {
+    const std::string path = _directory + "/" + FileName;
+    if (!Files::Exists(*_fileSystem, path))
+        return;
+    std::string text;
+    nlohmann::json document;
+    if (!Files::TryReadFile(*_fileSystem, path, MaxFileBytes, text, _loadError) ||
+        !Core::TryParseJsonDocument(text, document, _loadError))
+        return;
+    const auto nodes = document.is_object() ? document.find("nodes") : document.end();
+    if (nodes == document.end() || !nodes->is_array()) {
+        _loadError = path + ": no \"nodes\" list";
+        return;
+    }
+    for (const nlohmann::json& id : *nodes) {
+        if (id.is_string())
+            _read.insert(id.get<std::string>());
+    }
+}
+
+void ReadNodeStore::MarkRead(std::string_view nodeId) {
+    if (nodeId.empty() || IsRead(nodeId))
+        return;
+    _read.emplace(nodeId);
+    _dirty = true;
+}
+
+bool ReadNodeStore::TryFlush(std::string& error) {
+    error.clear();
+    if (!_dirty)
+        return true;
+    nlohmann::json document{{"version", 1}, {"nodes", nlohmann::json::array()}};
+    for (const std::string& id : _read)
+        document["nodes"].push_back(id);
+    const std::string path = _directory + "/" + FileName;
+    if (!Files::TryCreateDirectories(*_fileSystem, _directory, error) ||
+        !Files::TryWriteFileAtomically(*_fileSystem, path, path + ".tmp", document.dump(), error))
+        return false;
+    _dirty = false;
+    return true;
+}
+
+} // namespace Quietwick::Systems

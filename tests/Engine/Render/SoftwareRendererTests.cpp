@@ -1,0 +1,211 @@
+#include "Engine/Render/SoftwareRenderer.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Image.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/RectMask.h"
+#include "Engine/Widgets/Slider.h"
+#include "WidgetScene.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Quietwick::Engine;
+using Quietwick::Engine::Testing::WidgetScene;
+
+namespace {
+
+constexpr Color Black{0, 0, 0, 255};
+constexpr Color Red{255, 0, 0, 255};
+constexpr Color Green{0, 255, 0, 255};
+constexpr Color Blue{0, 0, 255, 255};
+
+struct SoftwareRendererTest : WidgetScene {
+    GameObject& Panel(const char* name, GameObject* parent, float x, float y, float w, float h, Color color) {
+        GameObject& object = Make(name, parent);
+        Place(object, x, y, w, h);
+        object.AddComponent<Image>().SetColor(color);
+        return object;
+    }
+    static Picture TwoByOne() { // red on the left, blue on the right
+        auto pixels = std::make_shared<ImageRgba8>(2, 1);
+        pixels->Blend(0, 0, Red, 255);
+        pixels->Blend(1, 0, Blue, 255);
+        return Picture{"two", 2, 1, pixels};
+    }
+};
+
+} // namespace
+
+TEST(Canvas, FitsThePortraitCanvasUniformlyWithBars) {
+    struct Case {
+        int width;
+        int height;
+        float scale;
+        float offsetX;
+        float offsetY;
+    };
+    const Case cases[] = {
+        {1080, 1920, 1, 0, 0}, {540, 960, 0.5f, 0, 0}, {1000, 960, 0.5f, 230, 0}, {540, 1200, 0.5f, 0, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const CanvasFit fit = Canvas::Fit(c.width, c.height);
+        EXPECT_FLOAT_EQ(fit.scale, c.scale);
+        EXPECT_FLOAT_EQ(fit.offsetX, c.offsetX);
+        EXPECT_FLOAT_EQ(fit.offsetY, c.offsetY);
+        const PixelRect rect = fit.ToPixels({100, 200, 300, 400}); // y up in, y down out
+        EXPECT_FLOAT_EQ(rect.left, c.offsetX + 100 * c.scale);
+        EXPECT_FLOAT_EQ(rect.top, c.offsetY + (1920 - 600) * c.scale);
+        const Vector2 back = fit.ToReference(rect.left, rect.bottom);
+        EXPECT_FLOAT_EQ(back.x, 100);
+        EXPECT_FLOAT_EQ(back.y, 200);
+    }
+}
+
+TEST_F(SoftwareRendererTest, PlacesByAnchorsInTreeOrderWithBars) {
+    GameObject& back = Make("Back");
+    back.AddComponent<RectTransform>(); // fills the canvas
+    back.AddComponent<Image>().SetColor(Red);
+    GameObject& bar = Make("Bar", &back); // a strip across the top tenth, 40 in from the sides
+    RectTransform& rect = bar.AddComponent<RectTransform>();
+    rect.SetAnchorMin({0, 0.9f});
+    rect.SetAnchorMax({1, 1});
+    rect.SetOffsetMin({40, 0});
+    rect.SetOffsetMax({-40, 0});
+    bar.AddComponent<Image>().SetColor(Green);
+    Panel("Later", &back, 0, 0, 540, 960, Blue); // lower-left quarter, over its earlier sibling
+    Panel("Hidden", &back, 0, 0, 1080, 1920, Black).SetActive(false);
+
+    const ImageRgba8 shot = host.Screenshot(1000, 960); // scale 0.5, bars 230 wide each side
+    struct Probe {
+        int x;
+        int y;
+        Color color;
+    };
+    const Probe probes[] = {
+        {100, 480, Black}, {900, 480, Black}, // the bars
+        {240, 10, Red},    {260, 10, Green},  // the strip is inset by 40 reference pixels = 20
+        {740, 10, Green},  {760, 10, Red},    {500, 100, Red},
+        {240, 950, Blue},  {499, 481, Blue},  {501, 479, Red},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(shot.At(p.x, p.y), p.color);
+    }
+}
+
+TEST_F(SoftwareRendererTest, MasksClipTheirDescendants) {
+    GameObject& viewport = Panel("Viewport", nullptr, 0, 0, 500, 500, Red);
+    viewport.AddComponent<RectMask>();
+    Panel("Content", &viewport, 0, 0, 1000, 1000, Green);
+    const ImageRgba8 shot = host.Screenshot();
+    EXPECT_EQ(shot.At(499, 1920 - 499), Green);
+    EXPECT_EQ(shot.At(501, 1920 - 10), Black);
+    EXPECT_EQ(shot.At(10, 1920 - 501), Black);
+}
+
+TEST_F(SoftwareRendererTest, PicturesStretchOrKeepTheirAspectAndAreTinted) {
+    GameObject& portrait = Panel("Portrait", nullptr, 0, 1520, 400, 400, Color{255, 255, 255, 255});
+    Image& image = *portrait.GetComponent<Image>();
+    image.SetPicture(TwoByOne());
+    ImageRgba8 shot = host.Screenshot();
+    EXPECT_EQ(shot.At(50, 10), Red);
+    EXPECT_EQ(shot.At(350, 390), Blue) << "stretched over the whole square";
+    image.SetPreserveAspect(true); // 400 x 200, centred: rows 100..299
+    image.SetColor({255, 255, 255, 255});
+    shot = host.Screenshot();
+    EXPECT_EQ(shot.At(50, 50), Black);
+    EXPECT_EQ(shot.At(50, 150), Red);
+    EXPECT_EQ(shot.At(350, 250), Blue);
+    EXPECT_EQ(shot.At(350, 350), Black);
+    image.SetColor({255, 255, 255, 0});
+    EXPECT_EQ(host.Screenshot().At(50, 150), Black) << "a transparent tint draws nothing";
+}
+
+TEST_F(SoftwareRendererTest, ButtonsTintTheirImageByState) {
+    GameObject& object = Panel("Go", nullptr, 0, 1820, 100, 100, Color{200, 100, 50, 255});
+    Button& button = object.AddComponent<Button>();
+    button.SetColors({{255, 255, 255, 255}, {128, 128, 128, 255}, {255, 0, 0, 255}});
+    EXPECT_EQ(host.Screenshot().At(50, 50), (Color{200, 100, 50, 255}));
+    button.SetHeld(true);
+    EXPECT_EQ(host.Screenshot().At(50, 50), (Color{100, 50, 25, 255}));
+    button.SetInteractable(false);
+    EXPECT_EQ(host.Screenshot().At(50, 50), (Color{200, 0, 0, 255})) << "disabled wins over pressed";
+}
+
+TEST_F(SoftwareRendererTest, SliderHandleFollowsTheValue) {
+    GameObject& object = Make("Volume");
+    Place(object, 100, 1720, 800, 100); // rows 100..199, the handle radius 45
+    Slider& slider = object.AddComponent<Slider>();
+    const SliderColors colors = slider.Colors();
+    ImageRgba8 shot = host.Screenshot();
+    EXPECT_EQ(shot.At(145, 150), colors.handle) << "at the left end";
+    EXPECT_EQ(shot.At(500, 150), colors.track);
+    slider.SetValue(1.0f);
+    shot = host.Screenshot();
+    EXPECT_EQ(shot.At(855, 150), colors.handle);
+    EXPECT_EQ(shot.At(500, 150), colors.fill);
+    EXPECT_EQ(shot.At(500, 120), Black) << "the track is thinner than the handle";
+}
+
+TEST_F(SoftwareRendererTest, DigestChangesExactlyWhenTheDrawingWould) {
+    GameObject& object = Panel("Text", nullptr, 0, 0, 500, 500, Red);
+    Label& label = object.AddComponent<Label>();
+    label.SetText("夜班");
+    const auto first = SoftwareRenderer::Digest(host.Engine(), 540, 960);
+    host.StepFrames(3);
+    EXPECT_EQ(SoftwareRenderer::Digest(host.Engine(), 540, 960), first) << "nothing changed";
+    EXPECT_NE(SoftwareRenderer::Digest(host.Engine(), 600, 960), first);
+    label.SetMaxVisibleCharacters(1);
+    const auto revealed = SoftwareRenderer::Digest(host.Engine(), 540, 960);
+    EXPECT_NE(revealed, first);
+    object.GetComponent<Image>()->SetColor(Green);
+    EXPECT_NE(SoftwareRenderer::Digest(host.Engine(), 540, 960), revealed);
+    object.SetActive(false);
+    EXPECT_NE(SoftwareRenderer::Digest(host.Engine(), 540, 960), revealed);
+}
+
+TEST_F(SoftwareRendererTest, FrameCacheRedrawsOnlyWhatChangedAndMatchesAFullDrawing) {
+    GameObject& back = Panel("Back", nullptr, 0, 0, 1080, 1920, Color{20, 30, 40, 255});
+    GameObject& box = Panel("Box", &back, 100, 100, 400, 400, Color{200, 100, 50, 200});
+    GameObject& text = Make("Text", &back);
+    Place(text, 0, 1720, 500, 100); // text taller than its rectangle overflows below it
+    Label& label = text.AddComponent<Label>();
+    label.SetFontSize(100);
+    label.SetText("一二三四五六七八九十");
+    label.SetMaxVisibleCharacters(0);
+    FrameCache cache;
+    EXPECT_EQ(cache.Update(host.Engine(), 540, 960), (PixelBox{0, 0, 540, 960}))
+        << "the first frame is whole";
+    EXPECT_TRUE(cache.Update(host.Engine(), 540, 960).Empty()) << "nothing changed";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool partial{true};
+    };
+    const Step steps[] = {
+        {"reveal", [&] { label.SetMaxVisibleCharacters(3); }},
+        {"reveal onto the overflowing line", [&] { label.SetMaxVisibleCharacters(8); }},
+        {"move",
+         [&] {
+             box.GetComponent<RectTransform>()->SetOffsetMin({300, 150});
+         }},
+        {"hide", [&] { box.SetActive(false); }},
+        {"add", [&] { Panel("New", &back, 900, 1700, 100, 100, Red); }},
+        {"recolour", [&] { label.SetColor(Green); }},
+        {"show again", [&] { box.SetActive(true); }},
+        {"reorder: the box now over the text", [&] { box.SetParent(nullptr); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const PixelBox damage = cache.Update(host.Engine(), 540, 960);
+        EXPECT_FALSE(damage.Empty());
+        if (step.partial) {
+            EXPECT_LT((damage.right - damage.left) * (damage.bottom - damage.top), 540 * 960 / 2)
+                << "only a part";
+        }
+        EXPECT_EQ(cache.Frame().pixels, host.Screenshot(540, 960).pixels);
+    }
+}
