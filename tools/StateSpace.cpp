@@ -268,11 +268,6 @@ std::uint32_t StateSpace::IdOf(const std::string& text) const {
     return found->second;
 }
 
-const std::string& StateSpace::TextOf(std::uint32_t id) const {
-    std::shared_lock lock(_stringsLock);
-    return *_strings[id];
-}
-
 StateSpace::Packed StateSpace::Pack(const GameState& state, std::size_t vertex) const {
     Packed packed;
     std::size_t size = 8 + 2 * state.relations.size();

@@ -117,7 +117,6 @@ private:
     const Narrative::NarrativeSession& Standing(std::size_t vertex) const;
     void Remember(const Narrative::NarrativeSession& session, std::size_t vertex) const;
     std::uint32_t IdOf(const std::string& text) const;
-    const std::string& TextOf(std::uint32_t id) const;
     std::int64_t Saturated(std::size_t variable, std::int64_t value, std::size_t vertex) const;
     void ComputeAhead();
     void Record(std::vector<std::pair<std::size_t, std::size_t>>& outcomes, std::size_t vertex,
