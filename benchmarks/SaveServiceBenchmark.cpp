@@ -2,6 +2,7 @@
 // Each repetition times one call, so the aggregates are the median and the 99th
 // percentile over 1,000 calls:
 //   build/release/benchmarks/QuietwickSaveServiceBenchmark
+#include "Core/GameStateMarkers.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Systems/SaveService.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 using Quietwick::Core::GameState;
+namespace Markers = Quietwick::Core::GameStateMarkers;
 using Quietwick::Systems::SaveService;
 
 // Night 5 of a full run: every earlier night's nodes and choices executed.
@@ -27,7 +29,7 @@ GameState LateGameState() {
     state.sanity = 41;
     state.anomaly = 67;
     for (int night = 1; night <= 4; ++night)
-        state.flags.PushBack("night" + std::to_string(night) + "_complete");
+        state.flags.PushBack(Markers::NightCompleteFlag(night));
     for (int i = 0; i < 30; ++i)
         state.flags.PushBack("story_flag_" + std::to_string(i));
     state.equipment = {"camera", "hot_food", "radio", "locker"};
@@ -35,13 +37,13 @@ GameState LateGameState() {
         state.unlockedClues.PushBack("clue_雨夜_" + std::to_string(i));
     state.unlockedEndings = {"ending_dawn"};
     for (int i = 0; i < 240; ++i) {
-        const std::string node = "N0" + std::to_string(1 + i / 60) + "_node_" + std::to_string(i);
-        state.executedActions.PushBack("node:" + node);
+        const std::string node = Markers::NightMarker(1 + i / 60) + "node_" + std::to_string(i);
+        state.executedActions.PushBack(Markers::NodeKey(node));
         if (i % 3 == 0)
-            state.executedActions.PushBack("choice:" + node + ":c" + std::to_string(i % 4) + ":1");
+            state.executedActions.PushBack(Markers::ChoiceKey(node, "c" + std::to_string(i % 4), 1));
     }
     for (int night = 1; night <= 4; ++night)
-        state.executedActions.PushBack("settlement:night:" + std::to_string(night));
+        state.executedActions.PushBack(Markers::SettlementKey(night));
     state.relations = {
         {"lin_qing", 35}, {"chen_mo", -20}, {"zhou_he", 10}, {"manager", 5}, {"last_guest", -40}};
     return state;

@@ -1,6 +1,7 @@
 #include "StateReferences.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateSchema.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 
@@ -15,6 +16,21 @@ namespace {
 
 using Core::GameState;
 using Core::IdList;
+namespace Schema = Core::GameStateSchema;
+
+// The id lists a report names, each with its place in the report.
+struct ReportedList {
+    const Schema::IdListField& list;
+    std::vector<std::string> StateReferences::*ids;
+};
+
+constexpr ReportedList ReportedLists[] = {
+    {Schema::IdListNamed("flags"), &StateReferences::flags},
+    {Schema::IdListNamed("equipment"), &StateReferences::equipment},
+    {Schema::IdListNamed("unlockedClues"), &StateReferences::clues},
+    {Schema::IdListNamed("unlockedEndings"), &StateReferences::endings},
+    {Schema::IdListNamed("executedActions"), &StateReferences::executed},
+};
 
 // The ids a requirement or effect may name: its value, or what follows the first
 // separator of its normalised target. The evaluator decides which one it uses.
@@ -68,28 +84,20 @@ StateReferences FindReferences(const Narrative::ConditionData& condition) {
         return references;
     const auto expected = Core::Text::TryParseInt32(condition.value);
     for (const auto& id : Candidates(condition.target, condition.value)) {
-        auto changes = [&](IdList GameState::*list) {
+        for (const ReportedList& reported : ReportedLists) {
             GameState probe = base;
-            (probe.*list).AddUnique(id);
-            return Evaluate(condition, probe) != baseline;
-        };
-        if (changes(&GameState::flags))
-            AddOnce(references.flags, id);
-        if (changes(&GameState::equipment))
-            AddOnce(references.equipment, id);
-        if (changes(&GameState::unlockedClues))
-            AddOnce(references.clues, id);
-        if (changes(&GameState::unlockedEndings))
-            AddOnce(references.endings, id);
-        if (changes(&GameState::executedActions))
-            AddOnce(references.executed, id);
-        std::vector<std::int64_t> values{-100, -1, 1, 100};
+            (probe.*reported.list.member).AddUnique(id);
+            if (Evaluate(condition, probe) != baseline)
+                AddOnce(references.*reported.ids, id);
+        }
+        const Schema::Range range = Schema::Relations.range;
+        std::vector<std::int64_t> values{range.min, -1, 1, range.max};
         if (expected)
             values.insert(values.end(),
                           {std::int64_t{*expected} - 1, *expected, std::int64_t{*expected} + 1});
         for (std::int64_t value : values) {
             GameState probe = base;
-            probe.SetRelation(id, static_cast<std::int32_t>(std::clamp<std::int64_t>(value, -100, 100)));
+            probe.SetRelation(id, range.Clamp(value));
             if (Evaluate(condition, probe) != baseline) {
                 AddOnce(references.relations, id);
                 break;
@@ -108,22 +116,15 @@ StateReferences FindReferences(const Narrative::EffectData& effect) {
     empty.Normalize();
     GameState full = empty;
     full.currentNight = 3;
-    for (const auto& id : candidates) {
-        full.flags.AddUnique(id);
-        full.equipment.AddUnique(id);
-        full.unlockedClues.AddUnique(id);
-        full.unlockedEndings.AddUnique(id);
-        full.executedActions.AddUnique(id);
-    }
+    for (const auto& id : candidates)
+        for (const ReportedList& reported : ReportedLists)
+            (full.*reported.list.member).AddUnique(id);
     for (const GameState* before : {&empty, &full}) {
         GameState after = *before;
         if (!Narrative::EffectExecutor::Execute(&effect, &after).Success())
             return StateReferences{};
-        Differences(before->flags, after.flags, references.flags);
-        Differences(before->equipment, after.equipment, references.equipment);
-        Differences(before->unlockedClues, after.unlockedClues, references.clues);
-        Differences(before->unlockedEndings, after.unlockedEndings, references.endings);
-        Differences(before->executedActions, after.executedActions, references.executed);
+        for (const ReportedList& reported : ReportedLists)
+            Differences(before->*reported.list.member, after.*reported.list.member, references.*reported.ids);
         for (const auto& relation : after.relations)
             if (before->GetRelation(relation.guestId) != relation.value ||
                 std::none_of(before->relations.begin(), before->relations.end(),

@@ -1,6 +1,7 @@
 #include "StateSpace.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"
@@ -131,8 +132,12 @@ StateSpace::StateSpace(const std::vector<const Narrative::NarrativeDatabase*>& n
     for (const auto& edge : model.Edges())
         if (edge.kind == Edge::Kind::Choice || edge.kind == Edge::Kind::Stay)
             _stepOfKey.try_emplace(edge.step.key, _stepOfKey.size());
-    for (const auto& entry : _stepOfKey)
+    for (const auto& entry : _stepOfKey) {
         IdOf(entry.first);
+        _keyRole.emplace(entry.first, static_cast<std::ptrdiff_t>(entry.second));
+    }
+    for (const auto& [key, variable] : _factOf[4])
+        _keyRole[key] = -1;
     for (const auto& vertex : model.Vertices()) {
         std::vector<std::size_t> slots{_slotCount};
         _slotCount += vertex.event->requirements.size();
@@ -218,8 +223,17 @@ void StateSpace::ComputeAhead() {
             return ahead;
         const Vertex& target = vertices[edge.to];
         if (!Explores(edge.to)) {
-            // Only the next night's start is checked beyond the last explored night.
-            ahead.Then(ofStep(target.entry, true));
+            // Only the next night's start is checked beyond the last explored night, so
+            // its offer matters only if that start tests what the offer reads or brings.
+            const Ahead start = ofStep(target.entry, true);
+            ahead.settlement = false;
+            for (std::size_t i = 0; i < variables; ++i) {
+                const auto kind = _model.Variables()[i].kind;
+                if (start.tested[i] && (kind == VariableKind::Money || kind == VariableKind::Anomaly ||
+                                        kind == VariableKind::Equipment))
+                    ahead.settlement = true;
+            }
+            ahead.Then(start);
             return ahead;
         }
         ahead.Then(ofStep(target.entry, false));
@@ -330,7 +344,7 @@ void StateSpace::Prune(GameState& state, std::size_t vertex) const {
         return found != _factOf[list].end() && ahead.tested[found->second];
     };
     state.flags.RemoveIf([&](const std::string& id) {
-        return id != Systems::ChapterReplayService::ReplayFlag && !tested(0, id);
+        return id != Core::GameStateMarkers::ChapterReplayFlag && !tested(0, id);
     });
     if (!ahead.settlement)
         state.equipment.RemoveIf([&](const std::string& id) { return !tested(1, id); });
@@ -339,10 +353,9 @@ void StateSpace::Prune(GameState& state, std::size_t vertex) const {
     // A key is consulted only when its step is tried again, or by a requirement or
     // effect that names it; keys the story does not know (settlement markers) stay.
     state.executedActions.RemoveIf([&](const std::string& key) {
-        if (_factOf[4].contains(key))
-            return false;
-        auto found = _stepOfKey.find(key);
-        return found != _stepOfKey.end() && !ahead.steps[found->second];
+        auto found = _keyRole.find(key);
+        return found != _keyRole.end() && found->second >= 0 &&
+               !ahead.steps[static_cast<std::size_t>(found->second)];
     });
     std::erase_if(state.relations, [&](const Core::RelationState& relation) {
         auto found = _relationOf.find(relation.guestId);
@@ -446,6 +459,9 @@ void StateSpace::AppendStep(StoryPath& path, const Step& step, std::size_t from,
             path.back().upgrade = EquipmentId(step.index);
         path.push_back(NightPath{toNight, {}, std::nullopt});
         break;
+    case Step::Kind::Replay:
+        path.push_back(NightPath{toNight, {}, std::nullopt, true});
+        break;
     case Step::Kind::Continue:
         break;
     }
@@ -472,7 +488,8 @@ void StateSpace::StartNight(GameState&& state, Step step, Sink& sink) const {
                      step.kind == Step::Kind::Start ? nullptr : &step);
         return;
     }
-    const auto vertex = _model.VertexOf(*night, session->CurrentNode().id);
+    const bool replay = _model.HasReplays() && state.HasFlag(Core::GameStateMarkers::ChapterReplayFlag);
+    const auto vertex = _model.VertexOf(*night, session->CurrentNode().id, replay);
     if (*night > _lastNight || !vertex) {
         sink.Exit(std::move(state), step);
         return;
@@ -506,10 +523,11 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
         std::string error;
         const bool taken = choice ? session.TrySelectChoice(choice->id, error) : session.TryAdvance(error);
         const std::string& next = choice ? choice->next : node.next;
-        const auto target = _model.VertexOf(night, next);
+        const auto target = _model.VertexOf(night, next, _model.Vertices()[vertex].replay);
         if (taken) {
             moved = true;
-            const auto to = _model.VertexOf(night, session.CurrentNode().id);
+            const auto to =
+                _model.VertexOf(night, session.CurrentNode().id, _model.Vertices()[vertex].replay);
             if (outcomes)
                 for (std::size_t i = 0; i < session.CurrentNode().requirements.size(); ++i)
                     ++(*outcomes)[RequirementSlot(*to, std::nullopt, i)].first;
@@ -582,6 +600,18 @@ void StateSpace::EndNight(GameState& state, std::size_t vertex, Sink& sink) cons
     switch (EndOfNightService::Classify(state, node)) {
     case EndOfNightService::Kind::Ending:
         sink.EndingNode(vertex);
+        if (_model.HasReplays() && !_model.Vertices()[vertex].replay) {
+            // The chapter selection of the finished run: every night may be replayed.
+            GameState finished = state;
+            EndOfNightService::FinishEnding(finished);
+            for (std::int32_t night = 1; night <= static_cast<std::int32_t>(_nights.size()); ++night) {
+                GameState replayed = finished;
+                std::string error;
+                if (Systems::ChapterReplayService::Prepare(&replayed, night, error))
+                    StartNight(std::move(replayed),
+                               Step{Step::Kind::Replay, static_cast<std::uint16_t>(night - 1)}, sink);
+            }
+        }
         return;
     case EndOfNightService::Kind::ReplayComplete:
         return;

@@ -32,9 +32,10 @@ struct FingerprintHash {
 
 // One step of a playthrough, enough to write it back as choice and equipment ids.
 struct Step {
-    enum class Kind : std::uint8_t { Start, Continue, Choice, Upgrade, NoUpgrade };
+    enum class Kind : std::uint8_t { Start, Continue, Choice, Upgrade, NoUpgrade, Replay };
     Kind kind{Kind::Start};
-    std::uint16_t index{0}; // Choice: position in the node's choices; Upgrade: catalogue position
+    // Choice: position in the node's choices; Upgrade: catalogue position; Replay: the night from 0
+    std::uint16_t index{0};
 };
 
 enum class ProblemKind { DeadEnd, Failure };
@@ -87,7 +88,8 @@ public:
     // Every step the game allows from a state standing at vertex, as the game screen
     // would take it: each offered choice, continuing where nothing is offered, and at an
     // ordinary terminal node the settlement and each upgrade of the seeded offer, then
-    // the next night; an ending or the end of a replay ends the run.
+    // the next night; an ending or the end of a replay ends the run, unless the model has
+    // replays: then an ending leads on to each night replayed from the chapter selection.
     // With outcomes, how each requirement of the node's choices and of the nodes it tries
     // to enter answered is counted there, by RequirementSlot.
     void Expand(Core::GameState& state, std::size_t vertex, Sink& sink,
@@ -132,6 +134,9 @@ private:
     std::unordered_map<std::string, std::size_t>
         _factOf[5]; // by list: flags, equipment, clues, endings, executed
     std::unordered_map<std::string, std::size_t> _relationOf;
+    // For each executed key the story knows: the step it belongs to, or -1 when a
+    // requirement or effect names it (it is then always kept).
+    std::unordered_map<std::string, std::ptrdiff_t> _keyRole;
     std::vector<std::vector<std::size_t>> _slots; // by vertex: the node's first slot, then each choice's
     std::size_t _slotCount{0};
 

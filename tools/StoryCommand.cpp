@@ -44,7 +44,7 @@ constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
           [--write-trails FILE [--trail-clues]] [--format text|json]
       answers every ending, clue and node of the nights (default:
       assets/narrative/night*.json): reached with a path, refuted by static bounds,
-      exhausted, or unknown within the budget (per target: 10 s, 200,000 states).
+      exhausted, or unknown within the budget (per target: 30 s, 200,000 states).
       TARGET is ending:ID, clue:ID, flag:ID or node:NIGHT:ID. Nights 1 to N (2) are
       searched in full first. Exit 0 when every answer is the expected one (reached,
       or unreachable as --expect-unreachable says) and no dead end or run-time failure
@@ -302,6 +302,8 @@ Json PathJson(const StoryPath& path) {
     for (const auto& night : path) {
         Json entry = {{"night", night.night}, {"choices", night.choices}};
         entry["upgrade"] = night.upgrade ? Json(*night.upgrade) : Json(nullptr);
+        if (night.replay)
+            entry["replay"] = true;
         nights.push_back(std::move(entry));
     }
     return nights;
@@ -451,6 +453,7 @@ Json ExploreJson(const TargetReport& report, const std::vector<std::string>& fil
         {"steps", full.steps},
         {"exits", full.exits},
         {"threads", options.threads},
+        {"seconds", report.exhaustiveSeconds},
         {"unreachedNodes", Json::array()},
         {"meters",
          {{"money", range(full.money)}, {"sanity", range(full.sanity)}, {"anomaly", range(full.anomaly)}}}};

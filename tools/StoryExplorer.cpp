@@ -573,7 +573,7 @@ std::string FormatPath(const StoryPath& path) {
     for (const auto& night : path) {
         if (!text.empty())
             text += " | ";
-        text += "night " + std::to_string(night.night) + ":";
+        text += "night " + std::to_string(night.night) + (night.replay ? " (replay):" : ":");
         for (const auto& choice : night.choices)
             text += " " + choice;
         if (night.upgrade)

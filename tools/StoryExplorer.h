@@ -17,6 +17,7 @@ struct NightPath {
     std::int32_t night{1};
     std::vector<std::string> choices;
     std::optional<std::string> upgrade; // none when the night did not end in a settlement
+    bool replay{false};                 // replayed from the chapter selection after an ending
 
     friend bool operator==(const NightPath&, const NightPath&) = default;
 };
@@ -109,7 +110,7 @@ struct ExploreReport {
 ExploreReport ExploreStory(const std::vector<const Narrative::NarrativeDatabase*>& nights,
                            const ExploreOptions& options = {});
 
-// "night 1: a b -> camera | night 2: c"
+// "night 1: a b -> camera | night 2: c | night 1 (replay): d"
 std::string FormatPath(const StoryPath& path);
 
 } // namespace Quietwick::Tools

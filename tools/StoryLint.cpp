@@ -2,14 +2,13 @@
 
 #include "ArchiveIds.h"
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StateReferences.h"
 #include "StoryExplorer.h"
-#include "Systems/ChapterReplayService.h"
 #include "Systems/DialogueVoiceProfileCatalog.h"
-#include "Systems/EndOfNightService.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -90,9 +89,8 @@ public:
 
     void CheckRunTime(const NarrativeDatabase& database) {
         const std::optional<std::string> marker =
-            _options.night
-                ? std::optional<std::string>("N" + Core::Text::FormatTwoDigits(*_options.night) + "_")
-                : std::nullopt;
+            _options.night ? std::optional<std::string>(Core::GameStateMarkers::NightMarker(*_options.night))
+                           : std::nullopt;
         for (std::size_t k = 0; k < database.nodes.size(); ++k) {
             const auto& node = database.nodes[k];
             if (!node)
@@ -303,8 +301,8 @@ std::vector<LintFinding> LintNights(const std::vector<StorySource>& sources,
             }
     });
     // The game itself reads these.
-    const std::set<std::string> readByTheGame{Systems::ChapterReplayService::ReplayFlag,
-                                              Systems::EndOfNightService::GameCompleteFlag};
+    const std::set<std::string> readByTheGame{Core::GameStateMarkers::ChapterReplayFlag,
+                                              Core::GameStateMarkers::GameCompleteFlag};
     for (const auto& [id, place] : flagsSet)
         if (!flagsTested.contains(id) && !readByTheGame.contains(id) && !id.ends_with("_complete"))
             add(place, "flag \"" + id + "\" is set here but no requirement of these nights tests it");

@@ -1,6 +1,7 @@
 #include "StoryModel.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeSession.h"
@@ -156,7 +157,7 @@ bool Test::HoldsFor(std::int64_t value) const {
     }
 }
 
-StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& nights) {
+StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& nights, Replays replays) {
     for (auto kind : {VariableKind::Money, VariableKind::Sanity, VariableKind::Anomaly, VariableKind::Night})
         AddVariable(kind, "");
 
@@ -192,7 +193,7 @@ StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& n
                 return std::nullopt;
             return _nightOffsets[vertex.night] + found->second;
         };
-        bool withheld = true; // every choice can be left out
+        std::vector<std::vector<Test>> offers; // each choice's requirements
         if (node.HasChoiceList()) {
             for (std::size_t j = 0; j < node.choices->size(); ++j) {
                 const auto& choice = (*node.choices)[j];
@@ -204,10 +205,7 @@ StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& n
                 edge.choice = j;
                 edge.step = ModelStep(choice->requirements, choice->effects,
                                       Narrative::NarrativeSession::ChoiceKey(node.id, choice->id, j));
-                const auto& tests = edge.step.tests;
-                withheld = withheld && std::any_of(tests.begin(), tests.end(), [](const Test& test) {
-                               return test.kind != Test::Kind::Always;
-                           });
+                offers.push_back(edge.step.tests);
                 auto to = target(choice->next);
                 if (!to)
                     continue;
@@ -228,15 +226,18 @@ StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& n
             edge.to = *to;
             _edges.push_back(std::move(edge));
         }
-        vertex.mayEnd = Core::Text::IsBlank(node.next) && withheld;
+        vertex.mayEnd = Core::Text::IsBlank(node.next) && CanWithholdAll(offers);
     }
     AddSettlements();
     AddKeyChanges();
+    if (replays == Replays::Yes && !_vertices.empty())
+        AddReplays();
     for (std::size_t e = 0; e < _edges.size(); ++e) {
         _vertices[_edges[e].from].out.push_back(e);
         _vertices[_edges[e].to].in.push_back(e);
     }
     FindComponents();
+    FindMovements();
     _forward.assign(_vertices.size(), Box{});
     if (!_vertices.empty()) {
         Box start = Initial();
@@ -264,13 +265,14 @@ std::optional<std::size_t> StoryModel::FindVariable(VariableKind kind, std::stri
     return found->second;
 }
 
-std::optional<std::size_t> StoryModel::VertexOf(std::size_t night, std::string_view nodeId) const {
+std::optional<std::size_t> StoryModel::VertexOf(std::size_t night, std::string_view nodeId,
+                                                bool replay) const {
     if (night >= _nodeIndex.size())
         return std::nullopt;
     auto found = _nodeIndex[night].find(std::string(nodeId));
     if (found == _nodeIndex[night].end())
         return std::nullopt;
-    return _nightOffsets[night] + found->second;
+    return (replay ? _replayOffset : 0) + _nightOffsets[night] + found->second;
 }
 
 std::int64_t StoryModel::ValueOf(std::size_t index, const GameState& state) const {
@@ -475,6 +477,64 @@ StepModel StoryModel::ModelStep(const Narrative::ConditionList& conditions,
     return step;
 }
 
+bool StoryModel::CanWithholdAll(const std::vector<std::vector<Test>>& offers) const {
+    // The values worth trying: each variable's ends and both sides of every boundary of
+    // the requirements; between them every requirement answers alike.
+    std::vector<std::size_t> variables;
+    std::vector<std::vector<std::int64_t>> candidates;
+    for (const auto& tests : offers) {
+        const bool open = std::all_of(tests.begin(), tests.end(),
+                                      [](const Test& test) { return test.kind == Test::Kind::Always; });
+        if (open)
+            return false;
+        for (const auto& test : tests) {
+            if (test.kind != Test::Kind::Compare)
+                continue;
+            auto found = std::find(variables.begin(), variables.end(), test.variable);
+            if (found == variables.end()) {
+                variables.push_back(test.variable);
+                const Interval domain = _variables[test.variable].domain;
+                candidates.push_back({domain.lowest, domain.highest});
+                found = variables.end() - 1;
+            }
+            auto& values = candidates[static_cast<std::size_t>(found - variables.begin())];
+            const Interval domain = _variables[test.variable].domain;
+            for (Interval range : test.holds)
+                for (std::int64_t value : {range.lowest - 1, range.lowest, range.highest, range.highest + 1})
+                    if (domain.Contains(value) &&
+                        std::find(values.begin(), values.end(), value) == values.end())
+                        values.push_back(value);
+        }
+    }
+    std::size_t combinations = 1;
+    for (const auto& values : candidates)
+        if ((combinations *= values.size()) > (1u << 16))
+            return true; // too many to try: it may
+    std::vector<std::int64_t> assignment(variables.size());
+    auto withheld = [&] {
+        return std::all_of(offers.begin(), offers.end(), [&](const std::vector<Test>& tests) {
+            return std::any_of(tests.begin(), tests.end(), [&](const Test& test) {
+                if (test.kind != Test::Kind::Compare)
+                    return test.kind != Test::Kind::Always;
+                const auto at =
+                    std::find(variables.begin(), variables.end(), test.variable) - variables.begin();
+                return !test.HoldsFor(assignment[static_cast<std::size_t>(at)]);
+            });
+        });
+    };
+    std::function<bool(std::size_t)> search = [&](std::size_t depth) {
+        if (depth == variables.size())
+            return withheld();
+        for (std::int64_t value : candidates[depth]) {
+            assignment[depth] = value;
+            if (search(depth + 1))
+                return true;
+        }
+        return false;
+    };
+    return search(0);
+}
+
 void StoryModel::AddSettlements() {
     const auto count = static_cast<std::int32_t>(_nightStarts.size());
     for (std::size_t v = 0; v < _vertices.size(); ++v) {
@@ -502,11 +562,57 @@ void StoryModel::AddSettlements() {
             if (auto index = FindVariable(kind, id))
                 edge.step.changes.push_back(Change{how, *index, 1, 1, {}});
         };
-        set(VariableKind::Executed, "settlement:night:" + std::to_string(night), Change::Kind::Set);
-        set(VariableKind::Flag, Systems::EndOfNightService::CompletionFlag(night), Change::Kind::Set);
+        set(VariableKind::Executed, Core::GameStateMarkers::SettlementKey(night), Change::Kind::Set);
+        set(VariableKind::Flag, Core::GameStateMarkers::NightCompleteFlag(night), Change::Kind::Set);
         for (const auto& piece : Systems::EquipmentService::GetAll())
             set(VariableKind::Equipment, piece.Id(), Change::Kind::MaybeSet);
         _edges.push_back(std::move(edge));
+    }
+}
+
+// The replayed nights: a copy of every place and link (no settlements: a replayed night
+// ends with the replay), entered from every ending as the chapter selection prepares the
+// state: the run marked complete, the night's executed keys forgotten, the replay flag set.
+void StoryModel::AddReplays() {
+    _replayOffset = _vertices.size();
+    for (std::size_t v = 0; v < _replayOffset; ++v) {
+        Vertex copy = _vertices[v];
+        copy.replay = true;
+        _vertices.push_back(std::move(copy));
+    }
+    const std::size_t edges = _edges.size();
+    for (std::size_t e = 0; e < edges; ++e) {
+        if (_edges[e].kind == Edge::Kind::Settlement)
+            continue;
+        Edge copy = _edges[e];
+        copy.from += _replayOffset;
+        copy.to += _replayOffset;
+        _edges.push_back(std::move(copy));
+    }
+    for (std::size_t v = 0; v < _replayOffset; ++v) {
+        if (!_vertices[v].ending)
+            continue;
+        for (std::size_t night = 0; night < _nightStarts.size(); ++night) {
+            Edge edge;
+            edge.kind = Edge::Kind::Replay;
+            edge.from = v;
+            edge.to = _replayOffset + _nightStarts[night];
+            edge.choice = night;
+            const auto number = static_cast<std::int32_t>(night + 1);
+            auto set = [&](VariableKind kind, const std::string& id, std::int64_t value) {
+                if (auto index = FindVariable(kind, id))
+                    edge.step.changes.push_back(Change{Change::Kind::Set, *index, value, value, {}});
+            };
+            set(VariableKind::Flag, Core::GameStateMarkers::GameCompleteFlag, 1);
+            set(VariableKind::Flag, Core::GameStateMarkers::ChapterReplayFlag, 1);
+            edge.step.changes.push_back(
+                Change{Change::Kind::Set, static_cast<std::size_t>(VariableKind::Night), number, number, {}});
+            const std::string marker = Core::GameStateMarkers::NightMarker(number);
+            for (const auto& variable : _variables)
+                if (variable.kind == VariableKind::Executed && variable.id.find(marker) != std::string::npos)
+                    set(VariableKind::Executed, variable.id, 0);
+            _edges.push_back(std::move(edge));
+        }
     }
 }
 
@@ -812,6 +918,171 @@ Box StoryModel::SummarizeBefore(std::size_t component, const Box& need) const {
         value = Intersect({lowest - reach.rise, highest - reach.fall}, domain);
     }
     return box;
+}
+
+void StoryModel::FindMovements() {
+    // What each component leads to, its own places included.
+    _reaches.assign(_vertices.size(), std::vector<bool>(_vertices.size(), false));
+    std::vector<std::vector<bool>> byComponentReach(_components.size(),
+                                                    std::vector<bool>(_vertices.size(), false));
+    for (std::size_t c = _components.size(); c-- > 0;) {
+        auto& reach = byComponentReach[c];
+        for (std::size_t v : _components[c]) {
+            reach[v] = true;
+            for (std::size_t e : _vertices[v].out) {
+                const std::size_t to = _vertices[_edges[e].to].component;
+                if (to != c)
+                    for (std::size_t w = 0; w < _vertices.size(); ++w)
+                        if (byComponentReach[to][w])
+                            reach[w] = true;
+            }
+        }
+    }
+    for (std::size_t v = 0; v < _vertices.size(); ++v)
+        _reaches[v] = byComponentReach[_vertices[v].component];
+
+    const std::size_t count = _variables.size();
+    using Movements = std::vector<Movement>;
+    auto of = [&](const std::vector<Change>& changes, Movements& into) {
+        for (const auto& change : changes) {
+            Movement& movement = into[change.variable];
+            switch (change.kind) {
+            case Change::Kind::Add:
+                movement.rise = std::min(Unbounded, movement.rise + std::max<std::int64_t>(0, change.high));
+                movement.fall = std::min(Unbounded, movement.fall + std::max<std::int64_t>(0, -change.low));
+                break;
+            case Change::Kind::Set:
+            case Change::Kind::MaybeSet:
+                movement.sets = HullOf(movement.sets, Interval::Point(change.low));
+                break;
+            default:
+                movement.any = true;
+            }
+        }
+    };
+    auto then = [&](Movements& into, const Movements& after) {
+        for (std::size_t i = 0; i < count; ++i) {
+            into[i].rise = std::min(Unbounded, into[i].rise + after[i].rise);
+            into[i].fall = std::min(Unbounded, into[i].fall + after[i].fall);
+            into[i].sets = HullOf(into[i].sets, after[i].sets);
+            into[i].any = into[i].any || after[i].any;
+        }
+    };
+    auto either = [&](Movements& into, const Movements& other) {
+        for (std::size_t i = 0; i < count; ++i) {
+            into[i].rise = std::max(into[i].rise, other[i].rise);
+            into[i].fall = std::max(into[i].fall, other[i].fall);
+            into[i].sets = HullOf(into[i].sets, other[i].sets);
+            into[i].any = into[i].any || other[i].any;
+        }
+    };
+    std::vector<Movements> byComponent(_components.size(), Movements(count));
+    for (std::size_t c = _components.size(); c-- > 0;) {
+        Movements inner(count), exits(count);
+        for (std::size_t v : _components[c]) {
+            if (_cyclic[c])
+                of(_vertices[v].entry.changes, inner);
+            for (std::size_t e : _vertices[v].out) {
+                const Edge& edge = _edges[e];
+                if (_vertices[edge.to].component == c) {
+                    of(edge.step.changes, inner);
+                    continue;
+                }
+                Movements way(count);
+                of(edge.step.changes, way);
+                if (edge.kind != Edge::Kind::Stay)
+                    of(_vertices[edge.to].entry.changes, way);
+                then(way, byComponent[_vertices[edge.to].component]);
+                either(exits, way);
+            }
+        }
+        then(inner, exits);
+        byComponent[c] = std::move(inner);
+    }
+    _movements.resize(_vertices.size());
+    for (std::size_t v = 0; v < _vertices.size(); ++v)
+        _movements[v] = byComponent[_vertices[v].component];
+}
+
+Interval StoryModel::Reachable(std::size_t vertex, std::size_t variable, std::int64_t value) const {
+    return Reachable(_movements[vertex][variable], variable, value);
+}
+
+std::vector<std::optional<StoryModel::Movement>> StoryModel::MovementTo(std::size_t target,
+                                                                        std::size_t variable) const {
+    auto add = [&](Movement& into, const std::vector<Change>& changes) {
+        for (const auto& change : changes) {
+            if (change.variable != variable)
+                continue;
+            if (change.kind == Change::Kind::Add) {
+                into.rise = std::min(Unbounded, into.rise + std::max<std::int64_t>(0, change.high));
+                into.fall = std::min(Unbounded, into.fall + std::max<std::int64_t>(0, -change.low));
+            } else if (change.kind == Change::Kind::Set || change.kind == Change::Kind::MaybeSet) {
+                into.sets = HullOf(into.sets, Interval::Point(change.low));
+            } else {
+                into.any = true;
+            }
+        }
+    };
+    auto then = [](Movement into, const Movement& after) {
+        into.rise = std::min(Unbounded, into.rise + after.rise);
+        into.fall = std::min(Unbounded, into.fall + after.fall);
+        into.sets = HullOf(into.sets, after.sets);
+        into.any = into.any || after.any;
+        return into;
+    };
+    auto either = [](std::optional<Movement>& into, const Movement& other) {
+        if (!into) {
+            into = other;
+            return;
+        }
+        into->rise = std::max(into->rise, other.rise);
+        into->fall = std::max(into->fall, other.fall);
+        into->sets = HullOf(into->sets, other.sets);
+        into->any = into->any || other.any;
+    };
+    std::vector<std::optional<Movement>> byComponent(_components.size());
+    const std::size_t last = _vertices[target].component;
+    for (std::size_t c = last + 1; c-- > 0;) {
+        Movement inner;
+        if (_cyclic[c])
+            for (std::size_t v : _components[c]) {
+                add(inner, _vertices[v].entry.changes);
+                for (std::size_t e : _vertices[v].out)
+                    if (_vertices[_edges[e].to].component == c)
+                        add(inner, _edges[e].step.changes);
+            }
+        std::optional<Movement> ways;
+        if (c == last)
+            ways = Movement{};
+        for (std::size_t v : _components[c])
+            for (std::size_t e : _vertices[v].out) {
+                const Edge& edge = _edges[e];
+                const std::size_t to = _vertices[edge.to].component;
+                if (to == c || !byComponent[to])
+                    continue;
+                Movement way;
+                add(way, edge.step.changes);
+                if (edge.kind != Edge::Kind::Stay)
+                    add(way, _vertices[edge.to].entry.changes);
+                either(ways, then(way, *byComponent[to]));
+            }
+        if (ways)
+            byComponent[c] = then(inner, *ways);
+    }
+    std::vector<std::optional<Movement>> movements(_vertices.size());
+    for (std::size_t v = 0; v < _vertices.size(); ++v)
+        if (_vertices[v].component <= last)
+            movements[v] = byComponent[_vertices[v].component];
+    return movements;
+}
+
+Interval StoryModel::Reachable(const Movement& movement, std::size_t variable, std::int64_t value) const {
+    const Interval domain = _variables[variable].domain;
+    if (movement.any)
+        return domain;
+    const Interval start = HullOf(Interval::Point(value), movement.sets);
+    return Clamp({start.lowest - movement.fall, start.highest + movement.rise}, domain);
 }
 
 void StoryModel::RunForward(std::vector<Box>& boxes, std::size_t startVertex, const Box& atStart) const {

@@ -77,12 +77,13 @@ struct StepModel {
 // stands for the state right after entering its node).
 struct Edge {
     // Stay: a choice taken whose next node refuses the entry; its effects and key stay
-    // and so does the story.
-    enum class Kind { Continue, Choice, Stay, Settlement };
+    // and so does the story. Replay: a finished run's chapter selection, into a night
+    // replayed.
+    enum class Kind { Continue, Choice, Stay, Settlement, Replay };
     Kind kind{Kind::Continue};
     std::size_t from{0};
     std::size_t to{0};
-    std::size_t choice{0}; // Choice, Stay: position in the node's choices
+    std::size_t choice{0}; // Choice, Stay: position in the node's choices; Replay: the night
     StepModel step;        // Choice, Stay: the choice; Settlement: the settlement and upgrade
 };
 
@@ -94,6 +95,7 @@ struct Vertex {
     bool ending{false};
     bool mayEnd{false};               // blank next and every choice can be withheld: the night may end here
     bool start{false};                // the night's start node
+    bool replay{false};               // a place of a replayed night
     std::vector<std::size_t> out, in; // edge indices
     std::size_t component{0};         // strongly connected component
 };
@@ -111,7 +113,13 @@ struct Box {
 // evaluator and executor, so that it follows their vocabulary without a copy of it.
 class StoryModel {
 public:
-    explicit StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& nights);
+    // With Replays::Yes the game goes on after an ending as the main menu lets it: any
+    // night may be replayed once, from the state the run ended with; a replayed night
+    // has places of its own and ends with the replay.
+    enum class Replays { No, Yes };
+    explicit StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& nights,
+                        Replays replays = Replays::No);
+    bool HasReplays() const { return _replayOffset != 0; }
 
     const std::vector<Variable>& Variables() const { return _variables; }
     const std::vector<Vertex>& Vertices() const { return _vertices; }
@@ -119,7 +127,8 @@ public:
     std::size_t NightCount() const { return _nightStarts.size(); }
     // The vertex of a night's first node, and of a node by id.
     std::size_t StartOf(std::size_t night) const { return _nightStarts[night]; }
-    std::optional<std::size_t> VertexOf(std::size_t night, std::string_view nodeId) const;
+    std::optional<std::size_t> VertexOf(std::size_t night, std::string_view nodeId,
+                                        bool replay = false) const;
     // An effect can move the night: nights then need not follow each other, and the
     // static bounds are not used.
     bool NightsMove() const { return _nightsMove; }
@@ -136,6 +145,23 @@ public:
     // variable's range there, with the requirements on the way applied to it (the
     // variables are bounded one by one). A place no path gets to is not reachable.
     const std::vector<Box>& Forward() const { return _forward; }
+
+    // How far a variable can still move along any path on from a place (right after
+    // entering it): the most it can rise and fall in sum, the values it can be set to.
+    struct Movement {
+        std::int64_t rise{0};
+        std::int64_t fall{0};
+        Interval sets;
+        bool any{false}; // changed in a way not modelled
+    };
+    // Whether some path leads from one place to the other (a place reaches itself).
+    bool CanReach(std::size_t from, std::size_t to) const { return _reaches[from][to]; }
+    // The values a variable holding value at the place can still take on some path.
+    Interval Reachable(std::size_t vertex, std::size_t variable, std::int64_t value) const;
+    // How far one variable can move on the way from each place to standing at target
+    // (none for places that cannot get there): the bound at a step's requirements.
+    std::vector<std::optional<Movement>> MovementTo(std::size_t target, std::size_t variable) const;
+    Interval Reachable(const Movement& movement, std::size_t variable, std::int64_t value) const;
 
     // Box operations along a step.
     bool Filter(Box& box, const std::vector<Test>& tests) const;
@@ -160,10 +186,13 @@ private:
     std::vector<Change> ModelEffect(const std::optional<Narrative::EffectData>& effect);
     StepModel ModelStep(const Narrative::ConditionList& conditions, const Narrative::EffectList& effects,
                         std::string key);
+    bool CanWithholdAll(const std::vector<std::vector<Test>>& offers) const;
     void AddKeyChanges();
+    void AddReplays();
     void AddSettlements();
     void FindComponents();
     void RunForward(std::vector<Box>& boxes, std::size_t startVertex, const Box& atStart) const;
+    void FindMovements();
 
     std::vector<Variable> _variables;
     std::unordered_map<std::string, std::size_t> _variableIndex; // by Name()
@@ -171,10 +200,13 @@ private:
     std::vector<Edge> _edges;
     std::vector<std::size_t> _nightStarts;
     std::vector<std::size_t> _nightOffsets;
+    std::size_t _replayOffset{0}; // where the places of replayed nights begin; 0: none
     std::vector<std::unordered_map<std::string, std::size_t>> _nodeIndex;
     std::vector<std::vector<std::size_t>> _components;
     std::vector<bool> _cyclic;
     std::vector<Box> _forward;
+    std::vector<std::vector<Movement>> _movements; // by vertex, by variable
+    std::vector<std::vector<bool>> _reaches;       // by vertex, by vertex
     bool _nightsMove{false};
 };
 

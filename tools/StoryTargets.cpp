@@ -6,10 +6,12 @@
 #include "StoryModel.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <map>
 #include <queue>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t NoVisit = UINT32_MAX;
 constexpr std::size_t Far = SIZE_MAX / 4;
 // The reduced game gives up there: its states are small, but many of them prove nothing.
-constexpr std::size_t ReducedStates = 2'000'000;
+constexpr std::size_t ReducedStates = 250'000;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -45,7 +47,17 @@ std::string Thousands(std::size_t value) {
 struct Goal {
     Target target;
     std::optional<std::size_t> vertex;
+    std::optional<std::size_t> replayVertex; // the node in a replayed night
     std::optional<std::size_t> variable;
+
+    bool IsGoalVertex(std::size_t v) const { return vertex == v || replayVertex == v; }
+    std::vector<std::size_t> GoalVertices() const {
+        std::vector<std::size_t> vertices;
+        for (const auto& v : {vertex, replayVertex})
+            if (v)
+                vertices.push_back(*v);
+        return vertices;
+    }
 };
 
 bool Sets(const Change& change, std::size_t variable) {
@@ -74,6 +86,26 @@ public:
     Analysis(const StoryModel& model, const Goal& goal) : _model(model), _goal(goal) {
         FindNeeds();
         FindGates();
+        // Each edge's requirements, its own and its target's; none for one that never opens.
+        for (const auto& edge : model.Edges()) {
+            const StepModel& entry = model.Vertices()[edge.to].entry;
+            const bool byEntry = edge.kind != Edge::Kind::Stay;
+            if (edge.step.closed || (byEntry && entry.closed && !AchievesByStep(edge))) {
+                _edgeTests.emplace_back();
+                _achieves.push_back(false);
+                continue;
+            }
+            std::vector<const Test*> tests;
+            for (const auto& test : edge.step.tests)
+                if (test.kind == Test::Kind::Compare)
+                    tests.push_back(&test);
+            if (byEntry && !AchievesByStep(edge))
+                for (const auto& test : entry.tests)
+                    if (test.kind == Test::Kind::Compare)
+                        tests.push_back(&test);
+            _edgeTests.emplace_back(std::move(tests));
+            _achieves.push_back(AchievesByStep(edge) || AchievesByEntry(edge));
+        }
     }
 
     // Static bounds rule the target out; reason says which.
@@ -87,19 +119,21 @@ public:
             std::string why;
             if (Passes(forward[edge.from], edge, byEntry, why))
                 open = true;
-            else if (closed.size() < 3)
-                closed.push_back(why);
+            else if (closed.size() < 3 && std::find(closed.begin(), closed.end(), why) == closed.end())
+                closed.push_back(why); // a replayed night's places say the same
         };
         if (_goal.vertex) {
-            const std::size_t v = *_goal.vertex;
-            if (forward[v].reachable)
-                return false;
-            for (std::size_t e : _model.Vertices()[v].in)
-                if (_model.Edges()[e].kind != Edge::Kind::Stay)
-                    consider(_model.Edges()[e], true);
+            for (std::size_t v : _goal.GoalVertices()) {
+                if (forward[v].reachable)
+                    return false;
+                for (std::size_t e : _model.Vertices()[v].in)
+                    if (_model.Edges()[e].kind != Edge::Kind::Stay)
+                        consider(_model.Edges()[e], true);
+            }
             if (open)
                 return false;
-            reason = closed.empty() ? "nothing leads to " + NodeName(v) : "no way in: " + Join(closed);
+            reason =
+                closed.empty() ? "nothing leads to " + NodeName(*_goal.vertex) : "no way in: " + Join(closed);
             return true;
         }
         if (!_goal.variable) {
@@ -172,34 +206,78 @@ public:
         std::size_t unmet{0};
         std::int64_t deficit{0};
         std::size_t distance{0};
+        friend auto operator<=>(const Rank&, const Rank&) = default;
     };
-    // Fewest unmet requirements of a gate still ahead first, then the least distance
-    // from meeting them, then the fewest steps to the target.
+    // Along the way from here to the target that leaves the fewest of its requirements
+    // unmet by the state as it is (the gates into the target and every conditioned step
+    // before them): those unmet, then how far their numbers are from meeting them, then
+    // the steps.
     Rank RankOf(const GameState& state, std::size_t vertex) const {
-        Rank best{Far, 0, _toTarget[vertex]};
-        if (_free[vertex]) {
-            best.unmet = 0;
-            return best;
-        }
-        for (const auto& gate : _gates) {
-            if (gate.distance[vertex] >= Far)
-                continue;
-            std::size_t unmet = 0;
-            std::int64_t deficit = 0;
-            for (const Test* test : gate.tests) {
-                const std::int64_t value = _model.ValueOf(test->variable, state);
+        const auto& vertices = _model.Vertices();
+        const auto& edges = _model.Edges();
+        std::vector<std::int64_t>& values = _values;
+        values.assign(_model.Variables().size(), INT64_MIN);
+        // A requirement unmet now, and that no change on the way to it can meet, closes
+        // its step.
+        auto cost = [&](std::size_t edge, const std::vector<const Test*>& tests) -> std::optional<Rank> {
+            Rank rank{0, 0, 1};
+            for (const Test* test : tests) {
+                std::int64_t& value = values[test->variable];
+                if (value == INT64_MIN)
+                    value = _model.ValueOf(test->variable, state);
                 if (test->HoldsFor(value))
                     continue;
-                ++unmet;
+                const auto extra = MeetCost(edge, *test, vertex, value, state, values, true);
+                if (!extra)
+                    return std::nullopt;
+                rank.unmet += 1 + extra->first;
+                rank.deficit += extra->second;
                 std::int64_t nearest = INT64_MAX;
                 for (Interval range : test->holds)
                     nearest = std::min(nearest,
                                        value < range.lowest ? range.lowest - value : value - range.highest);
-                deficit += nearest == INT64_MAX ? 0 : nearest;
+                rank.deficit += nearest == INT64_MAX ? 0 : nearest;
             }
-            if (unmet < best.unmet || (unmet == best.unmet && deficit < best.deficit)) {
-                best.unmet = unmet;
-                best.deficit = deficit;
+            return rank;
+        };
+        auto add = [](Rank a, const Rank& b) {
+            a.unmet += b.unmet;
+            a.deficit += b.deficit;
+            a.distance += b.distance;
+            return a;
+        };
+        const Rank none{Far, 0, Far};
+        Rank best = none;
+        std::vector<Rank>& known = _known;
+        known.assign(vertices.size(), none);
+        auto& queue = _queue;
+        queue = {};
+        known[vertex] = Rank{0, 0, 0};
+        queue.emplace(known[vertex], vertex);
+        while (!queue.empty()) {
+            auto [rank, at] = queue.top();
+            queue.pop();
+            if (known[at] < rank || !(rank < best))
+                continue;
+            if (_goal.IsGoalVertex(at)) {
+                best = rank;
+                continue;
+            }
+            for (std::size_t e : vertices[at].out) {
+                const auto& tests = _edgeTests[e];
+                if (!tests || (!_achieves[e] && _toTarget[edges[e].to] >= Far))
+                    continue; // closed, or leading away
+                const auto step = cost(e, *tests);
+                if (!step)
+                    continue;
+                const Rank next = add(rank, *step);
+                if (_achieves[e] && next < best)
+                    best = next;
+                const std::size_t to = edges[e].to;
+                if (next < known[to]) {
+                    known[to] = next;
+                    queue.emplace(next, to);
+                }
             }
         }
         return best;
@@ -207,6 +285,113 @@ public:
 
 private:
     std::string NodeName(std::size_t v) const { return _model.Vertices()[v].event->id; }
+
+    static bool Meets(const Test& test, Interval reachable) {
+        return std::any_of(test.holds.begin(), test.holds.end(), [&](Interval range) {
+            return range.lowest <= reachable.highest && reachable.lowest <= range.highest;
+        });
+    }
+
+    static std::int64_t Deficit(const Test& test, std::int64_t value) {
+        std::int64_t nearest = INT64_MAX;
+        for (Interval range : test.holds)
+            nearest = std::min(nearest, value < range.lowest ? range.lowest - value : value - range.highest);
+        return nearest == INT64_MAX ? 0 : nearest;
+    }
+
+    // Whether the test, unmet by value now, can hold when the edge is taken, and what more
+    // it takes: the changes on the way must bring its variable there, and for a list's id
+    // one step that would add or remove it must have requirements that can hold
+    // themselves (looked at one level deep); their unmet ones and distance are the cost.
+    std::optional<std::pair<std::size_t, std::int64_t>>
+    MeetCost(std::size_t e, const Test& test, std::size_t vertex, std::int64_t value, const GameState& state,
+             std::vector<std::int64_t>& values, bool deeper) const {
+        if (!Meets(test, ReachableAt(e, test, vertex, value)))
+            return std::nullopt;
+        if (!deeper || !_model.Variables()[test.variable].IsFact())
+            return std::pair<std::size_t, std::int64_t>{0, 0};
+        const Edge& edge = _model.Edges()[e];
+        std::optional<std::pair<std::size_t, std::int64_t>> best;
+        for (std::size_t s : SettersOf(test.variable, 1 - value)) {
+            const Edge& setter = _model.Edges()[s];
+            if (s == e || !_model.CanReach(vertex, setter.from) ||
+                !(setter.to == edge.from || _model.CanReach(setter.to, edge.from)))
+                continue;
+            std::pair<std::size_t, std::int64_t> cost{0, 0};
+            bool open = true;
+            for (const auto& own : setter.step.tests) {
+                if (own.kind != Test::Kind::Compare || own.variable == test.variable)
+                    continue;
+                std::int64_t& current = values[own.variable];
+                if (current == INT64_MIN)
+                    current = _model.ValueOf(own.variable, state);
+                if (own.HoldsFor(current))
+                    continue;
+                if (!MeetCost(s, own, vertex, current, state, values, false)) {
+                    open = false;
+                    break;
+                }
+                ++cost.first;
+                cost.second += Deficit(own, current);
+            }
+            if (open && (!best || cost < *best))
+                best = cost;
+        }
+        return best;
+    }
+
+    // The edges whose step, or the entry into whose target, sets the variable to value.
+    const std::vector<std::size_t>& SettersOf(std::size_t variable, std::int64_t value) const {
+        const std::uint64_t key = (std::uint64_t{variable} << 1) | static_cast<std::uint64_t>(value != 0);
+        auto found = _setters.find(key);
+        if (found != _setters.end())
+            return found->second;
+        std::vector<std::size_t> setters;
+        auto sets = [&](const StepModel& step) {
+            return std::any_of(step.changes.begin(), step.changes.end(), [&](const Change& change) {
+                return change.variable == variable &&
+                       (change.kind == Change::Kind::Any ||
+                        ((change.kind == Change::Kind::Set || change.kind == Change::Kind::MaybeSet) &&
+                         change.low == value));
+            });
+        };
+        for (std::size_t s = 0; s < _model.Edges().size(); ++s) {
+            const Edge& edge = _model.Edges()[s];
+            if (sets(edge.step) || (edge.kind != Edge::Kind::Stay && sets(_model.Vertices()[edge.to].entry)))
+                setters.push_back(s);
+        }
+        return _setters.emplace(key, std::move(setters)).first->second;
+    }
+
+    // The values the test's variable can hold when the edge's requirements are tested,
+    // from value at vertex: the changes on the way to the edge, and for its target's
+    // requirements the edge's own changes.
+    Interval ReachableAt(std::size_t e, const Test& test, std::size_t vertex, std::int64_t value) const {
+        const Edge& edge = _model.Edges()[e];
+        const std::uint64_t key = (std::uint64_t{edge.from} << 32) | test.variable;
+        auto found = _between.find(key);
+        if (found == _between.end())
+            found = _between.emplace(key, _model.MovementTo(edge.from, test.variable)).first;
+        const auto& movement = found->second[vertex];
+        if (!movement)
+            return _model.Variables()[test.variable].domain;
+        StoryModel::Movement through = *movement;
+        for (const auto& change : edge.step.changes) {
+            if (change.variable != test.variable)
+                continue;
+            if (change.kind == Change::Kind::Add) {
+                through.rise += std::max<std::int64_t>(0, change.high);
+                through.fall += std::max<std::int64_t>(0, -change.low);
+            } else if (change.kind == Change::Kind::Set || change.kind == Change::Kind::MaybeSet) {
+                through.sets = through.sets.Empty() ? Interval::Point(change.low)
+                                                    : Interval{std::min(through.sets.lowest, change.low),
+                                                               std::max(through.sets.highest, change.low)};
+            } else {
+                through.any = true;
+            }
+        }
+        return _model.Reachable(through, test.variable, value);
+    }
 
     static std::string Join(const std::vector<std::string>& parts) {
         std::string text;
@@ -280,7 +465,7 @@ private:
         if (edge.kind == Edge::Kind::Stay)
             return false;
         if (_goal.vertex)
-            return edge.to == *_goal.vertex;
+            return _goal.IsGoalVertex(edge.to);
         return _goal.variable && StepSets(_model.Vertices()[edge.to].entry, *_goal.variable);
     }
 
@@ -295,7 +480,7 @@ private:
         for (std::size_t c = components.size(); c-- > 0;) {
             Box need;
             for (std::size_t v : components[c]) {
-                if (_goal.vertex == v)
+                if (_goal.IsGoalVertex(v))
                     StoryModel::Hull(need, full);
                 for (std::size_t e : vertices[v].out) {
                     const Edge& edge = edges[e];
@@ -350,8 +535,10 @@ private:
             }
         };
         if (_goal.vertex) {
-            _free[*_goal.vertex] = true;
-            pending.push_back(*_goal.vertex);
+            for (std::size_t v : _goal.GoalVertices()) {
+                _free[v] = true;
+                pending.push_back(v);
+            }
         } else if (_goal.variable) {
             for (const auto& edge : edges) {
                 if (AchievesByStep(edge))
@@ -390,8 +577,8 @@ private:
         for (auto& gate : _gates)
             gate.distance = distances({gate.location});
         std::vector<std::size_t> achievers;
-        if (_goal.vertex)
-            achievers.push_back(*_goal.vertex);
+        for (std::size_t v : _goal.GoalVertices())
+            achievers.push_back(v);
         for (const auto& edge : edges)
             if (AchievesByStep(edge) || AchievesByEntry(edge))
                 achievers.push_back(edge.from);
@@ -411,6 +598,17 @@ private:
     std::vector<Gate> _gates;
     std::vector<bool> _free;
     std::vector<std::size_t> _toTarget;
+    std::vector<std::optional<std::vector<const Test*>>> _edgeTests; // by edge
+    // How each tested variable moves on the way to the places its tests are at, made when
+    // first asked for.
+    mutable std::unordered_map<std::uint64_t, std::vector<std::optional<StoryModel::Movement>>> _between;
+    mutable std::unordered_map<std::uint64_t, std::vector<std::size_t>> _setters;
+    // Reused by each ranking, which runs for every new state.
+    using RankItem = std::pair<Rank, std::size_t>;
+    mutable std::vector<std::int64_t> _values;
+    mutable std::vector<Rank> _known;
+    mutable std::priority_queue<RankItem, std::vector<RankItem>, std::greater<>> _queue;
+    std::vector<bool> _achieves; // by edge
 };
 
 // A search of a reduced game: the places, and only the variables the target needs (those
@@ -419,6 +617,8 @@ private:
 // never gets to no playthrough gets to; unlike the bounds it follows each variable
 // along each path, with the steps of a cycle taken at most once.
 class ReducedSearch {
+    static constexpr std::size_t MaxNumbers = 3;
+
 public:
     ReducedSearch(const StoryModel& model, const Goal& goal, std::vector<std::size_t> seeds)
         : _model(model), _goal(goal) {
@@ -445,9 +645,10 @@ public:
             for (const auto& edge : model.Edges())
                 close(edge.step);
         }
-        // Steps inside cycles that change what is tracked keep their keys.
+        // Steps inside cycles that change what is tracked keep their keys. Settlements
+        // have none: in the reduced game they may come again (their offers do).
         auto keyed = [&](const StepModel& step, std::size_t component) {
-            if (!model.IsCyclic(component) || _keys.size() >= 63)
+            if (step.key.empty() || !model.IsCyclic(component) || _keys.size() >= 63)
                 return;
             if (std::any_of(step.changes.begin(), step.changes.end(),
                             [&](const Change& change) { return Slot(change.variable) >= 0; }) &&
@@ -468,7 +669,6 @@ public:
             (_goal.variable && Slot(*_goal.variable) < 0))
             return false;
         State start;
-        start.values.assign(_numbers.size(), 0);
         GameState fresh;
         fresh.Normalize();
         for (std::size_t i = 0; i < _numbers.size(); ++i)
@@ -507,11 +707,14 @@ public:
             "no path of the game reduced to " + tracked + " gets there (" + Thousands(states) + " states)";
         std::string highs;
         for (const auto& [where, range] : _atGates)
-            for (std::size_t i = 0; i < _numbers.size(); ++i)
-                if (highs.size() < 400)
-                    highs += std::string(highs.empty() ? "" : ", ") + _model.Variables()[_numbers[i]].Name() +
-                             " at most " + std::to_string(range[i]) + " at " +
-                             _model.Vertices()[where].event->id;
+            for (std::size_t i = 0; i < _numbers.size(); ++i) {
+                // A replayed night's places say the same.
+                const std::string high = _model.Variables()[_numbers[i]].Name() + " at most " +
+                                         std::to_string(range[i]) + " at " +
+                                         _model.Vertices()[where].event->id;
+                if (highs.size() < 400 && highs.find(high) == std::string::npos)
+                    highs += std::string(highs.empty() ? "" : ", ") + high;
+            }
         if (!highs.empty())
             reason += ": " + highs;
         return true;
@@ -522,7 +725,7 @@ private:
         std::uint32_t vertex{0};
         std::uint64_t facts{0};
         std::uint64_t keys{0};
-        std::vector<std::int32_t> values;
+        std::array<std::int32_t, MaxNumbers> values{};
         friend bool operator==(const State&, const State&) = default;
     };
     struct StateHash {
@@ -537,7 +740,7 @@ private:
 
     bool Track(std::size_t variable) {
         const Variable& info = _model.Variables()[variable];
-        if (info.IsFact() ? _facts.size() >= 48 : _numbers.size() >= 3)
+        if (info.IsFact() ? _facts.size() >= 48 : _numbers.size() >= MaxNumbers)
             return false;
         (info.IsFact() ? _facts : _numbers).push_back(variable);
         return true;
@@ -655,7 +858,7 @@ private:
 
     bool IntoGoal(const Edge& edge) const {
         if (_goal.vertex)
-            return edge.to == *_goal.vertex && edge.kind != Edge::Kind::Stay;
+            return _goal.IsGoalVertex(edge.to) && edge.kind != Edge::Kind::Stay;
         return _goal.variable && (StepSets(edge.step, *_goal.variable) ||
                                   (edge.kind != Edge::Kind::Stay &&
                                    StepSets(_model.Vertices()[edge.to].entry, *_goal.variable)));
@@ -665,7 +868,7 @@ private:
     void Note(const State& state) {
         auto [found, added] = _atGates.try_emplace(state.vertex, state.values);
         if (!added)
-            for (std::size_t i = 0; i < state.values.size(); ++i)
+            for (std::size_t i = 0; i < _numbers.size(); ++i)
                 found->second[i] = std::max(found->second[i], state.values[i]);
     }
 
@@ -673,7 +876,7 @@ private:
 
     bool Reached(const State& state) const {
         if (_goal.vertex)
-            return state.vertex == *_goal.vertex;
+            return _goal.IsGoalVertex(state.vertex);
         return _goal.variable && Value(state, Slot(*_goal.variable)) != 0;
     }
 
@@ -682,7 +885,7 @@ private:
     std::vector<std::size_t> _numbers, _facts;
     std::unordered_map<std::string, std::size_t> _keys;
     std::unordered_set<State, StateHash> _seen;
-    std::map<std::size_t, std::vector<std::int32_t>> _atGates;
+    std::map<std::size_t, std::array<std::int32_t, MaxNumbers>> _atGates;
 };
 
 struct Visit {
@@ -698,9 +901,9 @@ public:
     Board(const StoryModel& model, std::vector<TargetAnswer>& answers, const std::vector<Goal>& goals)
         : _answers(answers), _byVertex(model.Vertices().size(), -1) {
         for (std::size_t i = 0; i < goals.size(); ++i) {
-            if (goals[i].vertex)
-                _byVertex[*goals[i].vertex] = static_cast<std::ptrdiff_t>(i);
-            else if (goals[i].variable)
+            for (std::size_t v : goals[i].GoalVertices())
+                _byVertex[v] = static_cast<std::ptrdiff_t>(i);
+            if (!goals[i].vertex && goals[i].variable)
                 _byFact[static_cast<int>(goals[i].target.kind)].emplace(goals[i].target.id, i);
         }
     }
@@ -820,15 +1023,23 @@ public:
         });
         if (!_board.Open(_index))
             return;
+        // What pruning drops no requirement ahead reads, so the bounds and the rank come
+        // out the same after it; a state met before is judged once.
+        _space.Prune(state, vertex);
+        if (!_seen.insert(_space.FingerprintOf(state, vertex)).second)
+            return;
         if (!_analysis.Alive(state, vertex)) {
             if (parent == NoVisit)
                 _why = _analysis.WhyNot(state, vertex);
             return;
         }
         const auto rank = _analysis.RankOf(state, vertex);
-        _space.Prune(state, vertex);
-        if (!_seen.insert(_space.FingerprintOf(state, vertex)).second)
-            return;
+        if (rank.unmet >= Far) {
+            if (parent == NoVisit)
+                _why = "no way from " + _space.Model().Vertices()[vertex].event->id +
+                       " gets there: each needs a requirement nothing ahead can meet";
+            return; // every way on needs what no step ahead can bring
+        }
         const auto visit = static_cast<std::uint32_t>(_visits.size());
         _visits.push_back(Visit{parent, static_cast<std::uint32_t>(vertex), step});
         Entry entry{rank.unmet, rank.deficit, rank.distance, visit, _space.Pack(state, vertex)};
@@ -920,19 +1131,23 @@ std::vector<Goal> GoalsOf(const StoryModel& model, const TargetOptions& options)
         add(Target::Kind::Ending, VariableKind::Ending, ArchiveIds::Endings());
         add(Target::Kind::Clue, VariableKind::Clue, ArchiveIds::Clues());
         for (const auto& vertex : model.Vertices())
-            targets.push_back(
-                Target{Target::Kind::Node, vertex.event->id, static_cast<std::int32_t>(vertex.night + 1)});
+            if (!vertex.replay)
+                targets.push_back(Target{Target::Kind::Node, vertex.event->id,
+                                         static_cast<std::int32_t>(vertex.night + 1)});
     }
     for (const auto& intended : options.expectUnreachable)
         if (std::find(targets.begin(), targets.end(), intended) == targets.end())
             targets.push_back(intended);
     std::vector<Goal> goals;
     for (auto& target : targets) {
-        Goal goal{target, std::nullopt, std::nullopt};
+        Goal goal{target, std::nullopt, std::nullopt, std::nullopt};
         switch (target.kind) {
         case Target::Kind::Node:
             if (target.night >= 1)
                 goal.vertex = model.VertexOf(static_cast<std::size_t>(target.night - 1), target.id);
+            if (target.night >= 1 && model.HasReplays())
+                goal.replayVertex =
+                    model.VertexOf(static_cast<std::size_t>(target.night - 1), target.id, true);
             break;
         case Target::Kind::Ending:
             goal.variable = model.FindVariable(VariableKind::Ending, target.id);
@@ -1079,38 +1294,24 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
 
     // Then each open target, endings and clues first: their searches go deep and answer
     // many nodes on the way.
-    const StateSpace space(nights, model, nights.size());
-    Board board(model, report.targets, goals);
-    std::vector<std::size_t> order(goals.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        auto weight = [&](std::size_t i) {
-            return goals[i].vertex ? 10 - static_cast<int>(model.Vertices()[*goals[i].vertex].night) : 0;
-        };
-        return weight(a) < weight(b);
-    });
-    for (std::size_t i : order) {
+    // Answers one open target over a model of the game and its state space: refuted by
+    // the bounds, or searched for (a short search first: most targets are found at once;
+    // then the reduced game, which refutes what the bounds alone cannot; then the search
+    // in full).
+    auto answerOne = [&](std::size_t i, const StoryModel& over, const StateSpace& space, const Goal& goal,
+                         Board& board, const std::string& where) {
         TargetAnswer& answer = report.targets[i];
-        if (answer.answer != Answer::Unknown)
-            continue;
         const auto targetStarted = Clock::now();
-        const Goal& goal = goals[i];
-        if (goal.target.kind == Target::Kind::Node && !goal.vertex) {
+        auto refuted = [&](std::string reason) {
             answer.answer = Answer::Refuted;
-            answer.by = "static bounds";
-            answer.reason = "night " + std::to_string(goal.target.night) + " has no node " + goal.target.id;
-            continue;
-        }
-        const Analysis analysis(model, goal);
-        if (analysis.Refuted(answer.reason)) {
-            answer.answer = Answer::Refuted;
-            answer.by = "static bounds";
-            answer.seconds = SecondsSince(targetStarted);
-            continue;
-        }
-        // A short search first: most targets are found at once. Then the reduced game,
-        // which refutes what the bounds alone cannot; then the search in full.
+            answer.by = "static bounds" + where;
+            answer.reason = std::move(reason);
+            answer.seconds += SecondsSince(targetStarted);
+        };
+        const Analysis analysis(over, goal);
+        std::string reason;
+        if (analysis.Refuted(reason))
+            return refuted(reason);
         auto search = [&](std::size_t maxStates) {
             const double left = std::max(0.0, options.budgetSeconds - SecondsSince(targetStarted));
             GoalSearch goalSearch(space, analysis, board, problems, i, options, goals.size(), report.targets,
@@ -1123,39 +1324,79 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
         };
         constexpr std::size_t FirstLook = 2'000;
         SearchOutcome outcome = search(std::min(FirstLook, options.maxStates));
-        if (outcome.exhausted && outcome.states == 0) {
-            // The backward bounds rule out the first node itself.
-            answer.answer = Answer::Refuted;
-            answer.by = "static bounds";
-            answer.reason = outcome.why;
-            answer.seconds = SecondsSince(targetStarted);
-            continue;
-        }
+        if (outcome.exhausted && outcome.states == 0)
+            return refuted(outcome.why); // the backward bounds rule out the first node itself
         if (!outcome.reached && !outcome.exhausted) {
-            ReducedSearch reduced(model, goal, analysis.GateVariables());
+            ReducedSearch reduced(over, goal, analysis.GateVariables());
             std::size_t reducedStates = 0;
-            if (reduced.Refutes(ReducedStates, answer.reason, reducedStates)) {
-                answer.answer = Answer::Refuted;
-                answer.by = "static bounds";
-                answer.seconds = SecondsSince(targetStarted);
-                continue;
-            }
+            if (reduced.Refutes(ReducedStates, reason, reducedStates))
+                return refuted(reason);
             if (options.maxStates > FirstLook)
                 outcome = search(options.maxStates);
         }
-        answer.seconds = SecondsSince(targetStarted);
+        answer.seconds += SecondsSince(targetStarted);
         if (outcome.reached)
-            continue;
-        answer.by = "search";
+            return;
+        answer.by = "search" + where;
         if (outcome.exhausted) {
             answer.answer = Answer::Exhausted;
             answer.reason = "every state that could still get there was searched (" +
-                            Thousands(outcome.states) + " states)";
+                            Thousands(outcome.states) + " states)" + where;
         } else {
+            answer.answer = Answer::Unknown;
             answer.reason = "not found within the budget (" + Thousands(options.maxStates) + " states, " +
                             std::to_string(options.budgetSeconds) + " s): " + Thousands(outcome.states) +
-                            " states searched";
+                            " states searched" + where;
         }
+    };
+
+    // Runs from a new game first, endings and clues first: their searches go deep and
+    // answer many nodes on the way.
+    const StateSpace space(nights, model, nights.size());
+    Board board(model, report.targets, goals);
+    std::vector<std::size_t> order(goals.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Endings and clues, then nodes from the last: a search for a later node answers the
+    // nodes on its way.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        auto weight = [&](std::size_t i) -> std::ptrdiff_t {
+            return goals[i].vertex
+                       ? 1 + static_cast<std::ptrdiff_t>(model.Components().size()) -
+                             static_cast<std::ptrdiff_t>(model.Vertices()[*goals[i].vertex].component)
+                       : 0;
+        };
+        return weight(a) < weight(b);
+    });
+    for (std::size_t i : order) {
+        if (report.targets[i].answer != Answer::Unknown)
+            continue;
+        if (goals[i].target.kind == Target::Kind::Node && !goals[i].vertex) {
+            report.targets[i].answer = Answer::Refuted;
+            report.targets[i].by = "static bounds";
+            report.targets[i].reason =
+                "night " + std::to_string(goals[i].target.night) + " has no node " + goals[i].target.id;
+            continue;
+        }
+        answerOne(i, model, space, goals[i], board, "");
+    }
+
+    // What no run from a new game gets to, a night replayed after a finished run may.
+    std::vector<std::size_t> open;
+    for (std::size_t i : order)
+        if (report.targets[i].answer != Answer::Reached && (goals[i].vertex || goals[i].variable))
+            open.push_back(i);
+    if (options.replays && !open.empty() && !model.NightsMove()) {
+        const StoryModel replays(nights, StoryModel::Replays::Yes);
+        const std::vector<Goal> replayGoals = GoalsOf(replays, options);
+        const StateSpace replaySpace(nights, replays, nights.size());
+        for (std::size_t i : open)
+            report.targets[i].answer = Answer::Unknown;
+        Board replayBoard(replays, report.targets, replayGoals);
+        for (std::size_t i : open)
+            if (report.targets[i].answer == Answer::Unknown)
+                answerOne(i, replays, replaySpace, replayGoals[i], replayBoard,
+                          " (chapter replays included)");
     }
 
     for (auto& answer : report.targets) {

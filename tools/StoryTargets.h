@@ -56,14 +56,17 @@ struct TargetProgress {
 };
 
 struct TargetOptions {
-    std::vector<Target> goals;                           // none: every ending, clue and node
-    std::vector<Target> expectUnreachable;               // answers the author intends
-    std::size_t maxStates{200'000};                      // per target
-    double budgetSeconds{10};                            // per target
-    std::size_t exhaustiveNights{2};                     // searched in full first (0: none)
+    std::vector<Target> goals;             // none: every ending, clue and node
+    std::vector<Target> expectUnreachable; // answers the author intends
+    std::size_t maxStates{200'000};        // per target
+    double budgetSeconds{30};              // per target: for runs from a new game, and again with replays
+    std::size_t exhaustiveNights{2};       // searched in full first (0: none)
     std::size_t exhaustiveMaxStates{5'000'000};          // the exhaustive search gives up there
     std::size_t threads{1};                              // for the exhaustive search
     std::function<void(const TargetProgress&)> progress; // called now and then while searching
+    // A finished run may replay any night from the chapter selection, as the game lets it;
+    // the nights searched in full are runs from a new game.
+    bool replays{true};
 };
 
 struct TargetReport {

@@ -1,18 +1,9 @@
 #include "Core/GameState.h"
 
 #include "Base/Text.h"
-
-#include <algorithm>
+#include "Core/GameStateSchema.h"
 
 namespace Quietwick::Core {
-
-namespace {
-
-std::int32_t Clamp(std::int32_t value, std::int32_t min, std::int32_t max) {
-    return std::clamp(value, min, max);
-}
-
-} // namespace
 
 bool GameState::HasFlag(std::string_view flagId) const {
     return flags.Contains(flagId);
@@ -43,7 +34,7 @@ std::int32_t GameState::GetRelation(std::string_view guestId) const {
 void GameState::SetRelation(std::string_view guestId, std::int32_t value) {
     if (Text::IsBlank(guestId))
         return;
-    value = Clamp(value, -100, 100);
+    value = GameStateSchema::Relations.range.Clamp(value);
     for (auto& relation : relations) {
         if (relation.guestId == guestId) {
             relation.value = value;
@@ -54,19 +45,17 @@ void GameState::SetRelation(std::string_view guestId, std::int32_t value) {
 }
 
 void GameState::Normalize() {
-    schemaVersion = std::max(schemaVersion, 1);
-    currentNight = std::max(currentNight, 1);
-    money = Clamp(money, 0, 9999);
-    sanity = Clamp(sanity, 0, 100);
-    anomaly = Clamp(anomaly, 0, 100);
-    flags.RemoveEmptyAndDuplicates();
-    equipment.RemoveEmptyAndDuplicates();
-    unlockedClues.RemoveEmptyAndDuplicates();
-    unlockedEndings.RemoveEmptyAndDuplicates();
-    executedActions.RemoveEmptyAndDuplicates();
+    GameStateSchema::ForEach<GameStateSchema::Numbers>([this]<std::size_t I>() {
+        constexpr auto field = GameStateSchema::Numbers[I];
+        this->*field.member = field.range.Clamp(this->*field.member);
+    });
+    GameStateSchema::ForEach<GameStateSchema::IdLists>([this]<std::size_t I>() {
+        constexpr auto field = GameStateSchema::IdLists[I];
+        (this->*field.member).RemoveEmptyAndDuplicates();
+    });
     std::erase_if(relations, [](const RelationState& relation) { return Text::IsBlank(relation.guestId); });
     for (auto& relation : relations)
-        relation.value = Clamp(relation.value, -100, 100);
+        relation.value = GameStateSchema::Relations.range.Clamp(relation.value);
 }
 
 } // namespace Quietwick::Core

@@ -1,6 +1,7 @@
 #include "Narrative/ConditionEvaluator.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateSchema.h"
 #include "Narrative/NormalizedText.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace Quietwick::Narrative {
 
 namespace Text = Core::Text;
 using Core::GameState;
+namespace Schema = Core::GameStateSchema;
 
 namespace {
 
@@ -51,26 +53,6 @@ constexpr std::array MembershipOperations{
     MembershipWord{"notequals", false},   MembershipWord{"not_equal", false},
     MembershipWord{"notcontains", false}, MembershipWord{"not_contains", false},
     MembershipWord{"notexists", false},   MembershipWord{"not_exists", false},
-};
-
-using Query = bool (GameState::*)(std::string_view) const;
-
-struct ListName {
-    std::string_view name;
-    Query query;
-};
-
-constexpr std::array ScopedLists{
-    ListName{"flag", &GameState::HasFlag},         ListName{"equipment", &GameState::HasEquipment},
-    ListName{"clue", &GameState::HasClue},         ListName{"ending", &GameState::HasEnding},
-    ListName{"executed", &GameState::HasExecuted},
-};
-
-constexpr std::array BareLists{
-    ListName{"flag", &GameState::HasFlag},           ListName{"flags", &GameState::HasFlag},
-    ListName{"equipment", &GameState::HasEquipment}, ListName{"clue", &GameState::HasClue},
-    ListName{"clues", &GameState::HasClue},          ListName{"ending", &GameState::HasEnding},
-    ListName{"endings", &GameState::HasEnding},
 };
 
 } // namespace
@@ -144,19 +126,20 @@ bool ConditionEvaluator::TryEvaluate(const ConditionData* condition, const GameS
 
 bool ConditionEvaluator::TryGetNumericTarget(std::string_view target, const GameState& state,
                                              std::int32_t& value) {
-    if (target == "money")
-        value = state.money;
-    else if (target == "sanity")
-        value = state.sanity;
-    else if (target == "anomaly")
-        value = state.anomaly;
-    else if (target == "night" || target == "currentnight")
-        value = state.currentNight;
-    else if (std::string guestId; TryGetScopedId(target, "relation", guestId))
+    const bool found = Schema::AnyOf<Schema::Numbers>([&]<std::size_t I>() {
+        constexpr auto field = Schema::Numbers[I];
+        if (!Schema::Matches(field.targets, target))
+            return false;
+        value = state.*field.member;
+        return true;
+    });
+    if (found)
+        return true;
+    if (std::string guestId; TryGetScopedId(target, Schema::Relations.scopedName, guestId)) {
         value = state.GetRelation(guestId);
-    else
-        return false;
-    return true;
+        return true;
+    }
+    return false;
 }
 
 bool ConditionEvaluator::TryGetMembership(std::string_view target, const std::string& rawValue,
@@ -164,19 +147,21 @@ bool ConditionEvaluator::TryGetMembership(std::string_view target, const std::st
     contains = false;
     error.clear();
     std::string id;
-    for (const auto& list : ScopedLists) {
-        if (TryGetScopedId(target, list.name, id)) {
-            contains = (state.*list.query)(id);
-            return true;
-        }
-    }
-    for (const auto& list : BareLists) {
-        if (target == list.name) {
-            contains = (state.*list.query)(rawValue);
-            return true;
-        }
-    }
-    return false;
+    // Contains is what the state's Has… queries answer: ordinal, and never for a blank id.
+    const bool scoped = Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+        constexpr auto list = Schema::IdLists[I];
+        if (!TryGetScopedId(target, list.scopedName, id))
+            return false;
+        contains = (state.*list.member).Contains(id);
+        return true;
+    });
+    return scoped || Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+               constexpr auto list = Schema::IdLists[I];
+               if (!list.bareInRequirements || !Schema::Matches(list.bareNames, target))
+                   return false;
+               contains = (state.*list.member).Contains(rawValue);
+               return true;
+           });
 }
 
 bool ConditionEvaluator::TryCompareNumber(std::int32_t actual, std::int32_t expected,

@@ -1,50 +1,15 @@
 #include "Narrative/EffectExecutor.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateSchema.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/NormalizedText.h"
-
-#include <algorithm>
-#include <array>
 
 namespace Quietwick::Narrative {
 
 namespace Text = Core::Text;
 using Core::GameState;
-
-namespace {
-
-using ListField = Core::IdList GameState::*;
-
-struct ListName {
-    std::string_view name;
-    ListField field;
-};
-
-constexpr std::array ScopedLists{
-    ListName{"flag", &GameState::flags},
-    ListName{"equipment", &GameState::equipment},
-    ListName{"clue", &GameState::unlockedClues},
-    ListName{"ending", &GameState::unlockedEndings},
-    ListName{"executed", &GameState::executedActions},
-};
-
-constexpr std::array BareLists{
-    ListName{"flag", &GameState::flags},
-    ListName{"flags", &GameState::flags},
-    ListName{"equipment", &GameState::equipment},
-    ListName{"clue", &GameState::unlockedClues},
-    ListName{"clues", &GameState::unlockedClues},
-    ListName{"ending", &GameState::unlockedEndings},
-    ListName{"endings", &GameState::unlockedEndings},
-    ListName{"executed", &GameState::executedActions},
-};
-
-std::int32_t Clamp64(std::int64_t value, std::int32_t min, std::int32_t max) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, min, max));
-}
-
-} // namespace
+namespace Schema = Core::GameStateSchema;
 
 EffectExecutionResult EffectExecutor::ExecuteAll(const EffectList* effects, GameState* state) {
     if (state == nullptr)
@@ -71,23 +36,28 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
     const std::string_view target = normalizedTarget;
     const std::string_view operation = normalizedOperation;
 
-    if (target == "money")
-        return ApplyNumber(*effect, operation, state->money, 0, 9999);
-    if (target == "sanity")
-        return ApplyNumber(*effect, operation, state->sanity, 0, 100);
-    if (target == "anomaly")
-        return ApplyNumber(*effect, operation, state->anomaly, 0, 100);
-    if (target == "night" || target == "currentnight")
-        return ApplyNumber(*effect, operation, state->currentNight, 1, 2147483647);
+    std::int32_t* number = nullptr;
+    Schema::Range range{};
+    Schema::AnyOf<Schema::Numbers>([&]<std::size_t I>() {
+        constexpr auto field = Schema::Numbers[I];
+        if (!Schema::Matches(field.targets, target))
+            return false;
+        number = &(state->*field.member);
+        range = field.range;
+        return true;
+    });
+    if (number != nullptr)
+        return ApplyNumber(*effect, operation, *number, range.min, range.max);
 
-    if (target == "progress.currentnodeid" || target == "currentnodeid") {
+    if (Schema::Matches(Schema::CurrentNodeId.targets, target)) {
         if (operation != "set")
             return EffectExecutionResult::Fail("currentNodeId 只支持 set 操作。");
-        state->currentNodeId = effect->value;
+        state->*Schema::CurrentNodeId.member = effect->value;
         return EffectExecutionResult::Ok();
     }
 
-    if (std::string guestId; ConditionEvaluator::TryGetScopedId(target, "relation", guestId)) {
+    if (std::string guestId;
+        ConditionEvaluator::TryGetScopedId(target, Schema::Relations.scopedName, guestId)) {
         auto parsed = Text::TryParseInt32(effect->value);
         if (!parsed)
             return EffectExecutionResult::Fail("关系效果的值必须是整数：" + effect->value);
@@ -96,7 +66,7 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
             value += state->GetRelation(guestId);
         else if (operation != "set")
             return EffectExecutionResult::Fail("关系效果不支持操作符：" + effect->operation);
-        state->SetRelation(guestId, Clamp64(value, -100, 100));
+        state->SetRelation(guestId, Schema::Relations.range.Clamp(value));
         return EffectExecutionResult::Ok();
     }
 
@@ -125,7 +95,7 @@ EffectExecutionResult EffectExecutor::ApplyNumber(const EffectData& effect, std:
         value = *parsed;
     else
         return EffectExecutionResult::Fail("数值效果不支持操作符：" + effect.operation);
-    field = Clamp64(value, min, max);
+    field = Schema::Range{min, max}.Clamp(value);
     return EffectExecutionResult::Ok();
 }
 
@@ -134,20 +104,22 @@ bool EffectExecutor::TryResolveCollection(std::string_view target, const std::st
     collection = nullptr;
     itemId.assign(Text::Trim(rawValue));
     std::string scopedId;
-    for (const auto& list : ScopedLists) {
-        if (ConditionEvaluator::TryGetScopedId(target, list.name, scopedId)) {
-            collection = &(state.*list.field);
-            itemId = std::move(scopedId);
-            break;
-        }
-    }
-    if (collection == nullptr) {
-        for (const auto& list : BareLists) {
-            if (target == list.name) {
-                collection = &(state.*list.field);
-                break;
-            }
-        }
+    const bool scoped = Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+        constexpr auto list = Schema::IdLists[I];
+        if (!ConditionEvaluator::TryGetScopedId(target, list.scopedName, scopedId))
+            return false;
+        collection = &(state.*list.member);
+        itemId = std::move(scopedId);
+        return true;
+    });
+    if (!scoped) {
+        Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
+            constexpr auto list = Schema::IdLists[I];
+            if (!Schema::Matches(list.bareNames, target))
+                return false;
+            collection = &(state.*list.member);
+            return true;
+        });
     }
     return collection != nullptr && !Text::IsBlank(itemId);
 }

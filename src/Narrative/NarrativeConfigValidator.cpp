@@ -1,7 +1,7 @@
 #include "Narrative/NarrativeConfigValidator.h"
 
 #include "Base/Text.h"
-#include "Narrative/NarrativeSession.h"
+#include "Core/GameStateMarkers.h"
 
 #include <unordered_set>
 
@@ -152,7 +152,7 @@ void NarrativeConfigValidator::AddChoiceKeyWarnings(const NodeIndex& nodes,
             const auto& choice = (*node.choices)[j];
             if (!choice || Text::IsBlank(choice->id))
                 continue;
-            std::string key = NarrativeSession::ChoiceKey(node.id, choice->id, j);
+            std::string key = Core::GameStateMarkers::ChoiceKey(node.id, choice->id, j);
             auto [found, added] = owners.try_emplace(key, Owner{&node, &*choice});
             if (!added)
                 result.AddWarning(std::string(ChoiceKeyCollision) + key + "（节点 " + found->second.node->id +

@@ -2,6 +2,7 @@
 
 #include "Base/ArgumentError.h"
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 
@@ -78,34 +79,6 @@ NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* sta
         throw Core::ArgumentMissingError("state");
 }
 
-namespace {
-
-// The keys are written into a caller's buffer, so that a step can reuse one string.
-void WriteNodeKey(std::string& key, std::string_view nodeId) {
-    key.assign("node:").append(nodeId);
-}
-
-void WriteChoiceKey(std::string& key, std::string_view nodeId, std::string_view choiceId,
-                    std::size_t position) {
-    key.assign("choice:").append(nodeId).append(":").append(choiceId).append(":").append(
-        std::to_string(position));
-}
-
-} // namespace
-
-std::string NarrativeSession::NodeKey(std::string_view nodeId) {
-    std::string key;
-    WriteNodeKey(key, nodeId);
-    return key;
-}
-
-std::string NarrativeSession::ChoiceKey(std::string_view nodeId, std::string_view choiceId,
-                                        std::size_t position) {
-    std::string key;
-    WriteChoiceKey(key, nodeId, choiceId, position);
-    return key;
-}
-
 std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
     std::vector<const ChoiceData*> available;
     if (_current == nullptr || !_current->node.choices)
@@ -161,7 +134,7 @@ bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& e
             error = "选项条件不满足。";
         return false;
     }
-    WriteChoiceKey(_keyBuffer, _current->node.id, choice->id, position);
+    Core::GameStateMarkers::WriteChoiceKey(_keyBuffer, _current->node.id, choice->id, position);
     const std::string& key = _keyBuffer;
     if (_state->HasExecuted(key)) {
         error = "该选项结果已经执行，已阻止重复提交。";
@@ -199,7 +172,7 @@ bool NarrativeSession::TryEnter(const IndexedNode& target, std::string& error) {
             error = "节点进入条件不满足：" + node.id;
         return false;
     }
-    WriteNodeKey(_keyBuffer, node.id);
+    Core::GameStateMarkers::WriteNodeKey(_keyBuffer, node.id);
     if (!_state->HasExecuted(_keyBuffer)) {
         auto applied = EffectExecutor::ExecuteAll(node.effects, *_state);
         if (!applied.Success()) {

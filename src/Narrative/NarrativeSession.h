@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/GameState.h"
+#include "Core/GameStateMarkers.h"
 #include "Narrative/NarrativeData.h"
 
 #include <memory>
@@ -42,8 +43,12 @@ public:
     bool TryAdvance(std::string& error);
     bool TrySelectChoice(std::string_view choiceId, std::string& error);
 
-    static std::string NodeKey(std::string_view nodeId);
-    static std::string ChoiceKey(std::string_view nodeId, std::string_view choiceId, std::size_t position);
+    // The keys the session records, as GameStateMarkers spells them.
+    // FIXME: only the story explorer calls these; drop them once it names GameStateMarkers.
+    static std::string NodeKey(std::string_view nodeId) { return Core::GameStateMarkers::NodeKey(nodeId); }
+    static std::string ChoiceKey(std::string_view nodeId, std::string_view choiceId, std::size_t position) {
+        return Core::GameStateMarkers::ChoiceKey(nodeId, choiceId, position);
+    }
 
 private:
     struct IndexedNode;

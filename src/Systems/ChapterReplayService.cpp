@@ -1,6 +1,6 @@
 #include "Systems/ChapterReplayService.h"
 
-#include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 
 namespace Quietwick::Systems {
 
@@ -9,8 +9,8 @@ bool ChapterReplayService::CanOpenChapter(const Core::GameState* state, std::int
         return false;
     if (night == 1)
         return true;
-    return state->HasFlag("night" + std::to_string(night - 1) + "_complete") ||
-           state->HasFlag("game_complete");
+    return state->HasFlag(Core::GameStateMarkers::NightCompleteFlag(night - 1)) ||
+           state->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
 }
 
 bool ChapterReplayService::Prepare(Core::GameState* state, std::int32_t night, std::string& error) {
@@ -20,19 +20,19 @@ bool ChapterReplayService::Prepare(Core::GameState* state, std::int32_t night, s
         return false;
     }
     state->Normalize();
-    const std::string marker = "N" + Core::Text::FormatTwoDigits(night) + "_";
+    const std::string marker = Core::GameStateMarkers::NightMarker(night);
     state->executedActions.RemoveIf(
         [&](const std::string& key) { return key.find(marker) != std::string::npos; });
     state->currentNight = night;
     state->currentNodeId.clear();
-    Core::GameState::AddUnique(state->flags, ReplayFlag);
+    Core::GameState::AddUnique(state->flags, Core::GameStateMarkers::ChapterReplayFlag);
     return true;
 }
 
 void ChapterReplayService::Finish(Core::GameState* state) {
     if (state == nullptr)
         return;
-    Core::GameState::RemoveValue(state->flags, ReplayFlag);
+    Core::GameState::RemoveValue(state->flags, Core::GameStateMarkers::ChapterReplayFlag);
     state->currentNight = NightCount;
     state->currentNodeId.clear();
 }

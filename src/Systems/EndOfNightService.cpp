@@ -1,6 +1,7 @@
 #include "Systems/EndOfNightService.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Systems/ChapterReplayService.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ bool EndOfNightService::IsTerminal(const Narrative::EventNode& node, std::size_t
 
 EndOfNightService::Kind EndOfNightService::Classify(const GameState& state,
                                                     const Narrative::EventNode& terminal) {
-    if (state.HasFlag(ChapterReplayService::ReplayFlag) && !terminal.IsEnding())
+    if (state.HasFlag(Core::GameStateMarkers::ChapterReplayFlag) && !terminal.IsEnding())
         return Kind::ReplayComplete;
     return terminal.IsEnding() ? Kind::Ending : Kind::Settlement;
 }
@@ -32,7 +33,7 @@ namespace {
 
 void CompleteNight(GameState& state, std::int32_t nightCount) {
     const std::int32_t completed = state.currentNight;
-    GameState::AddUnique(state.flags, EndOfNightService::CompletionFlag(completed));
+    GameState::AddUnique(state.flags, Core::GameStateMarkers::NightCompleteFlag(completed));
     state.currentNight = std::min<std::int64_t>(nightCount, std::int64_t{completed} + 1);
     state.currentNodeId.clear();
 }
@@ -52,17 +53,13 @@ void EndOfNightService::CompleteWithoutUpgrade(GameState& state, std::int32_t ni
 }
 
 void EndOfNightService::FinishEnding(GameState& state) {
-    if (state.HasFlag(ChapterReplayService::ReplayFlag))
+    if (state.HasFlag(Core::GameStateMarkers::ChapterReplayFlag))
         ChapterReplayService::Finish(&state);
-    GameState::AddUnique(state.flags, GameCompleteFlag);
+    GameState::AddUnique(state.flags, Core::GameStateMarkers::GameCompleteFlag);
 }
 
 void EndOfNightService::FinishReplay(GameState& state) {
     ChapterReplayService::Finish(&state);
-}
-
-std::string EndOfNightService::CompletionFlag(std::int32_t night) {
-    return "night" + std::to_string(night) + "_complete";
 }
 
 } // namespace Quietwick::Systems

@@ -21,7 +21,6 @@ public:
     enum class Kind { Settlement, Ending, ReplayComplete };
 
     static constexpr std::int32_t OfferCount = 3;
-    static constexpr const char* GameCompleteFlag = "game_complete";
 
     // A node that offers no choice and has a blank next.
     static bool IsTerminal(const Narrative::EventNode& node, std::size_t availableChoices);
@@ -43,8 +42,6 @@ public:
     static void FinishEnding(Core::GameState& state);
     // A replayed night's end: no reward, back to the post-game position.
     static void FinishReplay(Core::GameState& state);
-
-    static std::string CompletionFlag(std::int32_t night);
 };
 
 } // namespace Quietwick::Systems

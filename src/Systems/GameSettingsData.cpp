@@ -1,18 +1,37 @@
 #include "Systems/GameSettingsData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Quietwick::Systems {
 
 namespace {
 
+struct TextSpeed {
+    std::string_view name;
+    float charactersPerSecond;
+    float dialogueSpeedMultiplier;
+};
+
+constexpr std::array<TextSpeed, GameSettingsData::TextSpeedCount> TextSpeeds{
+    TextSpeed{"慢", 24.0f, 0.88f},
+    TextSpeed{"标准", 38.0f, 1.12f},
+    TextSpeed{"快", 64.0f, 1.45f},
+};
+
+const TextSpeed& TextSpeedOf(std::int32_t textSpeed) {
+    if (textSpeed < 0 || textSpeed >= GameSettingsData::TextSpeedCount)
+        textSpeed = GameSettingsData{}.textSpeed;
+    return TextSpeeds[static_cast<std::size_t>(textSpeed)];
+}
+
 // Clamping keeps NaN as NaN, and a NaN gain would silence or break the audio output,
 // so a volume that is not a number (only a damaged store holds one) takes the default.
 float ClampVolume(float volume, float defaultValue) {
     if (std::isnan(volume))
         return defaultValue;
-    return std::clamp(volume, 0.0f, 1.0f);
+    return std::clamp(volume, GameSettingsData::MinVolume, GameSettingsData::MaxVolume);
 }
 
 } // namespace
@@ -22,40 +41,19 @@ void GameSettingsData::Normalize() {
     masterVolume = ClampVolume(masterVolume, defaults.masterVolume);
     ambienceVolume = ClampVolume(ambienceVolume, defaults.ambienceVolume);
     effectsVolume = ClampVolume(effectsVolume, defaults.effectsVolume);
-    textSpeed = std::clamp(textSpeed, 0, 2);
+    textSpeed = std::clamp(textSpeed, 0, TextSpeedCount - 1);
 }
 
 float GameSettingsData::CharactersPerSecond() const {
-    switch (textSpeed) {
-    case 0:
-        return 24.0f;
-    case 2:
-        return 64.0f;
-    default:
-        return 38.0f;
-    }
+    return TextSpeedOf(textSpeed).charactersPerSecond;
 }
 
 float GameSettingsData::DialogueSpeedMultiplier() const {
-    switch (textSpeed) {
-    case 0:
-        return 0.88f;
-    case 2:
-        return 1.45f;
-    default:
-        return 1.12f;
-    }
+    return TextSpeedOf(textSpeed).dialogueSpeedMultiplier;
 }
 
 std::string_view GameSettingsData::TextSpeedName() const {
-    switch (textSpeed) {
-    case 0:
-        return "慢";
-    case 2:
-        return "快";
-    default:
-        return "标准";
-    }
+    return TextSpeedOf(textSpeed).name;
 }
 
 } // namespace Quietwick::Systems

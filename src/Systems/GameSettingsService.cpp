@@ -5,13 +5,14 @@
 namespace Quietwick::Systems {
 
 GameSettingsData GameSettingsService::Load(const Engine::IPreferences& preferences) {
+    // An absent key keeps the record's default.
     GameSettingsData data;
-    data.masterVolume = preferences.GetFloat(MasterVolumeKey, 1.0f);
-    data.ambienceVolume = preferences.GetFloat(AmbienceVolumeKey, 0.8f);
-    data.effectsVolume = preferences.GetFloat(EffectsVolumeKey, 1.0f);
-    data.textSpeed = preferences.GetInt(TextSpeedKey, 1);
-    data.vibrationEnabled = preferences.GetInt(VibrationKey, 1) != 0;
-    data.largeText = preferences.GetInt(LargeTextKey, 0) != 0;
+    data.masterVolume = preferences.GetFloat(MasterVolumeKey, data.masterVolume);
+    data.ambienceVolume = preferences.GetFloat(AmbienceVolumeKey, data.ambienceVolume);
+    data.effectsVolume = preferences.GetFloat(EffectsVolumeKey, data.effectsVolume);
+    data.textSpeed = preferences.GetInt(TextSpeedKey, data.textSpeed);
+    data.vibrationEnabled = preferences.GetInt(VibrationKey, data.vibrationEnabled ? 1 : 0) != 0;
+    data.largeText = preferences.GetInt(LargeTextKey, data.largeText ? 1 : 0) != 0;
     data.Normalize();
     return data;
 }

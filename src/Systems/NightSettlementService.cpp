@@ -1,24 +1,21 @@
 #include "Systems/NightSettlementService.h"
 
-#include <algorithm>
+#include "Core/GameStateMarkers.h"
+#include "Core/GameStateSchema.h"
 
 namespace Quietwick::Systems {
 
-std::string NightSettlementService::Marker(std::int32_t night) {
-    return "settlement:night:" + std::to_string(night);
-}
+namespace Schema = Core::GameStateSchema;
 
 NightSettlementResult NightSettlementService::Settle(Core::GameState& state) {
-    const std::string marker = Marker(state.currentNight);
+    const std::string marker = Core::GameStateMarkers::SettlementKey(state.currentNight);
     const bool alreadySettled = state.HasExecuted(marker);
     const std::int32_t income =
         state.HasEquipment(HotFoodEquipmentId) ? HotFoodBaseIncome : DefaultBaseIncome;
     if (!alreadySettled) {
         // Widened so that a money value above the range cannot overflow before the clamp.
-        state.money =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{state.money} + income, 0, 9999));
-        state.sanity = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(std::int64_t{state.sanity} + SanityRecovery, 0, 100));
+        state.money = Schema::Number("money").range.Clamp(std::int64_t{state.money} + income);
+        state.sanity = Schema::Number("sanity").range.Clamp(std::int64_t{state.sanity} + SanityRecovery);
         Core::GameState::AddUnique(state.executedActions, marker);
     }
     const auto clueCount = static_cast<std::int32_t>(state.unlockedClues.size());

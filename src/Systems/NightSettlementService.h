@@ -35,8 +35,6 @@ public:
     // executedActions; later calls for the same night only report. Never saves and never
     // advances the night.
     static NightSettlementResult Settle(Core::GameState& state);
-
-    static std::string Marker(std::int32_t night);
 };
 
 } // namespace Quietwick::Systems

@@ -1,6 +1,7 @@
 #include "Systems/ReadingHistory.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Systems/ArchiveCatalog.h"
 
 #include <charconv>
@@ -10,8 +11,7 @@ namespace Quietwick::Systems {
 
 namespace {
 
-constexpr std::string_view NodeKeyPrefix = "node:";
-constexpr std::string_view ChoiceKeyPrefix = "choice:";
+namespace Markers = Core::GameStateMarkers;
 
 struct BoundNode {
     std::int32_t night{0};
@@ -23,7 +23,7 @@ using NodeIndex = std::map<std::string, BoundNode, std::less<>>;
 // A choice key is "choice:NODE:CHOICE:POSITION", and ids may themselves contain ':', so
 // the split is the one that names a real choice at that position.
 const Narrative::ChoiceData* FindChoice(const NodeIndex& index, std::string_view body, BoundNode& owner) {
-    const std::size_t lastColon = body.rfind(':');
+    const std::size_t lastColon = body.rfind(Markers::ChoiceKeySeparator);
     if (lastColon == std::string_view::npos)
         return nullptr;
     std::size_t position = 0;
@@ -32,8 +32,8 @@ const Narrative::ChoiceData* FindChoice(const NodeIndex& index, std::string_view
     if (failure != std::errc{} || end != digits.data() + digits.size() || digits.empty())
         return nullptr;
     const std::string_view ids = body.substr(0, lastColon);
-    for (std::size_t colon = ids.find(':'); colon != std::string_view::npos;
-         colon = ids.find(':', colon + 1)) {
+    for (std::size_t colon = ids.find(Markers::ChoiceKeySeparator); colon != std::string_view::npos;
+         colon = ids.find(Markers::ChoiceKeySeparator, colon + 1)) {
         const auto found = index.find(ids.substr(0, colon));
         if (found == index.end())
             continue;
@@ -69,14 +69,14 @@ void ReadingHistory::Rebuild(const std::vector<std::string>& executedActions,
     }
     for (const std::string& key : executedActions) {
         const std::string_view view(key);
-        if (view.starts_with(NodeKeyPrefix)) {
-            const auto found = index.find(view.substr(NodeKeyPrefix.size()));
+        if (view.starts_with(Markers::NodeKeyPrefix)) {
+            const auto found = index.find(view.substr(Markers::NodeKeyPrefix.size()));
             if (found != index.end())
                 AddLine(found->second.night, *found->second.node);
-        } else if (view.starts_with(ChoiceKeyPrefix)) {
+        } else if (view.starts_with(Markers::ChoiceKeyPrefix)) {
             BoundNode owner;
             if (const Narrative::ChoiceData* choice =
-                    FindChoice(index, view.substr(ChoiceKeyPrefix.size()), owner))
+                    FindChoice(index, view.substr(Markers::ChoiceKeyPrefix.size()), owner))
                 AddChoice(owner.night, *owner.node, *choice);
         }
     }

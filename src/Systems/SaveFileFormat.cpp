@@ -1,10 +1,12 @@
 #include "Systems/SaveFileFormat.h"
 
 #include "Base/JsonDocument.h"
+#include "Core/GameStateSchema.h"
 
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace Quietwick::Systems::SaveFileFormat {
 
@@ -12,16 +14,20 @@ namespace {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
+namespace Schema = Core::GameStateSchema;
+
+template <class Field, class Kind>
+constexpr bool Is = std::is_same_v<std::decay_t<Field>, Kind>;
 
 class Reader {
 public:
     explicit Reader(std::string& error) : _error(error) {}
 
-    bool Int(const Json& object, const char* key, std::int32_t& target) {
+    bool Int(const Json& object, std::string_view key, std::int32_t& target) {
         auto found = object.find(key);
         if (found == object.end())
             return true;
-        return IntValue(*found, key, target);
+        return IntValue(*found, std::string(key), target);
     }
 
     bool IntValue(const Json& value, const std::string& where, std::int32_t& target) {
@@ -46,17 +52,17 @@ public:
     }
 
     // Strings and lists may be null, which keeps the default, as a missing list is empty.
-    bool String(const Json& object, const char* key, std::string& target) {
+    bool String(const Json& object, std::string_view key, std::string& target) {
         auto found = object.find(key);
         if (found == object.end() || found->is_null())
             return true;
         if (!found->is_string())
-            return Fail(key, "a string", *found);
+            return Fail(std::string(key), "a string", *found);
         target = found->get<std::string>();
         return true;
     }
 
-    bool StringList(const Json& object, const char* key, Core::IdList& list) {
+    bool StringList(const Json& object, std::string_view key, Core::IdList& list) {
         std::vector<std::string> values;
         if (!StringValues(object, key, values))
             return false;
@@ -64,12 +70,12 @@ public:
         return true;
     }
 
-    bool StringValues(const Json& object, const char* key, std::vector<std::string>& target) {
+    bool StringValues(const Json& object, std::string_view key, std::vector<std::string>& target) {
         auto found = object.find(key);
         if (found == object.end() || found->is_null())
             return true;
         if (!found->is_array())
-            return Fail(key, "an array of strings", *found);
+            return Fail(std::string(key), "an array of strings", *found);
         target.clear();
         target.reserve(found->size());
         for (const auto& element : *found) {
@@ -82,27 +88,29 @@ public:
         return true;
     }
 
-    bool Relations(const Json& object, std::vector<Core::RelationState>& target) {
-        auto found = object.find("relations");
+    bool Relations(const Json& object, const Schema::RelationsField& field,
+                   std::vector<Core::RelationState>& target) {
+        const std::string key(field.key);
+        auto found = object.find(key);
         if (found == object.end() || found->is_null())
             return true;
         if (!found->is_array())
-            return Fail("relations", "an array of objects", *found);
+            return Fail(key, "an array of objects", *found);
         target.clear();
         target.reserve(found->size());
         for (const auto& element : *found) {
             if (element.is_null())
                 continue; // a missing entry, dropped by normalisation
             if (!element.is_object())
-                return Fail("relations[]", "an object", element);
+                return Fail(key + "[]", "an object", element);
             Core::RelationState relation;
-            if (auto guest = element.find("guestId"); guest != element.end() && !guest->is_null()) {
+            if (auto guest = element.find(field.guestIdKey); guest != element.end() && !guest->is_null()) {
                 if (!guest->is_string())
-                    return Fail("relations[].guestId", "a string", *guest);
+                    return Fail(key + "[]." + std::string(field.guestIdKey), "a string", *guest);
                 relation.guestId = guest->get<std::string>();
             }
-            if (auto value = element.find("value"); value != element.end()) {
-                if (!IntValue(*value, "relations[].value", relation.value))
+            if (auto value = element.find(field.valueKey); value != element.end()) {
+                if (!IntValue(*value, key + "[]." + std::string(field.valueKey), relation.value))
                     return false;
             }
             target.push_back(std::move(relation));
@@ -128,26 +136,25 @@ bool IsJsonWhiteSpace(char c) {
 } // namespace
 
 std::string Write(const Core::GameState& state) {
-    OrderedJson relations = OrderedJson::array();
-    for (const auto& relation : state.relations) {
-        OrderedJson entry = OrderedJson::object();
-        entry["guestId"] = relation.guestId;
-        entry["value"] = relation.value;
-        relations.push_back(std::move(entry));
-    }
     OrderedJson document = OrderedJson::object();
-    document["schemaVersion"] = state.schemaVersion;
-    document["currentNight"] = state.currentNight;
-    document["currentNodeId"] = state.currentNodeId;
-    document["money"] = state.money;
-    document["sanity"] = state.sanity;
-    document["anomaly"] = state.anomaly;
-    document["flags"] = state.flags.Values();
-    document["equipment"] = state.equipment.Values();
-    document["unlockedClues"] = state.unlockedClues.Values();
-    document["unlockedEndings"] = state.unlockedEndings.Values();
-    document["executedActions"] = state.executedActions.Values();
-    document["relations"] = std::move(relations);
+    Schema::VisitFields([&](const auto& field) {
+        const std::string key(field.key);
+        if constexpr (Is<decltype(field), Schema::RelationsField>) {
+            OrderedJson relations = OrderedJson::array();
+            for (const auto& relation : state.*field.member) {
+                OrderedJson entry = OrderedJson::object();
+                entry[std::string(field.guestIdKey)] = relation.guestId;
+                entry[std::string(field.valueKey)] = relation.value;
+                relations.push_back(std::move(entry));
+            }
+            document[key] = std::move(relations);
+        } else if constexpr (Is<decltype(field), Schema::IdListField>) {
+            document[key] = (state.*field.member).Values();
+        } else {
+            document[key] = state.*field.member;
+        }
+        return true;
+    });
     return document.dump(2, ' ', false, OrderedJson::error_handler_t::strict) + "\n";
 }
 
@@ -177,16 +184,17 @@ bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::
 
     Core::GameState read;
     Reader reader(error);
-    if (!reader.Int(document, "schemaVersion", read.schemaVersion) ||
-        !reader.Int(document, "currentNight", read.currentNight) ||
-        !reader.String(document, "currentNodeId", read.currentNodeId) ||
-        !reader.Int(document, "money", read.money) || !reader.Int(document, "sanity", read.sanity) ||
-        !reader.Int(document, "anomaly", read.anomaly) || !reader.StringList(document, "flags", read.flags) ||
-        !reader.StringList(document, "equipment", read.equipment) ||
-        !reader.StringList(document, "unlockedClues", read.unlockedClues) ||
-        !reader.StringList(document, "unlockedEndings", read.unlockedEndings) ||
-        !reader.StringList(document, "executedActions", read.executedActions) ||
-        !reader.Relations(document, read.relations))
+    const bool complete = Schema::VisitFields([&](const auto& field) {
+        if constexpr (Is<decltype(field), Schema::NumberField>)
+            return reader.Int(document, field.key, read.*field.member);
+        else if constexpr (Is<decltype(field), Schema::TextField>)
+            return reader.String(document, field.key, read.*field.member);
+        else if constexpr (Is<decltype(field), Schema::IdListField>)
+            return reader.StringList(document, field.key, read.*field.member);
+        else
+            return reader.Relations(document, field, read.*field.member);
+    });
+    if (!complete)
         return false;
     state = std::move(read);
     return true;

@@ -134,6 +134,16 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
     return portraits;
 }
 
+// The buttons live beside the controller, not inside it, so a tap checks that it still exists.
+void OnClick(Engine::Button& button, Engine::Ref<GameScreenController> screen,
+             void (GameScreenController::*action)()) {
+    button.AddClickHandler([screen, action] {
+        if (screen) {
+            (screen.Get()->*action)();
+        }
+    });
+}
+
 } // namespace
 
 void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
@@ -255,15 +265,14 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.quitConfirmationPanel = quitPanel;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
-    GameScreenController* controller = &screen;
-    next.AddClickHandler([controller] { controller->Advance(); });
-    settlementNext.AddClickHandler([controller] { controller->CompleteSettlement(); });
-    pause.AddClickHandler([controller] { controller->TogglePause(); });
-    resume.AddClickHandler([controller] { controller->ResumeGame(); });
-    menu.AddClickHandler([controller] { controller->ReturnToMenu(); });
-    quit.AddClickHandler([controller] { controller->ShowQuitConfirmation(); });
-    confirmQuit.AddClickHandler([controller] { controller->QuitGame(); });
-    cancelQuit.AddClickHandler([controller] { controller->CancelQuit(); });
+    OnClick(next, screen, &GameScreenController::Advance);
+    OnClick(settlementNext, screen, &GameScreenController::CompleteSettlement);
+    OnClick(pause, screen, &GameScreenController::TogglePause);
+    OnClick(resume, screen, &GameScreenController::ResumeGame);
+    OnClick(menu, screen, &GameScreenController::ReturnToMenu);
+    OnClick(quit, screen, &GameScreenController::ShowQuitConfirmation);
+    OnClick(confirmQuit, screen, &GameScreenController::QuitGame);
+    OnClick(cancelQuit, screen, &GameScreenController::CancelQuit);
 }
 
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content) {

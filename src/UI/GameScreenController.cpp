@@ -247,7 +247,11 @@ void GameScreenController::CreateChoiceButton(const Narrative::ChoiceData& choic
     if (button == nullptr) {
         return;
     }
-    button->AddClickHandler([this, choiceId = choice.id] { SelectChoice(choiceId); });
+    button->AddClickHandler([self = Engine::Ref<GameScreenController>(this), choiceId = choice.id] {
+        if (self) {
+            self->SelectChoice(choiceId);
+        }
+    });
     // Not clickable until the text is revealed, from the moment it appears.
     button->SetInteractable(!typewriter || !typewriter->IsPlaying());
     SetButtonLabel(button, choice.text);
@@ -449,7 +453,11 @@ void GameScreenController::RenderUpgradeCandidates() {
         // so the player is never left on a panel without a way on.
         Engine::Button* button = CopyButton(*upgradeButtonTemplate, *upgradeRoot, NoUpgradeButtonName);
         if (button != nullptr) {
-            button->AddClickHandler([this] { CompleteNightWithoutUpgrade(); });
+            button->AddClickHandler([self = Engine::Ref<GameScreenController>(this)] {
+                if (self) {
+                    self->CompleteNightWithoutUpgrade();
+                }
+            });
             SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
             _spawnedUpgrades.emplace_back(button);
         }
@@ -461,7 +469,12 @@ void GameScreenController::RenderUpgradeCandidates() {
         if (button == nullptr) {
             continue;
         }
-        button->AddClickHandler([this, equipmentId = candidate.Id()] { SelectUpgrade(equipmentId); });
+        button->AddClickHandler(
+            [self = Engine::Ref<GameScreenController>(this), equipmentId = candidate.Id()] {
+                if (self) {
+                    self->SelectUpgrade(equipmentId);
+                }
+            });
         SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description()));
         _spawnedUpgrades.emplace_back(button);
     }

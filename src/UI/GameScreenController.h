@@ -118,8 +118,9 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
+    // Declared before the session that points into it, so that it is destroyed after it.
+    std::unique_ptr<Core::GameState> _state;
     std::unique_ptr<Narrative::NarrativeSession> _session;
-    std::unique_ptr<Core::GameState> _state; // shared with the session by reference
     bool _isTerminal{false};
     bool _settlementVisible{false};
     bool _upgradeSelected{false};

@@ -1,6 +1,7 @@
 #include "UI/MainMenuController.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Engine/Scene/Runtime.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
@@ -12,8 +13,6 @@
 namespace Quietwick::UI {
 
 namespace {
-
-constexpr const char* GameCompleteFlag = "game_complete";
 
 std::string ReplaceFirst(std::string_view format, std::string_view token, std::string_view value) {
     std::string text(format);
@@ -34,7 +33,7 @@ void MainMenuController::Start() {
     if (hasSave) {
         const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
-            completed = loaded.Data()->HasFlag(GameCompleteFlag);
+            completed = loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
         }
     }
     if (chapterButton) {
@@ -81,8 +80,8 @@ void MainMenuController::OpenChapterSelection() {
         return;
     }
     const Systems::SaveLoadResult loaded = saveService->Load();
-    if (!loaded.Success() || !loaded.Data()->HasFlag(GameCompleteFlag) || !chapterPanel || !chapterRoot ||
-        !chapterButtonTemplate) {
+    if (!loaded.Success() || !loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag) ||
+        !chapterPanel || !chapterRoot || !chapterButtonTemplate) {
         return;
     }
     _archiveState = *loaded.Data();
@@ -185,7 +184,7 @@ void MainMenuController::SetEffectsVolume(float value) {
 
 void MainMenuController::CycleTextSpeed() {
     EnsureSettings();
-    _settings->textSpeed = (_settings->textSpeed + 1) % 3;
+    _settings->textSpeed = (_settings->textSpeed + 1) % Systems::GameSettingsData::TextSpeedCount;
     SaveSettings();
     RefreshSettingsLabels();
 }

@@ -9,6 +9,7 @@
 #include "Engine/Widgets/Slider.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "Systems/GameSettingsData.h"
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 
@@ -173,7 +174,7 @@ Engine::Slider& VolumeRow(GameObject& parent, std::string name, std::string_view
     GameObject& object = parent.CreateChild(std::move(name));
     TopBand(object, top + 70, 72, 64);
     auto& slider = object.AddComponent<Engine::Slider>();
-    slider.SetRange(0.0f, 1.0f);
+    slider.SetRange(Systems::GameSettingsData::MinVolume, Systems::GameSettingsData::MaxVolume);
     slider.AddValueChangedHandler([menu, setter](float value) {
         if (menu) {
             (menu.Get()->*setter)(value);

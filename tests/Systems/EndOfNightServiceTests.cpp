@@ -1,4 +1,4 @@
-#include "Systems/ChapterReplayService.h"
+#include "Core/GameStateMarkers.h"
 #include "Systems/EndOfNightService.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ TEST(EndOfNightService, TerminalNodesAreClassifiedAsTheGameScreenDoes) {
     Core::GameState state;
     EXPECT_EQ(EndOfNightService::Classify(state, ordinary), EndOfNightService::Kind::Settlement);
     EXPECT_EQ(EndOfNightService::Classify(state, ending), EndOfNightService::Kind::Ending);
-    state.flags.AddUnique(Systems::ChapterReplayService::ReplayFlag);
+    state.flags.AddUnique(Core::GameStateMarkers::ChapterReplayFlag);
     EXPECT_EQ(EndOfNightService::Classify(state, ordinary), EndOfNightService::Kind::ReplayComplete);
     EXPECT_EQ(EndOfNightService::Classify(state, ending), EndOfNightService::Kind::Ending);
 
@@ -53,9 +53,9 @@ TEST(EndOfNightService, AnEndingFinishesAReplayFirst) {
     Core::GameState state;
     state.currentNight = 2;
     state.currentNodeId = "N02_end";
-    state.flags.AddUnique(Systems::ChapterReplayService::ReplayFlag);
+    state.flags.AddUnique(Core::GameStateMarkers::ChapterReplayFlag);
     EndOfNightService::FinishEnding(state);
-    EXPECT_FALSE(state.HasFlag(Systems::ChapterReplayService::ReplayFlag));
+    EXPECT_FALSE(state.HasFlag(Core::GameStateMarkers::ChapterReplayFlag));
     EXPECT_TRUE(state.HasFlag("game_complete"));
     EXPECT_EQ(state.currentNight, 5);
     EXPECT_EQ(state.currentNodeId, "");

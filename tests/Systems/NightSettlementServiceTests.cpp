@@ -58,11 +58,5 @@ TEST(NightSettlementServiceTests, PaysEachNightOnceAndReportsAgain) {
     EXPECT_EQ(state.money, 50);
 }
 
-TEST(NightSettlementServiceTests, MarkerWritesTheNightInPlainDecimal) {
-    EXPECT_EQ(NightSettlementService::Marker(3), "settlement:night:3");
-    EXPECT_EQ(NightSettlementService::Marker(12), "settlement:night:12");
-    EXPECT_EQ(NightSettlementService::Marker(-1), "settlement:night:-1");
-}
-
 } // namespace
 } // namespace Quietwick::Systems

@@ -1,6 +1,7 @@
 // A child process saves in a loop and is killed with SIGKILL at random moments; after
 // every kill the save must load, from the main file, as the last save the child reported
 // complete or the one it was writing.
+#include "Core/GameStateMarkers.h"
 #include "DiskFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
@@ -35,12 +36,13 @@ Core::GameState LateGameState() {
     state.sanity = 41;
     state.anomaly = 67;
     for (int night = 1; night <= 4; ++night)
-        state.flags.PushBack("night" + std::to_string(night) + "_complete");
+        state.flags.PushBack(Core::GameStateMarkers::NightCompleteFlag(night));
     state.equipment = {"camera", "hot_food", "radio", "locker"};
     for (int i = 0; i < 40; ++i)
         state.unlockedClues.PushBack("clue_" + std::to_string(i));
     for (int i = 0; i < 200; ++i)
-        state.executedActions.PushBack("node:N0" + std::to_string(1 + i % 5) + "_node_" + std::to_string(i));
+        state.executedActions.PushBack(Core::GameStateMarkers::NodeKey(
+            Core::GameStateMarkers::NightMarker(1 + i % 5) + "node_" + std::to_string(i)));
     state.relations = {{"lin_qing", 35}, {"chen_mo", -20}, {"zhou_he", 10}};
     return state;
 }

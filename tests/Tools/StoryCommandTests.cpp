@@ -87,7 +87,7 @@ TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures)
     EXPECT_EQ(hidden["expected"], false);
     EXPECT_EQ(hidden["path"], nullptr);
     EXPECT_EQ(hidden["reason"], "no effect unlocks it");
-    EXPECT_EQ(TargetOf(report, "node:1:N01_dream")["answer"], "exhausted");
+    EXPECT_EQ(TargetOf(report, "node:1:N01_dream")["answer"], "refuted");
     EXPECT_EQ(report["failures"][0]["error"], "未知效果目标：monye");
     EXPECT_EQ(report["deadEnds"][0]["node"], "N01_door");
     EXPECT_EQ(report["exhaustive"]["unreachedNodes"][0]["node"], "N01_dream");

@@ -183,3 +183,24 @@ TEST(StoryModelTests, ForwardBoundsFollowPathsAndRequirements) {
     const std::size_t money = static_cast<std::size_t>(VariableKind::Money);
     EXPECT_EQ(model.Forward()[*model.VertexOf(0, "N01_c")].values[money], Interval::Point(0));
 }
+
+// A node with choices and a blank next ends the night only when some values leave every
+// choice out: complementary requirements never do.
+TEST(StoryModelTests, ANightEndsAtChoicesOnlyWhenAllCanBeWithheld) {
+    auto mayEnd = [](const std::string& choices) {
+        const auto night = Testing::ParseStory(R"({"startNodeId": "N01_a", "nodes": [
+            {"id": "N01_a", "text": "a", "choices": [)" +
+                                               choices + R"(]}, {"id": "N01_b", "text": "b"}]})");
+        return StoryModel({&night}).Vertices()[0].mayEnd;
+    };
+    const std::string calm = R"({"id": "c", "text": "c", "next": "N01_b",
+        "requirements": [{"target": "sanity", "operation": ">=", "value": "30"}]})";
+    const std::string shaken = R"({"id": "s", "text": "s", "next": "N01_b",
+        "requirements": [{"target": "sanity", "operation": "<", "value": "30"}]})";
+    const std::string flagged = R"({"id": "f", "text": "f", "next": "N01_b",
+        "requirements": [{"target": "flag:x", "operation": "exists"}]})";
+    const std::string open = R"({"id": "o", "text": "o", "next": "N01_b"})";
+    EXPECT_FALSE(mayEnd(calm + "," + shaken));
+    EXPECT_TRUE(mayEnd(calm + "," + flagged));
+    EXPECT_FALSE(mayEnd(calm + "," + open));
+}

@@ -79,7 +79,9 @@ TEST_F(StoryTargetsTests, AnswersEveryTargetWithAPathOrAReason) {
         EXPECT_EQ(Find(report, "clue:dry_raincoat").reason, "no effect unlocks it");
         EXPECT_EQ(Find(report, "ending:hidden_true_last_guest").answer, Answer::Exhausted);
         EXPECT_EQ(Find(report, "node:2:N02_secret").answer, Answer::Exhausted);
-        EXPECT_EQ(Find(report, "node:2:N02_vault").answer, exhaustive ? Answer::Exhausted : Answer::Refuted);
+        // Not even a replayed night gets there.
+        EXPECT_EQ(Find(report, "node:2:N02_vault").answer, Answer::Refuted);
+        EXPECT_EQ(Find(report, "node:2:N02_vault").by, "static bounds (chapter replays included)");
         EXPECT_TRUE(report.deadEnds.empty());
         EXPECT_TRUE(report.failures.empty());
         EXPECT_FALSE(report.Passed()) << "nothing was expected unreachable";
@@ -127,8 +129,9 @@ TEST_F(StoryTargetsTests, ABudgetTooSmallLeavesTargetsUnknown) {
     options.goals = {*ParseTarget("ending:good_morning_witness")};
     const auto report = AnswerTargets(_nights, options);
     EXPECT_EQ(report.targets[0].answer, Answer::Unknown);
-    EXPECT_EQ(report.targets[0].reason,
-              "not found within the budget (1 states, 10.000000 s): 1 states searched");
+    EXPECT_EQ(
+        report.targets[0].reason,
+        "not found within the budget (1 states, 30.000000 s): 1 states searched (chapter replays included)");
     EXPECT_FALSE(report.targets[0].expected);
     EXPECT_FALSE(report.Passed());
 
@@ -191,10 +194,64 @@ TEST(StoryTargetsReducedTests, TheReducedGameRefutesWhatTheBoundsAlone) {
     EXPECT_EQ(report.targets[0].answer, Answer::Refuted);
     EXPECT_EQ(
         report.targets[0].reason,
-        "no path of the game reduced to relation:courier, clue:one_way_footprints gets there (20 states): "
+        "no path of the game reduced to relation:courier, clue:one_way_footprints gets there (62 states): "
         "relation:courier at most 15 at N02_open");
     // With room enough the search itself runs out of states that could still get there.
     options.maxStates = 200'000;
     report = AnswerTargets({&first, &second}, options);
     EXPECT_EQ(report.targets[0].answer, Answer::Exhausted);
+}
+
+// A node only a replayed night gets to: its door opens to the replay flag. From a new
+// game it is out of reach; after the ending, the chapter selection replays night 1 and
+// the path says so, and the game's own replay plays it.
+TEST(StoryTargetsReplayTests, ANodeOnlyAReplayGetsToIsReachedThroughTheChapterSelection) {
+    const auto night = Testing::ParseStory(R"({"startNodeId": "N01_a", "nodes": [
+        {"id": "N01_a", "text": "a", "choices": [
+            {"id": "again", "text": "g", "next": "N01_again",
+             "requirements": [{"target": "flag:chapter_replay_active", "operation": "exists"}]},
+            {"id": "on", "text": "o", "next": "N01_end"}]},
+        {"id": "N01_again", "text": "g", "next": "N01_end"},
+        {"id": "N01_end", "type": "ending", "text": "e",
+         "effects": [{"target": "ending:bad_next_clerk", "operation": "unlock"}]}]})");
+    TargetOptions options;
+    options.goals = {*ParseTarget("node:1:N01_again")};
+    auto report = AnswerTargets({&night}, options);
+    ASSERT_EQ(report.targets[0].answer, Answer::Reached);
+    EXPECT_EQ(FormatPath(report.targets[0].path), "night 1: on | night 1 (replay): again");
+    const auto visited = Testing::ReplayPath({&night}, report.targets[0].path).nodes;
+    EXPECT_NE(std::find(visited.begin(), visited.end(), "N01_again"), visited.end());
+
+    options.replays = false;
+    report = AnswerTargets({&night}, options);
+    EXPECT_NE(report.targets[0].answer, Answer::Reached);
+}
+
+// The last night is played again after its settlement, and a continue on the way to it
+// must not close the settlement in the reduced game (both have no executed key of their
+// own): the door opened on the second pass is not refuted.
+TEST(StoryTargetsReducedTests, SettlementsInACycleStayOpenInTheReducedGame) {
+    const auto first =
+        Testing::ParseStory(R"({"startNodeId": "N01_a", "nodes": [{"id": "N01_a", "text": "a"}]})");
+    const auto last = Testing::ParseStory(R"({"startNodeId": "N02_open", "nodes": [
+        {"id": "N02_open", "text": "o", "choices": [
+            {"id": "knock", "text": "k", "next": "N02_walk",
+             "requirements": [{"target": "flag:knocked", "operation": "not_exists"}],
+             "effects": [{"target": "flag:knocked", "operation": "unlock"}]},
+            {"id": "again", "text": "a", "next": "N02_back",
+             "requirements": [{"target": "flag:knocked", "operation": "exists"},
+                              {"target": "sanity", "operation": ">=", "value": "50"}]}]},
+        {"id": "N02_walk", "text": "w", "next": "N02_end"},
+        {"id": "N02_end", "text": "e"},
+        {"id": "N02_back", "type": "ending", "text": "b"}]})");
+    TargetOptions options;
+    options.exhaustiveNights = 0;
+    options.replays = false;
+    options.maxStates = 1; // leaves it to the reduced game, which must not refute it
+    options.goals = {*ParseTarget("node:2:N02_back")};
+    auto report = AnswerTargets({&first, &last}, options);
+    EXPECT_EQ(report.targets[0].answer, Answer::Unknown) << report.targets[0].reason;
+    options.maxStates = 200'000;
+    report = AnswerTargets({&first, &last}, options);
+    EXPECT_EQ(report.targets[0].answer, Answer::Reached);
 }

@@ -3,6 +3,7 @@
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryExplorer.h"
+#include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"
 
 #include <fstream>
@@ -43,13 +44,19 @@ struct Replayed {
 
 // Plays a reported path through a real story session and the end-of-night sequence: each
 // night's choices in order, going on wherever nothing is offered, until the night ends or
-// its choices are spent.
+// its choices are spent; a replayed night after the run's ending, as the chapter
+// selection prepares it.
 inline Replayed ReplayPath(const std::vector<const Narrative::NarrativeDatabase*>& nights,
                            const StoryPath& path) {
     Replayed replayed;
     Core::GameState& state = replayed.state;
     for (const auto& night : path) {
         SCOPED_TRACE("night " + std::to_string(night.night));
+        if (night.replay) {
+            Systems::EndOfNightService::FinishEnding(state);
+            std::string refused;
+            EXPECT_TRUE(Systems::ChapterReplayService::Prepare(&state, night.night, refused)) << refused;
+        }
         EXPECT_EQ(state.currentNight, night.night);
         Narrative::NarrativeSession session(nights.at(static_cast<std::size_t>(night.night - 1)), &state);
         replayed.nodes.push_back(session.CurrentNode().id);

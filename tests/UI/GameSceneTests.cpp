@@ -1,3 +1,4 @@
+#include "Core/GameStateMarkers.h"
 #include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
@@ -122,9 +123,36 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
     const GameState saved = Saved();
     EXPECT_EQ(lastNight, 5);
     for (int night = 1; night <= 4; ++night) {
-        EXPECT_TRUE(saved.HasFlag("night" + std::to_string(night) + "_complete")) << night;
+        EXPECT_TRUE(saved.HasFlag(Core::GameStateMarkers::NightCompleteFlag(night))) << night;
     }
     EXPECT_TRUE(saved.HasFlag("game_complete"));
     EXPECT_FALSE(saved.unlockedEndings.empty());
     EXPECT_EQ(saved.equipment.size(), 4u) << "one upgrade after each of the four settled nights";
+}
+
+// The scene's buttons and the spawned choice buttons outlive the controller they call:
+// once it is destroyed, a tap reaches nothing.
+TEST_F(GameSceneTest, TapsDoNothingOnceTheControllerIsDestroyed) {
+    Open({std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui"}, {{"night1"}, "portraits"},
+         {0, 0, 1080, 2400});
+    for (int press = 0; press < 4 && !host->IsActive(Paths::Choices); ++press) {
+        ASSERT_TRUE(host->Press(Paths::ContinueButton));
+        host->StepFrame();
+    }
+    std::string choice;
+    for (int frame = 0; frame < 900 && choice.empty(); ++frame) {
+        host->StepFrame();
+        choice = FirstClickableChild(Paths::Choices);
+    }
+    ASSERT_FALSE(choice.empty());
+    const GameState before = Saved();
+    ASSERT_EQ(before.currentNodeId, "N01_guest");
+
+    host->Engine().Find(Paths::Controller)->Destroy();
+    host->StepFrame();
+    host->Press(choice);
+    host->Press(Paths::PauseButton);
+    host->StepFrame();
+    EXPECT_FALSE(host->IsActive(Paths::PausePanel));
+    EXPECT_EQ(Saved(), before);
 }

@@ -171,6 +171,29 @@ TEST_F(AssetLoaderTest, RootsAreSearchedInOrderAndTheExtensionIsOptional) {
     EXPECT_EQ(named->text, text->text);
 }
 
+TEST_F(AssetLoaderTest, VoiceClipsAreFoundAsOggVorbisOrWav) {
+    // The build packs the placeholder voices as Ogg Vorbis; a WAV beside it, or in an
+    // earlier root (a recorded line in the sources), is taken first.
+    const fs::path ogg = QUIETWICK_FIXTURES_DIR "/tone-440hz-22050-mono.ogg";
+    fs::copy_file(ogg, dir / "generated/Voice/N01_packed.ogg");
+    fs::copy_file(ogg, dir / "generated/Voice/N01_recorded.ogg");
+    Write("source/Voice/N01_recorded.wav", Wav16(1, 8000, {1, 2}));
+    fs::copy_file(ogg, dir / "source/Voice/N01_pair.ogg");
+    Write("source/Voice/N01_pair.wav", Wav16(1, 8000, {1, 2, 3}));
+    AssetLoader loader = Loader();
+    const auto packed = loader.LoadAudioClip("Voice", "N01_packed");
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->SampleRate(), 22050);
+    EXPECT_GT(packed->SampleCount(), 0u);
+    const auto recorded = loader.LoadAudioClip("Voice", "N01_recorded");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->SampleCount(), 2u);
+    const auto pair = loader.LoadAudioClip("Voice", "N01_pair");
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->SampleCount(), 3u);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
 TEST_F(AssetLoaderTest, ClipsAreCachedUntilReleased) {
     Write("source/Voice/N01.wav", Wav16(1, 8000, {1}));
     AssetLoader loader = Loader();
