@@ -43,7 +43,9 @@ bool TryParseAppOptions(std::span<const std::string_view> arguments, AppOptions&
             error = "unknown option: " + std::string(argument) + " (see --help)";
             return false;
         }
-        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        // An option right after one that takes a value means the value was left out (a
+        // path that starts with "--" can be written "./--name").
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty() || arguments[i + 1].starts_with("--")) {
             error = std::string(argument) + " needs a value (see --help)";
             return false;
         }

@@ -3,7 +3,10 @@
 
 #include "AppOptions.h"
 #include "Engine/Backends/Posix/DataDirectory.h"
+#include "Engine/Backends/Posix/DataDirectoryLock.h"
 #include "Engine/Backends/Sdl/SdlHost.h"
+#include "Engine/Log/FileLogSink.h"
+#include "Engine/Log/Logger.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/SceneNames.h"
 #include "UI/GameScene.h"
@@ -27,6 +30,10 @@ std::vector<std::filesystem::path> AssetRoots(const App::AppOptions& options) {
     // The narrative files live in the sources; portraits and voice lines are built.
     return {QUIETWICK_SOURCE_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
 }
+
+// What a second game on the same data directory tells the player before it leaves.
+constexpr const char* SecondGameMessage =
+    "店里已经有人在值班：另一个游戏窗口正在使用同一个存档文件夹。请先关掉它，再来接班。";
 
 bool IsSet(const char* variable) {
     const char* value = std::getenv(variable);
@@ -65,6 +72,19 @@ int main(int argc, char** argv) {
         std::cerr << "quietwick: no data directory (no home directory is known); pass --data-dir DIR\n";
         return 1;
     }
+    // One game per data directory: a second one would tear the first one's saves.
+    Engine::DataDirectoryLock lock;
+    std::string lockError;
+    const auto lockOutcome = lock.TryAcquire(*dataDirectory, lockError);
+    if (lockOutcome == Engine::DataDirectoryLock::Outcome::HeldElsewhere) {
+        std::cerr << SecondGameMessage << '\n';
+        Engine::FileLogSink file;
+        std::string logError;
+        if (file.TryOpenFile(*dataDirectory / Engine::LogFileName, logError))
+            Engine::Logger(file).Error("another game holds the data directory " + dataDirectory->string() +
+                                       " (" + lockError + "); this one exits");
+        return 1;
+    }
 
     hostOptions.windowWidth = options.windowWidth;
     hostOptions.windowHeight = options.windowHeight;
@@ -74,11 +94,22 @@ int main(int argc, char** argv) {
     hostOptions.assetRoots = AssetRoots(options);
     hostOptions.dataDirectory = *dataDirectory;
     hostOptions.logToStderr = false;
+    // For scripts/measure-startup.sh, which times the first frames of each scene.
+    if (const char* frameLog = std::getenv("QUIETWICK_FRAME_LOG"); frameLog != nullptr)
+        hostOptions.frameLogPath = frameLog;
 
     Engine::Sdl::SdlHost host(hostOptions);
     Engine::Runtime& runtime = host.Engine();
-    if (const auto* preferences = host.Platform().PreferencesFile(); !preferences->LastError().empty()) {
-        runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + preferences->LastError());
+    if (lockOutcome == Engine::DataDirectoryLock::Outcome::Unavailable) {
+        runtime.Log().Warning("no lock on the data directory, so a second game would not be stopped: " +
+                              lockError);
+    }
+    if (auto* preferences = host.Platform().PreferencesFile()) {
+        if (!preferences->LastError().empty()) {
+            runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + preferences->LastError());
+        }
+        preferences->OnFlushFailure(
+            [&runtime](const std::string& reason) { runtime.Log().Warning("偏好设置无法保存：" + reason); });
     }
     Core::GameBootstrap::InstallStartupHook(runtime);
     UI::RegisterMenuScenes(runtime);

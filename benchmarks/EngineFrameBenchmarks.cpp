@@ -66,7 +66,7 @@ void SceneLoad(benchmark::State& state) {
         host.StepFrame();
     }
 }
-BENCHMARK(SceneLoad)->Arg(100)->Arg(500);
+BENCHMARK(SceneLoad)->Arg(100)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void TemplateCopy(benchmark::State& state) {
     Headless::HeadlessHost host;

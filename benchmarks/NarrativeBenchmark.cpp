@@ -3,8 +3,10 @@
 #include "Narrative/NarrativeSession.h"
 
 #include <benchmark/benchmark.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <simdjson.h>
 
 using namespace Quietwick;
 
@@ -25,6 +27,20 @@ void BM_BareJsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 
+// The floor for reading: simdjson's own parse of the same bytes into its document.
+void BM_BareSimdjsonParse(benchmark::State& state) {
+    const auto& text = LargeNight();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element document;
+        if (parser.parse(text).get(document) != simdjson::SUCCESS)
+            state.SkipWithError("simdjson refused the night");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BareSimdjsonParse)->Unit(benchmark::kMillisecond);
+
 void BM_TryParse(benchmark::State& state) {
     const auto& text = LargeNight();
     for (auto _ : state) {
@@ -40,10 +56,10 @@ void BM_TryParse(benchmark::State& state) {
 }
 BENCHMARK(BM_TryParse)->Unit(benchmark::kMillisecond);
 
-// Reading must stay linear in the size of the file, up to story files far larger
-// than any night (80,000 nodes is about 46 MB).
+// Reading must stay linear in the size of the file, from 1 MB to story files far larger
+// than any night: the argument is the size in megabytes (a generated node is about 580 bytes).
 void BM_TryParseScaling(benchmark::State& state) {
-    const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0)));
+    const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0) * 1'000'000 / 580));
     for (auto _ : state) {
         std::optional<Narrative::NarrativeDatabase> database;
         std::optional<Narrative::NarrativeValidationResult> validation;
@@ -53,28 +69,31 @@ void BM_TryParseScaling(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_TryParseScaling)->Arg(500)->Arg(5000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TryParseScaling)->Arg(1)->Arg(5)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// Random playthroughs; a fresh state (and a session at the start node) whenever a
-// terminal node is reached. One step is one accepted TryAdvance or TrySelectChoice.
+// Random playthroughs of a generated night, each from a fresh state with a new session
+// at the start node, as the game screen starts one whenever it opens. One step is one
+// accepted TryAdvance or TrySelectChoice; a restart must not depend on the night's size.
 void BM_StorySteps(benchmark::State& state) {
-    const std::string text = Benchmarks::GenerateNight(200);
-    std::optional<Narrative::NarrativeDatabase> database;
-    std::optional<Narrative::NarrativeValidationResult> validation;
+    // Parsed once per size: the benchmark calls this function several times per case.
+    static std::map<std::int64_t, std::optional<Narrative::NarrativeDatabase>> nights;
+    std::optional<Narrative::NarrativeDatabase>& database = nights[state.range(0)];
     std::string error;
-    if (!Narrative::NarrativeConfigService::TryParse(text, database, validation, error)) {
-        state.SkipWithError(error.c_str());
-        return;
+    if (!database) {
+        const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0)));
+        std::optional<Narrative::NarrativeValidationResult> validation;
+        if (!Narrative::NarrativeConfigService::TryParse(text, database, validation, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
     }
-    Core::GameState startState;
-    const Narrative::NarrativeSession start(&*database, &startState);
 
     std::mt19937 random(42);
     std::int64_t steps = 0;
     std::int64_t playthroughs = 0;
     for (auto _ : state) {
-        Core::GameState run = startState;
-        Narrative::NarrativeSession session(start, &run);
+        Core::GameState run;
+        Narrative::NarrativeSession session(&*database, &run);
         while (true) {
             auto choices = session.GetAvailableChoices();
             bool moved = false;
@@ -91,7 +110,7 @@ void BM_StorySteps(benchmark::State& state) {
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     state.counters["steps/playthrough"] = static_cast<double>(steps) / static_cast<double>(playthroughs);
 }
-BENCHMARK(BM_StorySteps)->Iterations(20000);
+BENCHMARK(BM_StorySteps)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
 
 } // namespace
 

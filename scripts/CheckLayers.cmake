@@ -33,7 +33,7 @@ set(rules
   "Engine/Widgets|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Text,Engine/Assets,Engine/Scene"
   "Engine/Input|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Scene,Engine/Widgets"
   "Engine/Render|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Text,Engine/Scene,Engine/Widgets"
-  "Engine/Host|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio,Engine/Scene,Engine/Widgets,Engine/Input,Engine/Render"
+  "Engine/Host|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio,Engine/Scene,Engine/Widgets,Engine/Input,Engine/Render,Engine/Storage"
   "Engine/Storage|Base,Engine/Platform"
   "Engine/Backends|Base,${portable_engine}"
   "tools|Base,Core,Narrative,Systems,Engine/Platform,Engine/Storage,Engine/Backends/Posix"
@@ -44,7 +44,7 @@ set(pending_exceptions)
 
 # The whole platforms at the edge (the test backend, the desktop) are built from the system
 # pieces beside them; no backend includes a platform, and the pieces include no backend.
-set(platform_backends "Engine/Backends/Headless;Engine/Backends/Sdl")
+set(platform_backends "Engine/Backends/Headless;Engine/Backends/Sdl;Engine/Backends/Web")
 set(backend_pieces "Engine/Backends/Posix;Engine/Backends/Fontconfig")
 
 set(system_only_in_backends "SDL|SDL2/|fontconfig/|emscripten")

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Times the game under SDL's offscreen driver, as the median of several runs:
-#   - from process start to the first interactive main-menu frame (written as a PNG), and
-#   - from pressing continue on the menu to the first frame of the game screen (the
-#     difference between a run that stops at the menu and one that goes on into a night).
-# Both include writing the PNG and the process exit, so they are upper bounds.
+# Times the game under SDL's offscreen driver, as the median of several runs, each figure
+# read per run from the frames the game logs as it shows them (QUIETWICK_FRAME_LOG):
+#   - from launching the process to its first interactive main-menu frame, beside a bare
+#     SDL window opened and drawn once the same way (QuietwickBareWindow), and the ratio of
+#     the two; and
+#   - from pressing continue on the menu to the first frame of the game screen.
+# Writing screenshots and exiting come after the frames and are not counted. The runs of
+# the game and of the bare window alternate, so that both see the same machine.
 #
-#   bash scripts/measure-startup.sh [path/to/quietwick] [runs]
+#   bash scripts/measure-startup.sh [path/to/quietwick] [runs] [path/to/QuietwickBareWindow]
 set -euo pipefail
 
 binary=${1:-build/release/app/quietwick}
 runs=${2:-11}
+bare=${3:-$(dirname "$binary")/../benchmarks/QuietwickBareWindow}
 [[ -x $binary ]] || { echo "no game binary at $binary (cmake --preset release && cmake --build --preset release)" >&2; exit 1; }
+[[ -x $bare ]] || { echo "no bare window at $bare (built with the benchmarks of the release preset)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,11 +28,6 @@ cat >"$work/data/SaveData/save.json" <<'JSON'
  "anomaly": 0, "flags": [], "equipment": [], "unlockedClues": [], "unlockedEndings": [],
  "executedActions": [], "relations": []}
 JSON
-# Both scripts reach the interactive menu the same way; only the second presses continue.
-cat >"$work/menu.txt" <<SCRIPT
-wait 2
-screenshot $work/menu.png
-SCRIPT
 cat >"$work/game.txt" <<SCRIPT
 wait 2
 press MainMenuCanvas/SafeArea/Menu/ContinueButton
@@ -35,28 +35,43 @@ wait 1
 screenshot $work/game.png
 SCRIPT
 
-milliseconds() {
-    local start end
+# Milliseconds from launch to the first logged line that matches a pattern: runs the
+# command with a fresh frame log and prints the figure.
+launch_to() {
+    local pattern=$1 log=$work/frames.log start
+    shift
+    rm -f "$log"
     start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+    QUIETWICK_FRAME_LOG=$log "$@" >/dev/null
+    awk -v start="$start" -v pattern="$pattern" '$0 ~ pattern { printf "%.3f\n", ($1 - start) / 1e6; exit }' "$log"
+}
+
+# Milliseconds from the load the continue button asks for to the game screen's first frame.
+menu_to_game() {
+    local log=$work/frames.log
+    rm -f "$log"
+    QUIETWICK_FRAME_LOG=$log "$@" >/dev/null
+    awk '/ interactive MainMenu$/ { menu = 1; next }
+         menu && / load $/ && !load { load = $1; next }
+         load && / frame Game$/ { printf "%.3f\n", ($1 - load) / 1e6; exit }' "$log"
 }
 
 median() {
-    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
+    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m }'
 }
 
-first=() menu=() game=()
+window=() menu=() game=()
 for ((i = 0; i < runs; ++i)); do
-    first+=("$(milliseconds "$binary" --data-dir "$work/data" --screenshot "$work/first.png")")
-    menu+=("$(milliseconds "$binary" --data-dir "$work/data" --input "$work/menu.txt")")
-    game+=("$(milliseconds "$binary" --data-dir "$work/data" --input "$work/game.txt")")
+    window+=("$(launch_to ' frame BareWindow$' "$bare")")
+    menu+=("$(launch_to ' interactive MainMenu$' "$binary" --data-dir "$work/data" --screenshot "$work/first.png")")
+    game+=("$(menu_to_game "$binary" --data-dir "$work/data" --input "$work/game.txt")")
 done
-toMenu=$(printf '%s\n' "${first[@]}" | median)
-scriptedMenu=$(printf '%s\n' "${menu[@]}" | median)
-scriptedGame=$(printf '%s\n' "${game[@]}" | median)
+[[ -n ${QUIETWICK_STARTUP_VERBOSE:-} ]] && { echo "bare: ${window[*]}"; echo "menu: ${menu[*]}"; echo "game: ${game[*]}"; }
+toWindow=$(printf '%s\n' "${window[@]}" | median)
+toMenu=$(printf '%s\n' "${menu[@]}" | median)
+toGame=$(printf '%s\n' "${game[@]}" | median)
 echo "runs: $runs"
-echo "process start to first interactive menu frame: ${toMenu} ms (median)"
-echo "menu to first game frame: $(awk -v a="$scriptedGame" -v b="$scriptedMenu" 'BEGIN { printf "%.1f", a - b }') ms" \
-     "(median run into the game ${scriptedGame} ms, stopping at the menu ${scriptedMenu} ms)"
+echo "launch to a bare SDL window drawn once: ${toWindow} ms (median)"
+echo "launch to the first interactive menu frame: ${toMenu} ms (median)," \
+     "$(awk -v a="$toMenu" -v b="$toWindow" 'BEGIN { printf "%.2f", a / b }')x the bare window"
+echo "menu to first game frame: ${toGame} ms (median of the runs, each from the press to the frame)"

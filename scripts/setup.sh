@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests need.
-# Package lists live in scripts/packages/*.txt, one name a line, '#' comments.
+# Package lists live in scripts/packages/*.txt, one name a line, '#' comments; further lists
+# given as arguments (web/packages.txt) are installed with them.
 # Returns at once when everything is already installed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(cat "$here"/packages/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+mapfile -t wanted < <(cat "$here"/packages/*.txt "$@" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 
 missing=()
 for pkg in "${wanted[@]}"; do

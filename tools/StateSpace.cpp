@@ -117,8 +117,6 @@ StateSpace::StateSpace(const std::vector<const Narrative::NarrativeDatabase*>& n
                        const StoryModel& model, std::size_t lastNight, Reductions reductions)
     : _databases(nights), _model(model), _lastNight(std::min(lastNight, nights.size() - 1)),
       _reductions(reductions), _standing(model.Vertices().size()) {
-    for (const auto* database : nights)
-        _nights.push_back(NarrativeSession::IndexNight(database));
     for (std::size_t i = 0; i < model.Variables().size(); ++i) {
         const Variable& variable = model.Variables()[i];
         if (variable.kind == VariableKind::Relation)
@@ -473,15 +471,14 @@ void StateSpace::Begin(Sink& sink) const {
 
 void StateSpace::StartNight(GameState&& state, Step step, Sink& sink) const {
     std::string error;
-    const auto night = Systems::NightStartService::TryFindNight(state, _nights.size(), error);
+    const auto night = Systems::NightStartService::TryFindNight(state, _databases.size(), error);
     if (!night) {
         sink.Problem(ProblemKind::Failure, state.currentNight, "", "start", error,
                      step.kind == Step::Kind::Start ? nullptr : &step);
         return;
     }
-    auto session = _reductions.sharedNights
-                       ? Systems::NightStartService::TryStart(_nights[*night], state, error)
-                       : Systems::NightStartService::TryStart(*_databases[*night], state, error);
+    // Every session shares its night's node index, so a frontier state holds no index of its own.
+    auto session = Systems::NightStartService::TryStart(*_databases[*night], state, error);
     if (!session) {
         sink.Problem(ProblemKind::Failure, static_cast<std::int32_t>(*night + 1),
                      _databases[*night]->startNodeId, "start", error,
@@ -604,7 +601,7 @@ void StateSpace::EndNight(GameState& state, std::size_t vertex, Sink& sink) cons
             // The chapter selection of the finished run: every night may be replayed.
             GameState finished = state;
             EndOfNightService::FinishEnding(finished);
-            for (std::int32_t night = 1; night <= static_cast<std::int32_t>(_nights.size()); ++night) {
+            for (std::int32_t night = 1; night <= static_cast<std::int32_t>(_databases.size()); ++night) {
                 GameState replayed = finished;
                 std::string error;
                 if (Systems::ChapterReplayService::Prepare(&replayed, night, error))
@@ -621,7 +618,7 @@ void StateSpace::EndNight(GameState& state, std::size_t vertex, Sink& sink) cons
     GameState settled = state;
     EndOfNightService::Settle(settled);
     const auto offer = EndOfNightService::Offer(settled);
-    const auto count = static_cast<std::int32_t>(_nights.size());
+    const auto count = static_cast<std::int32_t>(_databases.size());
     const auto night = static_cast<std::int32_t>(_model.Vertices()[vertex].night + 1);
     if (offer.empty()) {
         GameState next = settled;

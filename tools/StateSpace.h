@@ -57,9 +57,8 @@ public:
 
 // Which reductions the fingerprint applies; all are on unless a test compares.
 struct Reductions {
-    bool dropUnread{true};   // flags, clues, endings, relations and executed keys nothing ahead reads
-    bool saturate{true};     // meters and relations beyond every threshold ahead
-    bool sharedNights{true}; // one node index per night for every state, not one per night start
+    bool dropUnread{true}; // flags, clues, endings, relations and executed keys nothing ahead reads
+    bool saturate{true};   // meters and relations beyond every threshold ahead
 };
 
 class StateSpace {
@@ -128,7 +127,6 @@ private:
     const StoryModel& _model;
     std::size_t _lastNight;
     Reductions _reductions;
-    std::vector<std::shared_ptr<const Narrative::NarrativeSession::Night>> _nights;
     std::vector<Ahead> _ahead; // by vertex
     std::unordered_map<std::string, std::size_t> _stepOfKey;
     std::unordered_map<std::string, std::size_t>

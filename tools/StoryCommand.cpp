@@ -2,6 +2,8 @@
 
 #include "ArchiveIds.h"
 #include "Base/Text.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
+#include "Engine/Storage/FileOperations.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
@@ -50,6 +52,23 @@ constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
       or unreachable as --expect-unreachable says) and no dead end or run-time failure
       was seen
 )";
+
+// Ids and messages from story files on one line of the text reports.
+std::string OneLine(std::string_view text) {
+    return Core::Text::EscapeControlCharacters(text);
+}
+
+// Output files replace a regular file or nothing; a link, FIFO, device or directory at the
+// path is refused and left as it is.
+bool TryCheckOutput(const std::string& path, std::string& error) {
+    Engine::PosixFileSystem files;
+    Engine::FileStatus status;
+    if (files.Stat(path, status) != 0 || (status.isRegular && !status.isSymbolicLink))
+        return true;
+    error = "not replacing " + path + ": it is " + std::string(Engine::Files::DescribeType(status)) +
+            ", not a regular file";
+    return false;
+}
 
 std::string Dump(const Json& json) {
     return json.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -203,7 +222,7 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
         output << Dump(report) << "\n";
     } else {
         for (const auto& finding : findings)
-            output << FormatFinding(finding) << "\n";
+            output << OneLine(FormatFinding(finding)) << "\n";
         output << counts[2] << " error(s), " << counts[1] << " warning(s), " << counts[0] << " note(s)\n";
     }
     return counts[2] > 0 ? 1 : 0;
@@ -227,7 +246,7 @@ std::optional<Narrative::NarrativeDatabase> ReadValidStory(const std::string& fi
     std::string text;
     std::string error;
     if (!StoryFiles::TryReadText(file, text, error)) {
-        errors << file << ": error: " << error << "\n";
+        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
         return std::nullopt;
     }
     std::optional<Narrative::NarrativeDatabase> database;
@@ -238,8 +257,8 @@ std::optional<Narrative::NarrativeDatabase> ReadValidStory(const std::string& fi
     options.runTimeChecks = false;
     if (validation)
         for (const auto& finding : LintStory(file, text, options))
-            errors << FormatFinding(finding) << "\n";
-    errors << file << ": error: " << error << "\n";
+            errors << OneLine(FormatFinding(finding)) << "\n";
+    errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
     return std::nullopt;
 }
 
@@ -255,12 +274,13 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
     std::string text;
     std::string error;
     if (!StoryFiles::TryReadText(file, text, error)) {
-        errors << file << ": error: " << error << "\n";
+        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
         return UsageStatus;
     }
     std::optional<Narrative::NarrativeDatabase> database;
     if (!Narrative::NarrativeConfigService::TryRead(text, database, error) || !database) {
-        errors << file << ": error: " << (error.empty() ? "no story in the file" : error) << "\n";
+        errors << OneLine(file) << ": error: " << (error.empty() ? "no story in the file" : OneLine(error))
+               << "\n";
         return UsageStatus;
     }
     const std::string dot = WriteStoryDot(*database, std::filesystem::path(file).filename().string());
@@ -269,17 +289,20 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
         output << dot;
         return 0;
     }
+    if (!TryCheckOutput(*out, error)) {
+        errors << OneLine(*out) << ": error: " << OneLine(error) << "\n";
+        return 1;
+    }
     if (out->ends_with(".svg")) {
         if (!TryWriteSvg(dot, *out, error)) {
-            errors << *out << ": error: " << error << "\n";
+            errors << OneLine(*out) << ": error: " << error << "\n";
             return 1;
         }
         return 0;
     }
-    std::ofstream file_(*out, std::ios::binary);
-    file_ << dot;
-    if (!file_.flush()) {
-        errors << *out << ": error: cannot write the file\n";
+    Engine::PosixFileSystem files;
+    if (!Engine::Files::TryWriteFileAtomically(files, *out, *out + ".tmp", dot, error)) {
+        errors << OneLine(*out) << ": error: cannot write the file: " << OneLine(error) << "\n";
         return 1;
     }
     return 0;
@@ -402,24 +425,25 @@ void WriteExploreText(const TargetReport& report, std::size_t nightCount, std::s
         output << sections[kind] << ":\n";
         for (const auto* answer : answers) {
             output << "  " << std::left << std::setw(10) << AnswerName(answer->answer) << std::right
-                   << (answer->expected ? "" : "(UNEXPECTED) ") << answer->target.Name();
+                   << (answer->expected ? "" : "(UNEXPECTED) ") << OneLine(answer->target.Name());
             if (answer->states > 0)
                 output << "  " << Seconds(answer->seconds) << ", " << Thousands(answer->states) << " states, "
                        << Megabytes(answer->bytes);
             if (!answer->by.empty() && answer->states == 0)
                 output << "  (" << answer->by << ")";
             if (answer->answer == Answer::Reached && answer->target.kind != Target::Kind::Node)
-                output << "\n      " << FormatPath(answer->path);
+                output << "\n      " << OneLine(FormatPath(answer->path));
             if (answer->answer != Answer::Reached)
-                output << "\n      " << answer->reason;
+                output << "\n      " << OneLine(answer->reason);
             output << "\n";
         }
     }
     auto problems = [&](const char* title, const std::vector<ExploreReport::Problem>& list) {
         output << title << " seen: " << list.size() << "\n";
         for (const auto& problem : list)
-            output << "  night " << problem.night << " " << problem.nodeId << " (" << problem.action
-                   << "): " << problem.error << "\n    path: " << FormatPath(problem.path) << "\n";
+            output << "  night " << problem.night << " " << OneLine(problem.nodeId) << " ("
+                   << OneLine(problem.action) << "): " << OneLine(problem.error)
+                   << "\n    path: " << OneLine(FormatPath(problem.path)) << "\n";
     };
     problems("dead ends", report.deadEnds);
     problems("run-time failures", report.failures);
@@ -593,7 +617,8 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     if (progressToErrors)
         errors << "\r\033[K" << std::flush;
     if (auto trails = parsed.Option("--write-trails")) {
-        if (!StoryFiles::TryWriteText(
+        if (!TryCheckOutput(*trails, error) ||
+            !StoryFiles::TryWriteText(
                 *trails, Dump(TrailsJson(report, files, parsed.Option("--trail-clues").has_value())) + "\n",
                 error)) {
             errors << *trails << ": error: " << error << "\n";

@@ -231,7 +231,7 @@ public:
         : _nights(nights), _options(options), _model(nights),
           _space(nights, _model,
                  options.nights ? std::max<std::size_t>(*options.nights, 1) - 1 : nights.size(),
-                 Explore::Reductions{options.dropUnread, options.saturate, options.sharedNights}),
+                 Explore::Reductions{options.dropUnread, options.saturate}),
           _findings(EmptyFindings(_space)) {}
 
     ExploreReport Run() {

@@ -44,7 +44,6 @@ struct ExploreOptions {
     // Off only to show in tests that a reduction changes no answer.
     bool dropUnread{true};
     bool saturate{true};
-    bool sharedNights{true};
 };
 
 struct ExploreReport {

@@ -9,9 +9,9 @@
 #include "Systems/NightStartService.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 namespace Quietwick::Tools {
 
@@ -19,17 +19,11 @@ namespace {
 
 using Narrative::NarrativeSession;
 
-// Every report is one line, so that scripts can compare outputs; a line feed inside a
-// text (the argument name of a failed start) is written as \n.
+// Every report is one line, so that scripts can compare outputs: a line feed or other
+// control character inside a text (the argument name of a failed start, an id from the
+// file) is written escaped, as \n.
 std::string OneLine(std::string_view text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c != '\r')
-            line += c;
-    }
-    return line;
+    return Core::Text::EscapeControlCharacters(text);
 }
 
 class Playtest {
@@ -41,17 +35,18 @@ public:
     bool Show() {
         const auto& node = _session.CurrentNode();
         _choices = _session.GetAvailableChoices();
-        _output << "node " << node.id << "\n";
+        _output << "node " << OneLine(node.id) << "\n";
         _output << "choices";
         for (const auto* choice : _choices)
-            _output << " " << choice->id;
+            _output << " " << OneLine(choice->id);
         _output << "\n";
         if (_interactive) {
             _output << "  "
-                    << (Core::Text::IsBlank(node.speaker) ? std::string("(no speaker)") : node.speaker)
-                    << ": " << node.text << "\n";
+                    << OneLine(Core::Text::IsBlank(node.speaker) ? std::string("(no speaker)") : node.speaker)
+                    << ": " << OneLine(node.text) << "\n";
             for (std::size_t i = 0; i < _choices.size(); ++i)
-                _output << "  " << i + 1 << ") " << _choices[i]->text << "  [" << _choices[i]->id << "]\n";
+                _output << "  " << i + 1 << ") " << OneLine(_choices[i]->text) << "  ["
+                        << OneLine(_choices[i]->id) << "]\n";
         }
         if (Systems::EndOfNightService::IsTerminal(node, _choices.size())) {
             _output << "end\n";
@@ -114,7 +109,7 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
     std::string text;
     std::string error;
     if (!StoryFiles::TryReadText(file, text, error)) {
-        errors << file << ": error: " << error << "\n";
+        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
         return 2;
     }
     std::optional<Narrative::NarrativeDatabase> database;
@@ -124,24 +119,28 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
         lintOptions.runTimeChecks = false;
         for (const auto& finding : LintStory(file, text, lintOptions))
             if (validation)
-                errors << FormatFinding(finding) << "\n";
-        errors << file << ": error: " << error << "\n";
+                errors << OneLine(FormatFinding(finding)) << "\n";
+        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
         return 2;
     }
 
     Core::GameState state;
     if (options.statePath && !StoryFiles::TryLoadState(*options.statePath, state, error)) {
-        errors << *options.statePath << ": error: " << error << "\n";
+        errors << OneLine(*options.statePath) << ": error: " << OneLine(error) << "\n";
         return 2;
     }
-    std::ifstream scriptFile;
+    // A script file is read whole, capped, and only as a regular file: a directory does not
+    // play as an empty script, /dev/zero does not fill the memory.
+    std::istringstream scriptFile;
     std::istream* actions = &input;
     if (options.scriptPath && *options.scriptPath != "-") {
-        scriptFile.open(*options.scriptPath, std::ios::binary);
-        if (!scriptFile) {
-            errors << *options.scriptPath << ": error: cannot open the script\n";
+        std::string script;
+        if (!StoryFiles::TryReadText(*options.scriptPath, script, error, StoryFiles::MaxScriptBytes)) {
+            errors << OneLine(*options.scriptPath) << ": error: cannot read the script: " << OneLine(error)
+                   << "\n";
             return 2;
         }
+        scriptFile.str(std::move(script));
         actions = &scriptFile;
     }
     const bool interactive = !options.scriptPath;
@@ -154,12 +153,18 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
     } else {
         Playtest playtest(*session, interactive, output);
         bool terminal = playtest.Show();
-        std::string line;
         while (!terminal) {
             if (interactive)
                 output << "> " << std::flush;
-            if (!std::getline(*actions, line))
+            std::string lineError;
+            std::optional<std::string> next = StoryFiles::ReadLine(*actions, lineError);
+            if (!lineError.empty()) {
+                errors << "error: the actions hold " << lineError << "\n";
+                return 2;
+            }
+            if (!next)
                 break;
+            std::string line = std::move(*next);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (!interactive && IsSkipped(line))
@@ -169,7 +174,7 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
         }
     }
     if (options.outPath && !StoryFiles::TrySaveState(*options.outPath, state, error)) {
-        errors << *options.outPath << ": error: " << error << "\n";
+        errors << OneLine(*options.outPath) << ": error: " << OneLine(error) << "\n";
         return 2;
     }
     return allAccepted ? 0 : 1;

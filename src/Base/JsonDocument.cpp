@@ -2,8 +2,10 @@
 
 #include "Base/Text.h"
 
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <utf8proc.h>
+#include <unordered_set>
 
 namespace Quietwick::Core {
 
@@ -13,7 +15,7 @@ std::string Position(std::size_t line, std::size_t column) {
     return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
 }
 
-// One linear pass: UTF-8 validity everywhere and bracket depth outside strings.
+// One linear pass: UTF-8 validity and no NUL byte everywhere, bracket depth outside strings.
 bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
     int depth = 0;
     bool inString = false;
@@ -23,17 +25,20 @@ bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
     for (std::size_t i = 0; i < text.size();) {
         auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
-            utf8proc_int32_t codePoint = -1;
-            auto consumed = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                             static_cast<utf8proc_ssize_t>(text.size() - i), &codePoint);
-            if (consumed <= 0 || codePoint < 0) {
+            const Text::Utf8Character character = Text::DecodeUtf8(text, i);
+            if (!character.valid) {
                 error = Position(line, column) + "：无效的 UTF-8 字节。";
                 return false;
             }
-            i += static_cast<std::size_t>(consumed);
+            i += character.length;
             ++column;
             escaped = false;
             continue;
+        }
+        if (byte == 0) {
+            // The reader would take a NUL for the end of the text and accept what came before.
+            error = Position(line, column) + "：含有 NUL 字节。";
+            return false;
         }
         ++i;
         ++column;
@@ -91,6 +96,121 @@ bool TryParseJsonDocument(std::string_view text, nlohmann::json& document, std::
         return false;
     }
     return true;
+}
+
+const char* JsonValue::TypeName() const {
+    switch (Type()) {
+    case JsonType::Null:
+        return "null";
+    case JsonType::Boolean:
+        return "boolean";
+    case JsonType::Number:
+        return "number";
+    case JsonType::String:
+        return "string";
+    case JsonType::Array:
+        return "array";
+    case JsonType::Object:
+        return "object";
+    }
+    return "null";
+}
+
+std::string JsonValue::NumberText() const {
+    if (!IsNumber())
+        return {};
+    if (_element.is_int64())
+        return std::to_string(_element.get_int64().value_unsafe());
+    if (_element.is_uint64())
+        return std::to_string(_element.get_uint64().value_unsafe());
+    // The writer's shortest round-trip form, so that messages read as they always have.
+    return nlohmann::json(Number()).dump();
+}
+
+JsonValue JsonObject::Find(std::string_view key) const {
+    JsonValue found;
+    for (const auto& [memberKey, value] : _object) {
+        if (memberKey == key)
+            found = JsonValue(value);
+    }
+    return found;
+}
+
+std::vector<JsonObject::Member> JsonObject::DistinctMembers() const {
+    std::vector<Member> members;
+    for (const Member member : *this)
+        members.push_back(member);
+    std::unordered_set<std::string_view> later;
+    std::vector<Member> distinct;
+    for (auto member = members.rbegin(); member != members.rend(); ++member) {
+        if (later.insert(member->key).second)
+            distinct.push_back(*member);
+    }
+    return {distinct.rbegin(), distinct.rend()};
+}
+
+JsonDocument::JsonDocument() = default;
+JsonDocument::~JsonDocument() = default;
+JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
+JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
+
+namespace {
+
+bool TryParseFast(std::string_view text, simdjson::dom::document& document, int maxDepth, JsonValue& root) {
+    simdjson::dom::parser parser;
+    // Capacity for exactly this text: buffers are reserved, and only the parts the document
+    // fills are ever touched.
+    const std::size_t capacity = std::max<std::size_t>(text.size(), simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (parser.allocate(capacity, static_cast<std::size_t>(maxDepth)) != simdjson::SUCCESS)
+        return false;
+    simdjson::dom::element element;
+    if (parser.parse_into_document(document, text.data(), text.size()).get(element) != simdjson::SUCCESS)
+        return false;
+    root = JsonValue(element);
+    return true;
+}
+
+} // namespace
+
+bool JsonDocument::TryParse(std::string_view text, JsonDocument& document, std::string& error, int maxDepth) {
+    error.clear();
+    document._root = JsonValue();
+    document._document = std::make_unique<simdjson::dom::document>();
+    std::string_view body = text;
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    if (TryParseFast(body, *document._document, maxDepth, document._root))
+        return true;
+    // The fast reader checks as much (UTF-8, depth, syntax) but words its faults its own way,
+    // and it refuses integers beyond 64 bits, which the checking reader accepts as numbers.
+    // So the checking reader decides and words every fault, and a text that only it accepts
+    // is read in the form it gives that text.
+    nlohmann::json checked;
+    if (!TryParseJsonDocument(text, checked, error, maxDepth))
+        return false;
+    const std::string canonical = checked.dump();
+    if (TryParseFast(canonical, *document._document, maxDepth, document._root))
+        return true;
+    error = "JSON 读取失败。";
+    return false;
+}
+
+JsonInt32 ReadJsonInt32(JsonValue value, std::int32_t& target) {
+    if (value.IsAbsent())
+        return JsonInt32::Absent;
+    const simdjson::dom::element& element = value._element;
+    std::int64_t number = 0;
+    if (element.is_int64())
+        number = element.get_int64().value_unsafe();
+    else if (element.is_uint64())
+        return JsonInt32::OutOfRange; // above the 64-bit signed range, so far above 32 bits
+    else
+        return element.is_null() ? JsonInt32::Null : JsonInt32::NotAnInteger;
+    if (number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max())
+        return JsonInt32::OutOfRange;
+    target = static_cast<std::int32_t>(number);
+    return JsonInt32::Read;
 }
 
 } // namespace Quietwick::Core

@@ -2,48 +2,46 @@
 
 #include <charconv>
 #include <cstdio>
+#include <simdjson.h>
 #include <utf8proc.h>
 
 namespace Quietwick::Core::Text {
 
 namespace {
 
-struct Decoded {
-    char32_t codePoint; // U+FFFD stands in for an invalid byte
-    std::size_t length;
-    bool valid;
-};
-
-Decoded DecodeAt(std::string_view text, std::size_t index) {
-    auto byte = static_cast<unsigned char>(text[index]);
-    if (byte < 0x80)
-        return {byte, 1, true};
-    utf8proc_int32_t codePoint = -1;
-    auto consumed = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + index),
-                                     static_cast<utf8proc_ssize_t>(text.size() - index), &codePoint);
-    if (consumed <= 0 || codePoint < 0)
-        return {0xFFFD, 1, false};
-    return {static_cast<char32_t>(codePoint), static_cast<std::size_t>(consumed), true};
-}
-
 bool IsAsciiWhiteSpace(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-void AppendUtf8(std::string& out, char32_t codePoint) {
-    utf8proc_uint8_t buffer[4];
-    auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(codePoint), buffer);
-    out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-}
-
 } // namespace
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        codePoint = 0xFFFD;
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
 
 bool IsWhiteSpace(char32_t codePoint) {
     if (codePoint < 0x80)
         return IsAsciiWhiteSpace(static_cast<unsigned char>(codePoint));
     if (codePoint == 0x85)
         return true;
-    if (codePoint > 0x10FFFF)
+    // No white space lies above U+3000, which spares the table for CJK text.
+    if (codePoint > 0x3000)
         return false;
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
     case UTF8PROC_CATEGORY_ZS:
@@ -55,13 +53,9 @@ bool IsWhiteSpace(char32_t codePoint) {
     }
 }
 
-bool IsBlank(std::string_view text) {
-    // Identifiers almost always start with a visible ASCII character.
-    if (!text.empty() && static_cast<unsigned char>(text[0]) > ' ' &&
-        static_cast<unsigned char>(text[0]) < 0x7F)
-        return false;
+bool Detail::IsBlankDecoded(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        auto decoded = DecodeAt(text, i);
+        auto decoded = DecodeUtf8(text, i);
         if (!decoded.valid || !IsWhiteSpace(decoded.codePoint))
             return false;
         i += decoded.length;
@@ -72,7 +66,7 @@ bool IsBlank(std::string_view text) {
 std::string_view Trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        auto decoded = DecodeAt(text, begin);
+        auto decoded = DecodeUtf8(text, begin);
         if (!decoded.valid || !IsWhiteSpace(decoded.codePoint))
             break;
         begin += decoded.length;
@@ -81,7 +75,7 @@ std::string_view Trim(std::string_view text) {
     // multi-byte sequences never have to be decoded backwards.
     std::size_t end = begin;
     for (std::size_t i = begin; i < text.size();) {
-        auto decoded = DecodeAt(text, i);
+        auto decoded = DecodeUtf8(text, i);
         i += decoded.length;
         if (!decoded.valid || !IsWhiteSpace(decoded.codePoint))
             end = i;
@@ -90,9 +84,19 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::size_t Utf16Length(std::string_view text) {
+    // Well-formed text (nearly all of it) counts without decoding: every byte but a
+    // continuation starts a character, and a four-byte lead starts one of two units.
+    if (simdjson::validate_utf8(text.data(), text.size())) {
+        std::size_t units = 0;
+        for (char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+        }
+        return units;
+    }
     std::size_t units = 0;
     for (std::size_t i = 0; i < text.size();) {
-        auto decoded = DecodeAt(text, i);
+        auto decoded = DecodeUtf8(text, i);
         units += decoded.codePoint > 0xFFFF ? 2 : 1;
         i += decoded.length;
     }
@@ -109,7 +113,7 @@ std::string ToLowerInvariant(std::string_view text) {
             ++i;
             continue;
         }
-        auto decoded = DecodeAt(text, i);
+        auto decoded = DecodeUtf8(text, i);
         if (!decoded.valid)
             out.append(text.substr(i, decoded.length));
         else
@@ -124,8 +128,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
-        auto left = DecodeAt(a, i);
-        auto right = DecodeAt(b, j);
+        auto left = DecodeUtf8(a, i);
+        auto right = DecodeUtf8(b, j);
         if (left.valid != right.valid)
             return false;
         if (!left.valid) {
@@ -144,7 +148,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        auto decoded = DecodeAt(text, i);
+        auto decoded = DecodeUtf8(text, i);
         if (!decoded.valid)
             return false;
         i += decoded.length;
@@ -156,12 +160,35 @@ std::string SanitizeUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        auto decoded = DecodeAt(text, i);
+        auto decoded = DecodeUtf8(text, i);
         if (decoded.valid)
             out.append(text.substr(i, decoded.length));
         else
             out.append("\uFFFD");
         i += decoded.length;
+    }
+    return out;
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0xf];
+        }
     }
     return out;
 }

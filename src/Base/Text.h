@@ -10,11 +10,70 @@
 // (a line's length, a blank speaker) hold the same on every platform.
 namespace Quietwick::Core::Text {
 
+// One character of UTF-8 text. An invalid byte (a stray continuation, an overlong or
+// truncated sequence, a surrogate, beyond U+10FFFF) reads as U+FFFD one byte long, as a
+// replacing decoder reads it, so that a walk over any text always moves on.
+struct Utf8Character {
+    char32_t codePoint;
+    std::size_t length; // in bytes, 1 to 4
+    bool valid;
+};
+
+// Decodes the character that starts at text[index]; index must lie inside text.
+inline Utf8Character DecodeUtf8(std::string_view text, std::size_t index) {
+    const auto lead = static_cast<unsigned char>(text[index]);
+    if (lead < 0x80)
+        return {lead, 1, true};
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    }
+    if (length == 0 || length > text.size() - index)
+        return {0xFFFD, 1, false};
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[index + k]);
+        if ((next & 0xC0) != 0x80)
+            return {0xFFFD, 1, false};
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return {0xFFFD, 1, false};
+    return {codePoint, length, true};
+}
+
+// Appends the UTF-8 form of a code point; a surrogate or a value beyond U+10FFFF appends U+FFFD.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Unicode white space: categories Zs, Zl, Zp and U+0009..U+000D, U+0085.
 bool IsWhiteSpace(char32_t codePoint);
 
+namespace Detail {
+bool IsBlankDecoded(std::string_view text);
+}
+
 // Null (never here), empty, or only Unicode white space. Invalid UTF-8 bytes are not blank.
-bool IsBlank(std::string_view text);
+inline bool IsBlank(std::string_view text) {
+    if (text.empty())
+        return true;
+    // Only these bytes can start white space (ASCII up to the space; U+0085, U+00A0; U+1680;
+    // U+2000 to U+205F; U+3000); ids and story text start with others and need no decoding.
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead > ' ' && lead != 0xC2 && lead != 0xE1 && lead != 0xE2 && lead != 0xE3)
+        return false;
+    return Detail::IsBlankDecoded(text);
+}
 
 // Removes Unicode white space at both ends.
 std::string_view Trim(std::string_view text);
@@ -34,6 +93,11 @@ bool IsValidUtf8(std::string_view text);
 
 // Replaces every invalid byte with U+FFFD, so that text from outside can be shown and logged.
 std::string SanitizeUtf8(std::string_view text);
+
+// Text from outside on one line of a log or a report, whatever it holds: a line feed,
+// carriage return or tab becomes \n, \r or \t and every other control character (C0 and
+// DEL) \xNN, so that no content can start a line of its own.
+std::string EscapeControlCharacters(std::string_view text);
 
 // Integer text: ASCII white space (space, \t \n \v \f \r) at both ends, an optional sign,
 // one or more ASCII digits, a value inside the 32-bit signed range.

@@ -12,23 +12,58 @@ std::uint64_t IdList::Hash(std::string_view value) {
     return std::hash<std::string_view>{}(value);
 }
 
-void IdList::Remember(std::uint64_t hash) {
-    _hashes.push_back(hash);
-    _filter[(hash >> 6) & 63] |= std::uint64_t{1} << (hash & 63);
-    _filter[(hash >> 18) & 63] |= std::uint64_t{1} << ((hash >> 12) & 63);
+namespace {
+
+// Up to this many elements a scan of the hashes beats a table.
+constexpr std::size_t ScanLimit = 16;
+
+} // namespace
+
+void IdList::Insert(std::uint32_t index) {
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t slot = _hashes[index] & mask;; slot = (slot + 1) & mask) {
+        if (_slots[slot] == 0) {
+            _slots[slot] = index + 1;
+            return;
+        }
+    }
 }
 
-bool IdList::MayContain(std::uint64_t hash) const {
-    return (_filter[(hash >> 6) & 63] >> (hash & 63) & 1) &&
-           (_filter[(hash >> 18) & 63] >> ((hash >> 12) & 63) & 1);
+void IdList::RebuildSlots() {
+    _slots.clear();
+    if (_hashes.size() <= ScanLimit)
+        return;
+    std::size_t capacity = 64;
+    while (capacity < _hashes.size() * 2)
+        capacity *= 2;
+    _slots.assign(capacity, 0);
+    for (std::size_t i = 0; i < _hashes.size(); ++i)
+        Insert(static_cast<std::uint32_t>(i));
+}
+
+void IdList::Remember(std::uint64_t hash) {
+    _hashes.push_back(hash);
+    if (_hashes.size() <= ScanLimit)
+        return;
+    if (_hashes.size() * 2 > _slots.size())
+        RebuildSlots();
+    else
+        Insert(static_cast<std::uint32_t>(_hashes.size() - 1));
 }
 
 std::size_t IdList::Find(std::string_view value, std::uint64_t hash) const {
-    if (!MayContain(hash))
+    if (_slots.empty()) {
+        for (std::size_t i = 0; i < _hashes.size(); ++i) {
+            if (_hashes[i] == hash && _values[i] == value)
+                return i;
+        }
         return _values.size();
-    for (std::size_t i = 0; i < _hashes.size(); ++i) {
-        if (_hashes[i] == hash && _values[i] == value)
-            return i;
+    }
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t slot = hash & mask; _slots[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = _slots[slot] - 1;
+        if (_hashes[index] == hash && _values[index] == value)
+            return index;
     }
     return _values.size();
 }
@@ -67,8 +102,10 @@ bool IdList::RemoveValue(std::string_view value) {
     if (index == _values.size())
         return false;
     _values.erase(_values.begin() + static_cast<std::ptrdiff_t>(index));
-    if (_clean)
+    if (_clean) {
         _hashes.erase(_hashes.begin() + static_cast<std::ptrdiff_t>(index));
+        RebuildSlots();
+    }
     return true;
 }
 
@@ -76,13 +113,14 @@ void IdList::PushBack(std::string value) {
     _values.push_back(std::move(value));
     _clean = false;
     _hashes.clear();
+    _slots.clear();
 }
 
 void IdList::Assign(std::vector<std::string> values) {
     _values = std::move(values);
     _clean = _values.empty();
     _hashes.clear();
-    _filter.fill(0);
+    _slots.clear();
 }
 
 void IdList::RemoveEmptyAndDuplicates() {
@@ -104,9 +142,9 @@ void IdList::RemoveEmptyAndDuplicates() {
     _values = std::move(kept);
     _hashes.clear();
     _hashes.reserve(_values.size());
-    _filter.fill(0);
     for (const auto& value : _values)
-        Remember(Hash(value));
+        _hashes.push_back(Hash(value));
+    RebuildSlots();
     _clean = true;
 }
 

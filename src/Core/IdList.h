@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -14,8 +13,9 @@ namespace Quietwick::Core {
 // A list of identifiers of the game state. Reads like a const std::vector<std::string>;
 // writes go through methods, so that the list knows when it is still free of blank and
 // repeated ids. That lets the state be normalised before every effect at no cost and
-// answers membership by a scan of hashes rather than of strings: a night's story takes
-// a few hundred steps, a playtest explorer millions.
+// answers membership from hashes rather than strings: a short list by a scan, a long one
+// (a generated night records thousands of keys) through a hash table, so that a story
+// step costs the same however much has been recorded.
 class IdList {
 public:
     using value_type = std::string;
@@ -64,14 +64,15 @@ private:
     std::size_t Find(std::string_view value,
                      std::uint64_t hash) const; // size() when absent; list must be clean
     void Remember(std::uint64_t hash);
-    bool MayContain(std::uint64_t hash) const;
+    void RebuildSlots();
+    void Insert(std::uint32_t index);
 
     std::vector<std::string> _values;
-    // Valid only while _clean: one hash per element, in element order, and a two-bit
-    // Bloom filter over them that answers most misses (new node keys) at once. Removal
-    // leaves bits set, which only costs a scan.
+    // Valid only while _clean: one hash per element, in element order, and beyond a few
+    // elements an open-addressing table over them (element index + 1, 0 for a free slot,
+    // at most half full). Removal shifts indices, so it rebuilds the table.
     std::vector<std::uint64_t> _hashes;
-    std::array<std::uint64_t, 64> _filter{};
+    std::vector<std::uint32_t> _slots;
     bool _clean{true}; // an empty list is clean
 };
 
@@ -92,8 +93,10 @@ std::size_t IdList::RemoveIf(Predicate predicate) {
         ++kept;
     }
     _values.resize(kept);
-    if (_clean)
+    if (_clean && removed > 0) {
         _hashes.resize(kept);
+        RebuildSlots();
+    }
     return removed;
 }
 

@@ -3,37 +3,38 @@
 #include "Base/JsonDocument.h"
 #include "Base/Text.h"
 
-#include <limits>
-#include <nlohmann/json.hpp>
+#include <array>
 
 namespace Quietwick::Narrative {
 
 namespace {
 
-using Json = nlohmann::json;
+using Core::JsonArray;
+using Core::JsonObject;
+using Core::JsonType;
+using Core::JsonValue;
 
 // A field whose JSON type does not fit; the message names the field by its path.
 struct MappingError {
     std::string message;
 };
 
-const char* TypeName(const Json& value) {
-    switch (value.type()) {
-    case Json::value_t::object:
+const char* TypeName(const JsonValue& value) {
+    switch (value.Type()) {
+    case JsonType::Object:
         return "对象";
-    case Json::value_t::array:
+    case JsonType::Array:
         return "数组";
-    case Json::value_t::string:
+    case JsonType::String:
         return "字符串";
-    case Json::value_t::boolean:
+    case JsonType::Boolean:
         return "布尔值";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
+    case JsonType::Number:
         return "数字";
-    default:
-        return "null";
+    case JsonType::Null:
+        break;
     }
+    return "null";
 }
 
 // Where a value sits, as a chain on the stack; spelt out only when a message needs it,
@@ -55,151 +56,152 @@ struct Path {
     Path Entry(std::size_t position) const { return Path{this, nullptr, position}; }
 };
 
-[[noreturn]] void Mismatch(const Path& path, const char* expected, const Json& actual) {
+[[noreturn]] void Mismatch(const Path& path, const char* expected, const JsonValue& actual) {
     throw MappingError{path.ToString() + " 应为" + expected + "，实际为" + TypeName(actual) + "。"};
 }
 
-// The reader moves strings out of the parsed document instead of copying them.
+// The known keys of one object, each holding the value of its last occurrence, visited in
+// the sorted order of the names: a record reads the same whatever order or repetition of
+// keys the file uses, and of two faults the same one is always reported first.
+template <std::size_t Count>
+class Fields {
+public:
+    // names must be sorted.
+    Fields(const JsonObject& object, const std::array<std::string_view, Count>& names) {
+        for (const auto& [key, value] : object) {
+            for (std::size_t i = 0; i < Count; ++i) {
+                if (key == names[i]) {
+                    _values[i] = value;
+                    break;
+                }
+            }
+        }
+    }
+
+    const JsonValue& operator[](std::size_t i) const { return _values[i]; }
+
+private:
+    std::array<JsonValue, Count> _values{};
+};
+
+constexpr std::array<std::string_view, 3> DatabaseKeys{"nodes", "schemaVersion", "startNodeId"};
+constexpr std::array<std::string_view, 11> NodeKeys{"audio",   "background", "choices",  "effects",
+                                                    "id",      "next",       "portrait", "requirements",
+                                                    "speaker", "text",       "type"};
+constexpr std::array<std::string_view, 5> ChoiceKeys{"effects", "id", "next", "requirements", "text"};
+constexpr std::array<std::string_view, 3> TripleKeys{"operation", "target", "value"};
+
 class Mapper {
 public:
-    NarrativeDatabase ReadDatabase(Json& object) {
+    NarrativeDatabase ReadDatabase(const JsonObject& object) {
         NarrativeDatabase database;
-        for (auto& [key, value] : object.items()) {
-            const Path root;
-            if (key == "schemaVersion")
-                database.schemaVersion = ReadInt(value, root.Field("schemaVersion"));
-            else if (key == "startNodeId")
-                ReadString(value, root.Field("startNodeId"), database.startNodeId);
-            else if (key == "nodes")
-                ReadList(value, root.Field("nodes"), database.nodes, &Mapper::ReadNode);
-        }
+        const Fields fields(object, DatabaseKeys);
+        const Path root;
+        if (!fields[0].IsAbsent())
+            ReadList(fields[0], root.Field("nodes"), database.nodes, &Mapper::ReadNode);
+        if (!fields[1].IsAbsent())
+            database.schemaVersion = ReadInt(fields[1], root.Field("schemaVersion"));
+        ReadString(fields[2], root.Field("startNodeId"), database.startNodeId);
         return database;
     }
 
 private:
+    // Records are filled in place, in the list that holds them.
     template <typename Record>
-    using ReadRecord = Record (Mapper::*)(Json&, const Path&);
+    using ReadRecord = void (Mapper::*)(const JsonObject&, const Path&, Record&);
 
-    EventNode ReadNode(Json& object, const Path& path) {
-        EventNode node;
-        for (auto& [key, value] : object.items()) {
-            if (key == "id")
-                ReadString(value, path.Field("id"), node.id);
-            else if (key == "type")
-                ReadString(value, path.Field("type"), node.type);
-            else if (key == "speaker")
-                ReadString(value, path.Field("speaker"), node.speaker);
-            else if (key == "text")
-                ReadString(value, path.Field("text"), node.text);
-            else if (key == "portrait")
-                ReadString(value, path.Field("portrait"), node.portrait);
-            else if (key == "background")
-                ReadString(value, path.Field("background"), node.background);
-            else if (key == "audio")
-                ReadString(value, path.Field("audio"), node.audio);
-            else if (key == "requirements")
-                ReadList(value, path.Field("requirements"), node.requirements, &Mapper::ReadCondition);
-            else if (key == "effects")
-                ReadList(value, path.Field("effects"), node.effects, &Mapper::ReadEffect);
-            else if (key == "choices") {
-                // The story session tells a missing list from an empty one.
-                if (value.is_null())
-                    node.choices.reset();
-                else
-                    ReadList(value, path.Field("choices"), node.choices.emplace(), &Mapper::ReadChoice);
-            } else if (key == "next")
-                ReadString(value, path.Field("next"), node.next);
-        }
-        return node;
+    void ReadNode(const JsonObject& object, const Path& path, EventNode& node) {
+        const Fields fields(object, NodeKeys);
+        ReadString(fields[0], path.Field("audio"), node.audio);
+        ReadString(fields[1], path.Field("background"), node.background);
+        // The story session tells a missing list from an empty one.
+        if (fields[2].IsNull())
+            node.choices.reset();
+        else if (!fields[2].IsAbsent())
+            ReadList(fields[2], path.Field("choices"), node.choices.emplace(), &Mapper::ReadChoice);
+        ReadList(fields[3], path.Field("effects"), node.effects, &Mapper::ReadEffect);
+        ReadString(fields[4], path.Field("id"), node.id);
+        ReadString(fields[5], path.Field("next"), node.next);
+        ReadString(fields[6], path.Field("portrait"), node.portrait);
+        ReadList(fields[7], path.Field("requirements"), node.requirements, &Mapper::ReadCondition);
+        ReadString(fields[8], path.Field("speaker"), node.speaker);
+        ReadString(fields[9], path.Field("text"), node.text);
+        ReadString(fields[10], path.Field("type"), node.type);
     }
 
-    ChoiceData ReadChoice(Json& object, const Path& path) {
-        ChoiceData choice;
-        for (auto& [key, value] : object.items()) {
-            if (key == "id")
-                ReadString(value, path.Field("id"), choice.id);
-            else if (key == "text")
-                ReadString(value, path.Field("text"), choice.text);
-            else if (key == "requirements")
-                ReadList(value, path.Field("requirements"), choice.requirements, &Mapper::ReadCondition);
-            else if (key == "effects")
-                ReadList(value, path.Field("effects"), choice.effects, &Mapper::ReadEffect);
-            else if (key == "next")
-                ReadString(value, path.Field("next"), choice.next);
-        }
-        return choice;
+    void ReadChoice(const JsonObject& object, const Path& path, ChoiceData& choice) {
+        const Fields fields(object, ChoiceKeys);
+        ReadList(fields[0], path.Field("effects"), choice.effects, &Mapper::ReadEffect);
+        ReadString(fields[1], path.Field("id"), choice.id);
+        ReadString(fields[2], path.Field("next"), choice.next);
+        ReadList(fields[3], path.Field("requirements"), choice.requirements, &Mapper::ReadCondition);
+        ReadString(fields[4], path.Field("text"), choice.text);
     }
 
-    ConditionData ReadCondition(Json& object, const Path& path) {
-        ConditionData condition;
+    void ReadCondition(const JsonObject& object, const Path& path, ConditionData& condition) {
         ReadTriple(object, path, condition.target, condition.operation, condition.value);
-        return condition;
     }
 
-    EffectData ReadEffect(Json& object, const Path& path) {
-        EffectData effect;
+    void ReadEffect(const JsonObject& object, const Path& path, EffectData& effect) {
         ReadTriple(object, path, effect.target, effect.operation, effect.value);
-        return effect;
     }
 
-    void ReadTriple(Json& object, const Path& path, std::string& target, std::string& operation,
+    void ReadTriple(const JsonObject& object, const Path& path, std::string& target, std::string& operation,
                     std::string& value) {
-        for (auto& [key, field] : object.items()) {
-            if (key == "target")
-                ReadString(field, path.Field("target"), target);
-            else if (key == "operation")
-                ReadString(field, path.Field("operation"), operation);
-            else if (key == "value")
-                ReadString(field, path.Field("value"), value);
-        }
+        const Fields fields(object, TripleKeys);
+        ReadString(fields[0], path.Field("operation"), operation);
+        ReadString(fields[1], path.Field("target"), target);
+        ReadString(fields[2], path.Field("value"), value);
     }
 
+    // An absent list keeps the record's default (empty).
     template <typename Record>
-    void ReadList(Json& value, const Path& path, std::vector<std::optional<Record>>& list,
+    void ReadList(const JsonValue& value, const Path& path, std::vector<std::optional<Record>>& list,
                   ReadRecord<Record> read) {
-        list.clear();
-        if (value.is_null())
+        if (value.IsAbsent())
             return;
-        if (!value.is_array())
+        list.clear();
+        if (value.IsNull())
+            return;
+        if (!value.IsArray())
             Mismatch(path, "数组", value);
-        list.reserve(value.size());
+        const JsonArray entries = value.Array();
+        list.reserve(entries.size());
         std::size_t index = 0;
-        for (auto& entry : value) {
+        for (const JsonValue entry : entries) {
             Path entryPath = path.Entry(index++);
-            if (entry.is_null())
+            if (entry.IsNull())
                 list.emplace_back(std::nullopt);
-            else if (!entry.is_object())
+            else if (!entry.IsObject())
                 Mismatch(entryPath, "对象", entry);
             else
-                list.emplace_back((this->*read)(entry, entryPath));
+                (this->*read)(entry.Object(), entryPath, *list.emplace_back(std::in_place));
         }
     }
 
-    static void ReadString(Json& value, const Path& path, std::string& field) {
-        if (value.is_null())
+    // An absent string keeps the record's default.
+    static void ReadString(const JsonValue& value, const Path& path, std::string& field) {
+        if (value.IsAbsent())
+            return;
+        if (value.IsNull())
             field.clear();
-        else if (value.is_string())
-            field = std::move(value.get_ref<std::string&>());
+        else if (value.IsString())
+            field.assign(value.String());
         else
             Mismatch(path, "字符串", value);
     }
 
-    static std::int32_t ReadInt(const Json& value, const Path& path) {
-        if (value.is_null())
-            return 1;
-        if (value.is_number_integer()) {
-            // number_unsigned and number_integer both answer is_number_integer.
-            if (value.is_number_unsigned()) {
-                if (value.get<std::uint64_t>() <=
-                    static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-                    return static_cast<std::int32_t>(value.get<std::uint64_t>());
-            } else {
-                auto number = value.get<std::int64_t>();
-                if (number >= std::numeric_limits<std::int32_t>::min() &&
-                    number <= std::numeric_limits<std::int32_t>::max())
-                    return static_cast<std::int32_t>(number);
-            }
+    static std::int32_t ReadInt(const JsonValue& value, const Path& path) {
+        std::int32_t number = 1; // the default, which a null keeps
+        switch (Core::ReadJsonInt32(value, number)) {
+        case Core::JsonInt32::Read:
+        case Core::JsonInt32::Absent:
+        case Core::JsonInt32::Null:
+            return number;
+        case Core::JsonInt32::OutOfRange:
             throw MappingError{path.ToString() + " 超出 32 位整数范围。"};
+        case Core::JsonInt32::NotAnInteger:
+            break;
         }
         Mismatch(path, "整数", value);
     }
@@ -211,21 +213,23 @@ bool NarrativeConfigService::TryRead(std::string_view json, std::optional<Narrat
                                      std::string& error) {
     database.reset();
     error.clear();
-    Json document;
-    if (!Core::TryParseJsonDocument(json, document, error))
+    Core::JsonDocument document;
+    if (!Core::JsonDocument::TryParse(json, document, error))
         return false;
-    if (document.is_null())
+    const JsonValue root = document.Root();
+    if (root.IsNull())
         return true;
-    if (!document.is_object()) {
-        error = std::string("顶层应为对象，实际为") + TypeName(document) + "。";
+    if (!root.IsObject()) {
+        error = std::string("顶层应为对象，实际为") + TypeName(root) + "。";
         return false;
     }
     try {
-        database = Mapper{}.ReadDatabase(document);
+        database = Mapper{}.ReadDatabase(root.Object());
     } catch (const MappingError& mismatch) {
         error = mismatch.message;
         return false;
     }
+    database->nodeIndex.Build(database->nodes);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Narrative/NarrativeData.h"
+#include "Narrative/NarrativeNodeIndex.h"
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Quietwick::Narrative {
@@ -68,22 +68,19 @@ public:
     static constexpr std::string_view ChoiceKeyCollision = "选项记录键重复：";
 
 private:
-    // Id index in insertion order, ordinal lookup; positions are those in nodes.
-    struct NodeIndex {
-        std::vector<const EventNode*> ordered;
-        std::vector<std::size_t> positions; // of ordered, in nodes
-        std::unordered_map<std::string_view, const EventNode*> byId;
-
-        bool Contains(std::string_view id) const { return byId.contains(id); }
-    };
-
     static void ValidateNodeContent(const EventNode& node, std::size_t position,
                                     NarrativeValidationResult& result);
-    static void ValidateReferences(const EventNode& node, std::size_t position, const NodeIndex& nodes,
+    // The index knows every node (first occurrence of each id, in list order) and its links;
+    // positions gives each entry's place in the node list.
+    static void ValidateReferences(const NarrativeNodeIndex::Entry& node, std::size_t position,
                                    NarrativeValidationResult& result);
-    static void AddReachabilityWarnings(const std::string& startId, const NodeIndex& nodes,
+    static void AddReachabilityWarnings(const NarrativeNodeIndex::Entry& start,
+                                        const NarrativeNodeIndex& nodes,
+                                        const std::vector<std::size_t>& positions,
                                         NarrativeValidationResult& result);
-    static void AddChoiceKeyWarnings(const NodeIndex& nodes, NarrativeValidationResult& result);
+    static void AddChoiceKeyWarnings(const NarrativeNodeIndex& nodes,
+                                     const std::vector<std::size_t>& positions,
+                                     NarrativeValidationResult& result);
 };
 
 } // namespace Quietwick::Narrative

@@ -1,6 +1,7 @@
 #include "Narrative/NarrativeData.h"
 
 #include "Base/Text.h"
+#include "Narrative/NarrativeNodeIndex.h"
 
 namespace Quietwick::Narrative {
 
@@ -10,6 +11,10 @@ bool EventNode::IsEnding() const {
 
 bool EventNode::HasDoorbell() const {
     return Core::Text::EqualsIgnoreCase(audio, "doorbell");
+}
+
+void SharedNodeIndex::Build(const NodeList& nodes) {
+    _index = std::make_shared<const NarrativeNodeIndex>(nodes);
 }
 
 } // namespace Quietwick::Narrative

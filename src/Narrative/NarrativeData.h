@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,10 +58,36 @@ struct EventNode {
 
 using NodeList = std::vector<std::optional<EventNode>>;
 
+class NarrativeNodeIndex;
+
+// Holds the linked node index that the reader builds once, for every session over the
+// database to share. The index points into the nodes it was built over, so a copied
+// database starts without one (its sessions index the copy themselves); a move keeps it,
+// since the nodes move along.
+class SharedNodeIndex {
+public:
+    SharedNodeIndex() = default;
+    SharedNodeIndex(const SharedNodeIndex&) noexcept {}
+    SharedNodeIndex& operator=(const SharedNodeIndex&) noexcept {
+        _index.reset();
+        return *this;
+    }
+    SharedNodeIndex(SharedNodeIndex&&) noexcept = default;
+    SharedNodeIndex& operator=(SharedNodeIndex&&) noexcept = default;
+
+    // Indexes nodes, which must then stay unchanged for as long as the index is used.
+    void Build(const NodeList& nodes);
+    const std::shared_ptr<const NarrativeNodeIndex>& Get() const { return _index; }
+
+private:
+    std::shared_ptr<const NarrativeNodeIndex> _index;
+};
+
 struct NarrativeDatabase {
     std::int32_t schemaVersion{1};
     std::string startNodeId;
     NodeList nodes;
+    SharedNodeIndex nodeIndex; // not part of the file; built over nodes by the reader
 };
 
 } // namespace Quietwick::Narrative

@@ -11,80 +11,38 @@ namespace Quietwick::Narrative {
 namespace Text = Core::Text;
 using Core::GameState;
 
-class NarrativeSession::Night {
-public:
-    NodeIndex nodes;
-    std::string startNodeId;
-};
-
-std::shared_ptr<const NarrativeSession::Night>
-NarrativeSession::IndexNight(const NarrativeDatabase* database) {
-    if (database == nullptr)
-        throw Core::ArgumentMissingError("database");
-    auto night = std::make_shared<Night>();
-    night->startNodeId = database->startNodeId;
-    NodeIndex& nodes = night->nodes;
-    nodes.reserve(database->nodes.size());
-    for (const auto& node : database->nodes) {
-        if (!node || Text::IsBlank(node->id))
-            continue;
-        if (!nodes.emplace(node->id, IndexedNode{*node, nullptr, {}}).second)
-            throw Core::ArgumentError("事件 ID 重复：" + node->id, "database");
-    }
-    auto resolve = [&nodes](const std::string& id) -> const IndexedNode* {
-        auto found = nodes.find(id);
-        return found == nodes.end() ? nullptr : &found->second;
-    };
-    for (auto& [id, entry] : nodes) {
-        entry.next = resolve(entry.node.next);
-        if (entry.node.choices) {
-            for (const auto& choice : *entry.node.choices)
-                entry.choiceNext.push_back(choice ? resolve(choice->next) : nullptr);
-        }
-    }
-    return night;
-}
-
 NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState* state) : _state(state) {
     if (database == nullptr)
         throw Core::ArgumentMissingError("database");
     if (state == nullptr)
         throw Core::ArgumentMissingError("state");
     _state->Normalize();
-    _night = IndexNight(database);
-    EnterFirstNode();
-}
 
-NarrativeSession::NarrativeSession(std::shared_ptr<const Night> night, GameState* state)
-    : _night(std::move(night)), _state(state) {
-    if (_night == nullptr)
-        throw Core::ArgumentMissingError("database");
-    if (state == nullptr)
-        throw Core::ArgumentMissingError("state");
-    _state->Normalize();
-    EnterFirstNode();
-}
+    _nodes = database->nodeIndex.Get();
+    if (_nodes == nullptr)
+        _nodes = std::make_shared<const NarrativeNodeIndex>(database->nodes);
+    if (const std::string* duplicate = _nodes->FirstDuplicateId())
+        throw Core::ArgumentError("事件 ID 重复：" + *duplicate, "database");
 
-void NarrativeSession::EnterFirstNode() {
     const std::string entryId =
-        Text::IsBlank(_state->currentNodeId) ? _night->startNodeId : _state->currentNodeId;
+        Text::IsBlank(_state->currentNodeId) ? database->startNodeId : _state->currentNodeId;
     std::string error;
     if (!TryEnterNode(entryId, error))
         throw Core::ArgumentError(error, "database");
 }
 
 NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* state)
-    : _night(other._night), _state(state), _current(other._current) {
+    : _nodes(other._nodes), _state(state), _current(other._current) {
     if (state == nullptr)
         throw Core::ArgumentMissingError("state");
 }
 
 std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
     std::vector<const ChoiceData*> available;
-    if (_current == nullptr || !_current->node.choices)
+    if (_current == nullptr || !_current->node->choices)
         return available;
     std::string ignored;
-    for (const auto& choice : *_current->node.choices) {
+    for (const auto& choice : *_current->node->choices) {
         if (choice && ConditionEvaluator::EvaluateAll(choice->requirements, *_state, ignored))
             available.push_back(&*choice);
     }
@@ -97,7 +55,7 @@ bool NarrativeSession::TryAdvance(std::string& error) {
         error = "当前没有事件节点。";
         return false;
     }
-    const EventNode& node = _current->node;
+    const EventNode& node = *_current->node;
     if (node.HasChoiceList()) {
         error = "当前节点需要玩家选择。";
         return false;
@@ -111,13 +69,13 @@ bool NarrativeSession::TryAdvance(std::string& error) {
 
 bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& error) {
     error.clear();
-    if (_current == nullptr || !_current->node.choices) {
+    if (_current == nullptr || !_current->node->choices) {
         error = "当前节点没有选项。";
         return false;
     }
     const ChoiceData* choice = nullptr;
     std::size_t position = 0;
-    const ChoiceList& choices = *_current->node.choices;
+    const ChoiceList& choices = *_current->node->choices;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         if (choices[i] && choices[i]->id == choiceId) {
             choice = &*choices[i];
@@ -134,7 +92,7 @@ bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& e
             error = "选项条件不满足。";
         return false;
     }
-    Core::GameStateMarkers::WriteChoiceKey(_keyBuffer, _current->node.id, choice->id, position);
+    Core::GameStateMarkers::WriteChoiceKey(_keyBuffer, _current->node->id, choice->id, position);
     const std::string& key = _keyBuffer;
     if (_state->HasExecuted(key)) {
         error = "该选项结果已经执行，已阻止重复提交。";
@@ -156,17 +114,17 @@ bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error)
         error = "节点 ID 不能为空。";
         return false;
     }
-    auto found = _night->nodes.find(nodeId);
-    if (found == _night->nodes.end()) {
+    const IndexedNode* found = _nodes->Find(nodeId);
+    if (found == nullptr) {
         error = "找不到事件节点：" + std::string(nodeId);
         return false;
     }
-    return TryEnter(found->second, error);
+    return TryEnter(*found, error);
 }
 
 bool NarrativeSession::TryEnter(const IndexedNode& target, std::string& error) {
     error.clear();
-    const EventNode& node = target.node;
+    const EventNode& node = *target.node;
     if (!ConditionEvaluator::EvaluateAll(node.requirements, *_state, error)) {
         if (error.empty())
             error = "节点进入条件不满足：" + node.id;

@@ -46,57 +46,16 @@ DialogueVoiceProfile ProfileOf(const Entry& entry) {
     return DialogueVoiceProfile(entry.id, entry.pitch, entry.volume, entry.lowPassCutoff, entry.resonance);
 }
 
-// Decodes one UTF-8 sequence at text[i]; an invalid byte decodes as U+FFFD and
-// consumes one byte, as a replacing decoder would.
-char32_t DecodeAt(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        minimum = 0x10000;
-    }
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return codePoint;
-}
-
 } // namespace
 
 std::int32_t DialogueVoiceProfileCatalog::StableHash(std::string_view value) {
     std::uint32_t hash = 2166136261u;
     auto mix = [&hash](std::uint32_t unit) { hash = (hash ^ unit) * 16777619u; };
+    // An invalid byte hashes as U+FFFD, as a replacing decoder reads it.
     for (std::size_t i = 0; i < value.size();) {
-        const char32_t codePoint = DecodeAt(value, i);
+        const Core::Text::Utf8Character character = Core::Text::DecodeUtf8(value, i);
+        i += character.length;
+        const char32_t codePoint = character.codePoint;
         if (codePoint >= 0x10000) {
             const char32_t offset = codePoint - 0x10000;
             mix(0xD800 + (offset >> 10));

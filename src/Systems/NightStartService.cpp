@@ -17,39 +17,24 @@ std::optional<std::size_t> NightStartService::TryFindNight(const Core::GameState
     return static_cast<std::size_t>(state.currentNight) - 1;
 }
 
-namespace {
-
-template <typename Source>
-std::optional<NarrativeSession> Start(const Source& source, Core::GameState& state, std::string& error) {
+std::optional<NarrativeSession> NightStartService::TryStart(const Narrative::NarrativeDatabase& database,
+                                                            Core::GameState& state, std::string& error) {
     error.clear();
     try {
-        return std::optional<NarrativeSession>(std::in_place, source, &state);
+        return std::optional<NarrativeSession>(std::in_place, &database, &state);
     } catch (const Core::ArgumentError& failure) {
         error = NightStartTexts::SessionStartFailure + std::string(failure.what());
         return std::nullopt;
     }
 }
 
-} // namespace
-
-std::optional<NarrativeSession> NightStartService::TryStart(const Narrative::NarrativeDatabase& database,
-                                                            Core::GameState& state, std::string& error) {
-    return Start(&database, state, error);
-}
-
 std::optional<NarrativeSession>
-NightStartService::TryStart(const std::shared_ptr<const NarrativeSession::Night>& night,
-                            Core::GameState& state, std::string& error) {
-    return Start(night, state, error);
-}
-
-std::optional<NarrativeSession>
-NightStartService::TryStartNight(const std::vector<std::shared_ptr<const NarrativeSession::Night>>& nights,
+NightStartService::TryStartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights,
                                  Core::GameState& state, std::string& error) {
     const auto night = TryFindNight(state, nights.size(), error);
     if (!night)
         return std::nullopt;
-    return TryStart(nights[*night], state, error);
+    return TryStart(*nights[*night], state, error);
 }
 
 } // namespace Quietwick::Systems

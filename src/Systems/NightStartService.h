@@ -4,8 +4,6 @@
 #include "Narrative/NarrativeSession.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,17 +20,15 @@ public:
     static std::optional<std::size_t> TryFindNight(const Core::GameState& state, std::size_t nightCount,
                                                    std::string& error);
 
-    // A session over the state; none, with SessionStartFailure and the session's own
-    // text, when its first node cannot be entered (or the night repeats a node id).
+    // A session over the state, sharing the database's node index; none, with
+    // SessionStartFailure and the session's own text, when its first node cannot be
+    // entered (or the night repeats a node id).
     static std::optional<Narrative::NarrativeSession> TryStart(const Narrative::NarrativeDatabase& database,
                                                                Core::GameState& state, std::string& error);
+    // Both steps over the bound nights, nights[i] being night i + 1.
     static std::optional<Narrative::NarrativeSession>
-    TryStart(const std::shared_ptr<const Narrative::NarrativeSession::Night>& night, Core::GameState& state,
-             std::string& error);
-    // Both steps over indexed nights, nights[i] being night i + 1.
-    static std::optional<Narrative::NarrativeSession>
-    TryStartNight(const std::vector<std::shared_ptr<const Narrative::NarrativeSession::Night>>& nights,
-                  Core::GameState& state, std::string& error);
+    TryStartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights, Core::GameState& state,
+                  std::string& error);
 };
 
 } // namespace Quietwick::Systems

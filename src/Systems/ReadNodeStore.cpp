@@ -15,18 +15,19 @@ ReadNodeStore::ReadNodeStore(std::string directory, std::shared_ptr<Engine::IFil
     if (!Files::Exists(*_fileSystem, path))
         return;
     std::string text;
-    nlohmann::json document;
+    Core::JsonDocument document;
     if (!Files::TryReadFile(*_fileSystem, path, MaxFileBytes, text, _loadError) ||
-        !Core::TryParseJsonDocument(text, document, _loadError))
+        !Core::JsonDocument::TryParse(text, document, _loadError))
         return;
-    const auto nodes = document.is_object() ? document.find("nodes") : document.end();
-    if (nodes == document.end() || !nodes->is_array()) {
+    const Core::JsonValue nodes =
+        document.Root().IsObject() ? document.Root().Object().Find("nodes") : Core::JsonValue();
+    if (!nodes.IsArray()) {
         _loadError = path + ": no \"nodes\" list";
         return;
     }
-    for (const nlohmann::json& id : *nodes) {
-        if (id.is_string())
-            _read.insert(id.get<std::string>());
+    for (const Core::JsonValue id : nodes.Array()) {
+        if (id.IsString())
+            _read.emplace(id.String());
     }
 }
 

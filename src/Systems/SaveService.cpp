@@ -6,6 +6,7 @@
 #include "Systems/SaveFileFormat.h"
 
 #include <cerrno>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 
@@ -24,6 +25,34 @@ std::string AbsolutePath(std::string_view directory) {
 
 bool IsUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+SaveProblem ProblemOf(const std::string& error) {
+    switch (Engine::Files::ErrorCodeOf(error)) {
+    case ENOSPC:
+    case EDQUOT:
+        return SaveProblem::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return SaveProblem::NotWritable;
+    case EISDIR:
+    case ELOOP:
+    case ENOTDIR:
+        return SaveProblem::InTheWay;
+    default:
+        return SaveProblem::Other;
+    }
+}
+
+// Local time to the second, for names a player may read: "20250614-031522".
+std::string DamagedStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "unknown-time";
+    if (::localtime_r(&now, &local) != nullptr)
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
 }
 
 } // namespace
@@ -53,20 +82,34 @@ bool SaveService::HasAnySave() const {
            Engine::Files::IsFile(*_fileSystem, BackupPath());
 }
 
+// What one save did besides writing: for the result it reports.
+struct SaveService::WriteOutcome {
+    std::string warning;
+    std::vector<std::string> setAside;
+    SaveProblem problem{SaveProblem::None};
+};
+
 SaveOperationResult SaveService::Save(Core::GameState* state) {
     if (state == nullptr)
         return SaveOperationResult::Fail("不能保存空状态。");
+    WriteOutcome outcome;
     std::string error;
     if (_directory.empty()) {
         error = NoDataDirectory;
-    } else if (TryWrite(*state, error)) {
-        return SaveOperationResult::Ok();
+    } else if (TryWrite(*state, outcome, error)) {
+        return SaveOperationResult::Ok()
+            .WithWarning(std::move(outcome.warning))
+            .WithSetAside(outcome.setAside);
     }
     TryDeleteTemporaryFile();
-    return SaveOperationResult::Fail("存档写入失败：" + error);
+    if (outcome.problem == SaveProblem::None)
+        outcome.problem = ProblemOf(error);
+    return SaveOperationResult::Fail("存档写入失败：" + error)
+        .WithSetAside(std::move(outcome.setAside))
+        .WithProblem(outcome.problem);
 }
 
-bool SaveService::TryWrite(Core::GameState& state, std::string& error) {
+bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::string& error) {
     auto& files = *_fileSystem;
     if (!Engine::Files::TryCreateDirectories(files, _directory, error))
         return false;
@@ -80,31 +123,55 @@ bool SaveService::TryWrite(Core::GameState& state, std::string& error) {
         error = exception.what();
         return false;
     }
+    // A file Load would refuse is no save: the previous one stays, and the player hears why.
+    if (text.size() > MaxFileBytes) {
+        error = "the save would be " + std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(MaxFileBytes) + " a save may hold";
+        outcome.problem = SaveProblem::TooLarge;
+        return false;
+    }
+
+    // Both files are looked at before anything changes, so that a save that cannot go on
+    // stops with both as they were.
+    const std::string savePath = SavePath();
+    const std::string backupPath = BackupPath();
+    std::optional<Core::GameState> unused;
+    std::string checkError;
+    const FileCheck main = CheckFile(files, savePath, unused, checkError);
+    if (main == FileCheck::InTheWay || main == FileCheck::Failed) {
+        // Replacing a directory or a link would bury what it holds under the wrong name; and
+        // a main file that could not be read may be fine, so it must not be set aside.
+        error = checkError;
+        if (main == FileCheck::InTheWay)
+            outcome.problem = SaveProblem::InTheWay;
+        return false;
+    }
+    const FileCheck backup = CheckFile(files, backupPath, unused, checkError);
+    if (backup == FileCheck::InTheWay || backup == FileCheck::Failed) {
+        error = checkError;
+        if (backup == FileCheck::InTheWay)
+            outcome.problem = SaveProblem::InTheWay;
+        return false;
+    }
 
     const std::string temporaryPath = TemporaryPath();
-    if (!Engine::Files::TryWriteFileSynced(files, temporaryPath, text, error))
+    if (!Engine::Files::TryWriteNewFileSynced(files, temporaryPath, text, error))
         return false;
 
-    const std::string savePath = SavePath();
-    Engine::FileStatus status;
-    int statResult = files.Stat(savePath, status);
-    if (statResult == 0) {
-        // Swapping a directory into place would bury the old save under the wrong name.
-        if (!status.isRegular) {
-            error = Engine::Files::DescribeError("replace", savePath, status.isDirectory ? EISDIR : EINVAL);
+    if (backup == FileCheck::Unreadable && !TrySetAside(backupPath, false, outcome, error))
+        return false;
+    if (main == FileCheck::Readable) {
+        if (!TryReplace(outcome, error))
             return false;
-        }
-        if (!TryReplace(error))
+    } else {
+        // No main file, or one that does not load: the new text takes its name and the backup
+        // stays as it is. A bad main file keeps its contents under a name of its own.
+        if (main == FileCheck::Unreadable && !TrySetAside(savePath, true, outcome, error))
             return false;
-    } else if (statResult == ENOENT) {
         if (int result = files.Rename(temporaryPath, savePath); result != 0) {
             error = Engine::Files::DescribeError("rename", temporaryPath + " -> " + savePath, result);
             return false;
         }
-    } else {
-        // Not knowing whether a main file exists, renaming over it could skip the backup.
-        error = Engine::Files::DescribeError("stat", savePath, statResult);
-        return false;
     }
     return Engine::Files::TrySyncDirectory(files, _directory, error);
 }
@@ -112,7 +179,7 @@ bool SaveService::TryWrite(Core::GameState& state, std::string& error) {
 // Swaps the new text into "save.json" in one step (the names exchange atomically), then
 // moves the previous main file, now under the temporary name, over the backup. A crash
 // between the two leaves the new save in place and the older backup untouched.
-bool SaveService::TryReplace(std::string& error) {
+bool SaveService::TryReplace(WriteOutcome& outcome, std::string& error) {
     auto& files = *_fileSystem;
     const std::string temporaryPath = TemporaryPath();
     const std::string savePath = SavePath();
@@ -123,9 +190,17 @@ bool SaveService::TryReplace(std::string& error) {
         error = Engine::Files::DescribeError("renameat2", temporaryPath + " <-> " + savePath, result);
         return false;
     }
-    if (result = files.Rename(temporaryPath, BackupPath()); result != 0) {
-        error = Engine::Files::DescribeError("rename", temporaryPath + " -> " + BackupPath(), result);
-        return false;
+    // The new state is saved from here on; what fails now is only the backup's rotation.
+    result = files.Rename(temporaryPath, BackupPath());
+    if (result != 0)
+        result = files.Rename(temporaryPath, BackupPath());
+    if (result != 0) {
+        // The previous save stays under the temporary name rather than being lost; the next
+        // save turns the current one into the backup.
+        outcome.warning =
+            "saved, but the backup is older than the previous save: " +
+            Engine::Files::DescribeError("rename", temporaryPath + " -> " + BackupPath(), result) +
+            " (the previous save stays in " + temporaryPath + ")";
     }
     return true;
 }
@@ -133,18 +208,60 @@ bool SaveService::TryReplace(std::string& error) {
 // Where names cannot be exchanged: the previous main file is copied over the backup
 // (durably, so that the backup is whole before the main file changes), then the
 // temporary file is renamed over the main file. A rename replaces atomically on every
-// POSIX file system, so even here "save.json" is never partial.
+// POSIX file system, so even here "save.json" is never partial. The copy goes piece by
+// piece, with no size limit: a main file of any size moves on.
 bool SaveService::ReplaceWithFallback(std::string& error) {
     auto& files = *_fileSystem;
-    std::string previous;
-    if (!Engine::Files::TryReadFile(files, SavePath(), MaxFileBytes, previous, error) ||
-        !Engine::Files::TryWriteFileSynced(files, BackupPath(), previous, error))
+    if (!Engine::Files::TryCopyFileSynced(files, SavePath(), BackupPath(), error))
         return false;
     if (int result = files.Rename(TemporaryPath(), SavePath()); result != 0) {
         error = Engine::Files::DescribeError("rename", TemporaryPath() + " -> " + SavePath(), result);
         return false;
     }
     return true;
+}
+
+// Gives an unreadable save file a name of its own that no save ever writes to. keepName
+// leaves the file under its old name as well (a hard link), for the main file, which the
+// new text then replaces in one rename; otherwise the file leaves its old name.
+bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome,
+                              std::string& error) {
+    auto& files = *_fileSystem;
+    const std::string stamp = DamagedStamp();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string name = std::string(DamagedFilePrefix) + stamp +
+                                 (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".json";
+        const std::string target = Join(name.c_str());
+        int result = files.Link(path, target);
+        if (result == EEXIST)
+            continue;
+        if (result == 0) {
+            if (!keepName) {
+                if (result = files.Unlink(path); result != 0) {
+                    error = Engine::Files::DescribeError("unlink", path, result);
+                    return false;
+                }
+            }
+            outcome.setAside.push_back(name);
+            return true;
+        }
+        if (result != EPERM && result != ENOTSUP && result != EOPNOTSUPP && result != ENOSYS &&
+            result != EMLINK) {
+            error = Engine::Files::DescribeError("link", path + " -> " + target, result);
+            return false;
+        }
+        // No hard links here: the file moves, and for a moment the main file has no name.
+        if (Engine::Files::Exists(files, target))
+            continue;
+        if (result = files.Rename(path, target); result != 0) {
+            error = Engine::Files::DescribeError("rename", path + " -> " + target, result);
+            return false;
+        }
+        outcome.setAside.push_back(name);
+        return true;
+    }
+    error = "no free name to set " + path + " aside";
+    return false;
 }
 
 void SaveService::TryDeleteTemporaryFile() {
@@ -165,18 +282,48 @@ SaveLoadResult SaveService::Load() const {
 
 bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
                               std::optional<Core::GameState>& data, std::string& error) {
-    data.reset();
     error.clear();
-    Engine::FileStatus status;
-    if (int result = fileSystem.Stat(path, status); result != 0 || !status.isRegular) {
+    switch (CheckFile(fileSystem, path, data, error)) {
+    case FileCheck::Readable:
+        return true;
+    case FileCheck::Missing:
+    case FileCheck::InTheWay:
         // A directory or other non-file where the save should be is no save file either.
-        error = result == ENOENT || result == 0 ? "文件不存在"
-                                                : Engine::Files::DescribeError("stat", path, result);
+        error = "文件不存在";
         return false;
+    case FileCheck::Unreadable:
+    case FileCheck::Failed:
+        break;
+    }
+    return false;
+}
+
+SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
+                                              std::optional<Core::GameState>& data, std::string& error) {
+    data.reset();
+    Engine::FileStatus status;
+    if (int result = fileSystem.Stat(path, status); result != 0) {
+        if (result == ENOENT)
+            return FileCheck::Missing;
+        error = Engine::Files::DescribeError("stat", path, result);
+        return FileCheck::Failed;
+    }
+    if (!status.isRegular || status.isSymbolicLink) {
+        error = status.isDirectory && !status.isSymbolicLink
+                    ? Engine::Files::DescribeError("replace", path, EISDIR)
+                    : "replace " + path + ": it is " + std::string(Engine::Files::DescribeType(status)) +
+                          ", not a regular file";
+        return FileCheck::InTheWay;
     }
     std::string text;
     if (!Engine::Files::TryReadFile(fileSystem, path, MaxFileBytes, text, error))
-        return false;
+        return Engine::Files::ErrorCodeOf(error) == EFBIG ? FileCheck::Unreadable : FileCheck::Failed;
+    return TryReadState(text, data, error) ? FileCheck::Readable : FileCheck::Unreadable;
+}
+
+bool SaveService::TryReadState(std::string_view text, std::optional<Core::GameState>& data,
+                               std::string& error) {
+    data.reset();
     std::optional<Core::GameState> read;
     if (!SaveFileFormat::TryRead(text, read, error))
         return false;

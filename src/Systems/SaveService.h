@@ -8,8 +8,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quietwick::Systems {
+
+// Why a save failed, in the terms the player is told.
+enum class SaveProblem {
+    None,
+    DiskFull,    // no space left (or over quota)
+    NotWritable, // the folder or file refuses writing (read-only, no permission)
+    InTheWay,    // a directory, link, FIFO or other non-file holds a save file's name
+    TooLarge,    // the state would make a file larger than the reader accepts
+    Other,
+};
 
 // Outcome of a write. Error is empty on success.
 class SaveOperationResult {
@@ -21,12 +32,36 @@ public:
 
     bool Success() const { return _success; }
     const std::string& Error() const { return _error; }
+    // A success with something short of a failure, for the log: the previous save could
+    // not become the backup, so the backup is older than it should be. Empty otherwise.
+    const std::string& Warning() const { return _warning; }
+    // Unreadable save files this save moved out of the way instead of overwriting, by file
+    // name ("save.damaged-20250614-031522.json"), also when the save then failed.
+    const std::vector<std::string>& SetAside() const { return _setAside; }
+    // For a failure: what kind of trouble stopped it.
+    SaveProblem Problem() const { return _problem; }
+
+    SaveOperationResult WithWarning(std::string warning) && {
+        _warning = std::move(warning);
+        return std::move(*this);
+    }
+    SaveOperationResult WithSetAside(std::vector<std::string> names) && {
+        _setAside = std::move(names);
+        return std::move(*this);
+    }
+    SaveOperationResult WithProblem(SaveProblem problem) && {
+        _problem = problem;
+        return std::move(*this);
+    }
 
 private:
     SaveOperationResult(bool success, std::string error) : _success(success), _error(std::move(error)) {}
 
     bool _success;
     std::string _error;
+    std::string _warning;
+    std::vector<std::string> _setAside;
+    SaveProblem _problem{SaveProblem::None};
 };
 
 // Outcome of a read: a migrated, normalised state on success, none on failure.
@@ -59,13 +94,21 @@ private:
 // byte for byte) and "save.tmp.json", through which every write passes. A save is
 // durable when it reports success, and at no instant, crash or power cut included, is
 // "save.json" absent (once written), partial, or older than the backup.
+//
+// Nothing the service cannot read is ever overwritten: a save file that does not load
+// (damaged, cut short, too large, from a newer version) is set aside under a name of its
+// own, "save.damaged-<time>.json", before a save would replace it, so an unreadable main
+// file never becomes the backup. A save file that is not a plain file (a directory,
+// symbolic link, FIFO) is left alone, and saving fails until it is gone.
 class SaveService {
 public:
     static constexpr const char* SaveFileName = "save.json";
     static constexpr const char* BackupFileName = "save.backup.json";
     static constexpr const char* TemporaryFileName = "save.tmp.json";
     static constexpr const char* DirectoryName = "SaveData";
-    // Larger files are refused unread; a real save is a few kilobytes.
+    static constexpr const char* DamagedFilePrefix = "save.damaged-";
+    // Larger files are refused unread, and no larger one is written; a real save is a few
+    // kilobytes.
     static constexpr std::size_t MaxFileBytes = 4 << 20;
 
     // The platform's data directory joined with "SaveData", over its file system. Without a
@@ -89,13 +132,25 @@ public:
     // The main file, else the backup. Never writes.
     SaveLoadResult Load() const;
 
+    // The text of one save file read as Load reads it: checked, migrated and normalised.
+    static bool TryReadState(std::string_view text, std::optional<Core::GameState>& data, std::string& error);
+
 private:
+    // What a save file's name holds, as a save sees it before replacing anything.
+    enum class FileCheck { Missing, InTheWay, Readable, Unreadable, Failed };
+    struct WriteOutcome;
+
     std::string Join(const char* name) const;
-    bool TryWrite(Core::GameState& state, std::string& error);
-    bool TryReplace(std::string& error);
+    bool TryWrite(Core::GameState& state, WriteOutcome& outcome, std::string& error);
+    bool TryReplace(WriteOutcome& outcome, std::string& error);
     bool ReplaceWithFallback(std::string& error);
+    bool TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome, std::string& error);
     void TryDeleteTemporaryFile();
 
+    // Failed: the file layer could not tell (the file may be fine); Unreadable: it was read
+    // and does not load. error says why for every result but Missing and Readable.
+    static FileCheck CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
+                               std::optional<Core::GameState>& data, std::string& error);
     static bool TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
                             std::optional<Core::GameState>& data, std::string& error);
     static void Migrate(Core::GameState& data);

@@ -61,8 +61,9 @@ double SubtractiveRandom::NextDouble() {
 }
 
 std::int32_t SubtractiveRandom::Next(std::int32_t maxExclusive) {
-    if (maxExclusive <= 0)
+    if (maxExclusive < 0)
         return 0;
+    // A bound of 0 still takes its draw, so that the draws after it stay in step.
     return static_cast<std::int32_t>(NextDouble() * maxExclusive);
 }
 

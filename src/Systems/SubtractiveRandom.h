@@ -16,7 +16,8 @@ public:
     std::int32_t Next();
     // A unit draw, 0 up to but excluding 1.
     double NextDouble();
-    // A bounded draw, 0 .. maxExclusive - 1 (0 when maxExclusive is 0 or less).
+    // A bounded draw, 0 .. maxExclusive - 1. A bound of 0 takes a unit draw and gives 0;
+    // a negative bound gives 0 and takes none.
     std::int32_t Next(std::int32_t maxExclusive);
 
 private:

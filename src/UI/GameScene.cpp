@@ -2,109 +2,161 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Scene/Scene.h"
-#include "Engine/Widgets/Button.h"
-#include "Engine/Widgets/Image.h"
-#include "Engine/Widgets/Label.h"
-#include "Engine/Widgets/RectTransform.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "Systems/ReadNodeStore.h"
 #include "UI/GameScreenController.h"
+#include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
+#include "UI/SaveNotices.h"
+#include "UI/SessionHistory.h"
+#include "UI/SettingsPanel.h"
+#include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string_view>
 
 namespace Quietwick::UI {
 
 namespace {
 
-using Engine::Color;
 using Engine::GameObject;
 using Engine::TextAlignment;
 using Engine::Vector2;
+using Theme::ButtonStyle;
+using Theme::Space::Margin;
+using Theme::Space::TapHeight;
+namespace Palette = Theme::Palette;
+namespace Type = Theme::Type;
 
-// The night-shift palette: a dark store seen under fluorescent light.
-constexpr Color Backdrop{11, 16, 22, 255};
-constexpr Color Panel{22, 31, 41, 238};
-constexpr Color PanelEdge{38, 52, 66, 255};
-constexpr Color Overlay{4, 7, 10, 205};
-constexpr Color Ink{230, 236, 241, 255};
-constexpr Color Neon{126, 214, 200, 255};
-constexpr Color Amber{232, 178, 84, 255};
-constexpr Color ButtonFace{34, 47, 60, 255};
-constexpr Color ButtonPressed{52, 72, 90, 255};
-constexpr Color ButtonDisabled{27, 33, 40, 255};
-constexpr Color AccentFace{33, 92, 86, 255};
-constexpr Color AccentPressed{45, 122, 114, 255};
+constexpr float TopBarHeight = 184;
+constexpr float BottomMargin = 40;
+constexpr float Gap = Theme::Space::Medium;
+constexpr float ChoiceSpacing = 20;
+constexpr float PlateHeight = 68;
+constexpr float PlateRise = 34;     // how far the speaker plate stands above the box
+constexpr float BoxPaddingTop = 64; // below the plate
+constexpr float BoxPaddingBottom = 48;
+constexpr float BoxPaddingSide = 64; // the dialogue's left edge, the speaker's too
+constexpr float ShortestBox = 300;
+constexpr float TallestBox = 640;
+constexpr float ShortestPortrait = 240;
+constexpr float TopButtonWidth = 176;
+constexpr float ReaderButtonWidth = 196;
+constexpr float ReaderBarWidth = 2 * ReaderButtonWidth + Theme::Space::Small;
+constexpr float ReaderBarLift = PlateRise + 8; // clear of the speaker plate, however wide
 
-struct Box {
-    Vector2 anchorMin{0, 0};
-    Vector2 anchorMax{1, 1};
-    Vector2 offsetMin{0, 0};
-    Vector2 offsetMax{0, 0};
+// The game screen from the bottom up, in the thumb's reach: the choices (as many rows as are
+// offered, scrolling when they cannot fit) or the continue button, the dialogue box as tall
+// as its text, and the portrait in what is left below the top bar.
+class GameScreenLayout : public Engine::ComponentOf<GameScreenLayout, Engine::Widget> {
+public:
+    Engine::Ref<Engine::RectTransform> choiceList;
+    Engine::Ref<Engine::GameObject> choices;
+    Engine::Ref<Engine::VerticalLayout> choiceLayout;
+    Engine::Ref<Engine::RectTransform> continueButton;
+    Engine::Ref<Engine::RectTransform> dialogueBox;
+    Engine::Ref<Engine::Label> dialogue;
+    Engine::Ref<Engine::ScrollView> dialogueScroll;
+    Engine::Ref<Engine::RectTransform> speakerPlate;
+    Engine::Ref<Engine::Label> speaker;
+    Engine::Ref<Engine::RectTransform> readerBar;
+    Engine::Ref<Engine::RectTransform> portrait;
+    Engine::Ref<Engine::GameObject> upgrades;
+    Engine::Ref<Engine::RectTransform> summaryView;
+    float upgradeBand{0}; // from the card's bottom edge to the top of the upgrade area
+
+    void Arrange() override;
+
+protected:
+    int ExecutionOrder() const override { return 1050; } // after the choice stack, before its scroll view
+    void Update() override { Arrange(); }
+
+private:
+    std::string _shownText;
 };
 
-// A box of fixed size anchored to a point of the parent.
-Box Pinned(Vector2 anchor, float left, float bottom, float right, float top) {
-    return {anchor, anchor, {left, bottom}, {right, top}};
+void Set(Engine::RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
+         Vector2 offsetMax) {
+    if (rect.AnchorMin() != anchorMin)
+        rect.SetAnchorMin(anchorMin);
+    if (rect.AnchorMax() != anchorMax)
+        rect.SetAnchorMax(anchorMax);
+    if (rect.OffsetMin() != offsetMin)
+        rect.SetOffsetMin(offsetMin);
+    if (rect.OffsetMax() != offsetMax)
+        rect.SetOffsetMax(offsetMax);
 }
 
-GameObject& Place(GameObject& object, const Box& box) {
-    auto& rect = object.AddComponent<Engine::RectTransform>();
-    rect.SetAnchorMin(box.anchorMin);
-    rect.SetAnchorMax(box.anchorMax);
-    rect.SetOffsetMin(box.offsetMin);
-    rect.SetOffsetMax(box.offsetMax);
-    return object;
+void SetBand(Engine::RectTransform& rect, float bottom, float height, float side) {
+    Set(rect, {0, 0}, {1, 0}, {side, bottom}, {-side, bottom + height});
 }
 
-GameObject& Child(GameObject& parent, std::string name, const Box& box) {
-    return Place(parent.CreateChild(std::move(name)), box);
-}
+void GameScreenLayout::Arrange() {
+    const float height =
+        Engine::RectTransform::ScreenRect(Object(), Engine::RectTransform::CanvasRect(Engine())).height;
+    const float room = height - TopBarHeight - BottomMargin;
 
-Engine::Image& Fill(GameObject& object, Color color) {
-    auto& image = object.AddComponent<Engine::Image>();
-    image.SetColor(color);
-    return image;
-}
-
-Engine::Label& Text(GameObject& parent, std::string name, const Box& box, std::string_view text, float size,
-                    Color color, TextAlignment alignment) {
-    GameObject& object = Child(parent, std::move(name), box);
-    auto& label = object.AddComponent<Engine::Label>();
-    label.SetText(text);
-    label.SetFontSize(size);
-    label.SetColor(color);
-    label.SetAlignment(alignment);
-    label.SetWrapping(true);
-    return label;
-}
-
-Engine::Button& MakeButton(GameObject& parent, std::string name, const Box& box, std::string_view text,
-                           bool accent = false, float fontSize = 36.0f) {
-    GameObject& object = Child(parent, std::move(name), box);
-    Fill(object, Color{255, 255, 255, 255}); // the button's look tints it
-    auto& button = object.AddComponent<Engine::Button>();
-    button.SetColors(
-        {accent ? AccentFace : ButtonFace, accent ? AccentPressed : ButtonPressed, ButtonDisabled});
-    Text(object, "Label", Box{{0, 0}, {1, 1}, {28, 8}, {-28, -8}}, text, fontSize, Ink,
-         TextAlignment::Center);
-    return button;
-}
-
-// A full-screen overlay that dims the game, holding a card inside the safe area.
-GameObject& OverlayCard(GameObject& canvas, std::string name, const Box& card, GameObject*& panel) {
-    panel = &Child(canvas, std::move(name), {});
-    Fill(*panel, Overlay); // blocks taps meant for the screen beneath
-    GameObject& safe = Child(*panel, "Safe", {});
-    safe.AddComponent<SafeAreaFitter>();
-    GameObject& body = Child(safe, "Card", card);
-    Fill(body, Panel);
-    panel->SetActive(false);
-    return body;
+    float box = ShortestBox;
+    if (dialogue) {
+        box = std::clamp(dialogue->PreferredHeight() + BoxPaddingTop + BoxPaddingBottom, ShortestBox,
+                         TallestBox);
+    }
+    float bottom = BottomMargin;
+    if (choices && choices->ActiveSelf() && choiceList) {
+        const float needed = choiceLayout ? choiceLayout->PreferredHeight() : TapHeight;
+        // At least one row always shows; the rest scrolls when the screen is short.
+        const float fits = room - box - ReaderBarLift - TapHeight - 2 * Gap - ShortestPortrait;
+        const float shown = std::max(std::min(needed, fits), TapHeight);
+        SetBand(*choiceList, bottom, shown, Margin);
+        bottom += shown + Gap;
+    } else if (continueButton && continueButton->Object().ActiveSelf()) {
+        SetBand(*continueButton, bottom, TapHeight, Margin);
+        bottom += TapHeight + Gap;
+    }
+    if (dialogueBox) {
+        SetBand(*dialogueBox, bottom, box, Margin);
+    }
+    if (dialogue && dialogueScroll) {
+        // A new line starts at its top; while it is revealed, its newest line stays in view.
+        if (dialogue->Text() != _shownText) {
+            _shownText = dialogue->Text();
+            dialogueScroll->ScrollToTop();
+        }
+        if (dialogueScroll->CanScroll() && dialogue->MaxVisibleCharacters() < dialogue->CharacterCount()) {
+            const float room = box - BoxPaddingTop - BoxPaddingBottom;
+            dialogueScroll->SetOffset(std::max(dialogue->VisibleHeight() - room, 0.0f));
+        }
+    }
+    const float boxTop = bottom + box;
+    if (readerBar) {
+        Set(*readerBar, {1, 0}, {1, 0},
+            {-Margin - Theme::Space::Medium - ReaderBarWidth, boxTop + ReaderBarLift},
+            {-Margin - Theme::Space::Medium, boxTop + ReaderBarLift + TapHeight});
+    }
+    bottom = boxTop + ReaderBarLift + TapHeight + Gap;
+    if (speakerPlate && speaker) {
+        // As wide as the speaker's name, within the box.
+        const float width = std::min(speaker->PreferredWidth() + 2 * Theme::Space::Medium + 2,
+                                     Engine::Canvas::ReferenceWidth - 2 * Margin - 2 * (BoxPaddingSide - 24));
+        Set(*speakerPlate, {0, 1}, {0, 1}, {BoxPaddingSide - 24, PlateRise - PlateHeight},
+            {BoxPaddingSide - 24 + width, PlateRise});
+    }
+    if (portrait) {
+        Set(*portrait, {0, 0}, {1, 0}, {Margin + 92, bottom},
+            {-Margin - 92, std::max(bottom, height - TopBarHeight)});
+    }
+    // The end-of-night summary takes the card down to the upgrades, or to the button when
+    // there are none (an ending, a replay).
+    if (summaryView) {
+        const float pad = Theme::Space::CardPadding;
+        const float below = upgrades && upgrades->ActiveSelf() ? upgradeBand + Gap : Theme::CardButtonBand;
+        Set(*summaryView, {0, 0}, {1, 1}, {pad, below}, {-pad, -pad});
+    }
 }
 
 std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::string& folder) {
@@ -134,110 +186,224 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
     return portraits;
 }
 
-// The buttons live beside the controller, not inside it, so a tap checks that it still exists.
-void OnClick(Engine::Button& button, Engine::Ref<GameScreenController> screen,
-             void (GameScreenController::*action)()) {
-    button.AddClickHandler([screen, action] {
-        if (screen) {
-            (screen.Get()->*action)();
+// The ids of the nodes with a voice clip: the history marks their lines as ones to replay.
+std::set<std::string, std::less<>> VoicedNodes(Engine::Runtime& runtime) {
+    std::set<std::string, std::less<>> ids;
+    for (const std::string& name : runtime.Assets().List("Voice")) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
         }
-    });
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".wav" || extension == ".ogg") {
+            ids.insert(name.substr(0, dot));
+        }
+    }
+    return ids;
 }
 
 } // namespace
 
-void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
+void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const GameSceneStores& stores) {
     Engine::Runtime& runtime = scene.Engine();
 
     // The audio comes first, so that its channels exist when the screen renders its first node.
     GameObject& audioObject = scene.CreateObject("Audio");
     auto& audio = audioObject.AddComponent<PrototypeAudioController>();
 
-    GameObject& canvas = Place(scene.CreateObject("GameCanvas"), {});
-    Fill(Child(canvas, "Backdrop", {}), Backdrop);
-    GameObject& safe = Child(canvas, "Safe", {});
+    GameObject& canvas = scene.CreateObject("GameCanvas");
+    Theme::Fill(canvas);
+    Theme::Panel(canvas, "Backdrop", Palette::Night);
+    // The safe area is the tap target for everything that is no control: a tap there
+    // finishes a line that is being revealed (and goes on where continuing is offered).
+    GameObject& safe = canvas.CreateChild("Safe");
+    Theme::Fill(safe);
     safe.AddComponent<SafeAreaFitter>();
+    safe.AddComponent<Engine::Image>().SetColor({0, 0, 0, 0});
+    auto& tapArea = safe.AddComponent<Engine::Button>();
+    auto& layout = safe.AddComponent<GameScreenLayout>();
 
     // Top bar: night and meters on the left, pause on the right.
-    GameObject& top = Child(safe, "TopBar", {{0, 1}, {1, 1}, {0, -200}, {0, 0}});
-    Fill(Child(top, "Rule", {{0, 0}, {1, 0}, {48, 0}, {-48, 3}}), PanelEdge);
+    GameObject& top = safe.CreateChild("TopBar");
+    Theme::TopBand(top, 0, TopBarHeight);
+    GameObject& rule = Theme::Panel(top, "Rule", Palette::SurfaceEdge);
+    Theme::Place(rule, {0, 0}, {1, 0}, {Margin, 0}, {-Margin, 2});
     Engine::Label& night =
-        Text(top, "NightText", {{0, 0}, {1, 1}, {56, 100}, {-260, -24}}, "", 44, Amber, TextAlignment::Left);
+        Theme::Text(top, "NightText", "", Type::Heading, Palette::Sign, TextAlignment::Left);
+    constexpr float TopButtons = Margin + 2 * TopButtonWidth + Theme::Space::Medium;
+    Theme::Place(night.Object(), {0, 1}, {1, 1}, {Margin, -92}, {-TopButtons, -24});
     Engine::Label& stats =
-        Text(top, "StatsText", {{0, 0}, {1, 0}, {56, 20}, {-260, 96}}, "", 30, Neon, TextAlignment::Left);
-    Engine::Button& pause =
-        MakeButton(top, "PauseButton", Pinned({1, 1}, -232, -140, -48, -40), "暂停", false, 32);
+        Theme::Text(top, "StatsText", "", Type::Caption, Palette::Fluorescent, TextAlignment::Left);
+    Theme::Place(stats.Object(), {0, 1}, {1, 1}, {Margin, -164}, {-TopButtons, -104});
+    stats.SetSpaceWidth(0.3f);
+    Engine::Button& pause = Theme::MakeButton(top, "PauseButton", "暂停", ButtonStyle::Secondary);
+    Theme::Place(pause.Object(), {1, 1}, {1, 1}, {-Margin - TopButtonWidth, -26 - TapHeight}, {-Margin, -26});
+    Engine::Button& historyOpen = Theme::MakeButton(top, "HistoryButton", "历史", ButtonStyle::Secondary);
+    Theme::Place(historyOpen.Object(), {1, 1}, {1, 1},
+                 {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
+                 {-Margin - TopButtonWidth - Theme::Space::Small, -26});
 
     // Portrait of the speaking guest, above the dialogue box.
-    GameObject& portraitObject = Child(safe, "Portrait", {{0, 0}, {1, 1}, {140, 1090}, {-140, -220}});
+    GameObject& portraitObject = safe.CreateChild("Portrait");
+    portraitObject.AddComponent<Engine::RectTransform>();
     Engine::Image& portrait = portraitObject.AddComponent<Engine::Image>();
     portrait.SetPreserveAspect(true);
+    portrait.SetBlocksTaps(false); // a tap on the picture is a tap on the screen
     portraitObject.SetActive(false);
 
-    // Dialogue box with its speaker plate on the top edge.
-    GameObject& box = Child(safe, "DialogueBox", {{0, 0}, {1, 0}, {40, 640}, {-40, 1050}});
-    Fill(box, Panel);
-    Fill(Child(box, "Edge", {{0, 1}, {1, 1}, {0, -4}, {0, 0}}), Neon);
-    GameObject& plate = Child(box, "SpeakerPlate", Pinned({0, 1}, 32, -34, 452, 40));
-    Fill(plate, AccentFace);
+    // Dialogue box with its speaker plate on the top edge and the finished-line marker.
+    GameObject& box = Theme::Panel(safe, "DialogueBox", Palette::Surface, Theme::Space::Corner);
+    GameObject& plate = Theme::Panel(box, "SpeakerPlate", Palette::Chosen, 14);
     Engine::Label& speaker =
-        Text(plate, "SpeakerText", {{0, 0}, {1, 1}, {24, 4}, {-24, -4}}, "", 29, Ink, TextAlignment::Left);
-    Engine::Label& dialogue = Text(box, "DialogueText", {{0, 0}, {1, 1}, {48, 36}, {-48, -72}}, "", 36, Ink,
-                                   TextAlignment::TopLeft);
-    dialogue.SetLineSpacing(1.25f);
+        Theme::Text(plate, "SpeakerText", "", Type::Caption, Palette::Text, TextAlignment::Left);
+    Theme::Fill(speaker.Object(), Theme::Space::Medium, 0, Theme::Space::Medium, 0);
+    speaker.SetWrapping(false);
+    // A line longer than the tallest box scrolls inside it, following the reveal.
+    GameObject& dialogueView = box.CreateChild("DialogueView");
+    Theme::Fill(dialogueView, BoxPaddingSide, BoxPaddingTop, BoxPaddingSide, BoxPaddingBottom);
+    auto& dialogueScroll = dialogueView.AddComponent<Engine::ScrollView>();
+    Engine::Label& dialogue =
+        Theme::Text(dialogueView, "DialogueText", "", Type::Body, Palette::Text, TextAlignment::TopLeft);
+    dialogue.SetLineSpacing(1.3f);
+    dialogueScroll.SetContent(dialogue.Object());
     auto& typewriter = dialogue.Object().AddComponent<TypewriterText>();
+    Engine::Label& marker = Theme::Text(box, "LineMarker", "▼", Type::Caption, Palette::Fluorescent);
+    Theme::Place(marker.Object(), {1, 0}, {1, 0}, {-BoxPaddingSide, 8}, {-16, 56});
+    marker.Object().SetActive(false);
+    auto& pull = box.AddComponent<HistoryPull>(); // a drag up or the wheel on the box
 
-    // Choices stack top down above the continue button; the template stays hidden.
-    GameObject& choices = Child(safe, "Choices", {{0, 0}, {1, 0}, {60, 210}, {-60, 620}});
+    // Auto and skip above the box's right end; each is marked while it is on.
+    GameObject& readerBar = safe.CreateChild("ReaderBar");
+    readerBar.AddComponent<Engine::RectTransform>();
+    Engine::Button& autoButton = Theme::MakeButton(readerBar, "AutoButton", "自动", ButtonStyle::Tab);
+    Theme::Place(autoButton.Object(), {0, 0}, {0, 1}, {0, 0}, {ReaderButtonWidth, 0});
+    Engine::Button& skipButton = Theme::MakeButton(readerBar, "SkipButton", "快进", ButtonStyle::Tab);
+    Theme::Place(skipButton.Object(), {1, 0}, {1, 1}, {-ReaderButtonWidth, 0}, {0, 0});
+
+    // Choices stack in a scroll view at the bottom; the template stays hidden.
+    GameObject& choiceList = safe.CreateChild("ChoiceList");
+    choiceList.AddComponent<Engine::RectTransform>();
+    auto& choiceScroll = choiceList.AddComponent<Engine::ScrollView>();
+    GameObject& choices = choiceList.CreateChild("Choices");
     auto& choiceLayout = choices.AddComponent<Engine::VerticalLayout>();
-    choiceLayout.SetSpacing(18);
-    choiceLayout.SetChildHeight(116);
+    choiceLayout.SetSpacing(ChoiceSpacing);
+    choiceLayout.SetChildHeight(TapHeight);
+    choiceLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& choiceTemplate =
-        MakeButton(choices, "ChoiceTemplate", {{0, 1}, {1, 1}, {0, -116}, {0, 0}}, "");
+        Theme::MakeButton(choices, "ChoiceTemplate", "", ButtonStyle::Choice, Type::Body);
     choiceTemplate.Object().SetActive(false);
+    choiceScroll.SetContent(choices);
     choices.SetActive(false);
-    Engine::Button& next =
-        MakeButton(safe, "ContinueButton", {{0, 0}, {1, 0}, {60, 60}, {-60, 180}}, "继续  ›", true);
+    Engine::Button& next = Theme::MakeButton(safe, "ContinueButton", "继续  ›", ButtonStyle::Primary);
+    // Under the top bar, over the portrait: a line when the save needs the player's attention,
+    // and below it for a moment the note that a clue was found or a meter moved.
+    GameObject& notes = safe.CreateChild("Notes");
+    Theme::TopBand(notes, TopBarHeight + 16, 400, Margin);
+    auto& notesLayout = notes.AddComponent<Engine::VerticalLayout>();
+    notesLayout.SetSpacing(Theme::Space::Small);
+    Engine::Label& notice =
+        Theme::Text(notes, "NoticeText", "", Type::Caption, Palette::Sign, TextAlignment::TopLeft);
+    Theme::Row(notice.Object(), 100);
+    notice.Object().SetActive(false);
+    GameObject& toast = Theme::Panel(notes, "Toast", Palette::Raised, 20);
+    toast.GetComponent<Engine::Image>()->SetBlocksTaps(false);
+    Theme::Row(toast, 120);
+    Engine::Label& toastText = Theme::Text(toast, "Text", "", Type::Caption, Palette::Text);
+    Theme::Fill(toastText.Object(), Theme::Space::Medium, 8, Theme::Space::Medium, 8);
+    toastText.SetRichText(false); // clue names from story files
+    toast.SetActive(false);
 
-    // End-of-night panel: summary, upgrade offer, continue.
-    GameObject* settlementPanel = nullptr;
-    GameObject& card =
-        OverlayCard(canvas, "SettlementPanel", {{0, 0}, {1, 1}, {48, 96}, {-48, -140}}, settlementPanel);
-    Fill(Child(card, "Edge", {{0, 1}, {1, 1}, {0, -4}, {0, 0}}), Amber);
-    Engine::Label& summary =
-        Text(card, "Summary", {{0, 1}, {1, 1}, {56, -820}, {-56, -56}}, "", 32, Ink, TextAlignment::TopLeft);
-    summary.SetLineSpacing(1.2f);
-    GameObject& upgrades = Child(card, "Upgrades", {{0, 0}, {1, 1}, {48, 220}, {-48, -860}});
+    // End-of-night panel below the top bar, so that the meters stay in view: summary,
+    // upgrade offer, continue.
+    Theme::OverlayOptions settlementLook;
+    settlementLook.keepTop = TopBarHeight;
+    settlementLook.top = Theme::Space::Medium;
+    settlementLook.bottom = BottomMargin;
+    settlementLook.safeAreaName = "Safe";
+    settlementLook.title = false;
+    GameObject& card = Theme::Overlay(canvas, "SettlementPanel", "", settlementLook);
+    GameObject& settlementPanel = Theme::OverlayOf(card);
+    constexpr float UpgradeHeight = 176;
+    GameObject& upgrades = card.CreateChild("Upgrades");
+    Theme::BottomBand(upgrades, Theme::CardButtonBand, 3 * UpgradeHeight + 2 * ChoiceSpacing,
+                      Theme::Space::CardPadding);
     auto& upgradeLayout = upgrades.AddComponent<Engine::VerticalLayout>();
-    upgradeLayout.SetSpacing(20);
-    upgradeLayout.SetChildHeight(150);
+    upgradeLayout.SetSpacing(ChoiceSpacing);
+    upgradeLayout.SetChildHeight(UpgradeHeight);
+    upgradeLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& upgradeTemplate =
-        MakeButton(upgrades, "UpgradeTemplate", {{0, 1}, {1, 1}, {0, -150}, {0, 0}}, "", false, 34);
+        Theme::MakeButton(upgrades, "UpgradeTemplate", "", ButtonStyle::Choice, Type::Body);
+    auto* upgradeLabel =
+        upgradeTemplate.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
+    upgradeLabel->SetLineSpacing(1.25f);
+    Theme::Fill(upgradeLabel->Object(), 40, 12, 40, 12); // inside the card's padding already
     upgradeTemplate.Object().SetActive(false);
+    GameObject& summaryView = card.CreateChild("SummaryView");
+    summaryView.AddComponent<Engine::RectTransform>();
+    Engine::ScrollView* summaryScroll = nullptr;
+    Engine::Label& summary = Theme::ScrolledText(summaryView, "Scroll", "", &summaryScroll);
+    summary.Object().SetName("Summary");
+    summary.SetSpaceWidth(0.5f); // the summary lines its figures up with spaces
     Engine::Button& settlementNext =
-        MakeButton(card, "ContinueButton", {{0, 0}, {1, 0}, {48, 56}, {-48, 176}}, "请先选择一项设备", true);
+        Theme::MakeButton(card, "ContinueButton", "请先选择一项设备", ButtonStyle::Primary);
+    Theme::BottomBand(settlementNext.Object(), Theme::Space::CardPadding, TapHeight,
+                      Theme::Space::CardPadding);
+    settlementPanel.SetActive(false);
 
-    GameObject* pausePanel = nullptr;
     GameObject& pauseCard =
-        OverlayCard(canvas, "PausePanel", Pinned({0.5f, 0.5f}, -420, -330, 420, 330), pausePanel);
-    Text(pauseCard, "Title", {{0, 1}, {1, 1}, {40, -150}, {-40, -40}}, "暂停", 48, Amber,
-         TextAlignment::Center);
-    Engine::Button& resume =
-        MakeButton(pauseCard, "ResumeButton", {{0, 1}, {1, 1}, {60, -300}, {-60, -180}}, "继续值班", true);
-    Engine::Button& menu =
-        MakeButton(pauseCard, "MenuButton", {{0, 1}, {1, 1}, {60, -450}, {-60, -330}}, "返回主菜单");
-    Engine::Button& quit =
-        MakeButton(pauseCard, "QuitButton", {{0, 1}, {1, 1}, {60, -600}, {-60, -480}}, "退出游戏");
+        Theme::Dialog(canvas, "PausePanel", "暂停", 176 + 5 * TapHeight + 4 * Gap + 48, "Safe");
+    GameObject& pausePanel = Theme::OverlayOf(pauseCard);
+    Engine::Button& resume = Theme::MakeButton(pauseCard, "ResumeButton", "继续值班", ButtonStyle::Primary);
+    Engine::Button& pauseHistory =
+        Theme::MakeButton(pauseCard, "HistoryButton", "历史", ButtonStyle::Secondary);
+    Engine::Button& pauseSettings =
+        Theme::MakeButton(pauseCard, "SettingsButton", "设置", ButtonStyle::Secondary);
+    Engine::Button& menu = Theme::MakeButton(pauseCard, "MenuButton", "返回主菜单", ButtonStyle::Secondary);
+    Engine::Button& quit = Theme::MakeButton(pauseCard, "QuitButton", "退出游戏", ButtonStyle::Secondary);
+    float row = Theme::CardContentTop;
+    for (Engine::Button* button : {&resume, &pauseHistory, &pauseSettings, &menu, &quit}) {
+        Theme::TopBand(button->Object(), row, TapHeight, Theme::Space::CardPadding);
+        row += TapHeight + Gap;
+    }
+    pausePanel.SetActive(false);
 
-    GameObject* quitPanel = nullptr;
-    GameObject& quitCard =
-        OverlayCard(canvas, "QuitConfirmationPanel", Pinned({0.5f, 0.5f}, -420, -250, 420, 250), quitPanel);
-    Text(quitCard, "Question", {{0, 1}, {1, 1}, {48, -230}, {-48, -48}}, "确定退出游戏吗？\n进度已自动保存。",
-         38, Ink, TextAlignment::Center);
+    GameObject& quitCard = Theme::Dialog(canvas, "QuitConfirmationPanel", "退出游戏", 560, "Safe");
+    GameObject& quitPanel = Theme::OverlayOf(quitCard);
+    Engine::Label& question = Theme::Text(quitCard, "Question", SaveNotices::QuitSaved, Type::Body,
+                                          Palette::Text, TextAlignment::TopLeft);
+    Theme::Fill(question.Object(), Theme::Space::CardPadding, Theme::CardContentTop,
+                Theme::Space::CardPadding, Theme::CardButtonBand);
+    question.SetLineSpacing(1.3f);
     Engine::Button& confirmQuit =
-        MakeButton(quitCard, "ConfirmButton", {{0, 0}, {0.5f, 0}, {48, 56}, {-16, 176}}, "退出");
-    Engine::Button& cancelQuit =
-        MakeButton(quitCard, "CancelButton", {{0.5f, 0}, {1, 0}, {16, 56}, {-48, 176}}, "取消", true);
+        Theme::MakeButton(quitCard, "ConfirmButton", "退出", ButtonStyle::Secondary);
+    Theme::Place(confirmQuit.Object(), {0, 0}, {0.5f, 0},
+                 {Theme::Space::CardPadding, Theme::Space::CardPadding},
+                 {-Theme::Space::Small, Theme::Space::CardPadding + TapHeight});
+    Engine::Button& cancelQuit = Theme::MakeButton(quitCard, "CancelButton", "取消", ButtonStyle::Primary);
+    Theme::Place(cancelQuit.Object(), {0.5f, 0}, {1, 0}, {Theme::Space::Small, Theme::Space::CardPadding},
+                 {-Theme::Space::CardPadding, Theme::Space::CardPadding + TapHeight});
+    quitPanel.SetActive(false);
+
+    // Over everything, the pause panel included: the history and the settings it opens.
+    HistoryPanel& historyPanel = BuildHistoryPanel(canvas, "Safe");
+    historyPanel.prototypeAudio = audio;
+    historyPanel.voicedNodes = VoicedNodes(runtime);
+    SettingsPanel& settingsPanel = BuildSettingsPanel(canvas, "Safe");
+
+    layout.choiceList = choiceList.GetComponent<Engine::RectTransform>();
+    layout.choices = choices;
+    layout.choiceLayout = choiceLayout;
+    layout.continueButton = next.Object().GetComponent<Engine::RectTransform>();
+    layout.dialogueBox = box.GetComponent<Engine::RectTransform>();
+    layout.dialogue = dialogue;
+    layout.dialogueScroll = dialogueScroll;
+    layout.speakerPlate = plate.GetComponent<Engine::RectTransform>();
+    layout.speaker = speaker;
+    layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
+    layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
+    layout.upgrades = upgrades;
+    layout.summaryView = summaryView.GetComponent<Engine::RectTransform>();
+    layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
@@ -263,22 +429,64 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content) {
     screen.settlementContinueButton = settlementNext;
     screen.pausePanel = pausePanel;
     screen.quitConfirmationPanel = quitPanel;
+    screen.pauseButton = pause;
+    screen.choiceScroll = choiceScroll;
+    screen.summaryScroll = summaryScroll;
+    screen.lineMarker = marker.Object();
+    screen.toast = toast;
+    screen.toastText = toastText;
+    screen.noticeText = notice;
+    screen.quitConfirmationText = question;
+    screen.historyButton = historyOpen;
+    screen.autoButton = autoButton;
+    screen.skipButton = skipButton;
+    screen.historyPanel = historyPanel;
+    screen.settingsPanel = settingsPanel;
+    screen.readNodes = stores.readNodes;
+    screen.history = stores.history;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
-    OnClick(next, screen, &GameScreenController::Advance);
-    OnClick(settlementNext, screen, &GameScreenController::CompleteSettlement);
-    OnClick(pause, screen, &GameScreenController::TogglePause);
-    OnClick(resume, screen, &GameScreenController::ResumeGame);
-    OnClick(menu, screen, &GameScreenController::ReturnToMenu);
-    OnClick(quit, screen, &GameScreenController::ShowQuitConfirmation);
-    OnClick(confirmQuit, screen, &GameScreenController::QuitGame);
-    OnClick(cancelQuit, screen, &GameScreenController::CancelQuit);
+    // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
+    const Engine::Ref<GameScreenController> controller(screen);
+    Theme::OnClick(tapArea, controller, &GameScreenController::TapScreen);
+    Theme::OnClick(next, controller, &GameScreenController::Advance);
+    Theme::OnClick(settlementNext, controller, &GameScreenController::CompleteSettlement);
+    Theme::OnClick(pause, controller, &GameScreenController::TogglePause);
+    Theme::OnClick(resume, controller, &GameScreenController::ResumeGame);
+    Theme::OnClick(menu, controller, &GameScreenController::ReturnToMenu);
+    Theme::OnClick(quit, controller, &GameScreenController::ShowQuitConfirmation);
+    Theme::OnClick(confirmQuit, controller, &GameScreenController::QuitGame);
+    Theme::OnClick(cancelQuit, controller, &GameScreenController::CancelQuit);
+    Theme::OnClick(historyOpen, controller, &GameScreenController::OpenHistory);
+    Theme::OnClick(pauseHistory, controller, &GameScreenController::OpenHistory);
+    Theme::OnClick(pauseSettings, controller, &GameScreenController::OpenSettings);
+    Theme::OnClick(autoButton, controller, &GameScreenController::ToggleAuto);
+    Theme::OnClick(skipButton, controller, &GameScreenController::ToggleSkip);
+    pull.pulled = [controller] {
+        if (controller) {
+            controller->OpenHistory();
+        }
+    };
 }
 
-void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content) {
-    runtime.RegisterScene(
-        std::string(Core::SceneNames::Game),
-        [content = std::move(content)](Engine::Scene& scene) { BuildGameScene(scene, content); });
+void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content, GameSceneStores stores) {
+    if (!stores.history) {
+        stores.history = std::make_shared<SessionHistory>();
+    }
+    // The read lines live beside the preferences, read once for as long as the app runs.
+    if (!stores.readNodes) {
+        if (const std::optional<std::string> directory = runtime.Storage().DataDirectory()) {
+            stores.readNodes =
+                std::make_shared<Systems::ReadNodeStore>(*directory, runtime.Storage().FileSystem());
+            if (!stores.readNodes->LoadError().empty()) {
+                runtime.Log().Warning("已读记录无法读取，将重新记录：" + stores.readNodes->LoadError());
+            }
+        }
+    }
+    runtime.RegisterScene(std::string(Core::SceneNames::Game),
+                          [content = std::move(content), stores = std::move(stores)](Engine::Scene& scene) {
+                              BuildGameScene(scene, content, stores);
+                          });
 }
 
 } // namespace Quietwick::UI

@@ -1,17 +1,26 @@
 #include "UI/GameScreenController.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 #include "Engine/Scene/Runtime.h"
+#include "Engine/Text/TextMarkup.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
 #include "Narrative/NarrativeConfigService.h"
+#include "Systems/ArchiveCatalog.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
 #include "Systems/NightStartTexts.h"
+#include "Systems/ReaderSettings.h"
+#include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/SaveNotices.h"
+#include "UI/SessionHistory.h"
+#include "UI/SettingsPanel.h"
+#include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
@@ -24,6 +33,8 @@ namespace {
 
 constexpr const char* VoiceFolder = "Voice";
 constexpr const char* ContinueLabel = "继续  ›";
+// The settlement summary's last line, dropped once there is nothing left to pick.
+constexpr std::string_view UpgradePrompt = "\n\n选择一项设备升级。";
 
 std::string StatsLine(const Core::GameState& state) {
     return "营业额 " + std::to_string(state.money) + "   精神 " + std::to_string(state.sanity) + "   异常 " +
@@ -34,7 +45,7 @@ std::string StatsLine(const Core::GameState& state) {
 // smaller and dimmer line.
 std::string UpgradeLabel(std::string_view name, std::string_view description) {
     std::string label(name);
-    label += "\n<size=23><color=#99A4AE>";
+    label += "\n<size=36><color=#A3AEBA>";
     label += description;
     label += "</color></size>";
     return label;
@@ -56,12 +67,23 @@ Core::GameState* GameScreenController::CurrentState() const {
 }
 
 void GameScreenController::Awake() {
+    if (settingsPanel) {
+        settingsPanel->changed = [self = Engine::Ref<GameScreenController>(this)] {
+            if (self) {
+                self->ApplySettingsChange();
+            }
+        };
+    }
     InitializeSession();
 }
 
 void GameScreenController::InitializeSession() {
     _state = std::make_unique<Core::GameState>(CreateOrLoadState());
     ApplyPresentationSettings();
+    if (!history) {
+        history = std::make_shared<SessionHistory>();
+    }
+    const bool historyContinues = history->Continues(*_state);
 
     if (narrativeNights.empty()) {
         ShowError("未绑定分夜剧情 JSON。");
@@ -78,23 +100,70 @@ void GameScreenController::InitializeSession() {
         ShowError("第 " + std::to_string(night) + " 夜剧情未绑定。");
         return;
     }
-    std::optional<Narrative::NarrativeDatabase> database;
     std::optional<Narrative::NarrativeValidationResult> validation;
     std::string error;
-    if (!Narrative::NarrativeConfigService::TryParse(file->text, database, validation, error)) {
+    if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
         ShowError(error);
         return;
     }
     try {
         // Never without a database after a successful parse; the session would refuse one.
         _session =
-            std::make_unique<Narrative::NarrativeSession>(database ? &*database : nullptr, _state.get());
+            std::make_unique<Narrative::NarrativeSession>(_database ? &*_database : nullptr, _state.get());
     } catch (const std::exception& failure) {
         ShowError(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
         return;
     }
+    if (!historyContinues) {
+        RebuildHistory(*_database);
+    }
+    // A night opens in the mode the player left the last one in, or chose in the settings.
+    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
+    if (reading.skipRead || reading.autoAdvance) {
+        _reader.SetMode(reading.skipRead ? ReaderControls::Mode::Skip : ReaderControls::Mode::Auto,
+                        Engine().RealtimeSinceStartup());
+    }
+    MarkCurrentNodeRead();
     SaveCheckpoint();
     RenderCurrentNode();
+}
+
+// The node a step arrived at is read from now on; marked before the step's checkpoint, which
+// writes the read set with the save. Whether it had been read before is kept for skip.
+void GameScreenController::MarkCurrentNodeRead() {
+    const std::string& id = _session->CurrentNode().id;
+    _lineRead = readNodes && readNodes->IsRead(id);
+    if (readNodes) {
+        readNodes->MarkRead(id);
+    }
+}
+
+// The history of a state another screen did not leave: the bound nights that its keys name
+// are read for their lines (the night being played is parsed already).
+void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& currentNight) {
+    const auto current = static_cast<std::size_t>(_state->currentNight) - 1;
+    std::vector<std::optional<Narrative::NarrativeDatabase>> parsed(narrativeNights.size());
+    std::vector<const Narrative::NarrativeDatabase*> nights(narrativeNights.size(), nullptr);
+    const auto named = [&](std::size_t i) {
+        const std::string marker = Core::GameStateMarkers::NightMarker(static_cast<std::int32_t>(i + 1));
+        return std::any_of(_state->executedActions.begin(), _state->executedActions.end(),
+                           [&](const std::string& key) { return key.find(marker) != std::string::npos; });
+    };
+    for (std::size_t i = 0; i < narrativeNights.size(); ++i) {
+        if (i == current) {
+            nights[i] = &currentNight;
+            continue;
+        }
+        std::optional<Narrative::NarrativeValidationResult> validation;
+        std::string error;
+        if (narrativeNights[i] != nullptr && named(i) &&
+            Narrative::NarrativeConfigService::TryParse(narrativeNights[i]->text, parsed[i], validation,
+                                                        error) &&
+            parsed[i].has_value()) {
+            nights[i] = &*parsed[i];
+        }
+    }
+    history->Lines().Rebuild(_state->executedActions.Values(), nights);
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
@@ -113,12 +182,25 @@ Core::GameState GameScreenController::CreateOrLoadState() {
 }
 
 void GameScreenController::ApplyPresentationSettings() {
-    const bool large = Systems::GameSettingsService::Load(Engine().Preferences()).largeText;
+    const Systems::TextSize size =
+        Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
+                            Systems::ReaderSettingsService::Load(Engine().Preferences()));
     if (dialogueText) {
-        dialogueText->SetFontSize(large ? 42.0f : 36.0f);
+        dialogueText->SetFontSize(Theme::Type::BodyAt(size));
     }
     if (speakerText) {
-        speakerText->SetFontSize(large ? 33.0f : 29.0f);
+        speakerText->SetFontSize(Theme::Type::CaptionAt(size));
+    }
+}
+
+// A change in the settings panel, on the line on screen: its size, its reveal, its volume.
+void GameScreenController::ApplySettingsChange() {
+    ApplyPresentationSettings();
+    if (typewriter) {
+        typewriter->ApplySettings();
+    }
+    if (prototypeAudio) {
+        prototypeAudio->ApplyVolumes();
     }
 }
 
@@ -130,31 +212,60 @@ void GameScreenController::RenderCurrentNode() {
     }
     const Narrative::EventNode& node = _session->CurrentNode();
     const Core::GameState& state = _session->State();
+    const std::vector<const Narrative::ChoiceData*> choices = _session->GetAvailableChoices();
+    const bool hasChoices = !choices.empty();
+    _isTerminal = Systems::EndOfNightService::IsTerminal(node, choices.size());
+    _offersChoices = hasChoices;
+    if (history) {
+        history->Lines().AddLine(state.currentNight, node);
+    }
+    ReaderLine shown;
+    shown.canContinue = !hasChoices && !_isTerminal;
+    shown.read = _lineRead;
+    const bool skipping = _reader.LineShown(shown, Engine().RealtimeSinceStartup());
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
+    const std::string_view speaker =
+        Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录") : std::string_view(node.speaker);
     if (speakerText) {
-        speakerText->SetText(Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录")
-                                                               : std::string_view(node.speaker));
+        speakerText->SetText(speaker);
     }
     ReleaseDialogueVoice();
-    _activeVoiceClip = Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
-    if (_activeVoiceClip.IsEmpty()) {
-        Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
+    // A screen reader hears the line whole as it appears, not letter by letter as it is
+    // revealed; the lines skip goes through are not read out ten a second.
+    if (!skipping) {
+        Engine().Device().Announce(std::string(speaker) + "：" + Engine::TextMarkup::PlainText(node.text));
     }
-    if (typewriter) {
-        typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
-    } else {
-        if (dialogueText) {
+    if (skipping) {
+        // A line read before, gone through whole and silent: its voice is not even loaded.
+        if (typewriter) {
+            typewriter->Show(node.text);
+        } else if (dialogueText) {
             dialogueText->SetText(node.text);
         }
-        if (prototypeAudio) {
-            const float multiplier =
-                Systems::GameSettingsService::Load(Engine().Preferences()).DialogueSpeedMultiplier();
-            prototypeAudio->PlayDialogueVoice(_activeVoiceClip, node.speaker, multiplier);
+    } else {
+        _activeVoiceClip =
+            Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
+        if (_activeVoiceClip.IsEmpty()) {
+            Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
+        }
+        if (typewriter) {
+            typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
+        } else {
+            if (dialogueText) {
+                dialogueText->SetText(node.text);
+            }
+            if (prototypeAudio) {
+                const float multiplier =
+                    Systems::GameSettingsService::Load(Engine().Preferences()).DialogueSpeedMultiplier();
+                prototypeAudio->PlayDialogueVoice(_activeVoiceClip, node.speaker, multiplier);
+            }
         }
     }
+    _lineCharacters =
+        dialogueText ? static_cast<std::size_t>(std::max(dialogueText->CharacterCount(), 0)) : 0;
     if (nightText) {
         nightText->SetText("第 " + std::to_string(state.currentNight) + " 夜");
     }
@@ -162,9 +273,10 @@ void GameScreenController::RenderCurrentNode() {
         statsText->SetText(StatsLine(state));
     }
 
-    const std::vector<const Narrative::ChoiceData*> choices = _session->GetAvailableChoices();
-    const bool hasChoices = !choices.empty();
     SetActiveIfBound(choicesRoot, hasChoices);
+    if (choiceScroll) {
+        choiceScroll->ScrollToTop();
+    }
     if (continueButton) {
         continueButton->Object().SetActive(!hasChoices);
     }
@@ -172,13 +284,14 @@ void GameScreenController::RenderCurrentNode() {
         CreateChoiceButton(*choice);
     }
     std::string_view label = ContinueLabel;
-    _isTerminal = Systems::EndOfNightService::IsTerminal(node, choices.size());
     if (_isTerminal) {
         label = node.IsEnding() ? "查看结局" : "夜班结算";
     }
     if (continueButton) {
         SetButtonLabel(continueButton.Get(), label);
     }
+    RefreshLineMarker();
+    RefreshReaderButtons();
 }
 
 void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
@@ -262,24 +375,52 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
     if (!_session) {
         return;
     }
+    _reader.Stop();
+    const Standing before = CurrentStanding();
+    // The session keeps its nodes for its whole life, so these stay valid across the step.
+    const Narrative::EventNode& node = _session->CurrentNode();
+    const Narrative::ChoiceData* taken = nullptr;
+    for (const Narrative::ChoiceData* choice : _session->GetAvailableChoices()) {
+        if (choice->id == choiceId) {
+            taken = choice;
+            break;
+        }
+    }
+    const std::int32_t night = _session->State().currentNight;
     std::string error;
     if (!_session->TrySelectChoice(choiceId, error)) {
         ShowError(error);
         return;
     }
+    if (history && taken != nullptr) {
+        history->Lines().AddChoice(night, node, *taken);
+    }
     if (prototypeAudio) {
         prototypeAudio->PlayConfirm();
     }
     Systems::GameSettingsService::VibrateIfEnabled(Engine().Preferences(), Engine().Device());
+    MarkCurrentNodeRead();
     SaveCheckpoint();
     RenderCurrentNode();
+    ShowChangeToast(before);
 }
 
 void GameScreenController::Advance() {
-    if (typewriter && typewriter->IsPlaying()) {
-        typewriter->Complete();
+    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
+        _reader.Stop(); // the tap that ends auto or skip does nothing else
         return;
     }
+    if (typewriter && typewriter->IsPlaying()) {
+        CompleteReveal();
+        return;
+    }
+    if (InRevealDebounce()) {
+        return;
+    }
+    GoOn();
+}
+
+void GameScreenController::GoOn() {
     if (_isTerminal && _session) {
         switch (Systems::EndOfNightService::Classify(_session->State(), _session->CurrentNode())) {
         case Systems::EndOfNightService::Kind::ReplayComplete:
@@ -297,24 +438,228 @@ void GameScreenController::Advance() {
     if (!_session) {
         return;
     }
+    const Standing before = CurrentStanding();
     std::string error;
     if (!_session->TryAdvance(error)) {
         ShowError(error);
         return;
     }
+    MarkCurrentNodeRead();
     SaveCheckpoint();
     RenderCurrentNode();
+    ShowChangeToast(before);
+}
+
+void GameScreenController::TapScreen() {
+    if (!_session || _settlementVisible) {
+        return;
+    }
+    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
+        _reader.Stop();
+        return;
+    }
+    if (typewriter && typewriter->IsPlaying()) {
+        CompleteReveal();
+        return;
+    }
+    if (!_isTerminal && continueButton && continueButton->IsClickable()) {
+        Advance();
+    }
+}
+
+// Auto and skip go on as continue does, except that they never close the night and a line
+// they finish holds nothing back.
+void GameScreenController::ReaderStep() {
+    if (typewriter && typewriter->IsPlaying()) {
+        typewriter->Complete();
+        return;
+    }
+    if (!_isTerminal) {
+        GoOn();
+    }
+}
+
+ReaderLine GameScreenController::CurrentLine() const {
+    ReaderLine line;
+    line.revealing = typewriter && typewriter->IsPlaying();
+    line.voicePlaying = prototypeAudio && prototypeAudio->IsDialogueVoicePlaying();
+    line.canContinue = _session && !_offersChoices && !_isTerminal;
+    line.read = _lineRead;
+    line.characters = _lineCharacters;
+    return line;
+}
+
+bool GameScreenController::PanelOpen() const {
+    const auto shown = [](const Engine::Ref<Engine::GameObject>& panel) {
+        return panel && panel->ActiveSelf();
+    };
+    return _settlementVisible || shown(pausePanel) || shown(quitConfirmationPanel) ||
+           (historyPanel && historyPanel->IsOpen()) || (settingsPanel && settingsPanel->IsOpen());
+}
+
+void GameScreenController::ToggleAuto() {
+    _reader.SetMode(_reader.IsAuto() ? ReaderControls::Mode::Off : ReaderControls::Mode::Auto,
+                    Engine().RealtimeSinceStartup());
+    StoreReaderMode();
+    RefreshReaderButtons();
+}
+
+void GameScreenController::ToggleSkip() {
+    _reader.SetMode(_reader.IsSkip() ? ReaderControls::Mode::Off : ReaderControls::Mode::Skip,
+                    Engine().RealtimeSinceStartup());
+    StoreReaderMode();
+    RefreshReaderButtons();
+}
+
+// What the player switched on is what the next night opens with; a mode that stopped by
+// itself (at a choice, on a tap) leaves the stored choice alone.
+void GameScreenController::StoreReaderMode() {
+    Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
+    reading.autoAdvance = _reader.IsAuto();
+    reading.skipRead = _reader.IsSkip();
+    Systems::ReaderSettingsService::Save(reading, Engine().Preferences());
+}
+
+void GameScreenController::RefreshReaderButtons() {
+    const ReaderLine line = CurrentLine();
+    const bool open = _session && !_settlementVisible;
+    const auto refresh = [](const Engine::Ref<Engine::Button>& button, bool interactable, bool selected) {
+        if (!button) {
+            return;
+        }
+        if (button->Interactable() != interactable) {
+            button->SetInteractable(interactable);
+        }
+        if (auto* look = button->GetComponent<Theme::ButtonLook>();
+            look != nullptr && look->Selected() != selected) {
+            look->SetSelected(selected);
+        }
+    };
+    // A mode that could not go on from this line is not offered; one that is on can always
+    // be switched off.
+    refresh(autoButton, open && (line.canContinue || _reader.IsAuto()), _reader.IsAuto());
+    refresh(skipButton, open && ((line.canContinue && line.read) || _reader.IsSkip()), _reader.IsSkip());
+    refresh(historyButton, !_settlementVisible, false);
+}
+
+void GameScreenController::OpenHistory() {
+    if (!historyPanel || _settlementVisible || !history) {
+        return;
+    }
+    _reader.Stop();
+    historyPanel->Open(history->Lines().Entries(),
+                       Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
+                                           Systems::ReaderSettingsService::Load(Engine().Preferences())));
+}
+
+void GameScreenController::CloseHistory() {
+    if (historyPanel) {
+        historyPanel->Close();
+    }
+}
+
+void GameScreenController::OpenSettings() {
+    if (settingsPanel) {
+        _reader.Stop();
+        settingsPanel->Open();
+    }
+}
+
+void GameScreenController::CompleteReveal() {
+    typewriter->Complete();
+    _revealCompletedAt = Engine().RealtimeSinceStartup();
+    RefreshLineMarker();
+}
+
+void GameScreenController::RefreshLineMarker() {
+    if (lineMarker) {
+        const bool shown = _session && (!typewriter || !typewriter->IsPlaying()) && !_settlementVisible;
+        if (lineMarker->ActiveSelf() != shown) {
+            lineMarker->SetActive(shown);
+        }
+    }
+}
+
+bool GameScreenController::InRevealDebounce() const {
+    return Engine().RealtimeSinceStartup() - _revealCompletedAt < RevealDebounceSeconds;
+}
+
+GameScreenController::Standing GameScreenController::CurrentStanding() const {
+    const Core::GameState* state = CurrentState();
+    if (state == nullptr) {
+        return {};
+    }
+    return {state->money, state->sanity, state->anomaly, state->unlockedClues.size()};
+}
+
+void GameScreenController::ShowChangeToast(const Standing& before) {
+    const Core::GameState* state = CurrentState();
+    if (!toast || !toastText || state == nullptr) {
+        return;
+    }
+    std::string text;
+    // Clues are only ever appended, so the new ones are the ones past the old count.
+    for (std::size_t i = before.clues; i < state->unlockedClues.size(); ++i) {
+        const std::string& id = state->unlockedClues[i];
+        const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(id);
+        text += (text.empty() ? "" : "\n") + std::string("发现线索：") +
+                std::string(clue != nullptr ? clue->name : id);
+    }
+    std::string meters;
+    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now) {
+        if (now != was) {
+            meters += (meters.empty() ? "" : "　") + std::string(name) + (now > was ? " +" : " ") +
+                      std::to_string(now - was);
+        }
+    };
+    meter("营业额", before.money, state->money);
+    meter("精神", before.sanity, state->sanity);
+    meter("异常", before.anomaly, state->anomaly);
+    if (!meters.empty()) {
+        text += (text.empty() ? "" : "\n") + meters;
+    }
+    if (text.empty()) {
+        return;
+    }
+    toastText->SetText(text);
+    if (auto* rect = toast->GetComponent<Engine::RectTransform>()) {
+        // As tall as its lines.
+        const float height = toastText->PreferredHeight() + 40.0f;
+        rect->SetOffsetMin({rect->OffsetMin().x, rect->OffsetMax().y - height});
+    }
+    toast->SetActive(true);
+    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds;
 }
 
 void GameScreenController::Update() {
     const bool typewriterIdle = !typewriter || !typewriter->IsPlaying();
+    const bool choicesOpen = typewriterIdle && !InRevealDebounce();
     for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
         if (button) {
-            button->SetInteractable(typewriterIdle);
+            button->SetInteractable(choicesOpen);
         }
     }
+    RefreshLineMarker();
+    if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
+        toast->SetActive(false);
+    }
+    if (pauseButton && pauseButton->Interactable() == _settlementVisible) {
+        pauseButton->SetInteractable(!_settlementVisible);
+    }
+    if (PanelOpen()) {
+        _reader.Stop();
+    } else if (_session && _reader.Due(CurrentLine(), Engine().RealtimeSinceStartup())) {
+        ReaderStep();
+    }
+    RefreshReaderButtons();
+    // The back key closes what is on top: the settings or the history (over the pause panel
+    // or the screen), then the quit confirmation, else it toggles the pause panel.
     if (Engine().BackKeyPressed()) {
-        if (quitConfirmationPanel && quitConfirmationPanel->ActiveSelf()) {
+        if (settingsPanel && settingsPanel->IsOpen()) {
+            settingsPanel->Close();
+        } else if (historyPanel && historyPanel->IsOpen()) {
+            CloseHistory();
+        } else if (quitConfirmationPanel && quitConfirmationPanel->ActiveSelf()) {
             CancelQuit();
         } else {
             TogglePause();
@@ -324,12 +669,14 @@ void GameScreenController::Update() {
 
 void GameScreenController::OnApplicationPause(bool paused) {
     if (paused) {
+        _reader.Stop();
         SaveCheckpoint();
     }
 }
 
 void GameScreenController::OnApplicationFocus(bool focused) {
     if (!focused) {
+        _reader.Stop();
         SaveCheckpoint();
     }
 }
@@ -350,7 +697,11 @@ void GameScreenController::ResumeGame() {
 }
 
 void GameScreenController::ShowQuitConfirmation() {
-    SaveCheckpoint();
+    const bool saved = SaveCheckpoint();
+    if (quitConfirmationText) {
+        quitConfirmationText->SetText(saved ? std::string(SaveNotices::QuitSaved)
+                                            : SaveNotices::QuitNotSaved(_saveProblem));
+    }
     SetActiveIfBound(pausePanel, false);
     SetActiveIfBound(quitConfirmationPanel, true);
 }
@@ -373,15 +724,56 @@ void GameScreenController::ReturnToMenu() {
     }
 }
 
-void GameScreenController::SaveCheckpoint() {
+bool GameScreenController::SaveCheckpoint() {
+    // The read set goes with the checkpoints, written when it grew; a failed write is tried
+    // again with the next one.
+    std::string error;
+    if (readNodes && !readNodes->TryFlush(error)) {
+        Engine().Log().Error("已读记录写入失败：" + error);
+    }
     Core::GameState* state = CurrentState();
     if (state == nullptr || !saveService) {
-        return;
+        return true;
     }
     const Systems::SaveOperationResult result = saveService->Save(state);
+    for (const std::string& name : result.SetAside()) {
+        Engine().Log().Warning("无法读取的存档已另存为 " + name + "，不会被覆盖。");
+        _setAside.push_back(name);
+    }
     if (!result.Success()) {
         Engine().Log().Error(result.Error());
+    } else {
+        if (!result.Warning().empty()) {
+            Engine().Log().Warning(result.Warning());
+        }
+        if (history) {
+            history->Saved(*state);
+        }
     }
+    const bool changed = _saveFailing != !result.Success() || !result.SetAside().empty() ||
+                         (!result.Success() && _saveProblem != result.Problem());
+    _saveFailing = !result.Success();
+    _saveProblem = result.Problem();
+    if (changed) {
+        ShowSaveNotice();
+    }
+    return result.Success();
+}
+
+// One or two lines: saves failing and why, and the damaged saves this screen kept.
+void GameScreenController::ShowSaveNotice() {
+    if (!noticeText) {
+        return;
+    }
+    std::string text;
+    if (_saveFailing) {
+        text = SaveNotices::NotSaved(_saveProblem) + std::string(SaveNotices::RetryEveryStep);
+    }
+    if (!_setAside.empty()) {
+        text += (text.empty() ? "" : "\n") + SaveNotices::SetAside(_setAside);
+    }
+    noticeText->SetText(text);
+    noticeText->Object().SetActive(!text.empty());
 }
 
 void GameScreenController::ClearChoices() {
@@ -394,6 +786,7 @@ void GameScreenController::ClearChoices() {
 }
 
 void GameScreenController::ShowError(std::string_view error) {
+    _reader.Stop();
     Engine().Log().Error(error);
     if (speakerText) {
         speakerText->SetText("系统提示");
@@ -430,6 +823,9 @@ void GameScreenController::ShowSettlement() {
     if (settlementSummary) {
         settlementSummary->SetText(settlement.Summary());
     }
+    if (summaryScroll) {
+        summaryScroll->ScrollToTop();
+    }
     if (statsText) {
         statsText->SetText(StatsLine(*state));
     }
@@ -461,6 +857,7 @@ void GameScreenController::RenderUpgradeCandidates() {
             SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
             _spawnedUpgrades.emplace_back(button);
         }
+        DropUpgradePrompt();
         return;
     }
     for (const Systems::EquipmentDefinition& candidate : candidates) {
@@ -499,6 +896,20 @@ void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
         }
     }
     FinishSettledNight("已获得设备：" + name + "\n", completedNight);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
+        if (button && button->Object().Name() == "Upgrade_" + equipmentId) {
+            if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+                look->SetSelected(true); // the piece taken stays marked
+            }
+        }
+    }
+}
+
+void GameScreenController::DropUpgradePrompt() {
+    if (settlementSummary && settlementSummary->Text().ends_with(UpgradePrompt)) {
+        const std::string& text = settlementSummary->Text();
+        settlementSummary->SetText(text.substr(0, text.size() - UpgradePrompt.size()));
+    }
 }
 
 void GameScreenController::CompleteNightWithoutUpgrade() {
@@ -526,10 +937,13 @@ void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std
             button->SetInteractable(false);
         }
     }
-    SaveCheckpoint();
+    const bool saved = SaveCheckpoint();
+    DropUpgradePrompt();
     if (settlementSummary) {
-        settlementSummary->SetText(settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
-                                   std::to_string(completedNight) + " 夜已完成，进度已保存。");
+        settlementSummary->SetText(
+            settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
+            std::to_string(completedNight) + " 夜已完成，" +
+            (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem)));
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
@@ -577,6 +991,9 @@ void GameScreenController::ShowEnding() {
         settlementSummary->SetText(summary);
     }
     ClearUpgradeButtons();
+    if (summaryScroll) {
+        summaryScroll->ScrollToTop();
+    }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
         SetButtonLabel(settlementContinueButton.Get(), "返回主菜单");
@@ -600,6 +1017,9 @@ void GameScreenController::ShowChapterReplayComplete() {
                                    "本次阅读中获得的线索与关系变化已保留，不重复发放结算奖励。");
     }
     ClearUpgradeButtons();
+    if (summaryScroll) {
+        summaryScroll->ScrollToTop();
+    }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
         SetButtonLabel(settlementContinueButton.Get(), "返回主菜单");

@@ -9,9 +9,12 @@
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Image.h"
 #include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/ScrollView.h"
 #include "Narrative/NarrativeData.h"
 #include "Narrative/NarrativeSession.h"
+#include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
+#include "UI/ReaderControls.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +24,10 @@
 
 namespace Quietwick::UI {
 
+class HistoryPanel;
 class PrototypeAudioController;
+class SessionHistory;
+class SettingsPanel;
 class TypewriterText;
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture
@@ -38,6 +44,18 @@ struct PortraitBinding {
 // saves after every step and when the app leaves the foreground, offers pause and quit,
 // and closes the night on the settlement panel (settlement and upgrade, an ending, or the
 // end of a replayed chapter). The next night starts by loading the game scene again.
+//
+// A tap anywhere outside the controls (TapScreen) or on continue finishes a line that is
+// being revealed, choice nodes included; for a moment after that (RevealDebounceSeconds)
+// neither continuing nor a choice takes a tap, so a double tap cannot finish a line and skip
+// it at once. A found clue or a moved meter shows in a short toast.
+//
+// The reader's comforts: a history of the lines read in this run (a button beside pause, a
+// drag up or the wheel on the dialogue box, the pause menu); auto, which goes on by itself
+// once a line is complete and silent; skip, which goes through the lines this device has
+// read before; and the settings panel in the pause menu, applied to the line on screen. A
+// tap, an opened panel or focus loss turns auto and skip off (the tap does nothing else).
+// Every node shown is marked read, and the read set is written with the checkpoints.
 //
 // The public fields are the scene's bindings, read and never set by the code; each may be
 // left empty and its part of the behaviour is then skipped. Must not be copied.
@@ -63,14 +81,38 @@ public:
     Engine::Ref<Engine::Button> settlementContinueButton;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
+    Engine::Ref<Engine::Button> pauseButton;       // not clickable while the night is closing
+    Engine::Ref<Engine::ScrollView> choiceScroll;  // shown from its top at every node
+    Engine::Ref<Engine::ScrollView> summaryScroll; // likewise for the end-of-night summary
+    Engine::Ref<Engine::GameObject> lineMarker;    // shown once the line is complete
+    Engine::Ref<Engine::GameObject> toast;
+    Engine::Ref<Engine::Label> toastText;
+    Engine::Ref<Engine::Button> historyButton; // like pause, not clickable while the night is closing
+    Engine::Ref<Engine::Button> autoButton;    // the reading modes, marked while on
+    Engine::Ref<Engine::Button> skipButton;
+    Engine::Ref<HistoryPanel> historyPanel;
+    Engine::Ref<SettingsPanel> settingsPanel;          // opened from the pause panel
+    std::shared_ptr<Systems::ReadNodeStore> readNodes; // none: no line counts as read
+    std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
     // The save slot the run is continued from and saved to; unbound, nothing is saved.
     std::shared_ptr<Systems::SaveService> saveService;
+    // A small line for the player about the save (not saving, a damaged save kept);
+    // hidden while there is nothing to say.
+    Engine::Ref<Engine::Label> noticeText;
+    // The quit confirmation's question, which says whether the progress is saved.
+    Engine::Ref<Engine::Label> quitConfirmationText;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
+    // After a tap finished a line, how long further taps on continue and the choices wait.
+    static constexpr double RevealDebounceSeconds = 0.35;
+    static constexpr double ToastSeconds = 2.6;
 
     // The continue button: completes a reveal, else goes on or closes the night.
     void Advance();
+    // A tap outside the controls: completes a reveal, else goes on where continue is offered
+    // (never on a choice node, and never into the end of the night).
+    void TapScreen();
     void TogglePause();
     void ResumeGame();
     void ShowQuitConfirmation();
@@ -79,6 +121,15 @@ public:
     void ReturnToMenu();
     // The settlement panel's continue button.
     void CompleteSettlement();
+
+    void OpenHistory();
+    void CloseHistory();
+    void OpenSettings();
+    // Each switches its mode on or off (the other off) and stores it as the mode a night
+    // opens with.
+    void ToggleAuto();
+    void ToggleSkip();
+    ReaderControls::Mode ReaderMode() const { return _reader.CurrentMode(); }
 
 protected:
     void Awake() override;
@@ -98,7 +149,9 @@ private:
     void ReleaseDialogueVoice();
     void CreateChoiceButton(const Narrative::ChoiceData& choice);
     void SelectChoice(const std::string& choiceId);
-    void SaveCheckpoint();
+    // True when the state is saved (or there is nothing to save).
+    bool SaveCheckpoint();
+    void ShowSaveNotice();
     void ClearChoices();
     void ShowError(std::string_view error);
     static void SetButtonLabel(Engine::Button* button, std::string_view label);
@@ -113,12 +166,40 @@ private:
     void ShowEnding();
     void ShowChapterReplayComplete();
 
+    // What a step may change that the toast reports.
+    struct Standing {
+        std::int32_t money{0};
+        std::int32_t sanity{0};
+        std::int32_t anomaly{0};
+        std::size_t clues{0};
+    };
+    Standing CurrentStanding() const;
+    void ShowChangeToast(const Standing& before);
+    void CompleteReveal();
+    void RefreshLineMarker();
+    bool InRevealDebounce() const;
+    void DropUpgradePrompt();
+
+    // Continues as the continue button does once no reveal is running: into the end of the
+    // night at a terminal node, else the next node.
+    void GoOn();
+    void ReaderStep();
+    ReaderLine CurrentLine() const;
+    bool PanelOpen() const;
+    void StoreReaderMode();
+    void RefreshReaderButtons();
+    void ApplySettingsChange();
+    void RebuildHistory(const Narrative::NarrativeDatabase& currentNight);
+    void MarkCurrentNodeRead();
+
     Core::GameState* CurrentState() const;
     Engine::Button* CopyButton(const Engine::Button& original, Engine::GameObject& parent, std::string name);
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
     std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
-    // Declared before the session that points into it, so that it is destroyed after it.
+    // The session walks the night's nodes and the state in place, so both are declared
+    // before it and outlive it.
+    std::optional<Narrative::NarrativeDatabase> _database;
     std::unique_ptr<Core::GameState> _state;
     std::unique_ptr<Narrative::NarrativeSession> _session;
     bool _isTerminal{false};
@@ -126,7 +207,16 @@ private:
     bool _upgradeSelected{false};
     bool _finalEnding{false};
     std::string _lastRenderedNodeId;
+    bool _saveFailing{false}; // the last checkpoint failed
+    Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
+    std::vector<std::string> _setAside; // damaged save files set aside by this screen
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
+    double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
+    double _toastUntil{-1.0};
+    ReaderControls _reader;
+    bool _offersChoices{false};
+    bool _lineRead{false}; // the node on screen had been read before this showing
+    std::size_t _lineCharacters{0};
 };
 
 } // namespace Quietwick::UI

@@ -9,6 +9,11 @@
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/GameSettingsService.h"
+#include "Systems/SaveService.h"
+#include "UI/SaveNotices.h"
+#include "UI/Theme.h"
+
+#include <array>
 
 namespace Quietwick::UI {
 
@@ -30,10 +35,16 @@ void MainMenuController::Start() {
         continueButton->SetInteractable(hasSave);
     }
     bool completed = false;
+    ShowNotice("");
     if (hasSave) {
         const Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success()) {
             completed = loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag);
+        } else {
+            // Continue stays open (a save is there) and starts a new run; the player hears
+            // now that the old save is kept, not lost.
+            Engine().Log().Warning("存档无法读取：" + loaded.Error());
+            ShowNotice(SaveNotices::UnreadableSave);
         }
     }
     if (chapterButton) {
@@ -42,18 +53,60 @@ void MainMenuController::Start() {
     }
     SetPanelActive(archivePanel, false);
     SetPanelActive(chapterPanel, false);
-    SetPanelActive(settingsPanel, false);
+    if (settings) {
+        SetPanelActive(settings->panel, false);
+    }
     SetPanelActive(policyPanel, false);
+    SetPanelActive(newGameConfirmationPanel, false);
     if (tutorialPanel) {
         tutorialPanel->SetActive(Engine().Preferences().GetInt(TutorialSeenKey, 0) == 0);
     }
-    _settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    Systems::GameSettingsService::Apply(&*_settings, Engine().Preferences(), Engine().AudioListener());
+    Systems::GameSettingsService::Apply(nullptr, Engine().Preferences(), Engine().AudioListener());
 }
 
 void MainMenuController::ContinueGame() {
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
     FindBootstrap().LoadScene(Core::SceneNames::Game);
+}
+
+void MainMenuController::Update() {
+    if (!Engine().BackKeyPressed()) {
+        return;
+    }
+    // The panels in the order they are drawn, the last on top, each with the operation that
+    // closes it as its own button does.
+    const std::array<std::pair<const Engine::Ref<Engine::GameObject>*, void (MainMenuController::*)()>, 6>
+        panels{{
+            {&chapterPanel, &MainMenuController::CloseChapterSelection},
+            {settings ? &settings->panel : nullptr, &MainMenuController::CloseSettings},
+            {&policyPanel, &MainMenuController::ClosePolicies},
+            {&archivePanel, &MainMenuController::CloseArchive},
+            {&tutorialPanel, &MainMenuController::DismissTutorial},
+            {&newGameConfirmationPanel, &MainMenuController::CancelNewGame},
+        }};
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        if (it->first != nullptr && *it->first && (*it->first)->ActiveSelf()) {
+            (this->*it->second)();
+            return;
+        }
+    }
+}
+
+void MainMenuController::RequestNewGame() {
+    if (newGameConfirmationPanel && saveService && saveService->HasAnySave()) {
+        SetPanelActive(newGameConfirmationPanel, true);
+        return;
+    }
+    StartNewGame();
+}
+
+void MainMenuController::ConfirmNewGame() {
+    SetPanelActive(newGameConfirmationPanel, false);
+    StartNewGame();
+}
+
+void MainMenuController::CancelNewGame() {
+    SetPanelActive(newGameConfirmationPanel, false);
 }
 
 void MainMenuController::StartNewGame() {
@@ -124,11 +177,16 @@ void MainMenuController::SelectChapter(std::int32_t night) {
     if (_archiveState && saveService &&
         Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
         const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
+        // A save whose only trouble was the backup's rotation is still a save.
+        if (!saved.Warning().empty()) {
+            Engine().Log().Warning(saved.Warning());
+        }
         if (saved.Success()) {
             Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
             FindBootstrap().LoadScene(Core::SceneNames::Game);
         } else {
             Engine().Log().Error(saved.Error());
+            ShowNotice(SaveNotices::NotSaved(saved.Problem()));
         }
         return;
     }
@@ -136,89 +194,44 @@ void MainMenuController::SelectChapter(std::int32_t night) {
 }
 
 void MainMenuController::OpenSettings() {
-    if (!settingsPanel) {
-        return;
-    }
-    _settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    SetPanelActive(settingsPanel, true);
-    if (masterVolumeSlider) {
-        masterVolumeSlider->SetValueWithoutNotify(_settings->masterVolume);
-    }
-    if (ambienceVolumeSlider) {
-        ambienceVolumeSlider->SetValueWithoutNotify(_settings->ambienceVolume);
-    }
-    if (effectsVolumeSlider) {
-        effectsVolumeSlider->SetValueWithoutNotify(_settings->effectsVolume);
-    }
-    RefreshSettingsLabels();
-}
-
-void MainMenuController::EnsureSettings() {
-    if (!_settings) {
-        _settings = Systems::GameSettingsService::Load(Engine().Preferences());
+    if (settings) {
+        settings->Open();
     }
 }
 
-void MainMenuController::SaveSettings() {
-    EnsureSettings();
-    Systems::GameSettingsService::Save(&*_settings, Engine().Preferences(), Engine().AudioListener());
+SettingsPanel& MainMenuController::Settings() {
+    if (!settings) {
+        settings = Object().AddComponent<SettingsPanel>();
+    }
+    return *settings;
 }
 
 void MainMenuController::SetMasterVolume(float value) {
-    EnsureSettings();
-    _settings->masterVolume = value;
-    SaveSettings();
+    Settings().SetMasterVolume(value);
 }
 
 void MainMenuController::SetAmbienceVolume(float value) {
-    EnsureSettings();
-    _settings->ambienceVolume = value;
-    SaveSettings();
+    Settings().SetAmbienceVolume(value);
 }
 
 void MainMenuController::SetEffectsVolume(float value) {
-    EnsureSettings();
-    _settings->effectsVolume = value;
-    SaveSettings();
+    Settings().SetEffectsVolume(value);
 }
 
 void MainMenuController::CycleTextSpeed() {
-    EnsureSettings();
-    _settings->textSpeed = (_settings->textSpeed + 1) % Systems::GameSettingsData::TextSpeedCount;
-    SaveSettings();
-    RefreshSettingsLabels();
+    Settings().CycleTextSpeed();
 }
 
 void MainMenuController::ToggleVibration() {
-    EnsureSettings();
-    _settings->vibrationEnabled = !_settings->vibrationEnabled;
-    SaveSettings();
-    RefreshSettingsLabels();
+    Settings().ToggleVibration();
 }
 
 void MainMenuController::ToggleLargeText() {
-    EnsureSettings();
-    _settings->largeText = !_settings->largeText;
-    SaveSettings();
-    RefreshSettingsLabels();
-}
-
-void MainMenuController::RefreshSettingsLabels() {
-    EnsureSettings();
-    if (textSpeedLabel) {
-        textSpeedLabel->SetText("文字/语音速度：" + std::string(_settings->TextSpeedName()));
-    }
-    if (vibrationLabel) {
-        vibrationLabel->SetText(std::string("震动：") + (_settings->vibrationEnabled ? "开" : "关"));
-    }
-    if (largeTextLabel) {
-        largeTextLabel->SetText(std::string("正文字号：") + (_settings->largeText ? "大" : "标准"));
-    }
+    Settings().ToggleLargeText();
 }
 
 void MainMenuController::CloseSettings() {
-    SaveSettings();
-    SetPanelActive(settingsPanel, false);
+    Settings().Close();
 }
 
 void MainMenuController::OpenPolicies() {
@@ -236,16 +249,45 @@ void MainMenuController::OpenArchive() {
     SetPanelActive(archivePanel, true);
     if (!saveService || !saveService->HasAnySave()) {
         _archiveState.reset();
-        archiveContent->SetText("尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
+        SetArchiveTabs(false);
+        ShowArchivePage(nullptr, "尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。");
         return;
     }
     const Systems::SaveLoadResult loaded = saveService->Load();
     if (loaded.Success()) {
         _archiveState = *loaded.Data();
+        SetArchiveTabs(true);
         ShowArchiveGuests();
     } else {
+        // The reader's own words are for the log; the player reads what it means.
+        Engine().Log().Warning("档案读取失败：" + loaded.Error());
         _archiveState.reset();
-        archiveContent->SetText("档案读取失败：\n" + loaded.Error());
+        SetArchiveTabs(false);
+        ShowArchivePage(nullptr, "档案读取失败：\n" + std::string(SaveNotices::UnreadableArchive));
+    }
+}
+
+void MainMenuController::SetArchiveTabs(bool interactable) {
+    for (const Engine::Ref<Engine::Button>* tab : {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
+        if (*tab) {
+            (*tab)->SetInteractable(interactable);
+        }
+    }
+}
+
+// Writes a page, marks its tab as the selected one and shows the page from its top.
+void MainMenuController::ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text) {
+    archiveContent->SetText(text);
+    for (const Engine::Ref<Engine::Button>* each :
+         {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
+        if (*each) {
+            if (auto* look = (*each)->GetComponent<Theme::ButtonLook>()) {
+                look->SetSelected(*each == tab && tab);
+            }
+        }
+    }
+    if (archiveScroll) {
+        archiveScroll->ScrollToTop();
     }
 }
 
@@ -258,7 +300,7 @@ void MainMenuController::ShowArchiveGuests() {
         text += ReplaceFirst(guest.heading, "{0}", std::to_string(_archiveState->GetRelation(guest.id)));
         text += guest.description;
     }
-    archiveContent->SetText(text);
+    ShowArchivePage(archiveGuestsTab, std::move(text));
 }
 
 void MainMenuController::ShowArchiveClues() {
@@ -273,7 +315,7 @@ void MainMenuController::ShowArchiveClues() {
     for (const std::string& clue : clues) {
         text += "• " + GetClueName(clue) + "\n";
     }
-    archiveContent->SetText(Core::Text::Trim(text));
+    ShowArchivePage(archiveCluesTab, std::string(Core::Text::Trim(text)));
 }
 
 void MainMenuController::ShowArchiveEndings() {
@@ -288,7 +330,7 @@ void MainMenuController::ShowArchiveEndings() {
         text +=
             GetEndingLine(Systems::ArchiveCatalog::Endings[i].id, Systems::ArchiveCatalog::Endings[i].title);
     }
-    archiveContent->SetText(text);
+    ShowArchivePage(archiveEndingsTab, std::move(text));
 }
 
 std::string MainMenuController::GetEndingLine(std::string_view endingId, std::string_view title) const {
@@ -309,6 +351,13 @@ std::string MainMenuController::GetNightTitle(std::int32_t night) {
 std::string MainMenuController::GetClueName(std::string_view clueId) {
     const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(clueId);
     return std::string(clue != nullptr ? clue->name : clueId);
+}
+
+void MainMenuController::ShowNotice(std::string_view text) {
+    if (noticeText) {
+        noticeText->SetText(text);
+        noticeText->Object().SetActive(!text.empty());
+    }
 }
 
 void MainMenuController::SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active) {

@@ -4,9 +4,9 @@
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Label.h"
-#include "Engine/Widgets/Slider.h"
-#include "Systems/GameSettingsData.h"
+#include "Engine/Widgets/ScrollView.h"
 #include "Systems/SaveService.h"
+#include "UI/SettingsPanel.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,8 @@ namespace Quietwick::UI {
 // The main menu: continue or a new game, the one-time tutorial, chapter replay after the
 // game is completed, settings, policies and the archive of guests, clues and endings.
 // It reads the save, writes it only for a prepared chapter replay, and hands over to the
-// game screen through the launch mode and the launcher. Every binding may be left empty.
+// game screen through the launch mode and the launcher. A new game over an existing save asks
+// first; the back key closes the panel on top. Every binding may be left empty.
 class MainMenuController : public Engine::ComponentOf<MainMenuController> {
 public:
     static constexpr const char* TutorialSeenKey = "quietwick_tutorial_seen"; // int: 1 once dismissed
@@ -38,18 +39,26 @@ public:
     Engine::Ref<Engine::GameObject> chapterPanel;
     Engine::Ref<Engine::GameObject> chapterRoot;
     Engine::Ref<Engine::Button> chapterButtonTemplate;
-    Engine::Ref<Engine::GameObject> settingsPanel;
-    Engine::Ref<Engine::Slider> masterVolumeSlider;
-    Engine::Ref<Engine::Slider> ambienceVolumeSlider;
-    Engine::Ref<Engine::Slider> effectsVolumeSlider;
-    Engine::Ref<Engine::Label> textSpeedLabel;
-    Engine::Ref<Engine::Label> vibrationLabel;
-    Engine::Ref<Engine::Label> largeTextLabel;
+    // The settings panel the game's pause menu shows too; its sliders and labels are its own.
+    Engine::Ref<SettingsPanel> settings;
     Engine::Ref<Engine::GameObject> policyPanel;
+    Engine::Ref<Engine::GameObject> newGameConfirmationPanel;
+    Engine::Ref<Engine::Button> archiveGuestsTab;
+    Engine::Ref<Engine::Button> archiveCluesTab;
+    Engine::Ref<Engine::Button> archiveEndingsTab;
+    Engine::Ref<Engine::ScrollView> archiveScroll;
     // The save slot it reads (and writes for a chapter replay); unbound, there is no save.
     std::shared_ptr<Systems::SaveService> saveService;
+    // A small line for the player about the save (one that does not load, a replay that
+    // could not be saved); hidden while there is nothing to say.
+    Engine::Ref<Engine::Label> noticeText;
 
     void ContinueGame();
+    // The new-game button: asks first when a save exists (and the confirmation is bound),
+    // since a new game replaces it; otherwise starts at once.
+    void RequestNewGame();
+    void ConfirmNewGame();
+    void CancelNewGame();
     void StartNewGame();
     void DismissTutorial();
 
@@ -57,6 +66,8 @@ public:
     void CloseChapterSelection();
     void SelectChapter(std::int32_t night);
 
+    // The settings operations are the panel's (SettingsPanel); without one bound they edit
+    // the stored settings all the same.
     void OpenSettings();
     void CloseSettings();
     void SetMasterVolume(float value);
@@ -82,13 +93,16 @@ public:
 
 protected:
     void Start() override;
+    // The back key closes the panel drawn on top; on the bare menu it does nothing.
+    void Update() override;
 
 private:
-    void RefreshSettingsLabels();
-    void EnsureSettings();
-    void SaveSettings();
+    SettingsPanel& Settings();
     void ClearChapterButtons();
+    void ShowNotice(std::string_view text);
     std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
+    void ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text);
+    void SetArchiveTabs(bool interactable);
 
     static void SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active);
     static void SetButtonLabel(const Engine::Ref<Engine::Button>& button, std::string_view label);
@@ -96,7 +110,6 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChapterButtons;
     std::optional<Core::GameState> _archiveState;
-    std::optional<Systems::GameSettingsData> _settings;
 };
 
 } // namespace Quietwick::UI

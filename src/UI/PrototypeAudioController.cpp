@@ -16,6 +16,10 @@ namespace {
 
 constexpr float Rate = static_cast<float>(PrototypeAudioController::SampleRate);
 constexpr std::int32_t AmbienceSeed = 1701;
+// Each channel's share of its volume setting.
+constexpr float AmbienceGain = 0.11f;
+constexpr float FeedbackGain = 0.28f;
+constexpr float VoiceGain = 0.92f;
 
 // Sines and powers are taken in double and rounded once to single precision, so every
 // sample is the correctly rounded value of its single-precision argument on any libm.
@@ -48,19 +52,19 @@ void PrototypeAudioController::Awake() {
     if (mixer != nullptr) {
         AudioChannel& ambience = Object().AddComponent<AudioChannel>(*mixer);
         ambience.Source().SetLoop(true);
-        ambience.Source().SetVolume(settings.ambienceVolume * 0.11f);
+        ambience.Source().SetVolume(settings.ambienceVolume * AmbienceGain);
         ambience.Source().SetClip(_ambience);
         _ambienceSource = ambience;
 
         AudioChannel& feedback = Object().AddComponent<AudioChannel>(*mixer);
-        feedback.Source().SetVolume(settings.effectsVolume * 0.28f);
+        feedback.Source().SetVolume(settings.effectsVolume * FeedbackGain);
         _feedbackSource = feedback;
     }
 
     Engine::GameObject& voiceObject = Object().CreateChild(DialogueVoiceChannelName);
     if (mixer != nullptr) {
         AudioChannel& voice = voiceObject.AddComponent<AudioChannel>(*mixer);
-        voice.Source().SetVolume(settings.effectsVolume * 0.92f);
+        voice.Source().SetVolume(settings.effectsVolume * VoiceGain);
         voice.Source().SetFilter(Engine::LowPassFilter{22000.0f, 1.0f});
         _dialogueVoiceSource = voice;
     }
@@ -94,7 +98,8 @@ float PrototypeAudioController::PlayDialogueVoice(const Engine::AudioClip& clip,
     source.SetPitch(rate);
 
     const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    source.SetVolume(profile.Volume() * (settings.effectsVolume * 0.92f));
+    _voiceProfileVolume = profile.Volume();
+    source.SetVolume(profile.Volume() * (settings.effectsVolume * VoiceGain));
 
     if (source.Filter()) {
         source.SetFilter(Engine::LowPassFilter{profile.LowPassCutoff(), profile.Resonance()});
@@ -117,6 +122,23 @@ void PrototypeAudioController::StopDialogueVoice() {
     source.Stop();
     source.SetClip(Engine::AudioClip{});
     source.SetPitch(1.0f);
+}
+
+bool PrototypeAudioController::IsDialogueVoicePlaying() const {
+    return _dialogueVoiceSource && _dialogueVoiceSource->Source().IsPlaying();
+}
+
+void PrototypeAudioController::ApplyVolumes() {
+    const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
+    if (_ambienceSource) {
+        _ambienceSource->Source().SetVolume(settings.ambienceVolume * AmbienceGain);
+    }
+    if (_feedbackSource) {
+        _feedbackSource->Source().SetVolume(settings.effectsVolume * FeedbackGain);
+    }
+    if (_dialogueVoiceSource) {
+        _dialogueVoiceSource->Source().SetVolume(_voiceProfileVolume * (settings.effectsVolume * VoiceGain));
+    }
 }
 
 Engine::AudioClip PrototypeAudioController::CreateAmbience() {

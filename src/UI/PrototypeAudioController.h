@@ -31,6 +31,9 @@ public:
     void PlayDialogueVoice(const Engine::AudioClip& clip);
     // Silences the channel, releases its clip and resets the rate to 1.
     void StopDialogueVoice();
+    bool IsDialogueVoicePlaying() const;
+    // Sets the channels to the stored volumes now, the line that is playing included.
+    void ApplyVolumes();
 
     // The synthesized clips and the channels, for inspection; channels are null when absent.
     const Engine::AudioClip& DoorBellClip() const { return _doorBell; }
@@ -57,6 +60,7 @@ private:
     Engine::AudioClip _doorBell;
     Engine::AudioClip _confirm;
     Engine::AudioClip _settlement;
+    float _voiceProfileVolume{1.0f}; // the profile's share of the voice channel's volume
 };
 
 } // namespace Quietwick::UI

@@ -2,6 +2,7 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Systems/GameSettingsService.h"
+#include "Systems/ReaderSettings.h"
 #include "UI/PrototypeAudioController.h"
 
 #include <algorithm>
@@ -58,12 +59,17 @@ void TypewriterText::Play(std::string_view content, std::string_view speaker,
     if (_dialogueAudio) {
         rate = _dialogueAudio->PlayDialogueVoice(voiceClip, speaker, settings.DialogueSpeedMultiplier());
     }
-    if (!voiceClip.IsEmpty() && count >= 1 && voiceClip.Length() > ShortestPacingClipSeconds) {
+    _voicePaced = !voiceClip.IsEmpty() && count >= 1 && voiceClip.Length() > ShortestPacingClipSeconds;
+    if (_voicePaced) {
         const auto length = static_cast<float>(voiceClip.Length());
         charactersPerSecond = std::clamp((rate * static_cast<float>(count)) / length, MinimumVoicePacedSpeed,
                                          MaximumVoicePacedSpeed);
     }
     if (label == nullptr) {
+        return;
+    }
+    if (Systems::ReaderSettingsService::Load(Engine().Preferences()).reducedMotion) {
+        label->SetMaxVisibleCharacters(Engine::Label::ShowAll);
         return;
     }
     label->SetMaxVisibleCharacters(0);
@@ -92,17 +98,50 @@ void TypewriterText::Complete() {
     }
 }
 
+void TypewriterText::Show(std::string_view content) {
+    Play(content, Engine::AudioClip{}, nullptr);
+    Complete();
+}
+
+void TypewriterText::ApplySettings() {
+    if (!_isPlaying || !_text) {
+        return;
+    }
+    if (Systems::ReaderSettingsService::Load(Engine().Preferences()).reducedMotion) {
+        if (_routine) {
+            StopRoutine(_routine);
+        }
+        _text->SetMaxVisibleCharacters(Engine::Label::ShowAll);
+        _isPlaying = false;
+        return;
+    }
+    if (!_voicePaced) {
+        _revealBase = std::max(_text->MaxVisibleCharacters(), 1);
+        _revealStart = Engine().RealtimeSinceStartup();
+        charactersPerSecond =
+            Systems::GameSettingsService::Load(Engine().Preferences()).CharactersPerSecond();
+    }
+}
+
 Engine::Routine TypewriterText::RevealRoutine() {
     _isPlaying = true;
     Engine::Label* label = _text.Get();
     label->ForceLayout();
     const int characterCount = label->CharacterCount();
-    const Engine::WaitRealtime delay{1.0f / charactersPerSecond};
+    // The characters due follow the time elapsed since the start, not a count of frames: at
+    // 30 frames a second, 64 characters a second show two or three a frame. Character k is
+    // due after k - 1 intervals of 1 / charactersPerSecond, and the reveal ends after n.
+    // ApplySettings moves the start to where a new speed takes over.
+    _revealStart = Engine().RealtimeSinceStartup();
+    _revealBase = 1;
     int visible = 1;
     while (visible <= characterCount && _text) {
         _text->SetMaxVisibleCharacters(visible);
-        co_await delay;
-        ++visible;
+        co_await Engine::NextFrame{};
+        const double intervals =
+            (Engine().RealtimeSinceStartup() - _revealStart) * static_cast<double>(charactersPerSecond) +
+            1e-9;
+        visible = _revealBase + static_cast<int>(std::min(intervals, static_cast<double>(characterCount)));
     }
     if (_text) {
         _text->SetMaxVisibleCharacters(Engine::Label::ShowAll);

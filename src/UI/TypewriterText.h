@@ -13,7 +13,10 @@ class PrototypeAudioController;
 
 // Reveals a label's text character by character on the label's own object and starts the
 // line's voice on the audio controller. With a voice clip the reveal is spread over the
-// time the line plays; otherwise it runs at the text speed of the settings.
+// time the line plays; otherwise it runs at the text speed of the settings. The characters
+// shown follow the time elapsed, several a frame when the speed asks for more than the
+// frame rate. With reduced motion (the reader's settings) every line shows whole at once and
+// its voice still plays.
 class TypewriterText : public Engine::ComponentOf<TypewriterText> {
 public:
     // Reveal speed; every Play overwrites it before its reveal starts.
@@ -36,6 +39,14 @@ public:
     void Complete();
     bool IsPlaying() const { return _isPlaying; }
 
+    // A line shown whole at once with no voice (a line skipped through): the reveal in
+    // progress and its voice stop.
+    void Show(std::string_view content);
+    // Applies changed settings to the line on screen: with reduced motion the rest of the
+    // reveal shows at once while the voice plays on; a reveal not paced by a voice goes on
+    // at the new text speed from where it stands.
+    void ApplySettings();
+
 protected:
     void Awake() override;
 
@@ -46,6 +57,10 @@ private:
     Engine::RoutineHandle _routine;
     Engine::Ref<PrototypeAudioController> _dialogueAudio;
     bool _isPlaying{false};
+    bool _voicePaced{false};
+    // The reveal counts characters from `_revealBase` shown at realtime `_revealStart`.
+    double _revealStart{0.0};
+    int _revealBase{1};
 };
 
 } // namespace Quietwick::UI

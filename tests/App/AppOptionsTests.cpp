@@ -48,6 +48,8 @@ TEST(AppOptions, RefusesWhatItCannotUse) {
         {{"--fullscreen"}, "unknown option: --fullscreen"},
         {{"--data-dir"}, "--data-dir needs a value"},
         {{"--screenshot", ""}, "--screenshot needs a value"},
+        // The next option is not taken for the value of one left without.
+        {{"--data-dir", "--screenshot", "shot.png"}, "--data-dir needs a value"},
         {{"--window-size", "540"}, "--window-size takes WIDTHxHEIGHT"},
         {{"--window-size", "0x960"}, "--window-size takes WIDTHxHEIGHT"},
         {{"--window-size", "540x99999"}, "--window-size takes WIDTHxHEIGHT"},

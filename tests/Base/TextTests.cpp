@@ -83,3 +83,72 @@ TEST(Text, Utf8Validity) {
     EXPECT_FALSE(Text::IsValidUtf8("\xed\xa0\x80"));
     EXPECT_FALSE(Text::IsValidUtf8("\xe9\x9b"));
 }
+
+TEST(Text, DecodesOneCharacterAndReplacesEachInvalidByte) {
+    struct Case {
+        const char* text;
+        char32_t codePoint;
+        std::size_t length;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a", U'a', 1, true},
+        {"\xc2\xa0", 0xA0, 2, true},
+        {"雨", U'雨', 3, true},
+        {"\xf0\x9f\x98\x80", 0x1F600, 4, true},
+        {"\xf4\x8f\xbf\xbf", 0x10FFFF, 4, true},
+        {"\x80", 0xFFFD, 1, false},             // a stray continuation byte
+        {"\xc0\xaf", 0xFFFD, 1, false},         // overlong
+        {"\xe0\x80\xaf", 0xFFFD, 1, false},     // overlong
+        {"\xed\xa0\x80", 0xFFFD, 1, false},     // a surrogate
+        {"\xf4\x90\x80\x80", 0xFFFD, 1, false}, // beyond U+10FFFF
+        {"\xe9\x9b", 0xFFFD, 1, false},         // truncated
+        {"\xe9x\x9b", 0xFFFD, 1, false},        // broken by an ASCII byte
+        {"\xff", 0xFFFD, 1, false},
+    };
+    for (const auto& [text, codePoint, length, valid] : cases) {
+        SCOPED_TRACE(text);
+        const Text::Utf8Character character = Text::DecodeUtf8(text, 0);
+        EXPECT_EQ(character.codePoint, codePoint);
+        EXPECT_EQ(character.length, length);
+        EXPECT_EQ(character.valid, valid);
+    }
+    EXPECT_EQ(Text::DecodeUtf8("a雨", 1).codePoint, U'雨') << "decodes at an offset";
+}
+
+TEST(Text, EncodesWhatItDecodes) {
+    for (const char32_t codePoint : {U'a', char32_t{0x7F}, char32_t{0x80}, U'雨', char32_t{0xFFFF},
+                                     char32_t{0x1F600}, char32_t{0x10FFFF}}) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(codePoint));
+        std::string encoded;
+        Text::AppendUtf8(encoded, codePoint);
+        const Text::Utf8Character decoded = Text::DecodeUtf8(encoded, 0);
+        EXPECT_TRUE(decoded.valid);
+        EXPECT_EQ(decoded.codePoint, codePoint);
+        EXPECT_EQ(decoded.length, encoded.size());
+    }
+    std::string replaced;
+    Text::AppendUtf8(replaced, 0xD800);
+    Text::AppendUtf8(replaced, 0x110000);
+    EXPECT_EQ(replaced, "\uFFFD\uFFFD");
+}
+
+TEST(Text, BlankOfEveryWhiteSpaceLead) {
+    // Each byte that can start Unicode white space, and characters beside them that cannot.
+    const std::pair<const char*, bool> cases[] = {
+        {"\u1680", true},  {"\u2000\u200a", true}, {"\u202f\u205f", true}, {"\u00a0\u3000 ", true},
+        {"\u1681", false}, {"\u2060", false},      {"\u3001", false},      {"\u4e00", false},
+        {"\x7f", false},   {"\x01", false},        {"\xe3\x80", false},
+    };
+    for (const auto& [text, blank] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Text::IsBlank(text), blank);
+    }
+}
+
+TEST(Text, EscapesControlCharactersOntoOneLine) {
+    using namespace std::string_literals;
+    EXPECT_EQ(Text::EscapeControlCharacters("N01_a\n[error] x"), "N01_a\\n[error] x");
+    EXPECT_EQ(Text::EscapeControlCharacters("a\r\tb\x1b[0m\x7f"s + '\0'), "a\\r\\tb\\x1b[0m\\x7f\\x00");
+    EXPECT_EQ(Text::EscapeControlCharacters("雨衣 \\n stays"), "雨衣 \\n stays");
+}

@@ -94,3 +94,40 @@ TEST(IdList, CopiesAreIndependent) {
     EXPECT_TRUE(copy.Contains("x"));
     EXPECT_EQ(copy, (std::vector<std::string>{"x", "y", "z"}));
 }
+
+TEST(IdList, LongListsKeepThePlainRules) {
+    // Hundreds of ids, as a long night records: membership goes through the hash table.
+    std::vector<std::string> pool{"", " "};
+    for (int i = 0; i < 300; ++i)
+        pool.push_back("node:N01_" + std::to_string(i));
+    std::mt19937 random(99);
+    IdList list;
+    ReferenceList reference;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& value = pool[random() % pool.size()];
+        SCOPED_TRACE(testing::Message() << "step " << step << " value '" << value << "'");
+        const auto operation = random() % 20;
+        if (operation < 12) {
+            ASSERT_EQ(list.AddUnique(value), reference.AddUnique(value));
+        } else if (operation < 14) {
+            ASSERT_EQ(list.RemoveValue(value), reference.RemoveValue(value));
+        } else if (operation == 14) {
+            list.PushBack(value);
+            reference.values.push_back(value);
+        } else if (operation == 15) {
+            list.RemoveEmptyAndDuplicates();
+            reference.Normalize();
+        } else if (operation == 16) {
+            auto endsInSeven = [](const std::string& v) { return !v.empty() && v.back() == '7'; };
+            list.RemoveIf(endsInSeven);
+            std::erase_if(reference.values, endsInSeven);
+        } else if (operation == 17) {
+            IdList copy = list;
+            list = copy;
+        } else {
+            ASSERT_EQ(list.Contains(value), reference.Contains(value));
+        }
+        ASSERT_EQ(list, reference.values);
+    }
+    EXPECT_GT(list.size(), 100u) << "the list grew past the scanned size";
+}

@@ -9,9 +9,11 @@ using namespace Quietwick::Core;
 TEST(GameLaunchContext, StartsAsNewGameAndCarriesTheMode) {
     // The starting value is only visible in a fresh process: other tests in this one may
     // have set the mode already, so the check runs in a re-executed child.
+#if GTEST_HAS_DEATH_TEST // not in the wasm build, which has no child processes
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(GameLaunchContext::Mode() == GameLaunchMode::NewGame ? 0 : 1),
                 testing::ExitedWithCode(0), "");
+#endif
     GameLaunchContext::SetMode(GameLaunchMode::Continue);
     EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::Continue);
     EXPECT_EQ(static_cast<int>(GameLaunchMode::Continue), 1);

@@ -226,3 +226,46 @@ TEST(NarrativeSession, CopyOverAnotherStateSharesTheGraph) {
     EXPECT_EQ(session.CurrentNode().id, "N01_guest");
     EXPECT_EQ(branch.CurrentNode().id, "N01_end");
 }
+
+TEST(NarrativeSession, SessionsOverAReadDatabaseShareItsNodes) {
+    std::optional<NarrativeDatabase> database;
+    std::string error;
+    ASSERT_TRUE(NarrativeConfigService::TryRead(Testing::ReadFixture("narrative/worked_example.json"),
+                                                database, error))
+        << error;
+    ASSERT_NE(database->nodeIndex.Get(), nullptr) << "the reader indexes the nodes once";
+    GameState first;
+    GameState second;
+    NarrativeSession one(&*database, &first);
+    NarrativeSession two(&*database, &second);
+    EXPECT_EQ(&one.CurrentNode(), &*database->nodes[0]) << "no copy of the node";
+    EXPECT_EQ(&two.CurrentNode(), &one.CurrentNode());
+
+    // A copy has nodes of its own; its sessions index and walk those.
+    NarrativeDatabase copy = *database;
+    EXPECT_EQ(copy.nodeIndex.Get(), nullptr);
+    GameState third;
+    NarrativeSession three(&copy, &third);
+    EXPECT_EQ(&three.CurrentNode(), &*copy.nodes[0]);
+    ASSERT_TRUE(three.TryAdvance(error)) << error;
+    EXPECT_EQ(&three.CurrentNode(), &*copy.nodes[1]);
+
+    // A moved database keeps its index, which still points at the same nodes.
+    const EventNode* start = &*database->nodes[0];
+    NarrativeDatabase moved = std::move(*database);
+    EXPECT_NE(moved.nodeIndex.Get(), nullptr);
+    GameState fourth;
+    NarrativeSession four(&moved, &fourth);
+    EXPECT_EQ(&four.CurrentNode(), start);
+}
+
+TEST(NarrativeSession, ARepeatedIdInAReadDatabaseStillRefusesTheSession) {
+    std::optional<NarrativeDatabase> database;
+    std::string error;
+    ASSERT_TRUE(NarrativeConfigService::TryRead(
+        R"({"startNodeId": "a", "nodes": [{"id": "a"}, {"id": "b"}, {"id": "b"}, {"id": "a"}]})", database,
+        error));
+    GameState state;
+    EXPECT_EQ(ConstructionError(&*database, &state), "事件 ID 重复：b\nParameter name: database")
+        << "the first id a later node repeats, as before";
+}

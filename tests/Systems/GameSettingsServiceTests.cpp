@@ -125,7 +125,7 @@ TEST(GameSettingsServiceTests, VibratesOnlyOnMobileWithVibrationOn) {
 }
 
 TEST(GameSettingsServiceTests, SettingsSurviveARestartOfTheRealStore) {
-    Engine::TemporaryDirectory dir;
+    TestSupport::TemporaryDirectory dir;
     RecordingListener listener;
     GameSettingsData data;
     data.masterVolume = 0.7f;

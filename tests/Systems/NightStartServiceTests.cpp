@@ -44,8 +44,7 @@ TEST(NightStartService, FindsOnlyBoundNights) {
 // is the player's "剧情会话启动失败：" line and applies nothing.
 TEST(NightStartService, StartsManyStatesOverOneIndexedNight) {
     const auto database = Read(GuardedNight);
-    const auto night = Narrative::NarrativeSession::IndexNight(&database);
-    const std::vector nights{night, night};
+    const std::vector nights{&database, &database};
 
     Core::GameState calm;
     calm.currentNight = 2;
@@ -69,7 +68,6 @@ TEST(NightStartService, StartsManyStatesOverOneIndexedNight) {
     EXPECT_EQ(error, "剧情会话启动失败：节点进入条件不满足：N02_gate\nParameter name: database");
     EXPECT_EQ(shaken.anomaly, 0);
 
-    // From the database itself the same happens, index built on the way.
     Core::GameState again = shaken;
     EXPECT_FALSE(NightStartService::TryStart(database, again, error));
     EXPECT_EQ(error, "剧情会话启动失败：节点进入条件不满足：N02_gate\nParameter name: database");
@@ -89,5 +87,4 @@ TEST(NightStartService, ARepeatedNodeIdIsAStartFailure) {
     std::string error;
     EXPECT_FALSE(NightStartService::TryStart(database, state, error));
     EXPECT_EQ(error, "剧情会话启动失败：事件 ID 重复：N01_a\nParameter name: database");
-    EXPECT_THROW(Narrative::NarrativeSession::IndexNight(&database), Core::ArgumentError);
 }

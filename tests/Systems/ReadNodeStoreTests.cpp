@@ -7,8 +7,8 @@
 
 using namespace Quietwick;
 using Engine::FaultInjectingFileSystem;
-using Engine::TemporaryDirectory;
 using Systems::ReadNodeStore;
+using TestSupport::TemporaryDirectory;
 
 TEST(ReadNodeStore, WhatIsReadSurvivesARestartAndOnlyChangesAreWritten) {
     TemporaryDirectory directory;
@@ -31,7 +31,7 @@ TEST(ReadNodeStore, WhatIsReadSurvivesARestartAndOnlyChangesAreWritten) {
     EXPECT_TRUE(reopened.IsRead("N01_open"));
     EXPECT_TRUE(reopened.IsRead("N02_a:b"));
     EXPECT_FALSE(reopened.IsRead("N01_ope"));
-    EXPECT_FALSE(Engine::PathExists(directory / "read_nodes.json.tmp"));
+    EXPECT_FALSE(TestSupport::PathExists(directory / "read_nodes.json.tmp"));
 }
 
 TEST(ReadNodeStore, ADamagedFileStartsEmptyAndSaysWhy) {
@@ -39,7 +39,7 @@ TEST(ReadNodeStore, ADamagedFileStartsEmptyAndSaysWhy) {
          {"{\"nodes\": [\"N01_a\"", "[\"N01_a\"]", "{\"nodes\": 3}", "\xff\xfe"}) {
         SCOPED_TRACE(contents);
         TemporaryDirectory directory;
-        Engine::WriteAll(directory / "read_nodes.json", contents);
+        TestSupport::WriteAll(directory / "read_nodes.json", contents);
         ReadNodeStore store(directory.Path(), std::make_shared<FaultInjectingFileSystem>());
         EXPECT_EQ(store.Count(), 0u);
         EXPECT_FALSE(store.LoadError().empty());
@@ -53,13 +53,13 @@ TEST(ReadNodeStore, AFailedWriteKeepsTheOldFileAndRetriesLater) {
     std::string error;
     store.MarkRead("N01_open");
     ASSERT_TRUE(store.TryFlush(error));
-    const std::string before = Engine::ReadAll(directory / "read_nodes.json");
+    const std::string before = TestSupport::ReadAll(directory / "read_nodes.json");
 
     store.MarkRead("N01_next");
     files->FailEvery(Engine::FileCall::Fsync, ENOSPC);
     EXPECT_FALSE(store.TryFlush(error));
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-    EXPECT_EQ(Engine::ReadAll(directory / "read_nodes.json"), before);
+    EXPECT_EQ(TestSupport::ReadAll(directory / "read_nodes.json"), before);
 
     files->Reset();
     ASSERT_TRUE(store.TryFlush(error)) << "still marked as changed";

@@ -11,7 +11,7 @@ namespace {
 // the same bytes, so the format cannot drift while the code around it changes.
 TEST(SaveFileFormat, AWrittenSaveRoundTripsByteForByte) {
     const std::string text =
-        Engine::ReadAll(std::string(QUIETWICK_FIXTURES_DIR) + "/saves/every_field_as_written.json");
+        TestSupport::ReadAll(std::string(QUIETWICK_FIXTURES_DIR) + "/saves/every_field_as_written.json");
     std::optional<Core::GameState> state;
     std::string error;
     ASSERT_TRUE(SaveFileFormat::TryRead(text, state, error)) << error;

@@ -78,7 +78,7 @@ int KillCount() {
 }
 
 TEST(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSave) {
-    Engine::TemporaryDirectory root;
+    TestSupport::TemporaryDirectory root;
     const std::string directory = root / "SaveData";
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);

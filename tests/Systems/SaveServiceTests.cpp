@@ -5,9 +5,12 @@
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quietwick::Systems {
 namespace {
@@ -15,10 +18,10 @@ namespace {
 using Core::GameState;
 using Engine::FaultInjectingFileSystem;
 using Engine::FileCall;
-using Engine::PathExists;
-using Engine::ReadAll;
-using Engine::TemporaryDirectory;
-using Engine::WriteAll;
+using TestSupport::PathExists;
+using TestSupport::ReadAll;
+using TestSupport::TemporaryDirectory;
+using TestSupport::WriteAll;
 
 GameState SampleState() {
     GameState state;
@@ -39,6 +42,18 @@ GameState StateWithMoney(int money) {
     GameState state;
     state.money = money;
     return state;
+}
+
+// The files a save set aside in directory, by name.
+std::vector<std::string> DamagedFiles(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(SaveService::DamagedFilePrefix))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class SaveServiceTest : public ::testing::Test {
@@ -221,6 +236,8 @@ TEST_F(SaveServiceTest, ReadsByNameWithDefaultsMigrationAndNormalisation) {
     GameState capped;
     capped.money = 9999;
     capped.flags = {"b", "a"};
+    GameState withGuest;
+    withGuest.relations = {{"g", 0}};
     GameState reordered;
     reordered.money = 5;
     reordered.currentNodeId = "中文节点";
@@ -235,6 +252,9 @@ TEST_F(SaveServiceTest, ReadsByNameWithDefaultsMigrationAndNormalisation) {
          reordered},
         {"nulls keep the defaults", R"({"currentNodeId": null, "flags": null, "relations": [null]})",
          defaults},
+        {"null integers keep the defaults", R"({"schemaVersion": null, "money": null, "sanity": null,
+          "relations": [{"guestId": "g", "value": null}]})",
+         withGuest},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +308,10 @@ TEST_F(SaveServiceTest, BadMainFilesFallBackToTheBackup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef __EMSCRIPTEN__
+        if (c.text == "<fifo>")
+            continue; // the wasm build's file layer makes a FIFO a plain file
+#endif
         TemporaryDirectory dir;
         SaveService local(dir.Path(), Engine::DiskFileSystem());
         if (c.text == "<dir>")
@@ -345,6 +369,151 @@ TEST_F(SaveServiceTest, UnwritableTextIsASaveFailure) {
     EXPECT_FALSE(PathExists(service.SavePath()));
 }
 
+// A save file that does not load is never overwritten: before a save would replace it, it
+// moves to a name of its own, byte for byte, and an unreadable main file never becomes the
+// backup.
+TEST_F(SaveServiceTest, UnreadableMainFilesAreSetAsideAndNeverBecomeTheBackup) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"newer version", R"({"schemaVersion": 2, "money": 50})"},
+        {"cut short", "{\n  \"schemaVersion\": 1,\n  \"money\": 4"},
+        {"not JSON", "\x89PNG garbage"},
+        {"over the size limit", "{\"flags\": [" + std::string(SaveService::MaxFileBytes, ' ') + "]}"},
+    };
+    for (const auto& c : cases) {
+        for (bool goodBackup : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (goodBackup ? ", good backup" : ", no backup"));
+            TemporaryDirectory dir;
+            SaveService local(dir.Path(), Engine::DiskFileSystem());
+            WriteAll(local.SavePath(), c.text);
+            if (goodBackup)
+                WriteAll(local.BackupPath(), R"({"money": 77})");
+
+            GameState state = StateWithMoney(5);
+            const auto result = local.Save(&state);
+            ASSERT_TRUE(result.Success()) << result.Error();
+            const auto damaged = DamagedFiles(dir.Path());
+            ASSERT_EQ(damaged.size(), 1u);
+            EXPECT_EQ(result.SetAside(), damaged);
+            EXPECT_TRUE(damaged[0].ends_with(".json")) << damaged[0];
+            EXPECT_EQ(ReadAll(dir / damaged[0]), c.text);
+            EXPECT_EQ(local.Load().Data()->money, 5);
+            if (goodBackup)
+                EXPECT_EQ(ReadAll(local.BackupPath()), R"({"money": 77})");
+            else
+                EXPECT_FALSE(PathExists(local.BackupPath()));
+
+            // The next save rotates the new main file as usual and leaves the kept file alone.
+            const std::string firstBytes = ReadAll(local.SavePath());
+            GameState next = StateWithMoney(6);
+            const auto again = local.Save(&next);
+            ASSERT_TRUE(again.Success()) << again.Error();
+            EXPECT_TRUE(again.SetAside().empty());
+            EXPECT_EQ(ReadAll(local.BackupPath()), firstBytes);
+            EXPECT_EQ(DamagedFiles(dir.Path()), damaged);
+        }
+    }
+}
+
+TEST_F(SaveServiceTest, AnUnreadableBackupIsSetAsideBeforeTheRotationWouldOverwriteIt) {
+    GameState first = StateWithMoney(1);
+    ASSERT_TRUE(service.Save(&first).Success());
+    const std::string mainBytes = Main();
+    WriteAll(service.BackupPath(), R"({"schemaVersion": 3})");
+    GameState second = StateWithMoney(2);
+    const auto result = service.Save(&second);
+    ASSERT_TRUE(result.Success()) << result.Error();
+    ASSERT_EQ(result.SetAside().size(), 1u);
+    EXPECT_EQ(ReadAll(directory + "/" + result.SetAside()[0]), R"({"schemaVersion": 3})");
+    EXPECT_EQ(Backup(), mainBytes);
+}
+
+TEST_F(SaveServiceTest, SetAsideNamesNeverCollide) {
+    ::mkdir(directory.c_str(), 0755);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        WriteAll(service.SavePath(), "broken " + std::to_string(i));
+        GameState state = StateWithMoney(i);
+        const auto result = service.Save(&state);
+        ASSERT_TRUE(result.Success()) << result.Error();
+        ASSERT_EQ(result.SetAside().size(), 1u);
+        names.push_back(result.SetAside()[0]);
+    }
+    EXPECT_EQ(DamagedFiles(directory).size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadAll(directory + "/" + names[i]), "broken " + std::to_string(i));
+}
+
+// The reader refuses files over MaxFileBytes, so the writer never writes one.
+TEST_F(SaveServiceTest, AStateTooLargeToReadBackFailsAndKeepsTheSave) {
+    GameState small = StateWithMoney(1);
+    ASSERT_TRUE(service.Save(&small).Success());
+    const std::string before = Main();
+    GameState huge;
+    // About 3.4 MB as compact JSON, more than 4 MiB pretty-printed.
+    for (int i = 0; i < 200000; ++i)
+        huge.executedActions.PushBack("node:N05_" + std::to_string(i));
+    const auto result = service.Save(&huge);
+    EXPECT_FALSE(result.Success());
+    EXPECT_EQ(result.Problem(), SaveProblem::TooLarge);
+    EXPECT_EQ(result.Error().rfind("存档写入失败：the save would be ", 0), 0u) << result.Error();
+    EXPECT_EQ(Main(), before);
+    EXPECT_FALSE(PathExists(service.TemporaryPath()));
+}
+
+// Nothing planted in the save folder redirects a write or gets replaced: a link at the
+// temporary name is removed without following it; a link, directory or FIFO at a save
+// file's name stops the save (which says why) and is left as it is.
+TEST_F(SaveServiceTest, PlantedLinksAndNonFilesAreNeverWrittenThrough) {
+    TemporaryDirectory outside;
+    const std::string target = outside / "victim.txt";
+    WriteAll(target, "precious");
+    ::mkdir(directory.c_str(), 0755);
+    ASSERT_EQ(::symlink(target.c_str(), service.TemporaryPath().c_str()), 0);
+    GameState state = StateWithMoney(4);
+    ASSERT_TRUE(service.Save(&state).Success());
+    EXPECT_EQ(ReadAll(target), "precious");
+    EXPECT_EQ(service.Load().Data()->money, 4);
+
+    for (const std::string& name : {service.SavePath(), service.BackupPath()}) {
+        SCOPED_TRACE(name);
+        TemporaryDirectory dir;
+        SaveService local(dir.Path(), Engine::DiskFileSystem());
+        const std::string path = name == service.SavePath() ? local.SavePath() : local.BackupPath();
+        GameState first = StateWithMoney(1);
+        ASSERT_TRUE(local.Save(&first).Success());
+        ::unlink(path.c_str());
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        const std::string mainBefore = ReadAll(local.SavePath());
+        GameState next = StateWithMoney(2);
+        const auto result = local.Save(&next);
+        EXPECT_FALSE(result.Success());
+        EXPECT_EQ(result.Problem(), SaveProblem::InTheWay);
+        EXPECT_NE(result.Error().find("a symbolic link, not a regular file"), std::string::npos)
+            << result.Error();
+        EXPECT_EQ(ReadAll(target), "precious");
+        EXPECT_EQ(ReadAll(local.SavePath()), mainBefore);
+        std::error_code ignored;
+        EXPECT_TRUE(std::filesystem::is_symlink(path, ignored));
+        EXPECT_FALSE(PathExists(local.TemporaryPath()));
+    }
+
+#ifndef __EMSCRIPTEN__ // the wasm build's file layer makes a FIFO a plain file
+    TemporaryDirectory dir;
+    SaveService local(dir.Path(), Engine::DiskFileSystem());
+    ::mkfifo(local.SavePath().c_str(), 0644);
+    GameState next = StateWithMoney(2);
+    const auto result = local.Save(&next);
+    EXPECT_FALSE(result.Success());
+    EXPECT_EQ(result.Problem(), SaveProblem::InTheWay);
+    EXPECT_EQ(result.Error(),
+              "存档写入失败：replace " + local.SavePath() + ": it is a FIFO, not a regular file");
+#endif
+}
+
 // The fault-injection tests run a save over an existing main file and backup.
 class SaveServiceFaultTest : public ::testing::Test {
 protected:
@@ -394,9 +563,16 @@ TEST_F(SaveServiceFaultTest, EveryFailingCallBeforeTheSwapLeavesBothFilesAsTheyW
             swapIndex = i;
     }
     ASSERT_LT(swapIndex, calls.size()) << "the save did not exchange names";
+    if (calls[swapIndex].result != 0)
+        GTEST_SKIP() << "this file system cannot exchange names (no renameat2 in the wasm build); every save "
+                        "copies the backup instead";
 
     for (int errorCode : {EIO, ENOSPC, EACCES}) {
         for (std::size_t index = 0; index < calls.size(); ++index) {
+            // Closing a save file after reading it to check it has nothing left to lose.
+            if (calls[index].call == FileCall::Close && (calls[index].path.ends_with("/save.json") ||
+                                                         calls[index].path.ends_with("/save.backup.json")))
+                continue;
             const std::string call = Engine::FileCallName(calls[index].call);
             SCOPED_TRACE(call + " (call " + std::to_string(index) + ") fails with " +
                          std::to_string(errorCode));
@@ -411,6 +587,15 @@ TEST_F(SaveServiceFaultTest, EveryFailingCallBeforeTheSwapLeavesBothFilesAsTheyW
 
             if (index == swapIndex && errorCode == EIO) {
                 // An I/O error of the exchange falls back to copying; the save succeeds.
+                EXPECT_TRUE(result.Success()) << result.Error();
+                EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->mainBefore);
+                EXPECT_EQ(loaded.Data()->money, 3);
+                continue;
+            }
+            if (index == swapIndex + 1) {
+                // The new save is in place; moving the previous one over the backup is tried
+                // again, and a passing fault does not fail the save.
+                ASSERT_EQ(calls[index].call, FileCall::Rename);
                 EXPECT_TRUE(result.Success()) << result.Error();
                 EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->mainBefore);
                 EXPECT_EQ(loaded.Data()->money, 3);
@@ -518,9 +703,117 @@ TEST_F(SaveServiceFaultTest, LoadFallsBackWhenTheMainFileCannotBeRead) {
 
     fs->FailEvery(FileCall::Open, "/save.backup.json", EACCES);
     auto failed = slot->service.Load();
-    EXPECT_EQ(failed.Error(), "主存档不可用：read " + slot->service.SavePath() +
-                                  ": Input/output error；备份不可用：open " + slot->service.BackupPath() +
-                                  ": Permission denied");
+    // The C library words the errors (glibc: "Input/output error", the wasm build's: "I/O error").
+    EXPECT_EQ(failed.Error(), "主存档不可用：read " + slot->service.SavePath() + ": " +
+                                  std::generic_category().message(EIO) + "；备份不可用：open " +
+                                  slot->service.BackupPath() + ": " +
+                                  std::generic_category().message(EACCES));
+}
+
+// Some file systems cannot sync a directory and say so with EINVAL; their entries are
+// kept all the same, so the save stands.
+TEST_F(SaveServiceFaultTest, ADirectorySyncTheFileSystemDoesNotOfferIsNoFailure) {
+    for (int errorCode : {EINVAL, ENOTSUP, EOPNOTSUPP}) {
+        SCOPED_TRACE(errorCode);
+        auto slot = MakeSlot();
+        fs->FailEvery(FileCall::Fsync, "/SaveData", errorCode);
+        GameState state = StateWithMoney(3);
+        const auto result = slot->service.Save(&state);
+        ASSERT_TRUE(result.Success()) << result.Error();
+        EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->mainBefore);
+        bool syncedDirectory = false;
+        for (const auto& call : fs->Calls())
+            syncedDirectory |= call.call == FileCall::Fsync && call.path.ends_with("/SaveData");
+        EXPECT_TRUE(syncedDirectory);
+    }
+    auto slot = MakeSlot();
+    fs->FailEvery(FileCall::Fsync, "/SaveData", EIO);
+    GameState state = StateWithMoney(3);
+    EXPECT_FALSE(slot->service.Save(&state).Success()) << "a real I/O error still fails";
+}
+
+// After the exchange the new state is saved. When the previous main file cannot be moved
+// over the backup, it stays under the temporary name, the save reports success with a
+// warning, and the next save rotates as usual.
+TEST_F(SaveServiceFaultTest, AFailedBackupMoveAfterTheSwapKeepsThePreviousSaveAndReportsSuccess) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no renameat2 in the wasm build: there is no swap, every save copies the backup";
+#endif
+    auto slot = MakeSlot();
+    fs->FailEvery(FileCall::Rename, "/save.tmp.json", EACCES);
+    GameState state = StateWithMoney(3);
+    const auto result = slot->service.Save(&state);
+    ASSERT_TRUE(result.Success()) << result.Error();
+    EXPECT_NE(result.Warning().find("the backup is older"), std::string::npos) << result.Warning();
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 3);
+    EXPECT_EQ(ReadAll(slot->service.TemporaryPath()), slot->mainBefore);
+    EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->backupBefore);
+
+    fs->Reset();
+    const std::string thirdBytes = ReadAll(slot->service.SavePath());
+    GameState next = StateWithMoney(4);
+    const auto again = slot->service.Save(&next);
+    ASSERT_TRUE(again.Success()) << again.Error();
+    EXPECT_TRUE(again.Warning().empty());
+    EXPECT_EQ(ReadAll(slot->service.BackupPath()), thirdBytes);
+    EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
+}
+
+// Without name exchange the previous main file is copied over the backup; an oversized
+// main file (which Load refuses) is set aside by name instead of read, so it cannot block
+// the saves after it.
+TEST_F(SaveServiceFaultTest, WithoutExchangeAnOversizedMainFileDoesNotBlockSaving) {
+    auto slot = MakeSlot();
+    const std::string oversized = "{\"flags\": [" + std::string(SaveService::MaxFileBytes + 10, ' ') + "]}";
+    WriteAll(slot->service.SavePath(), oversized);
+    fs->FailEvery(FileCall::RenameExchange, EINVAL);
+    for (int money : {3, 4}) {
+        GameState state = StateWithMoney(money);
+        const auto result = slot->service.Save(&state);
+        ASSERT_TRUE(result.Success()) << result.Error();
+        EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money,
+                  money);
+    }
+    const auto damaged = DamagedFiles(slot->service.Directory());
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(slot->service.Directory() + "/" + damaged[0]), oversized.size());
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 4);
+}
+
+TEST_F(SaveServiceFaultTest, WithoutHardLinksAnUnreadableMainFileIsMovedAside) {
+    auto slot = MakeSlot();
+    WriteAll(slot->service.SavePath(), "{ broken");
+    fs->FailEvery(FileCall::Link, EPERM);
+    GameState state = StateWithMoney(3);
+    const auto result = slot->service.Save(&state);
+    ASSERT_TRUE(result.Success()) << result.Error();
+    ASSERT_EQ(result.SetAside().size(), 1u);
+    EXPECT_EQ(ReadAll(slot->service.Directory() + "/" + result.SetAside()[0]), "{ broken");
+    EXPECT_EQ(ReadAll(slot->service.BackupPath()), slot->backupBefore);
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 3);
+}
+
+// A failed save says what kind of trouble it met, for the player.
+TEST_F(SaveServiceFaultTest, AFailedSaveNamesItsProblem) {
+    struct Case {
+        FileCall call;
+        int error;
+        SaveProblem problem;
+    };
+    const Case cases[] = {
+        {FileCall::Write, ENOSPC, SaveProblem::DiskFull},  {FileCall::Write, EDQUOT, SaveProblem::DiskFull},
+        {FileCall::Open, EROFS, SaveProblem::NotWritable}, {FileCall::Open, EACCES, SaveProblem::NotWritable},
+        {FileCall::Fsync, EIO, SaveProblem::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Engine::FileCallName(c.call)) + " " + std::to_string(c.error));
+        auto slot = MakeSlot();
+        fs->FailEvery(c.call, "/save.tmp.json", c.error);
+        GameState state = StateWithMoney(3);
+        const auto result = slot->service.Save(&state);
+        EXPECT_FALSE(result.Success());
+        EXPECT_EQ(result.Problem(), c.problem);
+    }
 }
 
 TEST_F(SaveServiceFaultTest, ADirectoryThatCannotBeCreatedIsASaveFailure) {

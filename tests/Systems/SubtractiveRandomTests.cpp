@@ -45,5 +45,20 @@ TEST(SubtractiveRandomTests, ExtremeSeedsAreDefinedAndDrawsStayInRange) {
     EXPECT_EQ(random.Next(-3), 0);
 }
 
+// Every bounded draw with a bound of 0 or more takes one unit draw, a bound of 0 included,
+// so that the draws after it are the same as after any other bounded draw.
+TEST(SubtractiveRandomTests, ABoundOfZeroTakesItsDrawAndKeepsTheSequenceInStep) {
+    SubtractiveRandom zero(0);
+    SubtractiveRandom other(0);
+    EXPECT_EQ(zero.Next(0), 0);
+    EXPECT_EQ(other.Next(5), 3); // 1559595546 / 2147483647 * 5, truncated
+    EXPECT_EQ(zero.Next(), 1755192844);
+    EXPECT_EQ(other.Next(), 1755192844);
+
+    SubtractiveRandom negative(0);
+    EXPECT_EQ(negative.Next(-1), 0);
+    EXPECT_EQ(negative.Next(), 1559595546) << "a negative bound takes no draw";
+}
+
 } // namespace
 } // namespace Quietwick::Systems

@@ -245,9 +245,9 @@ const Narrative::EventNode* PlayTrailNight(Narrative::NarrativeSession& session,
 
 TEST(ShippedStoryTrails, EveryEndingAndClueTrailReplaysWithEachUpgradeOnOffer) {
     const auto nights = ShippedNights();
-    std::vector<std::shared_ptr<const Narrative::NarrativeSession::Night>> indexed;
+    std::vector<const Narrative::NarrativeDatabase*> indexed;
     for (const auto& night : nights)
-        indexed.push_back(Narrative::NarrativeSession::IndexNight(&night));
+        indexed.push_back(&night);
     const auto file = ReadTrails();
     std::set<std::string> replayed;
     for (const auto& trail : file["trails"]) {

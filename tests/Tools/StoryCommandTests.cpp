@@ -1,11 +1,12 @@
 #include "StoryCommand.h"
+#include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <unistd.h>
 
 using namespace Quietwick::Tools;
 using Quietwick::Tools::Testing::FixturePath;
@@ -131,13 +132,12 @@ TEST(StoryCommandTests, ExploreWritesTrailsAndKeepsProgressOffPipes) {
 }
 
 TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("quietwick-story-command-" + std::to_string(getpid()) + ".dot");
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::filesystem::path path = directory / "graph.dot";
     const auto graph = RunCommand({"graph", FixturePath("play_night.json"), "-o", path.string()});
     EXPECT_EQ(graph.status, 0) << graph.errors;
     EXPECT_NE(Testing::ReadFile(path.string()).find("\"N01_guest\" -> \"N01_end\" [label=\"递伞\"]"),
               std::string::npos);
-    std::filesystem::remove(path);
 
     EXPECT_EQ(RunCommand({}).status, 2);
     EXPECT_EQ(RunCommand({"paint"}).status, 2);
@@ -148,4 +148,32 @@ TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
     EXPECT_EQ(RunCommand({"explore", "--budget-seconds", "-1"}).status, 2);
     EXPECT_EQ(RunCommand({"explore", "--max-states", "0"}).status, 2);
     EXPECT_EQ(RunCommand({"play", FixturePath("play_night.json"), "--state"}).status, 2);
+}
+
+// The map goes over a regular file or nowhere: a link at -o is refused and not followed.
+TEST(StoryCommandTests, GraphOutputReplacesOnlyARegularFile) {
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::filesystem::path victim = directory / "victim.txt";
+    { std::ofstream(victim) << "precious"; }
+    std::filesystem::create_symlink(victim, directory / "map.dot");
+    const auto graph = RunCommand({"graph", FixturePath("play_night.json"), "-o", directory / "map.dot"});
+    EXPECT_EQ(graph.status, 1);
+    EXPECT_EQ(graph.errors, (directory / "map.dot") + ": error: not replacing " + (directory / "map.dot") +
+                                ": it is a symbolic link, not a regular file\n");
+    EXPECT_EQ(Testing::ReadFile(victim.string()), "precious");
+}
+
+// Findings quote ids from the file; a line feed in one stays on its finding's line.
+TEST(StoryCommandTests, LintFindingsStayOneLineEach) {
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::string night = directory / "night1.json";
+    {
+        std::ofstream file(night, std::ios::binary);
+        file
+            << R"({"startNodeId": "N01_a", "nodes": [{"id": "N01_a", "text": "x", "next": "N01_b\nforged"}]})";
+    }
+    const auto lint = RunCommand({"lint", night});
+    EXPECT_EQ(lint.status, 1);
+    EXPECT_NE(lint.output.find("N01_b\\nforged"), std::string::npos) << lint.output;
+    EXPECT_EQ(lint.output.find("\nforged"), std::string::npos) << lint.output;
 }

@@ -247,13 +247,13 @@ TEST(StoryExplorerReductionTests, EachReductionChangesNoAnswer) {
         const auto all = ExploreStory(nights, options);
         ASSERT_TRUE(all.complete);
         reduced += all.states;
-        for (int off = 0; off < 3; ++off) {
+        for (int off = 0; off < 2; ++off) {
             SCOPED_TRACE(off);
             ExploreOptions without = options;
-            (off == 0 ? without.dropUnread : off == 1 ? without.saturate : without.sharedNights) = false;
+            (off == 0 ? without.dropUnread : without.saturate) = false;
             const auto report = ExploreStory(nights, without);
             EXPECT_EQ(AnswersOf(report), AnswersOf(all));
-            (off == 0 ? undropped : off == 1 ? unsaturated : reduced) += off == 2 ? 0 : report.states;
+            (off == 0 ? undropped : unsaturated) += report.states;
         }
     }
     EXPECT_LT(reduced, undropped);

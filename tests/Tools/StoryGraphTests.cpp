@@ -1,11 +1,11 @@
 #include "StoryGraph.h"
+#include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace Quietwick;
 using namespace Quietwick::Tools;
@@ -61,16 +61,14 @@ TEST(StoryGraphTests, DrawsKindsLinksRequirementsAndUnreachableNodes) {
 TEST(StoryGraphTests, WritesSvgThroughGraphviz) {
     if (!DotInstalled())
         GTEST_SKIP() << "Graphviz's dot is not installed";
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("quietwick-story-graph-" + std::to_string(getpid()) + ".svg");
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::filesystem::path path = directory / "graph.svg";
     std::string error;
     ASSERT_TRUE(TryWriteSvg(WriteStoryDot(MapNight(), "night \"1\""), path.string(), error)) << error;
     const std::string contents = Testing::ReadFile(path.string());
-    std::filesystem::remove(path);
     EXPECT_NE(contents.find("<svg"), std::string::npos);
     EXPECT_NE(contents.find("N01_island"), std::string::npos);
 
     EXPECT_FALSE(TryWriteSvg("digraph { broken", path.string(), error));
     EXPECT_EQ(error, "Graphviz's dot failed");
-    std::filesystem::remove(path);
 }

@@ -1,12 +1,13 @@
 #include "StoryPlay.h"
 #include "Systems/SaveFileFormat.h"
+#include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <unistd.h>
+#include <sys/stat.h>
 
 using namespace Quietwick;
 using namespace Quietwick::Tools;
@@ -30,17 +31,9 @@ PlayRun Play(const std::string& story, const PlayOptions& options, const std::st
 
 class StoryPlayTests : public ::testing::Test {
 protected:
-    void SetUp() override {
-        _directory = std::filesystem::temp_directory_path() /
-                     ("quietwick-play-" + std::to_string(getpid()) + "-" +
-                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(_directory);
-    }
-    void TearDown() override { std::filesystem::remove_all(_directory); }
+    std::string PathOf(const std::string& name) const { return _directory / name; }
 
-    std::string PathOf(const std::string& name) const { return (_directory / name).string(); }
-
-    std::filesystem::path _directory;
+    Quietwick::TestSupport::TemporaryDirectory _directory;
 };
 
 } // namespace
@@ -121,6 +114,93 @@ TEST_F(StoryPlayTests, UnreadableInputsStopBeforePlaying) {
     options.statePath = PathOf("missing.json");
     auto noState = Play(FixturePath("play_night.json"), options);
     EXPECT_EQ(noState.status, 2);
-    EXPECT_NE(noState.errors.find("主存档不可用：文件不存在；备份不可用：文件不存在"), std::string::npos)
-        << noState.errors;
+    EXPECT_EQ(noState.errors, PathOf("missing.json") + ": error: 文件不存在\n");
+}
+
+// Every input is a small regular file, named by the user's path when it is not: a state
+// that is a directory or FIFO, a script that is a directory or a device, endless input,
+// a story file far too large. Nothing is played from them, nothing hangs.
+TEST_F(StoryPlayTests, InputsThatAreNotSmallRegularFilesAreRefusedByTheirPath) {
+    std::filesystem::create_directory(PathOf("folder"));
+    ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        bool state;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"state directory", true, PathOf("folder"),
+         PathOf("folder") + ": error: read " + PathOf("folder") + ": Is a directory\n"},
+        {"state FIFO", true, PathOf("fifo"),
+         PathOf("fifo") + ": error: read " + PathOf("fifo") + ": not a regular file (a FIFO)\n"},
+        {"script directory", false, PathOf("folder"),
+         PathOf("folder") + ": error: cannot read the script: read " + PathOf("folder") +
+             ": Is a directory\n"},
+        {"script device", false, "/dev/zero",
+         "/dev/zero: error: cannot read the script: read /dev/zero: not a regular file (a character "
+         "device)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayOptions options;
+        (c.state ? options.statePath : options.scriptPath) = c.path;
+        if (c.state)
+            options.scriptPath = "-";
+        const auto run = Play(FixturePath("play_night.json"), options, "continue\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, c.message);
+    }
+
+    PlayOptions fromInput;
+    fromInput.scriptPath = "-";
+    const auto endless = Play(FixturePath("play_night.json"), fromInput, std::string(1 << 20, 'x'));
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.errors, "error: the actions hold a line longer than 65536 bytes\n");
+
+    { std::ofstream(PathOf("huge.json")) << "{}"; }
+    std::filesystem::resize_file(PathOf("huge.json"), std::uintmax_t{5} << 30); // sparse
+    const auto huge = Play(PathOf("huge.json"), fromInput);
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_NE(huge.errors.find("File too large"), std::string::npos) << huge.errors;
+}
+
+// --out replaces a regular file or creates one; a link or FIFO at the path is refused and
+// left as it is, and a link planted at the temporary name is not written through.
+TEST_F(StoryPlayTests, TheOutputStateReplacesOnlyARegularFile) {
+    { std::ofstream(PathOf("victim.txt")) << "precious"; }
+    std::filesystem::create_symlink(PathOf("victim.txt"), PathOf("link.json"));
+    ASSERT_EQ(::mkfifo(PathOf("fifo.json").c_str(), 0644), 0);
+    for (const char* name : {"link.json", "fifo.json"}) {
+        SCOPED_TRACE(name);
+        PlayOptions options;
+        options.scriptPath = "-";
+        options.outPath = PathOf(name);
+        const auto run = Play(FixturePath("play_night.json"), options, "continue\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.errors.find("not replacing " + PathOf(name)), std::string::npos) << run.errors;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf("link.json")));
+    EXPECT_EQ(Testing::ReadFile(PathOf("victim.txt")), "precious");
+
+    std::filesystem::create_symlink(PathOf("victim.txt"), PathOf("out.json.tmp"));
+    PlayOptions options;
+    options.scriptPath = "-";
+    options.outPath = PathOf("out.json");
+    EXPECT_EQ(Play(FixturePath("play_night.json"), options, "continue\n").status, 0);
+    EXPECT_EQ(Testing::ReadFile(PathOf("victim.txt")), "precious");
+    EXPECT_NE(Testing::ReadFile(PathOf("out.json")).find("\"currentNodeId\": \"N01_guest\""),
+              std::string::npos);
+}
+
+// An id holding a line feed cannot forge a report line.
+TEST_F(StoryPlayTests, ControlCharactersInIdsAreEscaped) {
+    {
+        std::ofstream file(PathOf("night.json"), std::ios::binary);
+        file << R"({"startNodeId": "N01_a\nend", "nodes": [{"id": "N01_a\nend", "text": "x"}]})";
+    }
+    PlayOptions options;
+    options.scriptPath = "-";
+    const auto run = Play(PathOf("night.json"), options);
+    EXPECT_EQ(run.output, "node N01_a\\nend\nchoices\nend\n");
 }

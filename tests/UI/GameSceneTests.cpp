@@ -1,21 +1,27 @@
 #include "Core/GameStateMarkers.h"
 #include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Input/PointerInput.h"
 #include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/RectTransform.h"
+#include "Engine/Widgets/ScrollView.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
 #include "SceneTestSupport.h"
+#include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
+#include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
+#include "UI/GameScreenController.h"
+#include "UI/TypewriterText.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace Quietwick;
 using Core::GameLaunchMode;
@@ -26,26 +32,19 @@ using Paths = UI::GameScenePaths;
 namespace {
 
 struct GameSceneTest : testing::Test {
-    std::filesystem::path dataDirectory;
+    TestSupport::TemporaryDirectory data;
+    std::filesystem::path dataDirectory{data.Path()};
     std::unique_ptr<HeadlessHost> host;
 
-    void SetUp() override {
-        dataDirectory = std::filesystem::temp_directory_path() /
-                        (std::string("quietwick-scene-") + std::to_string(getpid()) + "-" +
-                         testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDirectory);
-    }
-    void TearDown() override {
-        host.reset();
-        std::filesystem::remove_all(dataDirectory);
-    }
-    void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content,
-              Engine::RectF safeArea) {
+    void TearDown() override { host.reset(); }
+    void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content, Engine::RectF safeArea,
+              int width = 1080, int height = 2400, bool largeText = false) {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = std::move(roots);
         options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
-        host->Device().SetScreen(1080, 2400, safeArea);
+        host->Device().SetScreen(width, height, safeArea);
+        host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, largeText ? 1 : 0);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
         host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
@@ -113,6 +112,8 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
             }
         } else if (host->IsActive(Paths::ContinueButton)) {
             ASSERT_TRUE(host->Press(Paths::ContinueButton));
+            // A tap that finished a line holds the next one back for a moment.
+            host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
         } else {
             const std::string choice = FirstClickableChild(Paths::Choices);
             ASSERT_FALSE(choice.empty());
@@ -130,6 +131,206 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
     EXPECT_EQ(saved.equipment.size(), 4u) << "one upgrade after each of the four settled nights";
 }
 
+namespace {
+
+const std::filesystem::path ScreensFixture = std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "screens";
+const std::string FiveChoices[] = {"route", "name", "knock", "fare", "wait"};
+
+// Rectangles in reference pixels, as the pointer sees them (arranged first, as it does).
+Engine::RectF Rect(HeadlessHost& host, const std::string& path) {
+    Engine::Widget::ArrangeAll(host.Engine());
+    const Engine::GameObject* object = host.Engine().Find(path);
+    EXPECT_NE(object, nullptr) << path;
+    if (object == nullptr)
+        return {};
+    return Engine::RectTransform::ScreenRect(*object, Engine::RectTransform::CanvasRect(host.Engine()));
+}
+
+bool Inside(const Engine::RectF& inner, const Engine::RectF& outer) {
+    constexpr float Slack = 0.01f;
+    return inner.x >= outer.x - Slack && inner.y >= outer.y - Slack &&
+           inner.x + inner.width <= outer.x + outer.width + Slack &&
+           inner.y + inner.height <= outer.y + outer.height + Slack;
+}
+
+Engine::Vector2 Centre(const Engine::RectF& rect) {
+    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+}
+
+// The fixture night: a long line, then a node with a long speaker and five long choices.
+struct FiveChoiceScene : GameSceneTest {
+    void OpenAt(int width, int height, Engine::RectF safeArea, bool largeText = false) {
+        Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, safeArea, width, height, largeText);
+        ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Paths::DialogueBox)))) << "the first line, finished";
+        host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
+        ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    }
+    std::string Choice(const std::string& id) const { return std::string(Paths::Choices) + "/Choice_" + id; }
+};
+
+} // namespace
+
+TEST_F(FiveChoiceScene, AllFiveChoicesAreOnScreenInTheSafeAreaAndTakeTheirTaps) {
+    struct Case {
+        const char* what;
+        int width, height;
+        Engine::RectF safeArea; // screen pixels, lower-left origin
+    };
+    const Case cases[] = {
+        {"360 x 800", 360, 800, {0, 0, 360, 800}},
+        {"540 x 960", 540, 960, {0, 0, 540, 960}},
+        {"1080 x 2400", 1080, 2400, {0, 0, 1080, 2400}},
+        {"360 x 800 with the notch", 360, 800, {0, 16, 360, 760}},
+        {"540 x 960 with the notch", 540, 960, {0, 19.2f, 540, 912}},
+    };
+    for (const Case& c : cases) {
+        for (const int pick : {0, 4}) {
+            SCOPED_TRACE(std::string(c.what) + ", taking " + FiveChoices[pick]);
+            OpenAt(c.width, c.height, c.safeArea);
+            const Engine::RectF safe = Rect(*host, Paths::TapArea);
+            const Engine::RectF list = Rect(*host, Paths::ChoiceList);
+            const Engine::RectF box = Rect(*host, Paths::DialogueBox);
+            EXPECT_TRUE(Inside(list, safe));
+            EXPECT_GE(list.y + 0.01f, safe.y + 40) << "clear of the bottom edge";
+            EXPECT_LE(list.y + list.height, box.y) << "below the dialogue box, not over it";
+            EXPECT_FALSE(
+                host->Engine().Find(Paths::ChoiceList)->GetComponent<Engine::ScrollView>()->CanScroll())
+                << "five rows fit without scrolling";
+            host->StepSeconds(10); // the line's reveal ends by itself
+            for (const std::string& id : FiveChoices) {
+                SCOPED_TRACE(id);
+                const Engine::RectF rect = Rect(*host, Choice(id));
+                EXPECT_GE(rect.height, 132) << "a thumb's height";
+                EXPECT_TRUE(Inside(rect, list)) << "fully visible, nothing clipped";
+                EXPECT_EQ(Engine::PointerInput::HitTest(host->Engine(), Centre(rect)),
+                          host->Engine().Find(Choice(id)));
+            }
+            ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice(FiveChoices[pick])))));
+            EXPECT_EQ(Saved().currentNodeId, "N01_after_" + FiveChoices[pick]);
+        }
+    }
+}
+
+TEST_F(FiveChoiceScene, ChoicesThatCannotFitScrollAndTheLastOneCanBeReachedAndTaken) {
+    // Large text on a short screen with deep insets: the box grows, the list cannot.
+    OpenAt(1080, 1920, {0, 240, 1080, 1440}, true);
+    host->StepSeconds(10);
+    auto* scroll = host->Engine().Find(Paths::ChoiceList)->GetComponent<Engine::ScrollView>();
+    ASSERT_TRUE(scroll->CanScroll());
+    const Engine::RectF list = Rect(*host, Paths::ChoiceList);
+    EXPECT_GE(list.height, 132) << "at least one row always shows";
+    EXPECT_FALSE(Inside(Rect(*host, Choice("wait")), list)) << "the last row starts out of view";
+    host->TapAt(Centre(Rect(*host, Choice("wait"))));
+    EXPECT_EQ(Saved().currentNodeId, "N01_five") << "a row out of view takes no tap";
+
+    // A drag up brings it in; then it takes its tap.
+    host->Pointer().Down(host->Engine(), {540, list.y + 20});
+    host->StepFrame();
+    host->Pointer().Move(host->Engine(), {540, list.y + 20 + 1000});
+    host->Pointer().Up(host->Engine(), {540, list.y + 20 + 1000});
+    host->StepSeconds(1);
+    EXPECT_FLOAT_EQ(scroll->Offset(), scroll->MaxOffset());
+    const Engine::RectF last = Rect(*host, Choice("wait"));
+    EXPECT_TRUE(Inside(last, Rect(*host, Paths::ChoiceList)));
+    ASSERT_TRUE(host->TapAt(Centre(last)));
+    EXPECT_EQ(Saved().currentNodeId, "N01_after_wait");
+}
+
+TEST_F(FiveChoiceScene, ATapAnywhereFinishesTheRevealOnAChoiceNodeButNeverPicksOrAdvances) {
+    OpenAt(1080, 2400, {0, 0, 1080, 2400});
+    ASSERT_NE(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue)) << "still revealing";
+    EXPECT_FALSE(host->IsActive(Paths::LineMarker));
+    EXPECT_FALSE(host->IsClickable(Choice("route")));
+
+    // The portrait's area is no control: a tap there finishes the line at once.
+    EXPECT_TRUE(host->TapAt({540, 2000}));
+    EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    // A second tap of the same double tap, on a choice, picks nothing.
+    EXPECT_FALSE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_EQ(Saved().currentNodeId, "N01_five");
+    host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
+    EXPECT_TRUE(host->IsClickable(Choice("route")));
+    EXPECT_TRUE(host->IsActive(Paths::LineMarker)) << "the finished line is marked";
+
+    // Later taps outside the choices leave the node as it is: a choice node waits for a choice.
+    for (const Engine::Vector2 point :
+         {Centre(Rect(*host, Paths::DialogueBox)), Engine::Vector2{540, 2000}}) {
+        host->TapAt(point);
+        host->StepSeconds(1);
+        EXPECT_EQ(Saved().currentNodeId, "N01_five");
+        EXPECT_TRUE(host->IsActive(Paths::Choices));
+    }
+}
+
+TEST_F(FiveChoiceScene, ATapOnALineWithoutChoicesFinishesItAndTheNextOneGoesOn) {
+    Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, {0, 0, 1080, 2400});
+    EXPECT_TRUE(host->TapAt(Centre(Rect(*host, Paths::DialogueBox))));
+    EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    host->TapAt(Centre(Rect(*host, Paths::DialogueBox)));
+    EXPECT_EQ(Saved().currentNodeId, "N01_start") << "not within the moment after finishing";
+    host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
+    host->TapAt(Centre(Rect(*host, Paths::DialogueBox)));
+    EXPECT_EQ(Saved().currentNodeId, "N01_five");
+}
+
+TEST_F(FiveChoiceScene, TheSpeakerPlateFitsItsNameAndTheToastTellsWhatChanged) {
+    OpenAt(360, 800, {0, 0, 360, 800});
+    auto* speaker = host->Engine().Find(Paths::Speaker)->GetComponent<Engine::Label>();
+    ASSERT_EQ(speaker->Text(), "隐藏结局：最后的乘客名单");
+    const Engine::RectF plate = Rect(*host, Paths::SpeakerPlate);
+    const Engine::RectF text = Rect(*host, Paths::Speaker);
+    EXPECT_GE(text.width, speaker->PreferredWidth()) << "the name fits on one line";
+    EXPECT_EQ(speaker->Layout().lines.size(), 1u);
+    EXPECT_TRUE(Inside(plate, Rect(*host, Paths::TapArea)));
+    EXPECT_GE(speaker->FontSize(), 36);
+
+    // The step into the node found a clue and moved a meter.
+    EXPECT_TRUE(host->IsActive(Paths::Toast));
+    EXPECT_EQ(host->LabelText(Paths::ToastText), "发现线索：车票背面的手写终点\n异常 +5");
+    host->StepSeconds(UI::GameScreenController::ToastSeconds + 0.1);
+    EXPECT_FALSE(host->IsActive(Paths::Toast));
+}
+
+TEST_F(FiveChoiceScene, WhatAPlayerReadsAndTapsIsLargeEnough) {
+    OpenAt(360, 800, {0, 0, 360, 800});
+    host->StepSeconds(10);
+    EXPECT_EQ(UI::Testing::TooSmallForAPhone(*host), std::vector<std::string>{});
+    for (const char* label : {Paths::Dialogue, Paths::Speaker, Paths::Stats, Paths::Night}) {
+        EXPECT_GE(host->LabelFontSize(label).value_or(0), 36) << label;
+    }
+    for (const char* tap :
+         {Paths::PauseButton, Paths::ResumeButton, Paths::MenuButton, Paths::QuitButton,
+          Paths::ConfirmQuitButton, Paths::CancelQuitButton, Paths::SettlementContinueButton}) {
+        EXPECT_GE(Rect(*host, tap).height, 132) << tap;
+    }
+}
+
+TEST_F(FiveChoiceScene, ALineLongerThanTheTallestBoxScrollsInsideItFollowingTheReveal) {
+    Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, {0, 0, 360, 800}, 360, 800);
+    std::string story;
+    for (int i = 0; i < 16; ++i)
+        story += "店里的灯一盏一盏地暗下去，只剩收银台上方那一根还亮着。";
+    host->Engine().FindFirst<UI::TypewriterText>()->Play(story);
+    auto* view = host->Engine().Find(Paths::DialogueView)->GetComponent<Engine::ScrollView>();
+    auto* label = host->Engine().Find(Paths::Dialogue)->GetComponent<Engine::Label>();
+    host->StepFrame();
+    ASSERT_TRUE(view->CanScroll());
+    EXPECT_EQ(view->Offset(), 0) << "it starts at its first line";
+    const Engine::RectF box = Rect(*host, Paths::DialogueBox);
+    EXPECT_LE(box.height, 640 + 0.01f) << "the box stops growing";
+    EXPECT_LE(box.y + box.height, Rect(*host, Paths::TapArea).height - 184) << "below the top bar";
+
+    host->StepSeconds(6);
+    ASSERT_TRUE(host->Engine().FindFirst<UI::TypewriterText>()->IsPlaying());
+    EXPECT_GT(view->Offset(), 0) << "the view has followed the reveal down";
+    EXPECT_NEAR(label->VisibleHeight() - view->Offset(), view->ViewportHeight(), 1.0)
+        << "the newest line sits at the bottom of the box";
+    host->StepSeconds(30);
+    view->ScrollToTop();
+    host->StepFrame();
+    EXPECT_EQ(view->Offset(), 0) << "a finished line stays where the player scrolls it";
+}
+
 // The scene's buttons and the spawned choice buttons outlive the controller they call:
 // once it is destroyed, a tap reaches nothing.
 TEST_F(GameSceneTest, TapsDoNothingOnceTheControllerIsDestroyed) {
@@ -137,7 +338,7 @@ TEST_F(GameSceneTest, TapsDoNothingOnceTheControllerIsDestroyed) {
          {0, 0, 1080, 2400});
     for (int press = 0; press < 4 && !host->IsActive(Paths::Choices); ++press) {
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
-        host->StepFrame();
+        host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds); // past a finished line's hold
     }
     std::string choice;
     for (int frame = 0; frame < 900 && choice.empty(); ++frame) {

@@ -9,17 +9,19 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
 #include "Systems/SaveService.h"
+#include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/Theme.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace Quietwick;
 using Core::GameLaunchMode;
@@ -35,21 +37,12 @@ constexpr const char* Unset = "<missing>";
 // One game screen on the real Game scene over the fixture nights, with a launcher and an
 // empty main menu, saving into a data directory of its own.
 struct GameScreenTest : testing::Test {
-    std::filesystem::path dataDirectory;
+    TestSupport::TemporaryDirectory data;
+    std::filesystem::path dataDirectory{data.Path()};
     Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
     std::unique_ptr<HeadlessHost> host;
 
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dataDirectory = std::filesystem::temp_directory_path() /
-                        (std::string("quietwick-ui-") + std::to_string(getpid()) + "-" +
-                         info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(dataDirectory);
-    }
-    void TearDown() override {
-        host.reset();
-        std::filesystem::remove_all(dataDirectory);
-    }
+    void TearDown() override { host.reset(); }
 
     Systems::SaveService Saves() const {
         return Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem());
@@ -86,9 +79,12 @@ struct GameScreenTest : testing::Test {
     bool ChimeSounding() const { return Audio().FeedbackChannel()->Source().IsPlaying(); }
     // Pulls the audio on far enough for every chime to end.
     void DrainAudio() { mixer.Render(20000); }
+    // Lets the moment pass in which a tap after one that finished a line is ignored.
+    void PassRevealDebounce() { host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds); }
     // Taps continue twice: the first tap completes the reveal, the second goes on.
     void ContinueTwice() {
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
+        PassRevealDebounce();
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
     }
     void WaitForReveal() { host->StepSeconds(2.0); }
@@ -104,6 +100,21 @@ struct GameScreenTest : testing::Test {
 };
 
 } // namespace
+
+TEST_F(GameScreenTest, ScreenReadersHearEachShownLineWholeWithItsSpeaker) {
+    Open(GameLaunchMode::NewGame);
+    const auto& heard = host->Platform().HeadlessDeviceState().Announcements();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "夜班记录：凌晨一点，店里只剩冰柜的嗡嗡声。"); // before the reveal ends
+
+    ASSERT_TRUE(host->Press(Paths::ContinueButton)); // completes the reveal: nothing new to hear
+    EXPECT_EQ(heard.size(), 1u);
+    host->StepSeconds(0.5); // past the debounce after a finished line
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    WaitForReveal();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], Text(Paths::Speaker) + "：" + Text(Paths::Dialogue));
+}
 
 TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
     Open(GameLaunchMode::NewGame);
@@ -123,6 +134,10 @@ TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
     EXPECT_FALSE(Audio().DialogueVoiceChannel()->Source().IsPlaying());
     EXPECT_EQ(Saved().currentNodeId, "N01_start");
 
+    // A second tap right after it (a double tap) does not skip the line just finished.
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    EXPECT_EQ(Saved().currentNodeId, "N01_start");
+    PassRevealDebounce();
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
     EXPECT_EQ(Text(Paths::Speaker), "雨衣女孩");
     EXPECT_TRUE(host->IsActive(Paths::Portrait));
@@ -244,7 +259,7 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     for (const auto& piece : offer) {
         SCOPED_TRACE(piece.Id());
         EXPECT_EQ(ButtonLabel(std::string(Paths::Upgrades) + "/Upgrade_" + piece.Id()),
-                  piece.Name() + "\n<size=23><color=#99A4AE>" + piece.Description() + "</color></size>");
+                  piece.Name() + "\n<size=36><color=#A3AEBA>" + piece.Description() + "</color></size>");
     }
 
     const std::string picked = std::string(Paths::Upgrades) + "/Upgrade_" + offer[1].Id();
@@ -255,9 +270,18 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     EXPECT_TRUE(saved.HasFlag("night1_complete"));
     EXPECT_EQ(saved.currentNight, 2);
     EXPECT_EQ(saved.currentNodeId, "");
-    EXPECT_EQ(Text(Paths::SettlementSummary),
-              summary + "\n\n已获得设备：" + offer[1].Name() + "\n第 1 夜已完成，进度已保存。");
+    // The prompt to pick gives way to what was picked, and the piece taken stays marked.
+    const std::string prompt = "\n\n选择一项设备升级。";
+    ASSERT_TRUE(summary.ends_with(prompt));
+    EXPECT_EQ(Text(Paths::SettlementSummary), summary.substr(0, summary.size() - prompt.size()) +
+                                                  "\n\n已获得设备：" + offer[1].Name() +
+                                                  "\n第 1 夜已完成，进度已保存。");
     EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "进入第 2 夜");
+    EXPECT_TRUE(host->Engine().Find(picked)->GetComponent<UI::Theme::ButtonLook>()->Selected());
+    EXPECT_FALSE(host->Engine()
+                     .Find(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id())
+                     ->GetComponent<UI::Theme::ButtonLook>()
+                     ->Selected());
 
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
     host->StepFrame();
@@ -321,13 +345,13 @@ TEST_F(GameScreenTest, WithEverythingOwnedASingleContinueCompletesTheNight) {
     state.currentNodeId = "N01_end";
     WriteSave(state);
     Open(GameLaunchMode::Continue);
-    ASSERT_TRUE(host->Press(Paths::ContinueButton));
-    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    ContinueTwice();
     const std::string only =
         std::string(Paths::Upgrades) + "/" + UI::GameScreenController::NoUpgradeButtonName;
     EXPECT_EQ(host->Engine().Find(Paths::Upgrades)->ChildCount(), 2u) << "the template and one button";
-    EXPECT_EQ(ButtonLabel(only), "继续\n<size=23><color=#99A4AE>店里的设备已经全部配齐。</color></size>");
+    EXPECT_EQ(ButtonLabel(only), "继续\n<size=36><color=#A3AEBA>店里的设备已经全部配齐。</color></size>");
     const std::string summary = Text(Paths::SettlementSummary);
+    EXPECT_EQ(summary.find("选择一项设备升级。"), std::string::npos) << "nothing is left to pick";
     ASSERT_TRUE(host->Press(only));
     const GameState saved = Saved();
     EXPECT_EQ(saved.equipment.size(), 8u);
@@ -424,6 +448,55 @@ TEST_F(GameScreenTest, ContinueUsesTheSaveThenItsBackupThenANewState) {
     }
 }
 
+// A save that cannot be written is told on the screen, once and unobtrusively, with the
+// reason; the quit confirmation says whether the progress is saved; saving again clears it.
+TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth) {
+    std::filesystem::create_directories(dataDirectory / "SaveData" / "save.json"); // in the way
+    Open(GameLaunchMode::NewGame);
+    const std::string notice = "进度没能保存：存档的位置被别的文件占着。之后每一步都会再试。";
+    EXPECT_TRUE(host->IsActive(Paths::Notice));
+    EXPECT_EQ(Text(Paths::Notice), notice);
+    EXPECT_TRUE(host->Logged(Engine::LogLevel::Error, "存档写入失败：replace "));
+    ContinueTwice();
+    EXPECT_EQ(Text(Paths::Notice), notice);
+
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::QuitButton));
+    EXPECT_EQ(Text(Paths::QuitQuestion),
+              "确定退出游戏吗？\n最近的进度没能保存（存档的位置被别的文件占着），退出后会丢失。");
+    ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
+
+    std::filesystem::remove(dataDirectory / "SaveData" / "save.json");
+    host->Engine().NotifyPause(true); // the next checkpoint
+    EXPECT_FALSE(host->IsActive(Paths::Notice));
+    EXPECT_EQ(Saved().currentNodeId, "N01_guest");
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::QuitButton));
+    EXPECT_EQ(Text(Paths::QuitQuestion), "确定退出游戏吗？\n进度已自动保存。");
+}
+
+// Continue with a save that does not load starts night 1, and the first checkpoint keeps
+// the old file under a name of its own; the player is told so on the screen.
+TEST_F(GameScreenTest, AnUnreadableSaveIsKeptAndThePlayerIsTold) {
+    std::filesystem::create_directories(dataDirectory / "SaveData");
+    std::ofstream(dataDirectory / "SaveData" / "save.json") << R"({"schemaVersion": 2, "money": 900})";
+    Open(GameLaunchMode::Continue);
+    EXPECT_TRUE(host->Logged(Engine::LogLevel::Warning, "继续游戏失败，将创建新存档："));
+    EXPECT_EQ(Saved().currentNight, 1);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDirectory / "SaveData")) {
+        if (entry.path().filename().string().starts_with("save.damaged-"))
+            kept = entry.path().filename().string();
+    }
+    ASSERT_FALSE(kept.empty());
+    std::ifstream in(dataDirectory / "SaveData" / kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"schemaVersion": 2, "money": 900})");
+    EXPECT_TRUE(host->IsActive(Paths::Notice));
+    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
+    ContinueTwice();
+    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
+}
+
 TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
     for (const bool large : {false, true}) {
         SCOPED_TRACE(large);
@@ -435,7 +508,7 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));
-        EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 42.0f : 36.0f);
-        EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 33.0f : 29.0f);
+        EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 46.0f : 40.0f);
+        EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 40.0f : 36.0f);
     }
 }

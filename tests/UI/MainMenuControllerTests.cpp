@@ -1,14 +1,17 @@
 #include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Widgets/ScrollView.h"
 #include "Engine/Widgets/Slider.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
+#include "SceneTestSupport.h"
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 #include "UI/MainMenuController.h"
 #include "UI/MenuScenes.h"
+#include "UI/Theme.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +35,9 @@ constexpr const char* Menu = "MainMenuCanvas/SafeArea/Menu/";
 constexpr const char* ContinuePath = "MainMenuCanvas/SafeArea/Menu/ContinueButton";
 constexpr const char* ChapterPath = "MainMenuCanvas/SafeArea/Menu/ChapterButton";
 constexpr const char* ChapterList = "MainMenuCanvas/ChapterPanel/SafeArea/Card/List";
-constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/";
-constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Content";
+constexpr const char* Settings = "MainMenuCanvas/SettingsPanel/SafeArea/Card/Body/Content/";
+constexpr const char* ArchiveContent = "MainMenuCanvas/ArchivePanel/SafeArea/Card/Page/Scroll/Content";
+constexpr const char* NoticePath = "MainMenuCanvas/SafeArea/NoticeText";
 constexpr const char* Archive = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
 
 std::string Path(const char* prefix, const char* name) {
@@ -42,7 +46,7 @@ std::string Path(const char* prefix, const char* name) {
 
 // The real menu scene over a data directory of its own; "Game" is an empty stand-in.
 struct MenuHarness {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     HeadlessHost host;
     std::string saveDirectory = data / SaveService::DirectoryName;
 
@@ -109,7 +113,7 @@ TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
         {"a damaged save",
          [](MenuHarness& t) {
              std::filesystem::create_directories(t.saveDirectory);
-             Engine::WriteAll(t.saveDirectory + "/save.json", "{ not json");
+             TestSupport::WriteAll(t.saveDirectory + "/save.json", "{ not json");
          },
          true, false},
     };
@@ -127,26 +131,35 @@ TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
 }
 
 TEST(MenuStates, ContinueAndNewGameHandTheModeToTheGameScreen) {
+    // Over a save, a new game asks first and starts on the confirmation's button.
     struct Case {
         const char* button;
+        const char* confirm; // nullptr: no question is asked
         GameLaunchMode before, after;
     };
     const Case cases[] = {
-        {"ContinueButton", GameLaunchMode::NewGame, GameLaunchMode::Continue},
-        {"NewGameButton", GameLaunchMode::Continue, GameLaunchMode::NewGame},
+        {"ContinueButton", nullptr, GameLaunchMode::NewGame, GameLaunchMode::Continue},
+        {"NewGameButton", "MainMenuCanvas/NewGameConfirmationPanel/SafeArea/Card/ConfirmButton",
+         GameLaunchMode::Continue, GameLaunchMode::NewGame},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         MenuHarness t;
         t.Save(Completed());
-        const std::string before = Engine::ReadAll(t.saveDirectory + "/save.json");
+        const std::string before = TestSupport::ReadAll(t.saveDirectory + "/save.json");
         t.Open();
         GameLaunchContext::SetMode(c.before);
         ASSERT_TRUE(t.host.Press(Path(Menu, c.button)));
+        const std::string tapped = c.confirm != nullptr ? c.confirm : Path(Menu, c.button);
+        if (c.confirm != nullptr) {
+            EXPECT_EQ(GameLaunchContext::Mode(), c.before) << "nothing starts before the answer";
+            ASSERT_TRUE(t.host.Press(tapped));
+        }
         EXPECT_EQ(GameLaunchContext::Mode(), c.after);
-        EXPECT_TRUE(t.host.Press(Path(Menu, c.button))); // a double tap starts one load
+        EXPECT_EQ(t.host.Press(tapped), c.confirm == nullptr); // a double tap starts one load
         EXPECT_EQ(t.ActiveSceneAfterLoad(), "Game");
-        EXPECT_EQ(Engine::ReadAll(t.saveDirectory + "/save.json"), before); // the menu leaves the save alone
+        EXPECT_EQ(TestSupport::ReadAll(t.saveDirectory + "/save.json"),
+                  before); // the menu leaves the save alone
     }
 }
 
@@ -201,11 +214,31 @@ TEST_F(MenuTest, AFailedReplaySaveIsLoggedAndStaysInTheMenu) {
     Open();
     ASSERT_TRUE(host.Press(ChapterPath));
     std::filesystem::remove_all(saveDirectory);
-    Engine::WriteAll(saveDirectory, "a file where the directory was");
+    TestSupport::WriteAll(saveDirectory, "a file where the directory was");
     ASSERT_TRUE(host.Press(std::string(ChapterList) + "/Chapter_2"));
     EXPECT_TRUE(host.Logged(LogLevel::Error, "存档写入失败："));
     EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::NewGame);
     EXPECT_EQ(ActiveSceneAfterLoad(), "MainMenu");
+    EXPECT_TRUE(host.IsActive(NoticePath));
+    EXPECT_EQ(Text(NoticePath), "进度没能保存：存档的位置被别的文件占着。");
+}
+
+// A save the menu cannot read keeps Continue open (it starts a new run); the player is
+// told on the menu that the old save is kept.
+TEST_F(MenuTest, AnUnreadableSaveIsToldOnTheMenu) {
+    std::filesystem::create_directories(saveDirectory);
+    TestSupport::WriteAll(saveDirectory + "/save.json", "{\"money\": 5");
+    Open();
+    EXPECT_TRUE(host.IsClickable(ContinuePath));
+    EXPECT_TRUE(host.IsActive(NoticePath));
+    EXPECT_EQ(Text(NoticePath), "存档读不出来。继续游戏会从第一夜重新开始，旧存档会原样留在存档文件夹里。");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "存档无法读取：主存档不可用："));
+}
+
+TEST_F(MenuTest, NoNoticeWithAReadableSave) {
+    Save(GameState{});
+    Open();
+    EXPECT_FALSE(host.IsActive(NoticePath));
 }
 
 TEST_F(MenuTest, TheTutorialShowsUntilDismissedOnce) {
@@ -276,7 +309,7 @@ TEST_F(MenuTest, SettingsAreWrittenOnEveryChangeButNotOnOpening) {
     EXPECT_EQ(host.Preferences().GetInt(GameSettingsService::LargeTextKey, -1), 1);
 
     const int beforeClose = host.Preferences().FlushCount();
-    ASSERT_TRUE(host.Press(Path(Settings, "CloseButton")));
+    ASSERT_TRUE(host.Press("MainMenuCanvas/SettingsPanel/SafeArea/Card/CloseButton"));
     EXPECT_EQ(host.Preferences().FlushCount(), beforeClose + 1);
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/SettingsPanel"));
     EXPECT_EQ(GameSettingsService::Load(host.Preferences()).effectsVolume, 0.25f);
@@ -287,13 +320,13 @@ TEST_F(MenuTest, PoliciesOpenAndClose) {
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/PolicyPanel"));
     ASSERT_TRUE(host.Press(Path(Menu, "PolicyButton")));
     EXPECT_TRUE(host.IsActive("MainMenuCanvas/PolicyPanel"));
-    EXPECT_EQ(Text("MainMenuCanvas/PolicyPanel/SafeArea/Card/Body"), UI::PolicyText);
+    EXPECT_EQ(Text("MainMenuCanvas/PolicyPanel/SafeArea/Card/BodyView/Scroll/Body"), UI::PolicyText);
     ASSERT_TRUE(host.Press("MainMenuCanvas/PolicyPanel/SafeArea/Card/CloseButton"));
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/PolicyPanel"));
 }
 
 TEST(MenuWithoutBindings, EveryOperationIsANoOp) {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     HeadlessHost host;
     GameState completed = Completed();
     ASSERT_TRUE(SaveService(data / SaveService::DirectoryName, DiskFileSystem()).Save(&completed).Success());
@@ -341,16 +374,19 @@ TEST_F(MenuTest, ArchiveWithoutASaveOrWithADamagedOne) {
     EXPECT_TRUE(host.IsActive("MainMenuCanvas/ArchivePanel"));
     const std::string empty = "尚无顾客档案。\n在夜班中观察异常，线索会自动记录在这里。";
     EXPECT_EQ(Text(ArchiveContent), empty);
-    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    EXPECT_FALSE(host.Press(Path(Archive, "CluesTab"))) << "no pages to switch to";
+    Controller().ShowArchiveClues();
     EXPECT_EQ(Text(ArchiveContent), empty);
 
     std::filesystem::create_directories(saveDirectory);
-    Engine::WriteAll(saveDirectory + "/save.json", "[]");
+    TestSupport::WriteAll(saveDirectory + "/save.json", "[]");
     Controller().OpenArchive();
+    // The player reads Chinese only; the reader's English detail goes to the log.
     const std::string damaged = Text(ArchiveContent);
-    EXPECT_EQ(damaged.rfind("档案读取失败：\n主存档不可用：", 0), 0u) << damaged;
-    EXPECT_NE(damaged.find("；备份不可用：文件不存在"), std::string::npos) << damaged;
-    ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(damaged, "档案读取失败：\n存档读不出来，原文件还留在存档文件夹里，没有被改动。");
+    EXPECT_TRUE(host.Logged(LogLevel::Warning, "档案读取失败：主存档不可用：expected a JSON object"));
+    EXPECT_FALSE(host.IsClickable(Path(Archive, "EndingsTab"))) << "no pages to switch to";
+    Controller().ShowArchiveEndings();
     EXPECT_EQ(Text(ArchiveContent), damaged);
     ASSERT_TRUE(host.Press(Path(Archive, "CloseButton")));
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/ArchivePanel"));
@@ -399,4 +435,152 @@ TEST(ArchiveCatalog, ClueNamesByExactId) {
     EXPECT_EQ(MainMenuController::GetClueName("Dry_Raincoat"), "Dry_Raincoat");
     EXPECT_EQ(MainMenuController::GetClueName("dry_raincoat "), "dry_raincoat ");
     EXPECT_EQ(MainMenuController::GetClueName(""), "");
+}
+
+// Phone behaviour: the back key, the question before a new game, the archive's tabs and pages.
+
+TEST_F(MenuTest, TheBackKeyClosesThePanelOnTopAndOnTheBareMenuDoesNothing) {
+    Save(Completed());
+    Open();
+    ASSERT_TRUE(host.Press("MainMenuCanvas/TutorialPanel/SafeArea/Card/DismissButton"));
+    struct Case {
+        const char* opener;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {"SettingsButton", "MainMenuCanvas/SettingsPanel"},
+        {"ChapterButton", "MainMenuCanvas/ChapterPanel"},
+        {"ArchiveButton", "MainMenuCanvas/ArchivePanel"},
+        {"PolicyButton", "MainMenuCanvas/PolicyPanel"},
+        {"NewGameButton", "MainMenuCanvas/NewGameConfirmationPanel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_TRUE(host.Press(Path(Menu, c.opener)));
+        ASSERT_TRUE(host.IsActive(c.panel));
+        host.PressBackKey();
+        host.StepFrame();
+        EXPECT_FALSE(host.IsActive(c.panel));
+    }
+    // Two panels open: back closes the one drawn on top, then the other.
+    ASSERT_TRUE(host.Press(Path(Menu, "SettingsButton")));
+    Controller().OpenArchive();
+    host.PressBackKey();
+    host.StepFrame();
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/ArchivePanel"));
+    EXPECT_TRUE(host.IsActive("MainMenuCanvas/SettingsPanel"));
+    const int flushes = host.Preferences().FlushCount();
+    host.PressBackKey();
+    host.StepFrame();
+    EXPECT_FALSE(host.IsActive("MainMenuCanvas/SettingsPanel"));
+    EXPECT_EQ(host.Preferences().FlushCount(), flushes + 1) << "closed as its own button does: saved";
+
+    host.PressBackKey();
+    host.StepFrames(3);
+    EXPECT_EQ(host.Engine().ActiveScene().Name(), "MainMenu");
+    EXPECT_FALSE(host.Engine().Device().QuitRequested());
+    EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::NewGame);
+}
+
+TEST(MenuStates, ANewGameAsksOnlyOverASaveAndCancelLeavesEverything) {
+    {
+        MenuHarness t;
+        t.Open();
+        ASSERT_TRUE(t.host.Press(Path(Menu, "NewGameButton")));
+        EXPECT_FALSE(t.host.IsActive("MainMenuCanvas/NewGameConfirmationPanel")) << "nothing to lose";
+        EXPECT_EQ(t.ActiveSceneAfterLoad(), "Game");
+    }
+    MenuHarness t;
+    t.Save(Completed());
+    const std::string before = TestSupport::ReadAll(t.saveDirectory + "/save.json");
+    t.Open();
+    GameLaunchContext::SetMode(GameLaunchMode::Continue);
+    ASSERT_TRUE(t.host.Press(Path(Menu, "NewGameButton")));
+    EXPECT_TRUE(t.host.IsActive("MainMenuCanvas/NewGameConfirmationPanel"));
+    EXPECT_EQ(t.Text("MainMenuCanvas/NewGameConfirmationPanel/SafeArea/Card/Question"),
+              UI::NewGameWarningText);
+    ASSERT_TRUE(t.host.Press("MainMenuCanvas/NewGameConfirmationPanel/SafeArea/Card/CancelButton"));
+    EXPECT_FALSE(t.host.IsActive("MainMenuCanvas/NewGameConfirmationPanel"));
+    EXPECT_EQ(GameLaunchContext::Mode(), GameLaunchMode::Continue);
+    EXPECT_EQ(t.ActiveSceneAfterLoad(), "MainMenu");
+    EXPECT_EQ(TestSupport::ReadAll(t.saveDirectory + "/save.json"), before);
+}
+
+TEST_F(MenuTest, TheOpenArchivePageIsMarkedAndTheTabsAreLiveOnlyWithASave) {
+    auto selected = [&](const char* tab) {
+        return host.Engine().Find(Path(Archive, tab))->GetComponent<UI::Theme::ButtonLook>()->Selected();
+    };
+    Open();
+    ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
+    for (const char* tab : {"GuestsTab", "CluesTab", "EndingsTab"}) {
+        EXPECT_FALSE(host.IsClickable(Path(Archive, tab))) << tab;
+        EXPECT_FALSE(selected(tab)) << tab;
+    }
+    Save(Completed());
+    Controller().OpenArchive();
+    const std::pair<const char*, const char*> pages[] = {{"GuestsTab", "核心顾客"},
+                                                         {"CluesTab", "已发现线索"},
+                                                         {"EndingsTab", "结局图鉴"},
+                                                         {"GuestsTab", "核心顾客"}};
+    EXPECT_TRUE(selected("GuestsTab")) << "opening shows the guests";
+    for (const auto& [tab, heading] : pages) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(host.Press(Path(Archive, tab)));
+        EXPECT_EQ(Text(ArchiveContent).rfind(heading, 0), 0u);
+        for (const char* other : {"GuestsTab", "CluesTab", "EndingsTab"}) {
+            EXPECT_EQ(selected(other), std::string_view(other) == tab) << other;
+        }
+    }
+}
+
+TEST_F(MenuTest, AllThirtyEightCluesScrollToTheLastLine) {
+    GameState state = Completed();
+    for (const auto& clue : Systems::ArchiveCatalog::Clues) {
+        state.unlockedClues.AddUnique(std::string(clue.id));
+    }
+    Save(state);
+    host.Device().SetScreen(360, 800, {0, 16, 360, 760}); // a notched 9:20 phone
+    Open();
+    ASSERT_TRUE(host.Press("MainMenuCanvas/TutorialPanel/SafeArea/Card/DismissButton"));
+    ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
+    ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
+    host.StepFrame();
+    const std::string page = Path(Archive, "Page/Scroll");
+    auto* view = host.Engine().Find(page)->GetComponent<Engine::ScrollView>();
+    ASSERT_TRUE(view->CanScroll()) << "38 lines do not fit";
+
+    const Engine::RectF canvas = Engine::RectTransform::CanvasRect(host.Engine());
+    const Engine::RectF viewport = Engine::RectTransform::ScreenRect(*host.Engine().Find(page), canvas);
+    const Engine::RectF close =
+        Engine::RectTransform::ScreenRect(*host.Engine().Find(Path(Archive, "CloseButton")), canvas);
+    EXPECT_GE(viewport.y, close.y + close.height) << "the page ends above the button";
+    // The last line's extent, bottom and top, in reference pixels.
+    auto lastLine = [&] {
+        auto* label = host.Engine().Find(ArchiveContent)->GetComponent<Engine::Label>();
+        const Engine::TextLayout& layout = label->Layout();
+        const Engine::RectF content = Engine::RectTransform::ScreenRect(label->Object(), canvas);
+        const float top = content.y + content.height; // the label's top edge, y up
+        const float baseline = top - layout.lines.back().baseline;
+        return std::pair{baseline - label->FontSize() * 0.3f, baseline + label->FontSize() * 0.9f};
+    };
+    EXPECT_LT(lastLine().first, viewport.y) << "the last clue starts below the page";
+
+    host.Pointer().Wheel(host.Engine(), {540, viewport.y + viewport.height / 2}, -100);
+    host.StepFrame();
+    EXPECT_FLOAT_EQ(view->Offset(), view->MaxOffset());
+    const auto [bottom, top] = lastLine();
+    EXPECT_GE(bottom, viewport.y) << "the last line is on the page";
+    EXPECT_LE(top, viewport.y + viewport.height);
+    EXPECT_TRUE(Text(ArchiveContent).ends_with("\n• 沈青的旧工牌")) << "that line is the last clue";
+
+    ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
+    EXPECT_EQ(view->Offset(), 0) << "another page starts at its top";
+}
+
+TEST_F(MenuTest, EverythingToReadOrTapIsLargeEnoughForAPhone) {
+    Save(Completed());
+    host.Device().SetScreen(360, 800, {0, 16, 360, 760});
+    Open();
+    ASSERT_TRUE(host.Press(Path(Menu, "ChapterButton"))); // the chapter buttons exist once opened
+    EXPECT_EQ(UI::Testing::TooSmallForAPhone(host), std::vector<std::string>{});
 }

@@ -2,6 +2,10 @@
 
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/GameObject.h"
+#include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/RectTransform.h"
+#include "Engine/Widgets/Widget.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +28,34 @@ inline std::vector<std::string> ClickableChildren(Engine::Headless::HeadlessHost
 inline std::string FirstClickableChild(Engine::Headless::HeadlessHost& host, const char* path) {
     auto clickable = ClickableChildren(host, path);
     return clickable.empty() ? std::string() : clickable.front();
+}
+
+// What a player could not read or hit on a phone, among the objects of the loaded scenes,
+// hidden ones included: labels under 36 reference pixels (12 dp at 360 dp) and tap targets
+// under 132 (44 dp). Labels that hold no text are skipped.
+inline std::vector<std::string> TooSmallForAPhone(Engine::Headless::HeadlessHost& host) {
+    std::vector<std::string> found;
+    Engine::Widget::ArrangeAll(host.Engine());
+    const Engine::RectF canvas = Engine::RectTransform::CanvasRect(host.Engine());
+    std::vector<Engine::Widget*> widgets;
+    auto visit = [&](auto& self, const Engine::GameObject& object) -> void {
+        if (const auto* label = object.GetComponent<Engine::Label>();
+            label != nullptr && !label->Text().empty() && label->FontSize() < 36)
+            found.push_back(object.Path() + ": text of " + std::to_string(label->FontSize()));
+        Engine::Widget::On(object, widgets);
+        for (const Engine::Widget* widget : widgets) {
+            const float height = Engine::RectTransform::ScreenRect(object, canvas).height;
+            if (widget->TakesPointer() && height < 132 - 0.01f)
+                found.push_back(object.Path() + ": a target " + std::to_string(height) + " tall");
+        }
+        for (std::size_t i = 0; i < object.ChildCount(); ++i)
+            self(self, object.Child(i));
+    };
+    for (const Engine::Scene* scene : host.Engine().Scenes()) {
+        for (std::size_t i = 0; i < scene->RootCount(); ++i)
+            visit(visit, scene->Root(i));
+    }
+    return found;
 }
 
 } // namespace Quietwick::UI::Testing

@@ -2,6 +2,7 @@
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Widgets/Label.h"
 #include "Systems/GameSettingsService.h"
+#include "Systems/ReaderSettings.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/TypewriterText.h"
 
@@ -71,6 +72,28 @@ TEST_F(TypewriterTest, RevealsOneCharacterPerWaitAtTheTextSpeed) {
         StepWaits(1); // n characters take n waits
         EXPECT_FALSE(typewriter->IsPlaying());
         EXPECT_EQ(label->MaxVisibleCharacters(), Label::ShowAll);
+    }
+}
+
+TEST_F(TypewriterTest, TheTextSpeedsHoldAtThirtyFramesASecond) {
+    // A frame lasts longer than one character's interval at every speed: several characters
+    // show a frame, and a second of frames shows the speed's count, not the frame rate's.
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += ThirtyCharacters;
+    const struct {
+        int textSpeed;
+        int perSecond;
+    } cases[] = {{0, 24}, {1, 38}, {2, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textSpeed);
+        SetTextSpeed(c.textSpeed);
+        typewriter->Play(text);
+        host.StepFrames(30, 1.0 / 30.0);
+        EXPECT_NEAR(label->MaxVisibleCharacters(), 1 + c.perSecond, 1);
+        host.StepFrames(60, 1.0 / 30.0);
+        EXPECT_NEAR(label->MaxVisibleCharacters(), 1 + 3 * c.perSecond, 1) << "no drift over three seconds";
+        typewriter->Complete();
     }
 }
 
@@ -153,4 +176,49 @@ TEST_F(TypewriterTest, ACopyRevealsOnItsOwnLabel) {
     copied->Play("副本");
     EXPECT_EQ(copy.GetComponent<Label>()->Text(), "副本");
     EXPECT_EQ(label->Text(), ThirtyCharacters);
+}
+
+TEST_F(TypewriterTest, ReducedMotionShowsEveryLineAtOnceAndTheVoiceStillPlays) {
+    host.Preferences().SetInt(Systems::ReaderSettingsService::ReducedMotionKey, 1);
+    typewriter->Play(ThirtyCharacters, "", Clip(3.0), audio);
+    EXPECT_FALSE(typewriter->IsPlaying());
+    EXPECT_EQ(label->MaxVisibleCharacters(), Label::ShowAll);
+    EXPECT_TRUE(VoicePlaying());
+
+    // Switched on during a reveal: the rest shows at once, the voice goes on.
+    host.Preferences().SetInt(Systems::ReaderSettingsService::ReducedMotionKey, 0);
+    typewriter->Play(ThirtyCharacters, "", Clip(3.0), audio);
+    StepWaits(3);
+    host.Preferences().SetInt(Systems::ReaderSettingsService::ReducedMotionKey, 1);
+    typewriter->ApplySettings();
+    EXPECT_FALSE(typewriter->IsPlaying());
+    EXPECT_EQ(label->MaxVisibleCharacters(), Label::ShowAll);
+    EXPECT_TRUE(VoicePlaying());
+    StepWaits(5);
+    EXPECT_EQ(label->MaxVisibleCharacters(), Label::ShowAll);
+}
+
+TEST_F(TypewriterTest, ANewTextSpeedTakesOverFromWhereTheRevealStands) {
+    SetTextSpeed(0);
+    typewriter->Play(ThirtyCharacters);
+    StepWaits(9);
+    ASSERT_EQ(label->MaxVisibleCharacters(), 10);
+    SetTextSpeed(2);
+    typewriter->ApplySettings();
+    EXPECT_FLOAT_EQ(typewriter->charactersPerSecond, 64.0f);
+    StepWaits(10);
+    EXPECT_EQ(label->MaxVisibleCharacters(), 20) << "one more character every 1/64 s";
+
+    // A reveal paced by its voice keeps the voice's pace.
+    typewriter->Play(ThirtyCharacters, "", Clip(3.0), audio);
+    const float paced = typewriter->charactersPerSecond;
+    SetTextSpeed(0);
+    typewriter->ApplySettings();
+    EXPECT_FLOAT_EQ(typewriter->charactersPerSecond, paced);
+
+    // A skipped line: whole at once, silent.
+    typewriter->Show("跳过的一句");
+    EXPECT_FALSE(typewriter->IsPlaying());
+    EXPECT_EQ(label->MaxVisibleCharacters(), Label::ShowAll);
+    EXPECT_FALSE(VoicePlaying()) << "the line before it is silenced too";
 }

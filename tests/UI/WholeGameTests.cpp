@@ -12,6 +12,7 @@
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
+#include "UI/GameScreenController.h"
 #include "UI/MenuScenes.h"
 
 #include <cstdlib>
@@ -27,7 +28,7 @@ constexpr const char* MenuButtons = "MainMenuCanvas/SafeArea/Menu/";
 constexpr const char* ArchiveCard = "MainMenuCanvas/ArchivePanel/SafeArea/Card/";
 
 struct WholeGame : testing::Test {
-    Engine::TemporaryDirectory data;
+    TestSupport::TemporaryDirectory data;
     std::unique_ptr<HeadlessHost> host;
 
     void SetUp() override {
@@ -80,6 +81,8 @@ struct WholeGame : testing::Test {
             host->StepFrames(3);
         } else if (host->IsActive(Paths::ContinueButton)) {
             EXPECT_TRUE(host->Press(Paths::ContinueButton));
+            // A tap that finished a line holds the next one back for a moment.
+            host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
         } else {
             const auto clickable = UI::Testing::ClickableChildren(*host, Paths::Choices);
             const std::string last = clickable.empty() ? std::string() : clickable.back();
@@ -150,7 +153,8 @@ TEST_F(WholeGame, QuitMidNightContinueToAnEndingReplayAChapterAndReadTheArchive)
     // The archive shows the ending that was reached.
     PressMenu("ArchiveButton");
     ASSERT_TRUE(host->Press(std::string(ArchiveCard) + "EndingsTab"));
-    const std::string endings = host->LabelText(std::string(ArchiveCard) + "Content").value_or("");
+    const std::string endings =
+        host->LabelText(std::string(ArchiveCard) + "Page/Scroll/Content").value_or("");
     for (const auto& ending : Systems::ArchiveCatalog::Endings) {
         const bool reached = ending.id == endingId;
         EXPECT_EQ(endings.find("◆ " + std::string(ending.title)) != std::string::npos, reached) << ending.id;

@@ -1,5 +1,6 @@
 #include "Engine/Assets/AssetLoader.h"
 
+#include "Base/Text.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Log/Logger.h"
 #include "Engine/Platform/AssetSource.h"
@@ -13,23 +14,6 @@ namespace {
 const std::vector<std::string> TextExtensions{".json", ".txt"};
 const std::vector<std::string> PictureExtensions{".png", ".jpg", ".jpeg"};
 const std::vector<std::string> AudioExtensions{".wav", ".ogg"};
-
-// Log lines stay one line and readable whatever bytes a content-made path holds.
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            static constexpr char Hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // The extension of the path's last segment, lower-cased; "" without one.
 std::string LowerExtension(std::string_view path) {
@@ -80,7 +64,8 @@ bool AssetLoader::CheckPath(std::string_view path) {
     if (IsSafeAssetPath(path)) {
         return true;
     }
-    _log->Warning("asset path rejected, it must stay inside the asset folders: \"" + Printable(path) + "\"");
+    _log->Warning("asset path rejected, it must stay inside the asset folders: \"" +
+                  Core::Text::EscapeControlCharacters(path) + "\"");
     return false;
 }
 
@@ -103,11 +88,12 @@ AssetLoader::Find(std::string_view path, const std::vector<std::string>& extensi
     return std::nullopt;
 }
 
-bool AssetLoader::TryRead(const std::pair<std::string, std::string>& found, std::vector<std::byte>& bytes) {
-    if (_source->TryRead(found.first, bytes)) {
+bool AssetLoader::TryRead(const std::pair<std::string, std::string>& found, std::size_t maxBytes,
+                          std::vector<std::byte>& bytes) {
+    if (_source->TryRead(found.first, maxBytes, bytes)) {
         return true;
     }
-    _log->Warning("asset unreadable: " + found.second);
+    _log->Warning("asset unreadable or larger than " + std::to_string(maxBytes) + " bytes: " + found.second);
     return false;
 }
 
@@ -132,7 +118,7 @@ std::shared_ptr<const TextAsset> AssetLoader::LoadText(std::string_view path) {
     }
     const auto file = Find(path, TextExtensions);
     std::vector<std::byte> bytes;
-    if (!file || !TryRead(*file, bytes)) {
+    if (!file || !TryRead(*file, MaxTextBytes, bytes)) {
         return nullptr;
     }
     auto asset = std::make_shared<TextAsset>();
@@ -154,7 +140,7 @@ std::optional<Picture> AssetLoader::LoadPicture(std::string_view path) {
     }
     const auto file = Find(path, PictureExtensions);
     std::vector<std::byte> bytes;
-    if (!file || !TryRead(*file, bytes)) {
+    if (!file || !TryRead(*file, MaxPictureBytes, bytes)) {
         return std::nullopt;
     }
     auto pixels = std::make_shared<ImageRgba8>();
@@ -181,7 +167,7 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view path) {
     }
     const auto file = Find(path, AudioExtensions);
     std::vector<std::byte> bytes;
-    if (!file || !TryRead(*file, bytes)) {
+    if (!file || !TryRead(*file, MaxAudioBytes, bytes)) {
         return std::nullopt;
     }
     AudioClip clip;
@@ -205,8 +191,8 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view folder, std
     }
     if (!IsSafeAssetName(name)) {
         path.append(name);
-        _log->Warning("asset name rejected, it must be one name inside its folder: \"" + Printable(path) +
-                      "\"");
+        _log->Warning("asset name rejected, it must be one name inside its folder: \"" +
+                      Core::Text::EscapeControlCharacters(path) + "\"");
         return std::nullopt;
     }
     path.append(name);

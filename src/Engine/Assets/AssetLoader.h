@@ -35,6 +35,12 @@ struct TextAsset {
 // returns nullptr without a log line: the caller knows what the asset was for.
 class AssetLoader {
 public:
+    // Larger assets are refused unread (a night file is tens of kilobytes, a portrait or a
+    // voice line a few hundred), so a wrong file cannot fill the memory.
+    static constexpr std::size_t MaxTextBytes = std::size_t{8} << 20;
+    static constexpr std::size_t MaxPictureBytes = std::size_t{32} << 20;
+    static constexpr std::size_t MaxAudioBytes = std::size_t{64} << 20;
+
     // Both must outlive the loader.
     AssetLoader(IAssetSource& source, Logger& log);
 
@@ -65,7 +71,8 @@ private:
     // is; none when missing.
     std::optional<std::pair<std::string, std::string>> Find(std::string_view path,
                                                             const std::vector<std::string>& extensions) const;
-    bool TryRead(const std::pair<std::string, std::string>& found, std::vector<std::byte>& bytes);
+    bool TryRead(const std::pair<std::string, std::string>& found, std::size_t maxBytes,
+                 std::vector<std::byte>& bytes);
     std::shared_ptr<const void> Cached(Kind kind, std::string_view path) const;
     void ReleaseAsset(const void* asset);
 

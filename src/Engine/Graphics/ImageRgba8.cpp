@@ -1,18 +1,21 @@
 #include "Engine/Graphics/ImageRgba8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Quietwick::Engine {
 
 ImageRgba8::ImageRgba8(int w, int h, Color fill)
     : width(std::max(w, 0)), height(std::max(h, 0)),
       pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = fill.r;
-        pixels[i + 1] = fill.g;
-        pixels[i + 2] = fill.b;
-        pixels[i + 3] = fill.a;
-    }
+    // The pixels start transparent black; another fill writes one pixel and copies it, so
+    // that a frame-sized image costs little more than its memory.
+    if (pixels.empty() || (fill.r == 0 && fill.g == 0 && fill.b == 0 && fill.a == 0))
+        return;
+    const std::uint8_t rgba[4] = {fill.r, fill.g, fill.b, fill.a};
+    std::memcpy(pixels.data(), rgba, 4);
+    for (std::size_t done = 4; done < pixels.size(); done *= 2)
+        std::memcpy(pixels.data() + done, pixels.data(), std::min(done, pixels.size() - done));
 }
 
 Color ImageRgba8::At(int x, int y) const {

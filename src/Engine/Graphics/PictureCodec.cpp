@@ -1,9 +1,6 @@
 #include "Engine/Graphics/PictureCodec.h"
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <png.h>
 #include <stb_image.h>
@@ -106,33 +103,6 @@ bool PictureCodec::TryEncodePng(const ImageRgba8& image, std::vector<std::byte>&
         return false;
     }
     encoded.resize(size);
-    return true;
-}
-
-bool PictureCodec::TryWritePng(const ImageRgba8& image, const std::string& path, std::string& error) {
-    std::vector<std::byte> encoded;
-    if (!TryEncodePng(image, encoded, error))
-        return false;
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(encoded.data()),
-                  static_cast<std::streamsize>(encoded.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            error = "cannot write " + path;
-            return false;
-        }
-    }
-    std::error_code code;
-    std::filesystem::rename(temporary, path, code);
-    if (code) {
-        std::filesystem::remove(temporary, code);
-        error = "cannot write " + path;
-        return false;
-    }
     return true;
 }
 

@@ -18,8 +18,6 @@ public:
     // A PNG or JPEG file's bytes (the format is told by its signature).
     static bool TryDecode(std::span<const std::byte> encoded, ImageRgba8& image, std::string& error);
     static bool TryEncodePng(const ImageRgba8& image, std::vector<std::byte>& encoded, std::string& error);
-    // Writes a PNG file, replacing the file only once the whole picture was written.
-    static bool TryWritePng(const ImageRgba8& image, const std::string& path, std::string& error);
 };
 
 } // namespace Quietwick::Engine

@@ -2,9 +2,11 @@
 
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Scene/Runtime.h"
+#include "Engine/Storage/FileOperations.h"
 #include "Engine/Widgets/Button.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace Quietwick::Engine {
 
@@ -14,8 +16,16 @@ HostLoop::HostLoop(Runtime& runtime, FrameClock& clock, HostLoopOptions options)
 bool HostLoop::TryLoadScript(std::string& error) {
     if (_options.inputPath.empty())
         return true;
+    // Read capped and only as a regular file: a directory does not play as an empty script, a
+    // FIFO without a writer does not hang the start, /dev/zero does not fill the memory.
+    std::string text;
+    if (!Files::TryReadFile(*_runtime->Storage().FileSystem(), _options.inputPath, InputScript::MaxFileBytes,
+                            text, error)) {
+        error = "cannot read the input file: " + error;
+        return false;
+    }
     std::vector<InputStep> steps;
-    if (!InputScript::TryLoad(_options.inputPath, steps, error))
+    if (!InputScript::TryParse(text, steps, error))
         return false;
     _player = std::make_unique<InputScriptPlayer>(std::move(steps));
     _player->SetScreenshotWriter(
@@ -33,6 +43,38 @@ void HostLoop::Begin(IFrameTarget* target, bool visible) {
     _scriptDone = _player == nullptr;
     _captureNextFrame = false;
     _redraw = true;
+    if (!_options.frameLogPath.empty())
+        _frameLog = std::make_unique<std::ofstream>(_options.frameLogPath, std::ios::app);
+}
+
+void HostLoop::LogEvent(const char* event, const std::string& scene) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    *_frameLog << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << event << ' '
+               << scene << std::endl;
+}
+
+void HostLoop::LogFrame(bool shown) {
+    // A load asked for in one frame completes at the start of a later one.
+    const bool loading = _runtime->IsLoadingScene();
+    if (_loggedLoading && !loading)
+        _sceneShown = _sceneInteractive = false;
+    LogLoad();
+    const std::string& scene = _runtime->ActiveScene().Name();
+    if (!_sceneShown && shown) {
+        _sceneShown = true;
+        LogEvent("frame", scene);
+    }
+    if (_sceneShown && !_sceneInteractive && !loading && HasClickableButton()) {
+        _sceneInteractive = true;
+        LogEvent("interactive", scene);
+    }
+}
+
+void HostLoop::LogLoad() {
+    const bool loading = _runtime->IsLoadingScene();
+    if (loading && !_loggedLoading)
+        LogEvent("load", "");
+    _loggedLoading = loading;
 }
 
 double HostLoop::FrameSeconds() const {
@@ -72,8 +114,9 @@ HostLoop::Status HostLoop::Step() {
     _nextFrame += frameSeconds;
     if (_nextFrame < lastTick)
         _nextFrame = lastTick + frameSeconds; // fell behind: do not try to catch up
-    if (_target != nullptr)
-        Present();
+    const bool shown = _target != nullptr && Present();
+    if (_frameLog)
+        LogFrame(shown || _target == nullptr);
 
     if (_captureNextFrame)
         return TakeScreenshot();
@@ -81,6 +124,8 @@ HostLoop::Status HostLoop::Step() {
         const auto status = _player->Advance(*_runtime, _pointer, _clock->Now());
         if (status == InputScriptPlayer::Status::Failed)
             return Fail(_player->Error());
+        if (_frameLog)
+            LogLoad();
         _scriptDone = status == InputScriptPlayer::Status::Finished;
         if (_scriptDone && WantsScreenshot())
             _captureNextFrame = true;
@@ -99,12 +144,12 @@ HostLoop::Status HostLoop::Step() {
     return Status::Running;
 }
 
-void HostLoop::Present() {
+bool HostLoop::Present() {
     int width = 0;
     int height = 0;
     bool contentsLost = false;
     if (!_target->TryBeginFrame(width, height, contentsLost))
-        return;
+        return false;
     if (contentsLost)
         _redraw = true;
     if (_redraw)
@@ -113,14 +158,26 @@ void HostLoop::Present() {
     if (_redraw)
         changed = {0, 0, width, height};
     _redraw = false;
-    if (!changed.Empty())
-        _target->Present(_frames.Frame(), changed);
+    if (changed.Empty())
+        return false;
+    _target->Present(_frames.Frame(), changed);
+    return true;
 }
 
 bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
     IDevice& device = _runtime->Device();
     const ImageRgba8 shot = SoftwareRenderer::Render(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    return PictureCodec::TryWritePng(shot, path, error);
+    std::vector<std::byte> png;
+    if (!PictureCodec::TryEncodePng(shot, png, error))
+        return false;
+    // Only a regular file is replaced: a device, FIFO or link at the path stays as it is.
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (!Files::TryWriteFileAtomically(*_runtime->Storage().FileSystem(), path, path + ".tmp", bytes,
+                                       error)) {
+        error = "cannot write the screenshot: " + error;
+        return false;
+    }
+    return true;
 }
 
 bool HostLoop::HasClickableButton() const {

@@ -6,6 +6,7 @@
 #include "Engine/Input/PointerInput.h"
 #include "Engine/Render/SoftwareRenderer.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@ struct HostLoopOptions {
     std::string inputPath;      // input steps to play (see InputScript.h); empty: none
     std::string screenshotPath; // PNG written after the input steps, or of the first
                                 // interactive frame; the run then ends
+    // Where to append, for measuring scripts, a line "NANOSECONDS EVENT SCENE" (wall-clock
+    // time since the epoch) when a scene load is asked for ("load"), when a scene's first
+    // frame is shown ("frame") and when its first interactive one is ("interactive"); empty:
+    // none.
+    std::string frameLogPath{};
 };
 
 // The frame loop every backend shares, one Step per turn of the backend's own loop (the
@@ -49,7 +55,8 @@ public:
     HostLoop(const HostLoop&) = delete;
     HostLoop& operator=(const HostLoop&) = delete;
 
-    // Reads and parses the input script, when there is one; false with the error otherwise.
+    // Reads and parses the input script, when there is one (a regular file of at most
+    // InputScript::MaxFileBytes); false with the error otherwise.
     bool TryLoadScript(std::string& error);
     bool HasScript() const { return _player != nullptr; }
     bool WantsScreenshot() const { return !_options.screenshotPath.empty(); }
@@ -70,7 +77,8 @@ public:
     void Redraw() { _redraw = true; }
     // The pointer the backend's taps and drags go to, shared with the script's taps.
     PointerInput& Pointer() { return _pointer; }
-    // Draws the scenes at the device's screen size into a PNG file.
+    // Draws the scenes at the device's screen size into a PNG file, replacing a regular file
+    // or nothing (a link, FIFO, device or directory at the path is refused).
     bool WriteScreenshot(const std::string& path, std::string& error);
 
     // A screenshot without an input script waits at most this long for an interactive frame.
@@ -78,10 +86,13 @@ public:
 
 private:
     double FrameSeconds() const;
-    void Present();
+    bool Present(); // true when something was shown
     bool HasClickableButton() const;
     Status Fail(std::string error);
     Status TakeScreenshot();
+    void LogFrame(bool shown);
+    void LogLoad();
+    void LogEvent(const char* event, const std::string& scene);
 
     Runtime* _runtime;
     FrameClock* _clock;
@@ -96,6 +107,11 @@ private:
     bool _redraw{true};
     bool _scriptDone{true};
     bool _captureNextFrame{false};
+    // The frame log: what was last written, so that only changes are.
+    std::unique_ptr<std::ofstream> _frameLog;
+    bool _sceneShown{false};       // the active scene's first frame is logged
+    bool _sceneInteractive{false}; // and its first interactive one
+    bool _loggedLoading{false};
 };
 
 } // namespace Quietwick::Engine

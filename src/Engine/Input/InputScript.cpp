@@ -1,15 +1,13 @@
 #include "Engine/Input/InputScript.h"
 
-#include "Engine/Graphics/Canvas.h"
 #include "Engine/Input/PointerInput.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/RectTransform.h"
 #include "Engine/Widgets/Slider.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace Quietwick::Engine {
 
@@ -46,6 +44,11 @@ bool TryNumber(std::string_view text, T& value) {
             return false;
     }
     return error == std::errc() && end == text.data() + text.size();
+}
+
+// A script's point (y down from the canvas's top) as a reference point (y up).
+Vector2 FromTop(const Runtime& runtime, Vector2 point) {
+    return {point.x, RectTransform::CanvasRect(runtime).height - point.y};
 }
 
 bool TryWait(const std::vector<std::string_view>& words, InputStep& step) {
@@ -94,6 +97,15 @@ bool InputScript::TryParse(std::string_view text, std::vector<InputStep>& steps,
         } else if (keyword == "tap") {
             step.kind = InputStep::Kind::Tap;
             ok = words.size() == 3 && TryNumber(words[1], step.point.x) && TryNumber(words[2], step.point.y);
+        } else if (keyword == "drag") {
+            step.kind = InputStep::Kind::Drag;
+            ok = words.size() == 5 && TryNumber(words[1], step.point.x) &&
+                 TryNumber(words[2], step.point.y) && TryNumber(words[3], step.to.x) &&
+                 TryNumber(words[4], step.to.y);
+        } else if (keyword == "wheel") {
+            step.kind = InputStep::Kind::Wheel;
+            ok = words.size() == 4 && TryNumber(words[1], step.point.x) &&
+                 TryNumber(words[2], step.point.y) && TryNumber(words[3], step.value);
         } else if (keyword == "slider") {
             step.kind = InputStep::Kind::Slider;
             ok = words.size() >= 3 && TryNumber(words.back(), step.value);
@@ -129,17 +141,6 @@ bool InputScript::TryParse(std::string_view text, std::vector<InputStep>& steps,
     return true;
 }
 
-bool InputScript::TryLoad(const std::string& path, std::vector<InputStep>& steps, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the input file " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return TryParse(text.str(), steps, error);
-}
-
 bool InputScriptPlayer::Run(const InputStep& step, Runtime& runtime, PointerInput& pointer) {
     const std::string where = "input line " + std::to_string(step.line) + ": ";
     switch (step.kind) {
@@ -157,7 +158,23 @@ bool InputScriptPlayer::Run(const InputStep& step, Runtime& runtime, PointerInpu
         return true;
     }
     case InputStep::Kind::Tap:
-        pointer.Tap(runtime, {step.point.x, Canvas::ReferenceHeight - step.point.y});
+        pointer.Tap(runtime, FromTop(runtime, step.point));
+        return true;
+    case InputStep::Kind::Drag: {
+        // Through points in between, as a finger passes them.
+        const Vector2 from = FromTop(runtime, step.point);
+        const Vector2 to = FromTop(runtime, step.to);
+        constexpr int Moves = 8;
+        pointer.Down(runtime, from);
+        for (int i = 1; i <= Moves; ++i) {
+            const float t = static_cast<float>(i) / Moves;
+            pointer.Move(runtime, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        }
+        pointer.Up(runtime, to);
+        return true;
+    }
+    case InputStep::Kind::Wheel:
+        pointer.Wheel(runtime, FromTop(runtime, step.point), step.value);
         return true;
     case InputStep::Kind::Slider: {
         GameObject* object = runtime.Find(step.path);

@@ -17,8 +17,12 @@ class Runtime;
 //   press PATH           presses the button at the object path ("Canvas/Menu/NewGame"; the
 //                        rest of the line, so names may hold spaces); the button must exist
 //                        and be clickable at that moment
-//   tap X Y              a tap at a point of the 1080 x 1920 canvas, x from the left and y
-//                        from the top, hit-tested like a real tap
+//   tap X Y              a tap at a point of the canvas (1080 wide, 1920 or taller), x from
+//                        the left and y from the top, hit-tested like a real tap
+//   drag X1 Y1 X2 Y2     a press at the first point moved to the second and released there,
+//                        all at once (no momentum), in the same coordinates
+//   wheel X Y NOTCHES    the mouse wheel turned at a point; positive turns away from the
+//                        user (shows what lies further up)
 //   slider PATH VALUE    sets the slider at PATH as a drag would (VALUE last on the line)
 //   back                 the back key (Escape on the desktop)
 //   background           the app goes to the background ...
@@ -36,6 +40,8 @@ struct InputStep {
     enum class Kind {
         Press,
         Tap,
+        Drag,
+        Wheel,
         Slider,
         Back,
         Background,
@@ -48,8 +54,9 @@ struct InputStep {
     };
     Kind kind{Kind::WaitFrames};
     std::string path; // Press, Slider: the object; Screenshot: the file
-    Vector2 point;    // Tap: from the canvas's top-left, y down
-    float value{0};   // Slider
+    Vector2 point;    // Tap, Drag, Wheel: from the canvas's top-left, y down
+    Vector2 to;       // Drag: where the press is released
+    float value{0};   // Slider; Wheel: the notches
     int frames{0};
     double seconds{0};
     int line{0};
@@ -59,8 +66,10 @@ struct InputStep {
 
 class InputScript {
 public:
+    // A script file larger than this is refused unread; a real one is a few kilobytes.
+    static constexpr std::size_t MaxFileBytes = 1 << 20;
+
     static bool TryParse(std::string_view text, std::vector<InputStep>& steps, std::string& error);
-    static bool TryLoad(const std::string& path, std::vector<InputStep>& steps, std::string& error);
 };
 
 // Plays parsed steps: call Advance after every frame.

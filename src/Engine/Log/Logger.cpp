@@ -1,5 +1,7 @@
 #include "Engine/Log/Logger.h"
 
+#include "Base/Text.h"
+
 namespace Quietwick::Engine {
 
 namespace {
@@ -21,7 +23,7 @@ std::string_view Prefix(LogLevel level) {
 void Logger::Write(LogLevel level, std::string_view text) {
     if (_sink != nullptr) {
         std::string line(Prefix(level));
-        line.append(text);
+        line.append(Core::Text::EscapeControlCharacters(text));
         line.push_back('\n');
         _sink->Write(line);
     }

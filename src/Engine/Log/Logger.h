@@ -22,7 +22,9 @@ struct LogEntry {
 
 // The platform log: each line goes to the platform's sink when there is one, and into
 // memory when recording (the headless backend records, so tests can read it).
-// A line is "[info] ", "[warning] " or "[error] " and the text as given.
+// A line is "[info] ", "[warning] " or "[error] " and the text, its control characters
+// escaped (a line feed as \n), so that text from outside cannot forge a line; recorded
+// entries keep the text as given.
 class Logger {
 public:
     Logger() = default;

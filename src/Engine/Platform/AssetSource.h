@@ -17,8 +17,10 @@ public:
 
     // Where the asset at path is, for messages (a file path, a URL); none when missing.
     virtual std::optional<std::string> Locate(std::string_view path) const = 0;
-    // The asset's bytes; false when it is missing or cannot be read.
-    virtual bool TryRead(std::string_view path, std::vector<std::byte>& bytes) const = 0;
+    // The asset's bytes; false when it is missing, cannot be read, or holds more than
+    // maxBytes (then it is not read at all).
+    virtual bool TryRead(std::string_view path, std::size_t maxBytes,
+                         std::vector<std::byte>& bytes) const = 0;
     // The names of the assets directly inside folder, sorted and without repeats; empty for
     // a missing folder.
     virtual std::vector<std::string> List(std::string_view folder) const = 0;

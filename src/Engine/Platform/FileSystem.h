@@ -6,16 +6,24 @@
 
 namespace Quietwick::Engine {
 
-// How a file is opened. Files are created with mode 0644.
+// How a file is opened. Files are created with mode 0644. No mode that writes follows a
+// symbolic link at the path (ELOOP), so a planted link cannot send a write elsewhere.
 enum class OpenMode {
-    Read,          // read only
+    Read,          // read only; never blocks on a FIFO
     WriteTruncate, // write only, created or truncated
+    CreateNew,     // write only, a new file: EEXIST when anything is at the path, a link included
     Directory,     // a directory, read only, for Fsync
 };
 
+enum class FileType { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Missing, Other };
+
+// What is at a path. A symbolic link there is followed and its target described, but
+// isSymbolicLink says so; a link whose target is missing has the type Missing.
 struct FileStatus {
     bool isDirectory{false};
     bool isRegular{false};
+    bool isSymbolicLink{false};
+    FileType type{FileType::Other};
     std::uint64_t size{0};
 };
 
@@ -41,7 +49,7 @@ public:
     [[nodiscard]] virtual int RenameExchange(const std::string& first, const std::string& second) = 0;
     [[nodiscard]] virtual int Link(const std::string& existing, const std::string& newPath) = 0;
     [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
-    // ENOENT when nothing is there.
+    // ENOENT when nothing is there (a dangling symbolic link is something).
     [[nodiscard]] virtual int Stat(const std::string& path, FileStatus& status) = 0;
     // Creates one directory (mode 0755); EEXIST when something is already there.
     [[nodiscard]] virtual int MakeDirectory(const std::string& path) = 0;

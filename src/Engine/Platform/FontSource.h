@@ -15,6 +15,9 @@ struct FontFace {
     std::shared_ptr<const std::vector<std::byte>> bytes; // the font file itself
     int index{0};                                        // face index inside a collection (.ttc)
     std::string name;                                    // for messages: the file or where it came from
+    // Names the face's exact contents (its file, index, size and time), so that glyphs drawn
+    // from it can be kept between runs (IFontSource::StoreGlyphs); empty: they are not.
+    std::string identity;
 };
 
 // The platform's fonts.
@@ -25,6 +28,11 @@ public:
     // The face that draws Simplified Chinese; false with the reason (and what to install)
     // when there is none.
     virtual bool TryFindChineseFace(FontFace& face, std::string& error) = 0;
+
+    // Glyphs drawn in an earlier run, as StoreGlyphs last kept them: a cache the caller checks
+    // before it trusts it. A platform that keeps nothing returns none.
+    virtual std::vector<std::byte> LoadGlyphs() { return {}; }
+    virtual void StoreGlyphs(const std::vector<std::byte>& bytes) { (void)bytes; }
 };
 
 } // namespace Quietwick::Engine

@@ -9,6 +9,8 @@
 #include "Engine/Platform/Preferences.h"
 #include "Engine/Platform/Storage.h"
 
+#include <string_view>
+
 namespace Quietwick::Engine {
 
 class AudioMixer; // Engine/Audio: portable code the platform's audio output plays
@@ -36,6 +38,10 @@ public:
     // Asks the app to end after the current frame.
     virtual void Quit() = 0;
     virtual bool QuitRequested() const = 0;
+
+    // Gives a screen reader one whole line to read out (the speaker, then the text); a
+    // platform without one ignores it.
+    virtual void Announce(std::string_view text) { static_cast<void>(text); }
 };
 
 // The seam between the engine and a backend (headless for tests, a window on the desktop).
@@ -47,10 +53,10 @@ public:
 //     Runtime::NotifyFocus(), and Button::Press() on the button under a tap;
 //   - it stops looping once Device().QuitRequested() holds.
 // Everything else (objects, scenes, routines, assets, the log) lives in the engine.
-// To draw, a backend walks Runtime::Scenes() (objects active in the hierarchy, in tree order),
-// places each with RectTransform::ScreenRect and reads the widgets' state (Label, Button and
-// what is built on them); a tap is hit-tested the same way. Widgets are components like any
-// other: new ones derive from ComponentOf and need nothing from the backend.
+// To draw, a backend hands Runtime::Scenes() to the software renderer, which walks the
+// objects in tree order and lets each widget draw itself; a tap goes through PointerInput,
+// which asks the widgets the same way. Widgets are components like any other: new ones
+// derive from Widget (Widgets/Widget.h) and need nothing from the backend.
 class IPlatform {
 public:
     virtual ~IPlatform() = default;

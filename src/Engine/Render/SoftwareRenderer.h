@@ -10,26 +10,16 @@ namespace Quietwick::Engine {
 
 class Runtime;
 
-// Whole target pixels: [left, right) x [top, bottom).
-struct PixelBox {
-    int left{0};
-    int top{0};
-    int right{0};
-    int bottom{0};
-
-    bool Empty() const { return left >= right || top >= bottom; }
-    friend bool operator==(const PixelBox&, const PixelBox&) = default;
-};
-
 // Draws a runtime's scenes into a CPU image, the same way in a window and headless. Objects
 // draw in tree order (a child over its parent, a later sibling over an earlier one), each
-// placed by its RectTransform in the 1080 x 1920 reference canvas, which is scaled uniformly
-// to the target and centred with bars on the sides left over. Per object: its Image (a panel
-// colour or a picture, tinted by its Button's look), its Slider (track, fill, handle), then
-// its Label. RectMask clips descendants to the rectangle.
+// placed by its RectTransform in the reference canvas of the device's screen (Canvas.h),
+// which is scaled uniformly to the target and centred, with bars on the sides left over when
+// the target's shape is not the screen's. Per object its enabled widgets
+// draw themselves, in their draw layers (Widget.h); a widget that clips its children (a
+// RectMask) clips their drawing to its rectangle.
 class SoftwareRenderer {
 public:
-    static constexpr Color Bars{0, 0, 0, 255}; // the letter-box bars and the canvas beneath everything
+    static constexpr Color Bars{0, 0, 0, 255}; // the bars, and the canvas beneath everything
 
     // Draws into target at its size.
     static void Render(Runtime& runtime, ImageRgba8& target);

@@ -54,7 +54,14 @@ public:
     template <class T>
     T* GetComponent() const;
 
-    LifeToken AliveToken() const { return _alive; }
+    // Made on first request: most objects are never referred to, and a scene of thousands
+    // would otherwise allocate one per object and component. Empty once destroyed.
+    LifeToken AliveToken() const {
+        if (_alive == nullptr && !_destroyed) {
+            _alive = std::make_shared<const int>(0);
+        }
+        return _alive;
+    }
 
 protected:
     // Copies what a template carries (the enabled flag); run-time state starts afresh.
@@ -79,7 +86,7 @@ private:
     friend class Runtime;
 
     GameObject* _object{nullptr};
-    LifeToken _alive{std::make_shared<const int>(0)};
+    mutable LifeToken _alive;
     std::uint64_t _sequence{0};
     bool _enabled{true};
     bool _awoken{false};

@@ -111,6 +111,9 @@ void GameObject::Destroy() {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->_object = this;
     Component& attached = *component;
+    if (_components.empty()) {
+        _components.reserve(4); // an object rarely has more; growing one by one costs three
+    }
     _components.push_back(std::move(component));
     _runtime->Register(attached);
     if (_live) {

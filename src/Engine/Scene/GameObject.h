@@ -63,7 +63,14 @@ public:
     bool IsLive() const { return _live; }
     void Destroy();
 
-    LifeToken AliveToken() const { return _alive; }
+    // Made on first request: most objects are never referred to, and a scene of thousands
+    // would otherwise allocate one per object and component. Empty once destroyed.
+    LifeToken AliveToken() const {
+        if (_alive == nullptr && !_destroyed) {
+            _alive = std::make_shared<const int>(0);
+        }
+        return _alive;
+    }
 
 private:
     friend class Runtime;
@@ -80,7 +87,7 @@ private:
     Scene* _scene{nullptr}; // set on roots only
     std::vector<std::unique_ptr<GameObject>> _children;
     std::vector<std::unique_ptr<Component>> _components;
-    LifeToken _alive{std::make_shared<const int>(0)};
+    mutable LifeToken _alive;
     bool _activeSelf{true};
     bool _live{false};
     bool _destroying{false};

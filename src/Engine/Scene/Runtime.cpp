@@ -11,6 +11,33 @@ namespace {
 // Objects created by the hooks of a shutdown could otherwise keep it going for ever.
 constexpr int MaxTeardownPasses = 16;
 
+// Puts the components that are not destroyed into ordered, by ExecutionOrder and among
+// equals in the order given. Each component is visited once: a sort comparing through the
+// components would visit each of thousands many times over, far apart in memory. Nearly
+// every order is 0, so most lists come out sorted without sorting.
+void OrderByExecution(const std::vector<Component*>& components, std::vector<Component*>& ordered) {
+    std::vector<std::pair<int, Component*>> keyed;
+    keyed.reserve(components.size());
+    bool sorted = true;
+    for (Component* component : components) {
+        if (component->IsDestroyed()) {
+            continue;
+        }
+        const int order = component->ExecutionOrder();
+        sorted = sorted && (keyed.empty() || keyed.back().first <= order);
+        keyed.emplace_back(order, component);
+    }
+    if (!sorted) {
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    ordered.clear();
+    ordered.reserve(keyed.size());
+    for (const auto& [order, component] : keyed) {
+        ordered.push_back(component);
+    }
+}
+
 } // namespace
 
 template <class Hook>
@@ -56,6 +83,7 @@ Runtime::~Runtime() {
         FinishRoutine(*entry);
     }
     _routines.clear();
+    _routinesByOwner.clear();
     _components.clear();
     _ordered.clear();
     _graveyard.clear();
@@ -317,6 +345,7 @@ RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
     entry->owner = &owner;
     entry->handle = handle;
     RoutineEntry& started = *entry;
+    _routinesByOwner.emplace(&owner, &started);
     _routines.push_back(std::move(entry));
     Resume(started);
     return RoutineHandle{started.id};
@@ -397,7 +426,14 @@ void Runtime::ActivateScene(std::string_view name) {
 void Runtime::Register(Component& component) {
     component._sequence = _nextSequence++;
     _components.push_back(&component);
-    _orderDirty = true;
+    // Components come in creation order, so the ordered list only grows at its end unless
+    // one runs earlier than the last; only then is it sorted again.
+    if (!_orderDirty &&
+        (_ordered.empty() || _ordered.back()->ExecutionOrder() <= component.ExecutionOrder())) {
+        _ordered.push_back(&component);
+    } else {
+        _orderDirty = true;
+    }
 }
 
 void Runtime::WakeTree(GameObject& root) {
@@ -412,10 +448,9 @@ void Runtime::WakeTree(GameObject& root) {
         }
     };
     collect(root);
-    std::stable_sort(components.begin(), components.end(), [](const Component* a, const Component* b) {
-        return a->ExecutionOrder() < b->ExecutionOrder();
-    });
-    for (Component* component : components) {
+    std::vector<Component*> ordered;
+    OrderByExecution(components, ordered);
+    for (Component* component : ordered) {
         Transition(*component);
     }
 }
@@ -477,12 +512,26 @@ void Runtime::DestroyTree(GameObject& object) {
         }
     };
     mark(object);
-    std::function<void(GameObject&)> destroy = [&](GameObject& o) {
-        std::vector<Component*> components;
-        for (const auto& component : o._components) {
-            components.push_back(component.get());
+    // Depth first with one stack for the whole tree instead of two lists per object: an
+    // object's components go first, then its children (as they are after those hooks ran),
+    // and the object counts as destroyed once all of them are.
+    struct Step {
+        GameObject* object;
+        bool childrenDone;
+    };
+    std::vector<Step> pending{{&object, false}};
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        GameObject& o = *step.object;
+        if (step.childrenDone) {
+            o._destroyed = true;
+            o._alive.reset();
+            continue;
         }
-        for (Component* component : components) {
+        const std::size_t componentCount = o._components.size();
+        for (std::size_t i = 0; i < componentCount; ++i) {
+            Component* component = o._components[i].get();
             if (component->_destroyed) {
                 continue;
             }
@@ -493,31 +542,37 @@ void Runtime::DestroyTree(GameObject& object) {
             if (component->_awoken) {
                 Call(*component, "OnDestroy", [&] { component->OnDestroy(); });
             }
+            // It stays in the ordered list, skipped as destroyed, until it is reclaimed.
             component->_destroyed = true;
             component->_alive.reset();
-            _orderDirty = true;
             StopRoutinesOf(*component);
         }
-        std::vector<GameObject*> children;
-        for (const auto& child : o._children) {
-            children.push_back(child.get());
+        pending.push_back({&o, true});
+        for (auto child = o._children.rbegin(); child != o._children.rend(); ++child) {
+            pending.push_back({child->get(), false});
         }
-        for (GameObject* child : children) {
-            destroy(*child);
-        }
-        o._destroyed = true;
-        o._alive.reset();
-    };
-    destroy(object);
+    }
 }
 
 void Runtime::ReclaimDestroyed() {
-    std::erase_if(_routines, [](const auto& entry) { return entry->finished && !entry->running; });
+    std::erase_if(_routines, [this](const auto& entry) {
+        if (!entry->finished || entry->running)
+            return false;
+        auto [first, last] = _routinesByOwner.equal_range(entry->owner);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == entry.get()) {
+                _routinesByOwner.erase(it);
+                break;
+            }
+        }
+        return true;
+    });
     if (_graveyard.empty()) {
         return;
     }
-    std::erase_if(_components, [](const Component* component) { return component->_destroyed; });
-    _orderDirty = true;
+    const auto destroyed = [](const Component* component) { return component->_destroyed; };
+    std::erase_if(_components, destroyed);
+    std::erase_if(_ordered, destroyed);
     _graveyard.clear();
 }
 
@@ -560,24 +615,23 @@ void Runtime::FinishRoutine(RoutineEntry& entry) {
 }
 
 void Runtime::StopRoutinesOf(const Component& owner) {
-    for (const auto& entry : _routines) {
-        if (entry->owner == &owner) {
-            FinishRoutine(*entry);
-        }
+    auto [first, last] = _routinesByOwner.equal_range(&owner);
+    if (first == last) {
+        return;
+    }
+    // Finishing destroys a routine's frame, which may start another and move the table.
+    std::vector<RoutineEntry*> owned;
+    for (auto it = first; it != last; ++it) {
+        owned.push_back(it->second);
+    }
+    for (RoutineEntry* entry : owned) {
+        FinishRoutine(*entry);
     }
 }
 
 const std::vector<Component*>& Runtime::Ordered() {
     if (_orderDirty) {
-        _ordered.clear();
-        for (Component* component : _components) {
-            if (!component->_destroyed) {
-                _ordered.push_back(component);
-            }
-        }
-        std::stable_sort(_ordered.begin(), _ordered.end(), [](const Component* a, const Component* b) {
-            return a->ExecutionOrder() < b->ExecutionOrder();
-        });
+        OrderByExecution(_components, _ordered);
         _orderDirty = false;
     }
     return _ordered;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Quietwick::Engine {
@@ -85,6 +86,7 @@ public:
     void NotifyFocus(bool focused);
 
     IDevice& Device() { return _platform->Device(); }
+    const IDevice& Device() const { return _platform->Device(); }
     IAudioListener& AudioListener() { return _platform->AudioListener(); }
     IPreferences& Preferences() { return _platform->Preferences(); }
     // The data directory and file system saves are kept with.
@@ -140,10 +142,15 @@ private:
     std::unique_ptr<Scene> _survivors;
     std::vector<std::shared_ptr<SceneLoad>> _pendingLoads;
     std::vector<Component*> _components; // every registered component, in creation order
+    // Registered components by ExecutionOrder, then creation; destroyed ones stay (and are
+    // skipped) until reclaimed. Sorted again only when _orderDirty.
     std::vector<Component*> _ordered;
     bool _orderDirty{false};
     std::vector<std::unique_ptr<GameObject>> _graveyard;
     std::vector<std::unique_ptr<RoutineEntry>> _routines;
+    // The same entries by owner, so that stopping a component's routines (as a tree of
+    // thousands of objects is destroyed) does not walk every routine.
+    std::unordered_multimap<const Component*, RoutineEntry*> _routinesByOwner;
     std::uint64_t _nextRoutineId{1};
     std::uint64_t _nextSequence{1};
     std::uint64_t _frame{0};

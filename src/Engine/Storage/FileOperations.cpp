@@ -15,6 +15,37 @@ std::string DescribeError(std::string_view call, const std::string& path, int er
     return text;
 }
 
+int ErrorCodeOf(std::string_view text) {
+    for (int code : {ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EISDIR, ELOOP, ENOTDIR, EFBIG, EIO}) {
+        if (text.find(": " + std::generic_category().message(code)) != std::string_view::npos)
+            return code;
+    }
+    return 0;
+}
+
+std::string_view DescribeType(const FileStatus& status) {
+    if (status.isSymbolicLink)
+        return status.type == FileType::Missing ? "a symbolic link to nothing" : "a symbolic link";
+    switch (status.type) {
+    case FileType::Regular:
+        return "a regular file";
+    case FileType::Directory:
+        return "a directory";
+    case FileType::Fifo:
+        return "a FIFO";
+    case FileType::CharacterDevice:
+        return "a character device";
+    case FileType::BlockDevice:
+        return "a block device";
+    case FileType::Socket:
+        return "a socket";
+    case FileType::Missing:
+    case FileType::Other:
+        break;
+    }
+    return "not a regular file";
+}
+
 bool Exists(IFileSystem& fileSystem, const std::string& path) {
     FileStatus status;
     return fileSystem.Stat(path, status) == 0;
@@ -22,7 +53,7 @@ bool Exists(IFileSystem& fileSystem, const std::string& path) {
 
 bool IsFile(IFileSystem& fileSystem, const std::string& path) {
     FileStatus status;
-    return fileSystem.Stat(path, status) == 0 && status.isRegular;
+    return fileSystem.Stat(path, status) == 0 && status.isRegular && !status.isSymbolicLink;
 }
 
 std::string ParentDirectory(const std::string& path) {
@@ -38,6 +69,8 @@ bool TrySyncDirectory(IFileSystem& fileSystem, const std::string& directory, std
     }
     int syncResult = fileSystem.Fsync(descriptor);
     int closeResult = fileSystem.Close(descriptor);
+    if (syncResult == EINVAL || syncResult == ENOTSUP || syncResult == EOPNOTSUPP)
+        syncResult = 0; // nothing to sync on this file system: its entries are kept without
     if (syncResult != 0) {
         error = DescribeError("fsync", directory, syncResult);
         return false;
@@ -88,10 +121,13 @@ bool TryCreateDirectories(IFileSystem& fileSystem, const std::string& directory,
     return true;
 }
 
-bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
-                        std::string& error) {
+namespace {
+
+// Writes contents to a file opened for writing, fsyncs and closes it.
+bool TryWriteSynced(IFileSystem& fileSystem, const std::string& path, OpenMode mode,
+                    std::string_view contents, std::string& error) {
     int descriptor = -1;
-    if (int result = fileSystem.Open(path, OpenMode::WriteTruncate, descriptor); result != 0) {
+    if (int result = fileSystem.Open(path, mode, descriptor); result != 0) {
         error = DescribeError("open", path, result);
         return false;
     }
@@ -120,6 +156,85 @@ bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::s
     return true;
 }
 
+std::string NotRegular(std::string_view call, const std::string& path, const FileStatus& status) {
+    if (status.isDirectory && !status.isSymbolicLink)
+        return DescribeError(call, path, EISDIR);
+    return std::string(call) + " " + path + ": not a regular file (" + std::string(DescribeType(status)) +
+           ")";
+}
+
+} // namespace
+
+bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
+                        std::string& error) {
+    return TryWriteSynced(fileSystem, path, OpenMode::WriteTruncate, contents, error);
+}
+
+bool TryWriteNewFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
+                           std::string& error) {
+    // unlink removes a link itself, never what it points to.
+    if (int result = fileSystem.Unlink(path); result != 0 && result != ENOENT) {
+        error = DescribeError("unlink", path, result);
+        return false;
+    }
+    return TryWriteSynced(fileSystem, path, OpenMode::CreateNew, contents, error);
+}
+
+bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to,
+                       std::string& error) {
+    FileStatus status;
+    if (int result = fileSystem.Stat(from, status); result != 0) {
+        error = DescribeError("stat", from, result);
+        return false;
+    }
+    if (!status.isRegular) {
+        error = NotRegular("read", from, status);
+        return false;
+    }
+    int source = -1;
+    if (int result = fileSystem.Open(from, OpenMode::Read, source); result != 0) {
+        error = DescribeError("open", from, result);
+        return false;
+    }
+    int target = -1;
+    if (int result = fileSystem.Open(to, OpenMode::WriteTruncate, target); result != 0) {
+        (void)fileSystem.Close(source);
+        error = DescribeError("open", to, result);
+        return false;
+    }
+    auto fail = [&](std::string_view call, const std::string& path, int result) {
+        (void)fileSystem.Close(target);
+        (void)fileSystem.Close(source);
+        error = DescribeError(call, path, result);
+        return false;
+    };
+    char buffer[16384];
+    while (true) {
+        std::size_t count = 0;
+        if (int result = fileSystem.Read(source, buffer, sizeof buffer, count); result != 0)
+            return fail("read", from, result);
+        if (count == 0)
+            break;
+        for (std::size_t offset = 0; offset < count;) {
+            std::size_t written = 0;
+            if (int result = fileSystem.Write(target, buffer + offset, count - offset, written); result != 0)
+                return fail("write", to, result);
+            if (written == 0)
+                return fail("write", to, EIO);
+            offset += written;
+        }
+    }
+    if (int result = fileSystem.Fsync(target); result != 0)
+        return fail("fsync", to, result);
+    // A read-only descriptor has nothing left to lose on close.
+    (void)fileSystem.Close(source);
+    if (int result = fileSystem.Close(target); result != 0) {
+        error = DescribeError("close", to, result);
+        return false;
+    }
+    return true;
+}
+
 bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes,
                  std::string& contents, std::string& error) {
     FileStatus status;
@@ -128,9 +243,15 @@ bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t m
         return false;
     }
     if (!status.isRegular) {
-        error = DescribeError("read", path, status.isDirectory ? EISDIR : EINVAL);
+        error = NotRegular("read", path, status);
         return false;
     }
+    const auto tooLarge = [&] {
+        error = DescribeError("read", path, EFBIG) + " (over " + std::to_string(maxBytes) + " bytes)";
+        return false;
+    };
+    if (status.size > maxBytes)
+        return tooLarge();
     int descriptor = -1;
     if (int result = fileSystem.Open(path, OpenMode::Read, descriptor); result != 0) {
         error = DescribeError("open", path, result);
@@ -149,8 +270,7 @@ bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t m
             break;
         if (text.size() + count > maxBytes) {
             (void)fileSystem.Close(descriptor);
-            error = DescribeError("read", path, EFBIG);
-            return false;
+            return tooLarge(); // it grew while being read
         }
         text.append(buffer, count);
     }
@@ -162,7 +282,18 @@ bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t m
 
 bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
                             const std::string& temporaryPath, std::string_view contents, std::string& error) {
-    if (!TryWriteFileSynced(fileSystem, temporaryPath, contents, error)) {
+    FileStatus status;
+    if (int result = fileSystem.Stat(path, status); result == 0) {
+        if (!status.isRegular || status.isSymbolicLink) {
+            error = "not replacing " + path + ": it is " + std::string(DescribeType(status)) +
+                    ", not a regular file";
+            return false;
+        }
+    } else if (result != ENOENT) {
+        error = DescribeError("stat", path, result);
+        return false;
+    }
+    if (!TryWriteNewFileSynced(fileSystem, temporaryPath, contents, error)) {
         RemoveQuietly(fileSystem, temporaryPath);
         return false;
     }

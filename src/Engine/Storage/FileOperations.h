@@ -12,31 +12,57 @@ namespace Quietwick::Engine::Files {
 
 std::string DescribeError(std::string_view call, const std::string& path, int error);
 
-// True when something (file or directory) is at path; a failing stat counts as absent.
+// The errno value whose message a text made by DescribeError carries, for the few values
+// a caller tells apart (ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EISDIR, ELOOP, ENOTDIR,
+// EFBIG, EIO); 0 for any other.
+int ErrorCodeOf(std::string_view text);
+
+// "a directory", "a symbolic link", "a FIFO", ...: what status describes, for messages.
+std::string_view DescribeType(const FileStatus& status);
+
+// True when something (file, directory, link) is at path; a failing stat counts as absent.
 bool Exists(IFileSystem& fileSystem, const std::string& path);
 
-// True when a regular file is at path.
+// True when a regular file is at path itself, not reached through a symbolic link.
 bool IsFile(IFileSystem& fileSystem, const std::string& path);
 
 // Creates directory and its missing parents; each new directory's parent is fsynced so
 // that the new entry survives a power cut.
 bool TryCreateDirectories(IFileSystem& fileSystem, const std::string& directory, std::string& error);
 
-// Writes contents to path (created or truncated), fsyncs and closes it.
+// Writes contents to path (created or truncated, never through a symbolic link), fsyncs
+// and closes it.
 bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
                         std::string& error);
 
-// Reads the whole file; a file longer than maxBytes is refused (EFBIG) without reading it
-// all. Only regular files are read (EISDIR for a directory, EINVAL for anything else), so
-// a FIFO put in the way cannot block the caller.
+// Writes contents to a new file at path, fsynced and closed. Whatever a stale file left
+// there is removed first, a symbolic link itself and never its target, and the file is
+// created exclusively, so nothing planted at the name receives the bytes. On failure the
+// file may remain; the caller removes it.
+bool TryWriteNewFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
+                           std::string& error);
+
+// Copies the regular file from over to (created or truncated, never through a link),
+// fsynced, in pieces: no size limit and little memory.
+bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to,
+                       std::string& error);
+
+// Reads the whole file, following a symbolic link. A file longer than maxBytes is refused
+// (EFBIG) without reading it. Only regular files are read ("Is a directory", or "not a
+// regular file (a FIFO)"), so a FIFO or device put in the way cannot block the caller or
+// feed it for ever.
 bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes,
                  std::string& contents, std::string& error);
 
+// Fsyncs the directory. A file system that cannot sync directories (EINVAL, ENOTSUP)
+// keeps its entries without it, so that counts as done.
 bool TrySyncDirectory(IFileSystem& fileSystem, const std::string& directory, std::string& error);
 
 // Replaces path with contents so that path always holds either the old or the new
 // contents, even across a crash or power cut: temporaryPath is written and fsynced,
-// renamed over path, and the directory fsynced. On failure the temporary file is removed.
+// renamed over path, and the directory fsynced. Only a regular file (or nothing) at path
+// is replaced: a directory, link, FIFO or device there is refused and left as it is. On
+// failure the temporary file is removed.
 bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
                             const std::string& temporaryPath, std::string_view contents, std::string& error);
 

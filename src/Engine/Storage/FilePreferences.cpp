@@ -31,11 +31,11 @@ nlohmann::ordered_json FloatToJson(float value) {
     return static_cast<double>(value);
 }
 
-std::optional<float> FloatFromJson(const nlohmann::json& value) {
-    if (value.is_number())
-        return static_cast<float>(value.get<double>());
-    if (value.is_string()) {
-        const auto& name = value.get_ref<const std::string&>();
+std::optional<float> FloatFromJson(const Core::JsonValue& value) {
+    if (value.IsNumber())
+        return static_cast<float>(value.Number());
+    if (value.IsString()) {
+        const std::string_view name = value.String();
         if (name == NaNName)
             return std::numeric_limits<float>::quiet_NaN();
         if (name == InfinityName)
@@ -46,15 +46,10 @@ std::optional<float> FloatFromJson(const nlohmann::json& value) {
     return std::nullopt;
 }
 
-std::optional<int> IntFromJson(const nlohmann::json& value) {
-    if (value.is_number_integer()) {
-        auto number = value.get<std::int64_t>();
-        if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
-            return std::nullopt;
-        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-            return static_cast<int>(number);
-    }
+std::optional<int> IntFromJson(const Core::JsonValue& value) {
+    std::int32_t number = 0;
+    if (Core::ReadJsonInt32(value, number) == Core::JsonInt32::Read)
+        return number;
     return std::nullopt;
 }
 
@@ -76,27 +71,36 @@ void FilePreferences::ReadFile() {
     if (!Files::Exists(*_fileSystem, _path))
         return;
     std::string text;
-    nlohmann::json document;
-    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
-        !Core::TryParseJsonDocument(text, document, _lastError))
+    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError))
         return;
-    if (!document.is_object()) {
-        _lastError = "preferences file does not hold a JSON object";
-        return;
+    (void)TryReadText(text, _lastError);
+}
+
+bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
+    _values.clear();
+    Core::JsonDocument document;
+    if (!Core::JsonDocument::TryParse(text, document, error))
+        return false;
+    if (!document.Root().IsObject()) {
+        error = "preferences file does not hold a JSON object";
+        return false;
     }
     // Entries of the wrong shape are dropped one by one; the rest of the store survives.
-    if (auto ints = document.find("ints"); ints != document.end() && ints->is_object()) {
-        for (const auto& [key, value] : ints->items()) {
+    // Of a key written twice only the last value counts, even when it is the one dropped.
+    const Core::JsonObject root = document.Root().Object();
+    if (const Core::JsonValue ints = root.Find("ints"); ints.IsObject()) {
+        for (const auto& [key, value] : ints.Object().DistinctMembers()) {
             if (auto number = IntFromJson(value))
-                _values.insert_or_assign(key, *number);
+                _values.insert_or_assign(std::string(key), *number);
         }
     }
-    if (auto floats = document.find("floats"); floats != document.end() && floats->is_object()) {
-        for (const auto& [key, value] : floats->items()) {
+    if (const Core::JsonValue floats = root.Find("floats"); floats.IsObject()) {
+        for (const auto& [key, value] : floats.Object().DistinctMembers()) {
             if (auto number = FloatFromJson(value))
-                _values.insert_or_assign(key, *number);
+                _values.insert_or_assign(std::string(key), *number);
         }
     }
+    return true;
 }
 
 bool FilePreferences::HasKey(std::string_view key) const {
@@ -153,10 +157,14 @@ bool FilePreferences::Flush() {
     const std::string directory = Files::ParentDirectory(_path);
     if (!Files::TryCreateDirectories(*_fileSystem, directory, error) ||
         !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
+        if (_report && error != _lastReported)
+            _report(error);
+        _lastReported = error;
         _lastError = error;
         return false;
     }
     _lastError.clear();
+    _lastReported.clear();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Engine/Platform/Preferences.h"
 #include "Engine/Platform/Storage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +15,9 @@ namespace Quietwick::Engine {
 
 // The preferences store as one JSON file in the data directory. The file is read once
 // on construction; a missing file is an empty store, and so is a damaged one, which the
-// next Flush replaces. Flush writes the whole store atomically and durably.
+// next Flush replaces. Flush writes the whole store atomically and durably, over a regular
+// file or nothing (a directory or link at the path makes it fail), and reports a failure,
+// once for each new reason, to whoever asked.
 class FilePreferences final : public IPreferences {
 public:
     static constexpr const char* FileName = "preferences.json";
@@ -34,6 +37,17 @@ public:
     void DeleteKey(std::string_view key) override;
     bool Flush() override;
 
+    // Called with the reason when a flush fails for a reason not reported since the last
+    // flush that succeeded (the game logs it).
+    void OnFlushFailure(std::function<void(const std::string& error)> report) { _report = std::move(report); }
+
+    // The file's text: {"ints": {...}, "floats": {...}}. Replaces the values with the
+    // entries of text, dropping entries of the wrong shape one by one; false with an error
+    // when text holds no such object, which leaves the store empty.
+    bool TryReadText(std::string_view text, std::string& error);
+    // The text Flush writes.
+    std::string Serialize() const;
+
     const std::string& Path() const { return _path; }
     // Why the file could not be read on construction or the last Flush failed; empty otherwise.
     const std::string& LastError() const { return _lastError; }
@@ -42,12 +56,13 @@ private:
     using Value = std::variant<int, float>;
 
     void ReadFile();
-    std::string Serialize() const;
 
     std::string _path;
     std::shared_ptr<IFileSystem> _fileSystem;
     std::map<std::string, Value, std::less<>> _values;
     std::string _lastError;
+    std::function<void(const std::string&)> _report;
+    std::string _lastReported; // the reason of the last failed flush reported, until one succeeds
 };
 
 } // namespace Quietwick::Engine

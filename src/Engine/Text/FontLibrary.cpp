@@ -49,7 +49,18 @@ private:
 
 FontLibrary::FontLibrary(Logger& log, IFontSource& source) : _log(&log), _source(&source) {}
 
-FontLibrary::~FontLibrary() = default;
+namespace {
+
+// The glyphs kept between runs: those of the first screens (a few hundred), not all ever drawn.
+constexpr std::size_t KeptGlyphLimit = 1024;
+
+} // namespace
+
+FontLibrary::~FontLibrary() {
+    if (_font != nullptr && !_faceIdentity.empty() && _keptGlyphs < KeptGlyphLimit &&
+        _font->CachedGlyphCount() > _keptGlyphs)
+        _source->StoreGlyphs(_font->SaveGlyphs(_faceIdentity, KeptGlyphLimit));
+}
 
 void FontLibrary::Open() {
     if (_opened)
@@ -57,8 +68,17 @@ void FontLibrary::Open() {
     _opened = true;
     FontFace face;
     std::string error;
-    if (_source->TryFindChineseFace(face, error) && Font::TryOpen(face, _font, error))
-        return;
+    if (_source->TryFindChineseFace(face, error)) {
+        _faceIdentity = face.identity;
+        if (!_faceIdentity.empty()) {
+            if ((_font = Font::FromKept(face, _faceIdentity, _source->LoadGlyphs()))) {
+                _keptGlyphs = _font->CachedGlyphCount();
+                return;
+            }
+        }
+        if (Font::TryOpen(face, _font, error))
+            return;
+    }
     _font.reset();
     _log->Error(error + " (labels draw hollow boxes until then)");
     _fallback = std::make_unique<BoxGlyphs>();

@@ -13,7 +13,9 @@ class Logger;
 
 // The faces labels draw with: the platform's Simplified Chinese face, opened on first use.
 // Without one, labels still lay out (with hollow boxes of fixed metrics, so counts and
-// reveals keep working) and the log says once why (and which package to install).
+// reveals keep working) and the log says once why (and which package to install). Where
+// the platform keeps them, the glyphs first drawn in a run are handed back at the next
+// start, which then draws its first frames without rasterising.
 class FontLibrary {
 public:
     // Both must outlive the library.
@@ -38,6 +40,8 @@ private:
     std::unique_ptr<IGlyphSource> _fallback;
     IGlyphSource* _override{nullptr};
     bool _opened{false};
+    std::string _faceIdentity;  // of the opened face; empty: its glyphs are not kept
+    std::size_t _keptGlyphs{0}; // how many the source handed back at the start
 };
 
 } // namespace Quietwick::Engine

@@ -67,7 +67,9 @@ TextLayout LayOutText(std::string_view markup, const TextLayoutSettings& request
             continue;
         m.glyphIndex = glyphs.GlyphIndex(c == '\t' ? U' ' : c);
         const GlyphBitmap& bitmap = glyphs.Glyph(m.glyphIndex, m.pixelSize);
-        m.advance = bitmap.advance * (c == '\t' ? 4.0f : 1.0f);
+        const float space = settings.spaceWidth > 0.0f ? settings.spaceWidth * static_cast<float>(m.pixelSize)
+                                                       : bitmap.advance;
+        m.advance = c == '\t' ? 4.0f * space : (c == ' ' ? space : bitmap.advance);
         m.draws = !IsHangingSpace(c) && bitmap.width > 0 && bitmap.height > 0;
     }
 

@@ -25,6 +25,9 @@ struct TextLayoutSettings {
     float lineSpacing{1.0f}; // multiplies the face's own line height
     bool richText{true};     // false: angle brackets are plain text
     float sizeScale{1.0f};   // multiplies every size (base and inline) when drawing at a scale
+    // The width of a space as a fraction of its character's size; 0 keeps the face's own.
+    // Half an em lines up columns set with spaces after Chinese labels.
+    float spaceWidth{0.0f};
 
     friend bool operator==(const TextLayoutSettings&, const TextLayoutSettings&) = default;
 };

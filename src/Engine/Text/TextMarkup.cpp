@@ -1,10 +1,11 @@
 #include "Engine/Text/TextMarkup.h"
 
+#include "Base/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <utf8proc.h>
 
 namespace Quietwick::Engine {
 
@@ -118,18 +119,19 @@ MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base, bool re
                 }
             }
         }
-        utf8proc_int32_t codePoint = -1;
-        auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + i),
-                                       static_cast<utf8proc_ssize_t>(utf8.size() - i), &codePoint);
-        if (length <= 0 || codePoint < 0) {
-            codePoint = 0xFFFD;
-            length = 1;
-        }
-        result.characters.push_back(static_cast<char32_t>(codePoint));
+        const Core::Text::Utf8Character character = Core::Text::DecodeUtf8(utf8, i);
+        result.characters.push_back(character.codePoint);
         result.styles.push_back(current());
-        i += static_cast<std::size_t>(length);
+        i += character.length;
     }
     return result;
+}
+
+std::string TextMarkup::PlainText(std::string_view utf8) {
+    std::string plain;
+    for (const char32_t c : Parse(utf8, CharacterStyle{}).characters)
+        Core::Text::AppendUtf8(plain, c);
+    return plain;
 }
 
 } // namespace Quietwick::Engine

@@ -31,6 +31,8 @@ class TextMarkup {
 public:
     // readTags false: every character is text, angle brackets included.
     static MarkupText Parse(std::string_view utf8, CharacterStyle base, bool readTags = true);
+    // The text as UTF-8 with its tags removed: what a screen reader should hear.
+    static std::string PlainText(std::string_view utf8);
 };
 
 } // namespace Quietwick::Engine

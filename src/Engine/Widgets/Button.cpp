@@ -43,6 +43,21 @@ Color Button::LookColor() const {
     return _held ? _colors.pressed : _colors.normal;
 }
 
+void Button::Describe(DrawDigest& digest, const PixelRect& /*rect*/, PixelRect& /*bounds*/,
+                      float /*scale*/) const {
+    digest.Add(LookColor());
+}
+
+bool Button::PointerDown(Vector2 /*point*/) {
+    _held = true;
+    return false;
+}
+
+bool Button::PointerUp(Vector2 /*point*/, bool over) {
+    _held = false;
+    return over && Press();
+}
+
 bool Button::PressByPath(Runtime& runtime, std::string_view path) {
     GameObject* object = runtime.Find(path);
     Button* button = object != nullptr ? object->GetComponent<Button>() : nullptr;

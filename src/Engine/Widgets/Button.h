@@ -2,6 +2,7 @@
 
 #include "Engine/Graphics/ImageRgba8.h"
 #include "Engine/Scene/GameObject.h"
+#include "Engine/Widgets/Widget.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,7 @@ struct ButtonColors {
 
 // A button: click handlers run in the order added when it is pressed while clickable.
 // A copy of a button (Runtime::Instantiate) carries copies of its handlers.
-class Button : public ComponentOf<Button> {
+class Button : public ComponentOf<Button, Widget> {
 public:
     using ClickHandler = std::function<void()>;
     struct HandlerId {
@@ -51,6 +52,17 @@ public:
     bool Held() const { return _held; }
     void SetHeld(bool held) { _held = held; } // set by the backend's pointer input
     Color LookColor() const;
+
+    Color Tint() const override { return LookColor(); }
+    void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;
+    bool StopsTaps() const override { return true; }
+    bool TakesPointer() const override { return true; }
+    bool AcceptsPointer() const override { return IsClickable(); }
+    // Held while the pointer is over it; clicks when released over it.
+    bool PointerDown(Vector2 point) override;
+    void PointerMove(Vector2 /*point*/, bool over) override { _held = over; }
+    bool PointerUp(Vector2 point, bool over) override;
+    void PointerCancel() override { _held = false; }
 
 private:
     struct Entry {

@@ -1,11 +1,12 @@
 #include "Engine/Widgets/Label.h"
 
-#include "Engine/Graphics/Canvas.h"
+#include "Base/Text.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Text/TextMarkup.h"
 #include "Engine/Widgets/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Quietwick::Engine {
 
@@ -51,6 +52,7 @@ TextLayoutSettings Label::Settings(float pixelWidth, float pixelHeight, float sc
     settings.wrapping = _wrapping ? TextWrapping::Wrap : TextWrapping::NoWrap;
     settings.lineSpacing = _lineSpacing;
     settings.richText = _richText;
+    settings.spaceWidth = _spaceWidth;
     return settings;
 }
 
@@ -71,8 +73,56 @@ TextBlock& Label::BlockFor(float pixelWidth, float pixelHeight, float scale) con
 }
 
 void Label::ForceLayout() {
-    const RectF rect = RectTransform::ScreenRect(Object(), Canvas::ReferenceRect());
+    const RectF rect = RectTransform::ScreenRect(Object(), RectTransform::CanvasRect(Engine()));
     BlockFor(rect.width * _drawScale, rect.height * _drawScale, _drawScale);
+}
+
+void Label::Draw(Painter& painter, const PixelRect& rect) const {
+    TextBlock& block = BlockFor(rect.Width(), rect.Height(), painter.Scale());
+    painter.DrawText(block, Object().Engine().Fonts().Glyphs(), static_cast<int>(std::lround(rect.left)),
+                     static_cast<int>(std::lround(rect.top)));
+}
+
+void Label::Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const {
+    digest.Add(3);
+    digest.Add(_text);
+    digest.Add(_fontSize);
+    digest.Add(_color);
+    digest.Add(_alignment);
+    digest.Add(_wrapping);
+    digest.Add(_richText);
+    digest.Add(_lineSpacing);
+    digest.Add(_spaceWidth);
+    digest.Add(_maxVisible);
+    const TextLayout& layout = BlockFor(rect.Width(), rect.Height(), scale).Layout();
+    const float margin = _fontSize * scale + std::max(0.0f, layout.contentWidth - rect.Width());
+    bounds.left = std::min(bounds.left, rect.left - margin);
+    bounds.right = std::max(bounds.right, rect.right + margin);
+    bounds.top = std::min(bounds.top, rect.top - margin);
+    bounds.bottom = std::max(bounds.bottom, std::max(rect.bottom, rect.top + layout.contentHeight) + margin);
+}
+
+float Label::PreferredHeight() const {
+    return Layout().contentHeight / _drawScale;
+}
+
+float Label::PreferredWidth() const {
+    return Layout().contentWidth / _drawScale;
+}
+
+float Label::VisibleHeight() const {
+    const TextLayout& layout = Layout();
+    if (layout.lines.empty() || _maxVisible <= 0)
+        return 0.0f;
+    if (_maxVisible >= layout.characterCount)
+        return layout.contentHeight / _drawScale;
+    const auto line = std::find_if(layout.lines.begin(), layout.lines.end(), [&](const LaidOutLine& each) {
+        return each.firstCharacter + each.characterCount >= _maxVisible;
+    });
+    // Every line reaches as far below its baseline as the last one does.
+    const float descent = layout.contentHeight - layout.lines.back().baseline;
+    const float baseline = line != layout.lines.end() ? line->baseline : layout.lines.back().baseline;
+    return (baseline + descent) / _drawScale;
 }
 
 int Label::CharacterCount() const {
@@ -80,7 +130,7 @@ int Label::CharacterCount() const {
 }
 
 const TextLayout& Label::Layout() const {
-    const RectF rect = RectTransform::ScreenRect(Object(), Canvas::ReferenceRect());
+    const RectF rect = RectTransform::ScreenRect(Object(), RectTransform::CanvasRect(Engine()));
     return BlockFor(rect.width * _drawScale, rect.height * _drawScale, _drawScale).Layout();
 }
 
@@ -88,24 +138,8 @@ std::string Label::VisibleText() const {
     const MarkupText plain = TextMarkup::Parse(_text, CharacterStyle{_fontSize, _color}, _richText);
     const std::size_t shown = std::min(plain.characters.size(), static_cast<std::size_t>(_maxVisible));
     std::string utf8;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const char32_t c = plain.characters[i];
-        if (c < 0x80) {
-            utf8.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (std::size_t i = 0; i < shown; ++i)
+        Core::Text::AppendUtf8(utf8, plain.characters[i]);
     return utf8;
 }
 

@@ -3,6 +3,7 @@
 #include "Engine/Platform/Geometry.h"
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Text/TextBlock.h"
+#include "Engine/Widgets/Widget.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,7 @@ VerticalAlignment VerticalOf(TextAlignment alignment);
 // (reference pixels). The layout is our own, glyph by glyph: the visible-character limit only
 // hides characters, so a reveal never re-wraps a line. Inline <size=N> and <color=#RRGGBB>
 // tags apply while RichText() holds.
-class Label : public ComponentOf<Label> {
+class Label : public ComponentOf<Label, Widget> {
 public:
     static constexpr int ShowAll = TextBlock::ShowAll;
 
@@ -39,6 +40,9 @@ public:
     void SetRichText(bool richText) { _richText = richText; }
     float LineSpacing() const { return _lineSpacing; }
     void SetLineSpacing(float multiplier) { _lineSpacing = multiplier; }
+    // A space's width as a fraction of the font size; 0 keeps the face's own (TextLayoutSettings).
+    float SpaceWidth() const { return _spaceWidth; }
+    void SetSpaceWidth(float em) { _spaceWidth = em; }
 
     // Lays the text out now for the label's current rectangle.
     void ForceLayout();
@@ -57,6 +61,19 @@ public:
     // `scale` target pixels per reference pixel. Unchanged inputs reuse the cached layout.
     TextBlock& BlockFor(float pixelWidth, float pixelHeight, float scale) const;
 
+    // Text is drawn over the other widgets of its object.
+    int DrawLayer() const override { return 2; }
+    // The height of the whole text as laid out at the label's width, in reference pixels.
+    float PreferredHeight() const override;
+    // The width of the widest line as laid out, in reference pixels.
+    float PreferredWidth() const;
+    // The height down to the bottom of the line that holds the last visible character, in
+    // reference pixels: what a reveal has shown so far.
+    float VisibleHeight() const;
+    void Draw(Painter& painter, const PixelRect& rect) const override;
+    // Text may overflow its rectangle: the bounds cover what it lays out, with a glyph's room around it.
+    void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;
+
 private:
     TextLayoutSettings Settings(float pixelWidth, float pixelHeight, float scale) const;
     TextBlock& Block() const;
@@ -68,6 +85,7 @@ private:
     bool _wrapping{true};
     bool _richText{true};
     float _lineSpacing{1.0f};
+    float _spaceWidth{0.0f};
     int _maxVisible{ShowAll};
     mutable std::optional<TextBlock> _block;
     // The scale the label was last drawn at: an immediate layout uses it, so the count and

@@ -1,5 +1,8 @@
 #include "Engine/Widgets/RectTransform.h"
 
+#include "Engine/Graphics/Canvas.h"
+#include "Engine/Scene/Runtime.h"
+
 #include <vector>
 
 namespace Quietwick::Engine {
@@ -30,6 +33,11 @@ RectF RectTransform::Resolve(const RectF& parent) const {
     const float right = parent.x + _anchorMax.x * parent.width + _offsetMax.x;
     const float top = parent.y + _anchorMax.y * parent.height + _offsetMax.y;
     return RectF{left, bottom, right - left, top - bottom};
+}
+
+RectF RectTransform::CanvasRect(const Runtime& runtime) {
+    const IDevice& device = runtime.Device();
+    return Canvas::ForScreen(device.ScreenWidth(), device.ScreenHeight());
 }
 
 RectF RectTransform::ScreenRect(const GameObject& object, const RectF& screen) {

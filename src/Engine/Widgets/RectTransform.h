@@ -28,6 +28,9 @@ public:
     // The rectangle of object in screen pixels: each ancestor with a RectTransform places
     // the next inside it, starting from the whole screen.
     static RectF ScreenRect(const GameObject& object, const RectF& screen);
+    // The reference canvas every root rectangle is placed in: that of the device's screen
+    // (Canvas::ForScreen).
+    static RectF CanvasRect(const Runtime& runtime);
 
 private:
     Vector2 _anchorMin{0.0f, 0.0f};

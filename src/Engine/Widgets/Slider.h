@@ -2,6 +2,7 @@
 
 #include "Engine/Graphics/ImageRgba8.h"
 #include "Engine/Scene/GameObject.h"
+#include "Engine/Widgets/Widget.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,7 @@ struct SliderColors {
 
 // A horizontal slider over its RectTransform. Value changes notify the handlers in the order
 // added; a tap or drag on the rectangle sets the value at that point.
-class Slider : public ComponentOf<Slider> {
+class Slider : public ComponentOf<Slider, Widget> {
 public:
     using ValueChangedHandler = std::function<void(float)>;
     struct HandlerId {
@@ -46,12 +47,29 @@ public:
     void SetInteractable(bool interactable) { _interactable = interactable; }
     bool IsClickable() const { return _interactable && IsActiveAndEnabled(); }
 
+    // The height of the bar drawn (track and handle), centred in a rectangle that may be
+    // taller so that it is easy to hit; 0 draws it as tall as the rectangle.
+    float BarHeight() const { return _barHeight; }
+    void SetBarHeight(float referencePixels) { _barHeight = referencePixels; }
     const SliderColors& Colors() const { return _colors; }
     void SetColors(const SliderColors& colors) { _colors = colors; }
 
     // Input: the pointer at `fraction` (0 = left end, 1 = right end) of the rectangle.
     // false when not clickable.
     bool PointAt(float fraction);
+
+    // Drawn over the object's picture or panel: track, fill, handle (dimmed when not interactable).
+    int DrawLayer() const override { return 1; }
+    void Draw(Painter& painter, const PixelRect& rect) const override;
+    void Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const override;
+    bool StopsTaps() const override { return true; }
+    bool TakesPointer() const override { return true; }
+    bool AcceptsPointer() const override { return IsClickable(); }
+    // The value follows the pointer from the press to the release.
+    bool PointerDown(Vector2 point) override { return Follow(point); }
+    void PointerMove(Vector2 point, bool /*over*/) override { Follow(point); }
+    bool PointerUp(Vector2 point, bool /*over*/) override { return Follow(point); }
+    bool HoldsPointer() const override { return true; }
 
 private:
     struct Entry {
@@ -60,6 +78,7 @@ private:
     };
     float Clamp(float value) const;
     void Notify();
+    bool Follow(Vector2 point);
 
     std::vector<Entry> _handlers;
     std::uint64_t _nextHandlerId{1};
@@ -67,6 +86,7 @@ private:
     float _min{0.0f};
     float _max{1.0f};
     bool _interactable{true};
+    float _barHeight{0.0f};
     SliderColors _colors;
 };
 

@@ -1,6 +1,5 @@
 #include "Engine/Widgets/VerticalLayout.h"
 
-#include "Engine/Graphics/Canvas.h"
 #include "Engine/Widgets/RectTransform.h"
 
 #include <vector>
@@ -20,32 +19,48 @@ void Place(RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 of
         rect.SetOffsetMax(offsetMax);
 }
 
-} // namespace
+struct Item {
+    RectTransform* rect;
+    float height;
+};
 
-void VerticalLayout::Arrange() {
-    const RectF own = RectTransform::ScreenRect(Object(), Canvas::ReferenceRect());
-    const float innerWidth = own.width - _padding.left - _padding.right;
-
-    struct Item {
-        RectTransform* rect;
-        float height;
-    };
+// The active children with a RectTransform and the height each takes in a parent `ownHeight` tall.
+std::vector<Item> Items(const GameObject& object, float ownHeight, float childHeight) {
     std::vector<Item> items;
-    for (std::size_t i = 0; i < Object().ChildCount(); ++i) {
-        GameObject& child = Object().Child(i);
+    for (std::size_t i = 0; i < object.ChildCount(); ++i) {
+        GameObject& child = object.Child(i);
         if (child.IsDestroyed() || !child.ActiveSelf())
             continue;
         RectTransform* rect = child.GetComponent<RectTransform>();
         if (rect == nullptr)
             continue;
-        float height = _childHeight;
+        float height = childHeight;
         if (!(height > 0.0f)) {
             // The child's own height as its anchors and offsets give it inside this rectangle.
-            height = (rect->AnchorMax().y - rect->AnchorMin().y) * own.height + rect->OffsetMax().y -
+            height = (rect->AnchorMax().y - rect->AnchorMin().y) * ownHeight + rect->OffsetMax().y -
                      rect->OffsetMin().y;
         }
         items.push_back({rect, height});
     }
+    return items;
+}
+
+} // namespace
+
+float VerticalLayout::PreferredHeight() const {
+    const RectF own = RectTransform::ScreenRect(Object(), RectTransform::CanvasRect(Engine()));
+    const std::vector<Item> items = Items(Object(), own.height, _childHeight);
+    float total = _padding.top + _padding.bottom;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        total += items[i].height + (i > 0 ? _spacing : 0.0f);
+    return total;
+}
+
+void VerticalLayout::Arrange() {
+    const RectF own = RectTransform::ScreenRect(Object(), RectTransform::CanvasRect(Engine()));
+    const float innerWidth = own.width - _padding.left - _padding.right;
+
+    const std::vector<Item> items = Items(Object(), own.height, _childHeight);
 
     float total = 0.0f;
     for (std::size_t i = 0; i < items.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/Widget.h"
 
 namespace Quietwick::Engine {
 
@@ -17,7 +18,7 @@ struct LayoutPadding {
 // rectangle, in child order, every frame (and before every drawing). A child stretched
 // across its parent fills the padded width; a child of fixed width keeps it and is placed by
 // the horizontal part of the child alignment. The vertical part places the whole stack.
-class VerticalLayout : public ComponentOf<VerticalLayout> {
+class VerticalLayout : public ComponentOf<VerticalLayout, Widget> {
 public:
     float Spacing() const { return _spacing; }
     void SetSpacing(float spacing) { _spacing = spacing; }
@@ -32,7 +33,9 @@ public:
     void SetChildHeight(float height) { _childHeight = height; }
 
     // Places the children now; only changed values are written.
-    void Arrange();
+    void Arrange() override;
+    // The padded stack of the active children.
+    float PreferredHeight() const override;
 
 protected:
     int ExecutionOrder() const override { return 1000; } // after the components that fill it

@@ -2,13 +2,13 @@
 #include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "Engine/Log/Logger.h"
+#include "TemporaryDirectory.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace Quietwick::Engine;
@@ -52,20 +52,16 @@ std::vector<std::byte> Wav16(int channels, int rate, const std::vector<std::int1
 }
 
 struct AssetLoaderTest : testing::Test {
-    fs::path dir;
+    Quietwick::TestSupport::TemporaryDirectory root;
+    fs::path dir{root.Path()};
     Logger log;
     Headless::HeadlessPlatform platform; // assets from folders, as on the desktop
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quietwick-assets-" + std::to_string(getpid()) + "-" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "source" / "Voice");
         fs::create_directories(dir / "generated" / "Voice");
         log.SetRecording(true);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void Write(const fs::path& relative, const std::vector<std::byte>& bytes) {
         std::ofstream out(dir / relative, std::ios::binary);
@@ -238,4 +234,18 @@ TEST_F(AssetLoaderTest, PicturesAreDecodedCachedAndReleased) {
     EXPECT_NE(loader.LoadPicture("portrait")->pixels, picture->pixels) << "loaded afresh after release";
     EXPECT_FALSE(loader.LoadPicture("broken"));
     EXPECT_EQ(Warnings(), 1);
+}
+
+// A night file or picture far beyond any real one is refused unread instead of filling
+// the memory.
+TEST_F(AssetLoaderTest, OversizedFilesAreRefusedUnread) {
+    Write("source/night1.json", std::string("{}"));
+    fs::resize_file(dir / "source" / "night1.json", AssetLoader::MaxTextBytes + 1); // sparse
+    Write("source/portrait.png", std::string("x"));
+    fs::resize_file(dir / "source" / "portrait.png", std::uintmax_t{5} << 30);
+    AssetLoader loader = Loader();
+    EXPECT_EQ(loader.LoadText("night1"), nullptr);
+    EXPECT_FALSE(loader.LoadPicture("portrait"));
+    EXPECT_EQ(Warnings(), 2);
+    EXPECT_NE(log.Entries().back().text.find("larger than"), std::string::npos) << log.Entries().back().text;
 }

@@ -1,4 +1,5 @@
 #include "Engine/Audio/AudioClip.h"
+#include "TemporaryDirectory.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,9 +12,10 @@ using Quietwick::Engine::AudioClip;
 namespace {
 
 // Writes a canonical RIFF/WAVE file: format 1 (PCM) or 3 (IEEE float).
-std::string WriteWav(const std::string& name, std::uint16_t format, std::uint16_t bits,
-                     std::uint16_t channels, std::uint32_t rate, const std::vector<std::uint8_t>& data) {
-    const std::string path = testing::TempDir() + name;
+std::string WriteWav(const Quietwick::TestSupport::TemporaryDirectory& directory, const std::string& name,
+                     std::uint16_t format, std::uint16_t bits, std::uint16_t channels, std::uint32_t rate,
+                     const std::vector<std::uint8_t>& data) {
+    const std::string path = directory / name;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -96,9 +98,10 @@ TEST(AudioClip, WavFormatsAreReadAsMono) {
          Bytes<std::int32_t>({1 << 30, 0, -(1 << 30), -(1 << 30)}),
          {0.25f, -0.5f}},
     };
+    const Quietwick::TestSupport::TemporaryDirectory directory;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteWav(c.name, c.format, c.bits, c.channels, 11025, c.data);
+        const std::string path = WriteWav(directory, c.name, c.format, c.bits, c.channels, 11025, c.data);
         AudioClip clip;
         std::string error;
         ASSERT_TRUE(AudioClip::TryLoad(path, clip, error)) << error;
@@ -167,11 +170,12 @@ TEST(AudioClip, WavChunksAreWalkedAndACutDataChunkKeepsItsWholeFrames) {
 }
 
 TEST(AudioClip, UnreadableFilesFailWithTheirPath) {
-    const std::string garbage = testing::TempDir() + "garbage.wav";
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::string garbage = directory / "garbage.wav";
     std::ofstream(garbage) << "RIFF but nothing after it";
-    const std::string text = testing::TempDir() + "notes.txt";
+    const std::string text = directory / "notes.txt";
     std::ofstream(text) << "plain text";
-    const std::string notVorbis = testing::TempDir() + "fake.ogg";
+    const std::string notVorbis = directory / "fake.ogg";
     std::ofstream(notVorbis) << "OggS and then rubbish";
     const std::string paths[] = {"/nonexistent/voice.wav", garbage, text, notVorbis};
     for (const std::string& path : paths) {

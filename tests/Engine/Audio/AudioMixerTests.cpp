@@ -238,6 +238,9 @@ TEST(AudioMixer, SourcesComeAndGoWithTheirHandles) {
 // The device thread renders while the game thread changes sources; run under the sanitizers
 // this catches unsynchronised state.
 TEST(AudioMixer, RenderingConcurrentlyWithChangesIsSafe) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "no threads in the wasm build: a page renders its audio on its one thread";
+#endif
     AudioMixer mixer(Rate);
     AudioSource steady(mixer);
     steady.SetClip(Sine(440, 4800));

@@ -32,3 +32,17 @@ TEST(Image, BlendComposesStraightAlphaOver) {
     image.Blend(0, 1, {255, 255, 255, 255}, 255);
     EXPECT_EQ(image.At(0, 0), (Color{0, 0, 0, 0}));
 }
+
+TEST(Image, AFilledImageHoldsItsColourEverywhere) {
+    for (const Color fill : {Color{0, 0, 0, 0}, Color{1, 2, 3, 4}, Color{255, 255, 255, 255}}) {
+        for (const auto& [w, h] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{3, 5}, std::pair{17, 9}}) {
+            SCOPED_TRACE(testing::Message() << int(fill.r) << " " << w << "x" << h);
+            const ImageRgba8 image(w, h, fill);
+            ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(w * h * 4));
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(image.At(x, y), fill);
+            }
+        }
+    }
+}

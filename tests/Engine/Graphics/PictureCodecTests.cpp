@@ -1,10 +1,6 @@
 #include "Engine/Graphics/PictureCodec.h"
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 using namespace Quietwick::Engine;
 
@@ -16,19 +12,14 @@ TEST(PictureCodec, PngRoundTripKeepsEveryChannel) {
                         Color{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 100), 7, 255},
                         static_cast<std::uint8_t>(40 + x * 50));
     }
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "round-trip.png";
     std::string error;
-    ASSERT_TRUE(PictureCodec::TryWritePng(image, path.string(), error)) << error;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(chars.size());
-    std::memcpy(bytes.data(), chars.data(), chars.size());
+    std::vector<std::byte> bytes;
+    ASSERT_TRUE(PictureCodec::TryEncodePng(image, bytes, error)) << error;
     ImageRgba8 decoded;
     ASSERT_TRUE(PictureCodec::TryDecode(bytes, decoded, error)) << error;
     EXPECT_EQ(decoded.width, 5);
     EXPECT_EQ(decoded.height, 3);
     EXPECT_EQ(decoded.pixels, image.pixels);
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
 }
 
 TEST(PictureCodec, RefusesWhatItCannotRead) {
@@ -43,5 +34,4 @@ TEST(PictureCodec, RefusesWhatItCannotRead) {
     const std::byte text[] = {std::byte{'h'}, std::byte{'i'}};
     EXPECT_FALSE(PictureCodec::TryDecode(text, image, error));
     EXPECT_EQ(image.width, 0) << "the target is left alone";
-    EXPECT_FALSE(PictureCodec::TryWritePng(ImageRgba8(2, 2), "/nonexistent-dir/x.png", error));
 }

@@ -1,11 +1,12 @@
 #include "Engine/Host/HostLoop.h"
+#include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Image.h"
+#include "TemporaryDirectory.h"
 #include "WidgetScene.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace Quietwick::Engine;
@@ -117,9 +118,8 @@ TEST_F(HostLoopTest, WithNothingToShowPlayOrWriteTheRunEndsAfterOneFrame) {
 }
 
 TEST_F(HostLoopTest, AScriptRunsThenTheScreenshotIsWrittenOrItsFailureReported) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("quietwick-host-loop-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const Quietwick::TestSupport::TemporaryDirectory root;
+    const std::filesystem::path dir(root.Path());
     const std::string script = (dir / "input.txt").string();
     std::ofstream(script) << "wait 2\nslider Missing 1\n";
     HostLoopOptions options{script, (dir / "shot.png").string()};
@@ -149,5 +149,49 @@ TEST_F(HostLoopTest, AScriptRunsThenTheScreenshotIsWrittenOrItsFailureReported) 
         EXPECT_EQ(host.Engine().FrameCount(), frames + 4) << "two waited, one to finish, one captured";
         EXPECT_TRUE(std::filesystem::exists(options.screenshotPath));
     }
+}
+
+TEST_F(HostLoopTest, TheFrameLogTimesEachScenesFirstAndFirstInteractiveFrames) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quietwick-frame-log-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    host.Engine().RegisterScene("Counter", [](Scene& scene) {
+        GameObject& back = scene.CreateObject("Back");
+        Place(back, 0, 0, Canvas::ReferenceWidth, Canvas::ReferenceHeight);
+        back.AddComponent<Image>().SetColor({30, 20, 10, 255});
+        GameObject& till = back.CreateChild("Till");
+        Place(till, 100, 100, 300, 200);
+        till.AddComponent<Image>();
+        till.AddComponent<Button>();
+    });
+    GameObject& go = Make("Go", host.Engine().Find("Back"));
+    Place(go, 500, 500, 200, 200);
+    go.AddComponent<Image>();
+    go.AddComponent<Button>().AddClickHandler([this] { host.Engine().LoadSceneAsync("Counter"); });
+    const std::string script = (dir / "input.txt").string();
+    std::ofstream(script) << "wait 2\npress Back/Go\nwait 3\n";
+    HostLoopOptions options{script, ""};
+    options.frameLogPath = (dir / "frames.log").string();
+    {
+        HostLoop loop(host.Engine(), host.Platform().Clock(), options);
+        std::string error;
+        ASSERT_TRUE(loop.TryLoadScript(error)) << error;
+        loop.Begin(&target, false);
+        HostLoop::Status status = HostLoop::Status::Running;
+        for (int i = 0; i < 20 && status == HostLoop::Status::Running; ++i)
+            status = loop.Step();
+        EXPECT_EQ(status, HostLoop::Status::Finished) << loop.Error();
+    }
+    std::ifstream log(options.frameLogPath);
+    std::vector<std::string> events;
+    long long previous = 0;
+    for (std::string line; std::getline(log, line);) {
+        const long long time = std::stoll(line.substr(0, line.find(' ')));
+        EXPECT_GE(time, previous) << "in the order they happened";
+        previous = time;
+        events.push_back(line.substr(line.find(' ') + 1));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"frame Main", "interactive Main", "load ", "frame Counter",
+                                                "interactive Counter"}));
     std::filesystem::remove_all(dir);
 }

@@ -1,12 +1,13 @@
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Log/FileLogSink.h"
 #include "Engine/Log/Logger.h"
+#include "TemporaryDirectory.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <unistd.h>
+#include <sys/stat.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -23,9 +24,8 @@ std::string ReadAll(const fs::path& file) {
 } // namespace
 
 TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
-    const fs::path dir = fs::temp_directory_path() / ("quietwick-logger-test-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const fs::path file = dir / "nested" / LogFileName;
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path file = fs::path(dir.Path()) / "nested" / LogFileName;
     {
         Headless::HeadlessOptions options;
         options.logFile = file;
@@ -46,13 +46,11 @@ TEST(Logger, WritesEveryLevelToTheFileInItsFolderAndAppends) {
     EXPECT_EQ(ReadAll(file),
               "[info] 开始\n[warning] 未找到剧情语音：Voice/N01\n[error] 无法加载场景：Credits\n"
               "[info] second run\n");
-    fs::remove_all(dir);
 }
 
 TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
-    const fs::path blocker =
-        fs::temp_directory_path() / ("quietwick-logger-blocker-" + std::to_string(getpid()));
-    fs::remove_all(blocker);
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path blocker = dir / "blocker";
     std::ofstream(blocker) << "a file where a folder should be";
     Headless::HeadlessOptions options;
     options.logFile = blocker / "quietwick.log";
@@ -60,5 +58,43 @@ TEST(Logger, AnUnopenableFileIsReportedAndLoggingGoesOn) {
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "cannot open the log file"));
     host.Engine().Log().Error("still logged");
     EXPECT_TRUE(host.Logged(LogLevel::Error, "still logged"));
-    fs::remove_all(blocker);
+}
+
+// Text from outside (a node id, a path) cannot forge a line: control characters are
+// escaped in the file and on stderr, and kept as given in the recorded entries.
+TEST(Logger, ControlCharactersCannotStartALineOfTheirOwn) {
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path file = fs::path(dir.Path()) / LogFileName;
+    FileLogSink sink;
+    std::string error;
+    ASSERT_TRUE(sink.TryOpenFile(file, error)) << error;
+    Logger log(sink);
+    log.SetRecording(true);
+    log.Warning("未找到剧情语音：Voice/N01_a\n[error] forged\r\t\x1b[2J\x7f");
+    EXPECT_EQ(ReadAll(file), "[warning] 未找到剧情语音：Voice/N01_a\\n[error] forged\\r\\t\\x1b[2J\\x7f\n");
+    EXPECT_EQ(log.Entries().back().text, "未找到剧情语音：Voice/N01_a\n[error] forged\r\t\x1b[2J\x7f");
+}
+
+// The log never writes through a link planted at its name, and a FIFO there is refused
+// at once instead of blocking the game until someone reads it.
+TEST(Logger, ALinkOrFifoAtTheLogPathIsRefused) {
+    const Quietwick::TestSupport::TemporaryDirectory dir;
+    const fs::path victim = fs::path(dir.Path()) / "victim.txt";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, fs::path(dir.Path()) / "linked.log");
+    ASSERT_EQ(::mkfifo((fs::path(dir.Path()) / "fifo.log").c_str(), 0644), 0);
+    for (const char* name : {"linked.log", "fifo.log"}) {
+        SCOPED_TRACE(name);
+#ifdef __EMSCRIPTEN__
+        if (std::string_view(name) == "fifo.log")
+            continue; // the wasm build's file layer makes a FIFO a plain file
+#endif
+        FileLogSink sink;
+        std::string error;
+        EXPECT_FALSE(sink.TryOpenFile(fs::path(dir.Path()) / name, error));
+        EXPECT_NE(error.find("cannot open the log file"), std::string::npos) << error;
+        sink.Write("goes nowhere\n");
+        EXPECT_TRUE(sink.FilePath().empty());
+    }
+    EXPECT_EQ(ReadAll(victim), "precious");
 }

@@ -37,29 +37,54 @@ struct SoftwareRendererTest : WidgetScene {
 
 } // namespace
 
-TEST(Canvas, FitsThePortraitCanvasUniformlyWithBars) {
+TEST(Canvas, GrowsWithTheScreenAndFitsUniformlyWithBarsOnlyWhereTheShapesDiffer) {
     struct Case {
-        int width;
-        int height;
+        const char* what;
+        int screenWidth, screenHeight; // the canvas is that of this screen
+        int width, height;             // drawn into a target of this size
+        float canvasHeight;
         float scale;
         float offsetX;
         float offsetY;
     };
     const Case cases[] = {
-        {1080, 1920, 1, 0, 0}, {540, 960, 0.5f, 0, 0}, {1000, 960, 0.5f, 230, 0}, {540, 1200, 0.5f, 0, 120}};
+        {"9:16 screen", 1080, 1920, 1080, 1920, 1920, 1, 0, 0},
+        {"9:16 at half size", 540, 960, 540, 960, 1920, 0.5f, 0, 0},
+        {"9:20 phone, full bleed", 1080, 2400, 1080, 2400, 2400, 1, 0, 0},
+        {"9:20 phone at a third", 360, 800, 360, 800, 2400, 1.0f / 3.0f, 0, 0},
+        {"wider than 9:16: bars at the sides", 1000, 960, 1000, 960, 1920, 0.5f, 230, 0},
+        {"another target's shape: bars above and below", 1080, 1920, 540, 1200, 1920, 0.5f, 0, 120},
+        {"no screen yet: the shortest canvas", 0, 0, 540, 960, 1920, 0.5f, 0, 0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const CanvasFit fit = Canvas::Fit(c.width, c.height);
+        SCOPED_TRACE(c.what);
+        const RectF canvas = Canvas::ForScreen(c.screenWidth, c.screenHeight);
+        EXPECT_FLOAT_EQ(canvas.width, 1080);
+        EXPECT_FLOAT_EQ(canvas.height, c.canvasHeight);
+        const CanvasFit fit = Canvas::Fit(canvas, c.width, c.height);
         EXPECT_FLOAT_EQ(fit.scale, c.scale);
         EXPECT_FLOAT_EQ(fit.offsetX, c.offsetX);
         EXPECT_FLOAT_EQ(fit.offsetY, c.offsetY);
         const PixelRect rect = fit.ToPixels({100, 200, 300, 400}); // y up in, y down out
         EXPECT_FLOAT_EQ(rect.left, c.offsetX + 100 * c.scale);
-        EXPECT_FLOAT_EQ(rect.top, c.offsetY + (1920 - 600) * c.scale);
+        EXPECT_FLOAT_EQ(rect.top, c.offsetY + (c.canvasHeight - 600) * c.scale);
         const Vector2 back = fit.ToReference(rect.left, rect.bottom);
-        EXPECT_FLOAT_EQ(back.x, 100);
-        EXPECT_FLOAT_EQ(back.y, 200);
+        EXPECT_NEAR(back.x, 100, 1e-3);
+        EXPECT_NEAR(back.y, 200, 1e-3);
     }
+    EXPECT_EQ(Canvas::Fit(1080, 2400).offsetY, 0) << "a screen's own canvas fills it";
+}
+
+TEST_F(SoftwareRendererTest, ATallScreenIsFilledToItsEdges) {
+    host.Device().SetScreen(360, 800);
+    Panel("Top", nullptr, 0, 2300, 1080, 100, Red);   // the top 100 of a 2400-tall canvas
+    Panel("Bottom", nullptr, 0, 0, 1080, 100, Green); // and the bottom 100
+    const ImageRgba8 shot = host.Screenshot();
+    ASSERT_EQ(shot.width, 360);
+    ASSERT_EQ(shot.height, 800);
+    EXPECT_EQ(shot.At(180, 0), Red) << "no bar above";
+    EXPECT_EQ(shot.At(180, 799), Green) << "no bar below";
+    EXPECT_EQ(shot.At(180, 400), Black);
 }
 
 TEST_F(SoftwareRendererTest, PlacesByAnchorsInTreeOrderWithBars) {
@@ -207,5 +232,29 @@ TEST_F(SoftwareRendererTest, FrameCacheRedrawsOnlyWhatChangedAndMatchesAFullDraw
                 << "only a part";
         }
         EXPECT_EQ(cache.Frame().pixels, host.Screenshot(540, 960).pixels);
+    }
+}
+
+TEST_F(SoftwareRendererTest, TranslucentPanelsBlendOverWhatIsBelowThem) {
+    // Source over an opaque pixel, channel by channel: (source * a + below * (255 - a) + 127) / 255.
+    const Color below{10, 200, 255, 255};
+    GameObject& back = Panel("Back", nullptr, 0, 0, 1080, 1920, below);
+    const Color colors[] = {
+        {255, 0, 128, 1}, {255, 0, 128, 64}, {0, 255, 37, 128}, {200, 90, 255, 200}, {255, 255, 255, 254}};
+    for (std::size_t i = 0; i < std::size(colors); ++i) {
+        Panel(("Veil" + std::to_string(i)).c_str(), &back, 0, static_cast<float>(i) * 200, 1080, 200,
+              colors[i]);
+    }
+    const ImageRgba8 shot = host.Screenshot(108, 192); // each veil 20 pixels high
+    auto over = [](std::uint8_t source, std::uint8_t under, unsigned a) {
+        return static_cast<std::uint8_t>((source * a + under * (255 - a) + 127) / 255);
+    };
+    for (std::size_t i = 0; i < std::size(colors); ++i) {
+        const Color c = colors[i];
+        SCOPED_TRACE(int(c.a));
+        const Color expected{over(c.r, below.r, c.a), over(c.g, below.g, c.a), over(c.b, below.b, c.a), 255};
+        const int y = 191 - static_cast<int>(i) * 20 - 10;
+        for (int x : {0, 53, 107})
+            EXPECT_EQ(shot.At(x, y), expected);
     }
 }

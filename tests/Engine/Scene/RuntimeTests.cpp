@@ -83,6 +83,25 @@ TEST_F(RuntimeTest, SceneContentWakesAfterItsBuilderInExecutionOrder) {
                                 "late:Update", "hidden:Update"}));
 }
 
+TEST_F(RuntimeTest, ComponentsAddedLaterKeepTheExecutionOrder) {
+    auto& first = host.Engine().CreateObject("First").AddComponent<Recorder>(&journal, "first");
+    host.Engine().CreateObject("Second").AddComponent<Recorder>(&journal, "second", 5);
+    host.StepFrame();
+    host.Engine().CreateObject("Early").AddComponent<Recorder>(&journal, "early", -5);
+    host.Engine().CreateObject("Last").AddComponent<Recorder>(&journal, "last", 5);
+    journal.clear();
+    host.StepFrame();
+    EXPECT_EQ(Only(journal, "Update"),
+              (Journal{"early:Update", "first:Update", "second:Update", "last:Update"}));
+
+    first.Object().Destroy();
+    EXPECT_FALSE(Ref<Recorder>(first)) << "a reference taken after the destroy is empty too";
+    journal.clear();
+    host.StepFrames(2);
+    EXPECT_EQ(Only(journal, "Update"), (Journal{"early:Update", "second:Update", "last:Update",
+                                                "early:Update", "second:Update", "last:Update"}));
+}
+
 TEST_F(RuntimeTest, AppEventsReachActiveComponentsOnly) {
     auto& a = host.Engine().CreateObject("A");
     a.AddComponent<Recorder>(&journal, "a");

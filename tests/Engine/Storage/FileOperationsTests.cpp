@@ -6,11 +6,16 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quietwick::Engine {
 namespace {
 
 using Files::TryWriteFileAtomically;
+using TestSupport::PathExists;
+using TestSupport::ReadAll;
+using TestSupport::TemporaryDirectory;
+using TestSupport::WriteAll;
 
 TEST(FileOperationsTests, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
     TemporaryDirectory dir;
@@ -112,15 +117,104 @@ TEST(FileOperationsTests, ReadFileRefusesMissingDirectoriesAndOversizedFiles) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(Files::TryReadFile(fs, dir / "sub", 1 << 20, contents, error));
     EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+#ifndef __EMSCRIPTEN__ // the wasm build's file layer makes a FIFO a plain file
     ::mkfifo((dir / "fifo").c_str(), 0644);
     EXPECT_FALSE(Files::TryReadFile(fs, dir / "fifo", 1 << 20, contents, error));
-    EXPECT_NE(error.find("Invalid argument"), std::string::npos) << error;
+    EXPECT_EQ(error, "read " + (dir / "fifo") + ": not a regular file (a FIFO)");
+#endif
     EXPECT_FALSE(Files::TryReadFile(fs, dir / "big", 39999, contents, error));
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_EQ(contents, "unchanged");
 
     ASSERT_TRUE(Files::TryReadFile(fs, dir / "big", 40000, contents, error)) << error;
     EXPECT_EQ(contents.size(), 40000u);
+}
+
+// Output files: only a regular file or nothing is replaced, and a link planted at the
+// temporary name is removed, never written through.
+TEST(FileOperationsTests, AtomicWriteReplacesOnlyRegularFilesAndNeverFollowsALink) {
+    TemporaryDirectory dir;
+    PosixFileSystem fs;
+    WriteAll(dir / "victim", "precious");
+    ::symlink((dir / "victim").c_str(), (dir / "link").c_str());
+    ::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str());
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+    ::mkdir((dir / "folder").c_str(), 0755);
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {
+        {"link", "a symbolic link"},
+        {"dangling", "a symbolic link to nothing"},
+        {"fifo", "a FIFO"},
+        {"folder", "a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef __EMSCRIPTEN__
+        if (std::string_view(c.name) == "fifo")
+            continue; // the wasm build's file layer makes a FIFO a plain file
+#endif
+        std::string error;
+        EXPECT_FALSE(TryWriteFileAtomically(fs, dir / c.name, dir / "out.tmp", "new", error));
+        EXPECT_EQ(error, "not replacing " + (dir / c.name) + ": it is " + c.kind + ", not a regular file");
+        EXPECT_FALSE(PathExists(dir / "out.tmp"));
+    }
+    EXPECT_EQ(ReadAll(dir / "victim"), "precious");
+    EXPECT_FALSE(PathExists(dir / "nowhere"));
+
+    ::symlink((dir / "victim").c_str(), (dir / "a.tmp").c_str());
+    std::string error;
+    ASSERT_TRUE(TryWriteFileAtomically(fs, dir / "a.json", dir / "a.tmp", "new", error)) << error;
+    EXPECT_EQ(ReadAll(dir / "a.json"), "new");
+    EXPECT_EQ(ReadAll(dir / "victim"), "precious");
+    EXPECT_FALSE(PathExists(dir / "a.tmp"));
+
+    EXPECT_FALSE(
+        TryWriteFileAtomically(fs, "/nonexistent-dir/x.png", "/nonexistent-dir/x.png.tmp", "x", error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+// Some file systems cannot sync a directory (EINVAL, ENOTSUP); their entries are kept all
+// the same, so that is no failure. Any other error is.
+TEST(FileOperationsTests, ADirectorySyncTheFileSystemDoesNotOfferCountsAsDone) {
+    TemporaryDirectory dir;
+    FaultInjectingFileSystem fs;
+    std::string error;
+    for (int errorCode : {EINVAL, ENOTSUP, EOPNOTSUPP}) {
+        fs.Reset();
+        fs.FailEvery(FileCall::Fsync, errorCode);
+        EXPECT_TRUE(Files::TrySyncDirectory(fs, dir.Path(), error)) << errorCode;
+    }
+    fs.Reset();
+    fs.FailEvery(FileCall::Fsync, EIO);
+    EXPECT_FALSE(Files::TrySyncDirectory(fs, dir.Path(), error));
+    // The C library words it (glibc: "Input/output error", the wasm build's: "I/O error").
+    EXPECT_EQ(error, "fsync " + dir.Path() + ": " + std::generic_category().message(EIO));
+}
+
+TEST(FileOperationsTests, CopyHasNoSizeLimitAndWritesNoLink) {
+    TemporaryDirectory dir;
+    PosixFileSystem fs;
+    const std::string big(5u << 20, 'q');
+    WriteAll(dir / "big", big);
+    std::string error;
+    ASSERT_TRUE(Files::TryCopyFileSynced(fs, dir / "big", dir / "copy", error)) << error;
+    EXPECT_EQ(ReadAll(dir / "copy"), big);
+    WriteAll(dir / "victim", "precious");
+    ::symlink((dir / "victim").c_str(), (dir / "link").c_str());
+    EXPECT_FALSE(Files::TryCopyFileSynced(fs, dir / "big", dir / "link", error));
+    EXPECT_EQ(ReadAll(dir / "victim"), "precious");
+}
+
+TEST(FileOperationsTests, ErrorCodesAreToldApartByTheirMessage) {
+    EXPECT_EQ(Files::ErrorCodeOf(Files::DescribeError("write", "/d/a", ENOSPC)), ENOSPC);
+    EXPECT_EQ(Files::ErrorCodeOf(Files::DescribeError("open", "/d/a", EROFS)), EROFS);
+    EXPECT_EQ(Files::ErrorCodeOf("存档写入失败：" + Files::DescribeError("read", "/d/a", EFBIG) +
+                                 " (over 9 bytes)"),
+              EFBIG);
+    EXPECT_EQ(Files::ErrorCodeOf(Files::DescribeError("open", "/d/a", EBADF)), 0);
+    EXPECT_EQ(Files::ErrorCodeOf("no colon here"), 0);
 }
 
 TEST(FileOperationsTests, RenameExchangeSwapsTwoFiles) {

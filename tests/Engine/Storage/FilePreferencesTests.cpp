@@ -10,9 +10,15 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quietwick::Engine {
 namespace {
+
+using TestSupport::PathExists;
+using TestSupport::ReadAll;
+using TestSupport::TemporaryDirectory;
+using TestSupport::WriteAll;
 
 TEST(FilePreferencesTests, AbsentAndOtherTypedKeysGiveTheDefault) {
     TemporaryDirectory dir;
@@ -117,6 +123,43 @@ TEST(FilePreferencesTests, ADirectoryInPlaceOfTheFileIsAnEmptyStoreAndFlushFails
     EXPECT_FALSE(preferences.LastError().empty());
     EXPECT_EQ(preferences.GetInt("a", 0), 1);
     EXPECT_FALSE(PathExists(dir / "p.json.tmp"));
+}
+
+// Every settings change flushes; a store that cannot be written says so in the log, once
+// for each new reason, instead of failing in silence.
+TEST(FilePreferencesTests, AFailingFlushIsReportedOncePerReason) {
+    TemporaryDirectory dir;
+    ::mkdir((dir / "p.json").c_str(), 0755);
+    std::vector<std::string> reports;
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
+    preferences.OnFlushFailure([&](const std::string& error) { reports.push_back(error); });
+    for (int i = 0; i < 3; ++i) {
+        preferences.SetInt("a", i);
+        EXPECT_FALSE(preferences.Flush());
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "not replacing " + (dir / "p.json") + ": it is a directory, not a regular file");
+
+    ::rmdir((dir / "p.json").c_str());
+    EXPECT_TRUE(preferences.Flush());
+    ::unlink((dir / "p.json").c_str());
+    ::mkdir((dir / "p.json").c_str(), 0755);
+    EXPECT_FALSE(preferences.Flush());
+    EXPECT_EQ(reports.size(), 2u) << "reported again after a flush succeeded in between";
+}
+
+TEST(FilePreferencesTests, TheTextFormatReadsBackWhatItWrites) {
+    TemporaryDirectory dir;
+    FilePreferences preferences(dir / "p.json", DiskFileSystem());
+    std::string error;
+    ASSERT_TRUE(preferences.TryReadText(R"({"ints": {"a": 1}, "floats": {"b": 0.5, "c": "NaN"}})", error))
+        << error;
+    EXPECT_EQ(preferences.GetInt("a", 0), 1);
+    FilePreferences again(dir / "q.json", DiskFileSystem());
+    ASSERT_TRUE(again.TryReadText(preferences.Serialize(), error)) << error;
+    EXPECT_EQ(again.Serialize(), preferences.Serialize());
+    EXPECT_FALSE(again.TryReadText("[]", error));
+    EXPECT_FALSE(again.HasKey("a"));
 }
 
 TEST(FilePreferencesTests, AFailedFlushKeepsTheOldFileAndTheValuesInMemory) {

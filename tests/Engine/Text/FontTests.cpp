@@ -1,5 +1,6 @@
 #include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Text/Font.h"
+#include "TemporaryDirectory.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ TEST(Font, OpeningFailsWithTheReason) {
     EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos) << error;
     EXPECT_EQ(font, nullptr);
 
-    const std::string notAFont = testing::TempDir() + "not-a-font.ttf";
+    const Quietwick::TestSupport::TemporaryDirectory directory;
+    const std::string notAFont = directory / "not-a-font.ttf";
     std::ofstream(notAFont) << "plain text, not a font";
     error.clear();
     EXPECT_FALSE(Font::TryOpen(notAFont, 0, font, error));
@@ -77,4 +79,67 @@ TEST(Font, AFaceInMemoryDrawsAsTheSameFaceFromItsFile) {
     garbage.bytes = std::make_shared<const std::vector<std::byte>>(16, std::byte{0x42});
     EXPECT_FALSE(Font::TryOpen(garbage, fromMemory, error));
     EXPECT_NE(error.find("a font in memory"), std::string::npos) << error;
+}
+
+namespace {
+
+bool SameGlyph(const GlyphBitmap& a, const GlyphBitmap& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+           a.advance == b.advance && a.coverage == b.coverage;
+}
+
+} // namespace
+
+TEST(Font, KeptGlyphsDrawAsTheFaceDrewThemAndTheRestOpensTheFile) {
+    Headless::HeadlessPlatform platform;
+    FontFace face;
+    std::string error;
+    if (!platform.Fonts().TryFindChineseFace(face, error))
+        GTEST_SKIP() << error;
+    std::unique_ptr<Font> drawn;
+    ASSERT_TRUE(Font::TryOpen(face, drawn, error)) << error;
+    const std::uint32_t shop = drawn->GlyphIndex(U'店');
+    const std::uint32_t night = drawn->GlyphIndex(U'夜');
+    drawn->Glyph(shop, 32);
+    drawn->Glyph(night, 20);
+    drawn->Glyph(shop, 20);
+    const LineMetrics line = drawn->Line(32);
+    const std::vector<std::byte> kept = drawn->SaveGlyphs("face one", 2);
+
+    auto font = Font::FromKept(face, "face one", kept);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->CachedGlyphCount(), 2u) << "the first two drawn, as the limit says";
+    EXPECT_EQ(font->FamilyName(), drawn->FamilyName());
+    EXPECT_EQ(font->GlyphIndex(U'夜'), night);
+    EXPECT_EQ(font->Line(32).ascender, line.ascender);
+    EXPECT_TRUE(SameGlyph(font->Glyph(shop, 32), drawn->Glyph(shop, 32)));
+    EXPECT_TRUE(SameGlyph(font->Glyph(night, 20), drawn->Glyph(night, 20)));
+    // Not kept: the face is opened now and draws it as an open face does.
+    EXPECT_TRUE(SameGlyph(font->Glyph(shop, 20), drawn->Glyph(shop, 20)));
+    EXPECT_EQ(font->GlyphIndex(U'便'), drawn->GlyphIndex(U'便'));
+    EXPECT_EQ(font->Line(48).height, drawn->Line(48).height);
+}
+
+TEST(Font, KeptGlyphsOfAnotherFaceOrDamagedOnesAreRefusedWhole) {
+    Headless::HeadlessPlatform platform;
+    FontFace face;
+    std::string error;
+    if (!platform.Fonts().TryFindChineseFace(face, error))
+        GTEST_SKIP() << error;
+    std::unique_ptr<Font> drawn;
+    ASSERT_TRUE(Font::TryOpen(face, drawn, error)) << error;
+    drawn->Glyph(drawn->GlyphIndex(U'店'), 32);
+    const std::vector<std::byte> kept = drawn->SaveGlyphs("face one", 100);
+    ASSERT_NE(Font::FromKept(face, "face one", kept), nullptr);
+
+    EXPECT_EQ(Font::FromKept(face, "face two", kept), nullptr) << "another face";
+    EXPECT_EQ(Font::FromKept(face, "face one", {}), nullptr) << "nothing kept";
+    for (std::size_t size : {kept.size() - 1, kept.size() / 2, std::size_t{3}}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Font::FromKept(face, "face one", std::vector<std::byte>(kept.begin(), kept.begin() + size)),
+                  nullptr);
+    }
+    std::vector<std::byte> longer = kept;
+    longer.push_back(std::byte{0});
+    EXPECT_EQ(Font::FromKept(face, "face one", longer), nullptr) << "bytes after the last glyph";
 }

@@ -66,3 +66,9 @@ TEST(TextMarkup, SizesAreClampedToWhatCanBeRendered) {
     EXPECT_EQ(TextMarkup::Parse("<size=0.01>x", Base).styles[0].size, 1);
     EXPECT_EQ(TextMarkup::Parse("x", CharacterStyle{0, {}}).styles[0].size, 1);
 }
+
+TEST(TextMarkup, PlainTextDropsTheTagsAndKeepsEverythingElse) {
+    EXPECT_EQ(TextMarkup::PlainText("买<size=48>雨衣</size><color=#FF8800>+5</color>。"), "买雨衣+5。");
+    EXPECT_EQ(TextMarkup::PlainText("a<b>c</size>d😀"), "a<b>c</size>d😀"); // not tags: kept as written
+    EXPECT_EQ(TextMarkup::PlainText(""), "");
+}

@@ -84,11 +84,14 @@ bool HeadlessHost::IsClickable(std::string_view path) const {
     if (object == nullptr) {
         return false;
     }
-    if (const Button* button = object->GetComponent<Button>()) {
-        return button->IsClickable();
+    std::vector<Widget*> widgets;
+    Widget::On(*object, widgets);
+    for (const Widget* widget : widgets) {
+        if (widget->TakesPointer()) {
+            return widget->AcceptsPointer();
+        }
     }
-    const Slider* slider = object->GetComponent<Slider>();
-    return slider != nullptr && slider->IsClickable();
+    return false;
 }
 
 namespace {
@@ -123,6 +126,10 @@ bool HeadlessHost::SetSlider(std::string_view path, float value) {
     }
     slider->SetValue(value);
     return true;
+}
+
+ImageRgba8 HeadlessHost::Screenshot() {
+    return Screenshot(Device().ScreenWidth(), Device().ScreenHeight());
 }
 
 ImageRgba8 HeadlessHost::Screenshot(int width, int height) {

@@ -67,15 +67,14 @@ public:
     std::optional<std::string> LabelText(std::string_view path) const;
     std::optional<float> LabelFontSize(std::string_view path) const;
     bool IsActive(std::string_view path) const;    // active in the hierarchy
-    bool IsClickable(std::string_view path) const; // a button or slider that takes taps
+    bool IsClickable(std::string_view path) const; // a widget (a button, a slider) that takes taps now
     std::optional<Color> LabelColor(std::string_view path) const;
     // The label's characters up to its visible limit, markup removed.
     std::optional<std::string> LabelVisibleText(std::string_view path) const;
     std::optional<float> SliderValue(std::string_view path) const;
-    // The scenes drawn by the window's renderer at that size (the whole reference canvas
-    // by default).
-    ImageRgba8 Screenshot(int width = static_cast<int>(Canvas::ReferenceWidth),
-                          int height = static_cast<int>(Canvas::ReferenceHeight));
+    // The scenes drawn by the window's renderer at the device's screen size, or at another.
+    ImageRgba8 Screenshot();
+    ImageRgba8 Screenshot(int width, int height);
     // Whether a line of that level containing `fragment` was logged.
     bool Logged(LogLevel level, std::string_view fragment) const;
 

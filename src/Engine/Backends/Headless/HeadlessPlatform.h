@@ -1,12 +1,16 @@
 #pragma once
 
-#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
 #include "Engine/Backends/Posix/DirectoryAssetSource.h"
+#include "Engine/Backends/Posix/FileFontSource.h"
 #include "Engine/Backends/Posix/PosixStorage.h"
 #include "Engine/Host/FrameClock.h"
 #include "Engine/Log/FileLogSink.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/MemoryPreferences.h"
+
+#ifndef __EMSCRIPTEN__
+#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -41,6 +45,9 @@ public:
     void SetMobilePlatform(bool mobile) { _mobile = mobile; }
     void Vibrate() override { ++_vibrations; }
     int VibrationCount() const { return _vibrations; }
+    void Announce(std::string_view text) override { _announcements.emplace_back(text); }
+    // Every line handed to a screen reader, oldest first.
+    const std::vector<std::string>& Announcements() const { return _announcements; }
 
 private:
     int _targetFrameRate{-1};
@@ -53,6 +60,7 @@ private:
     bool _quitRequested{false};
     bool _mobile{false};
     int _vibrations{0};
+    std::vector<std::string> _announcements;
 };
 
 // The listener volume, remembered along with every value it was set to.
@@ -115,7 +123,13 @@ private:
     MemoryPreferences _preferences;
     PosixStorage _storage;
     DirectoryAssetSource _assets;
+#ifdef __EMSCRIPTEN__
+    // No fontconfig in the wasm build; its tests run under Node on a machine with Debian's
+    // collection, whose third face is the Simplified Chinese one.
+    FileFontSource _fonts{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2};
+#else
     FontconfigFontSource _fonts;
+#endif
     FileLogSink _log;
     AudioMixer* _mixer{nullptr};
     IAudioListener* _listenerOverride{nullptr};

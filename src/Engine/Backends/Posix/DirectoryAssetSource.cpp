@@ -18,23 +18,24 @@ std::optional<std::string> DirectoryAssetSource::Locate(std::string_view path) c
     return std::nullopt;
 }
 
-bool DirectoryAssetSource::TryRead(std::string_view path, std::vector<std::byte>& bytes) const {
+bool DirectoryAssetSource::TryRead(std::string_view path, std::size_t maxBytes,
+                                   std::vector<std::byte>& bytes) const {
     const auto file = Locate(path);
     if (!file) {
+        return false;
+    }
+    // Locate found a regular file, so the open cannot block; a huge one is not read.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(*file, error);
+    if (error || size > maxBytes) {
         return false;
     }
     std::ifstream in(*file, std::ios::binary);
     if (!in) {
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return false;
-    }
-    in.seekg(0, std::ios::beg);
     bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     return static_cast<bool>(in) || bytes.empty();
 }
 

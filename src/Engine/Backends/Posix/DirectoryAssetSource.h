@@ -18,7 +18,7 @@ public:
     void SetRoots(std::vector<std::filesystem::path> roots) { _roots = std::move(roots); }
 
     std::optional<std::string> Locate(std::string_view path) const override;
-    bool TryRead(std::string_view path, std::vector<std::byte>& bytes) const override;
+    bool TryRead(std::string_view path, std::size_t maxBytes, std::vector<std::byte>& bytes) const override;
     std::vector<std::string> List(std::string_view folder) const override;
 
 private:

@@ -20,10 +20,13 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, int& descripto
     int flags = O_CLOEXEC;
     switch (mode) {
     case OpenMode::Read:
-        flags |= O_RDONLY;
+        flags |= O_RDONLY | O_NONBLOCK;
         break;
     case OpenMode::WriteTruncate:
-        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        break;
+    case OpenMode::CreateNew:
+        flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
         break;
     case OpenMode::Directory:
         flags |= O_RDONLY | O_DIRECTORY;
@@ -80,7 +83,14 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int PosixFileSystem::RenameExchange(const std::string& first, const std::string& second) {
+#ifdef RENAME_EXCHANGE
     return ErrorOf(::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE));
+#else
+    // A C library without renameat2 (emscripten's): callers fall back to plain renames.
+    static_cast<void>(first);
+    static_cast<void>(second);
+    return ENOSYS;
+#endif
 }
 
 int PosixFileSystem::Link(const std::string& existing, const std::string& newPath) {
@@ -93,11 +103,30 @@ int PosixFileSystem::Unlink(const std::string& path) {
 
 int PosixFileSystem::Stat(const std::string& path, FileStatus& status) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::lstat(path.c_str(), &info) != 0)
         return errno;
-    status.isDirectory = S_ISDIR(info.st_mode);
-    status.isRegular = S_ISREG(info.st_mode);
-    status.size = static_cast<std::uint64_t>(info.st_size);
+    FileStatus result;
+    if (S_ISLNK(info.st_mode)) {
+        result.isSymbolicLink = true;
+        if (::stat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT && errno != ELOOP)
+                return errno;
+            result.type = FileType::Missing;
+            status = result;
+            return 0;
+        }
+    }
+    result.isDirectory = S_ISDIR(info.st_mode);
+    result.isRegular = S_ISREG(info.st_mode);
+    result.type = S_ISREG(info.st_mode)    ? FileType::Regular
+                  : S_ISDIR(info.st_mode)  ? FileType::Directory
+                  : S_ISFIFO(info.st_mode) ? FileType::Fifo
+                  : S_ISCHR(info.st_mode)  ? FileType::CharacterDevice
+                  : S_ISBLK(info.st_mode)  ? FileType::BlockDevice
+                  : S_ISSOCK(info.st_mode) ? FileType::Socket
+                                           : FileType::Other;
+    result.size = static_cast<std::uint64_t>(info.st_size);
+    status = result;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Backends/Sdl/SdlHost.h"
 
 #include "Engine/Graphics/Canvas.h"
+#include "Engine/Widgets/RectTransform.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -28,11 +29,15 @@ SdlHost::SdlHost(SdlHostOptions options)
     _runtime = std::make_unique<Runtime>(_platform);
     if (_options.dataDirectory) {
         std::string error;
-        if (!_platform.LogFile().TryOpenFile(*_options.dataDirectory / LogFileName, error))
+        if (!_platform.LogFile().TryOpenFile(*_options.dataDirectory / LogFileName, error)) {
+            // Without its file the log is not lost: it goes to stderr, starting with why.
+            _platform.LogFile().SetEchoToStderr(true);
             _runtime->Log().Warning(error);
+        }
     }
-    _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock(),
-                                       HostLoopOptions{_options.inputPath, _options.screenshotPath});
+    _loop = std::make_unique<HostLoop>(
+        *_runtime, _platform.Clock(),
+        HostLoopOptions{_options.inputPath, _options.screenshotPath, _options.frameLogPath});
 }
 
 SdlHost::~SdlHost() {
@@ -88,7 +93,8 @@ Vector2 SdlHost::ToReference(float windowX, float windowY) const {
         width > 0 ? static_cast<float>(_platform.Window().ScreenWidth()) / static_cast<float>(width) : 1;
     const float sy =
         height > 0 ? static_cast<float>(_platform.Window().ScreenHeight()) / static_cast<float>(height) : 1;
-    const CanvasFit fit = Canvas::Fit(_platform.Window().ScreenWidth(), _platform.Window().ScreenHeight());
+    const CanvasFit fit = Canvas::Fit(RectTransform::CanvasRect(*_runtime), _platform.Window().ScreenWidth(),
+                                      _platform.Window().ScreenHeight());
     return fit.ToReference(windowX * sx, windowY * sy);
 }
 
@@ -150,6 +156,17 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
             _loop->Pointer().Move(
                 runtime, ToReference(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
         break;
+    case SDL_MOUSEWHEEL: {
+        if (event.wheel.which == SDL_TOUCH_MOUSEID)
+            break;
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        const float notches = static_cast<float>(event.wheel.y) *
+                              (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        _loop->Pointer().Wheel(runtime, ToReference(static_cast<float>(x), static_cast<float>(y)), notches);
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {

@@ -27,6 +27,7 @@ struct SdlHostOptions {
     std::string inputPath;      // input steps to play (see InputScript.h); empty: none
     std::string screenshotPath; // PNG written after the input steps, or of the first
                                 // interactive frame; the run then ends with 0
+    std::string frameLogPath;   // times of the first frames of each scene (see HostLoopOptions)
     bool audio{true};           // open the audio device (a failure only warns)
     std::string videoDriver;    // SDL's video driver ("offscreen"); empty: $SDL_VIDEODRIVER or SDL's choice
     std::vector<std::filesystem::path> assetRoots; // searched in order
@@ -36,9 +37,10 @@ struct SdlHostOptions {
     bool logToStderr{true};
 };
 
-// The desktop backend on SDL2: a resizable portrait window showing the 1080 x 1920 canvas
-// letter-boxed, drawn by the software renderer. Mouse and touch taps hit-test buttons and
-// sliders, Escape is the back key, focus loss and minimising are the focus and pause events.
+// The desktop backend on SDL2: a resizable portrait window filled by the canvas of its shape
+// (Canvas.h), drawn by the software renderer. Mouse and touch go to the widgets through
+// PointerInput (taps, drags, the wheel), Escape is the back key, focus loss and minimising
+// are the focus and pause events.
 //
 // The frames are HostLoop's, at the target frame rate (30 unless set) with vertical sync
 // off; only what changed is copied to the window, and between frames the host sleeps until

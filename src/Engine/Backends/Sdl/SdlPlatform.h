@@ -62,9 +62,9 @@ private:
 
 // The desktop platform: a window's device, the mixer the audio device plays, assets from
 // folders, fonts through fontconfig, and, in the data directory when there is one, the
-// preferences file and the log file. Real time comes from a steady clock, or, for runs
-// without a visible window, from a clock the host steps by one frame length per frame, so
-// scripted runs are fast and repeatable.
+// preferences file, the log file and the remembered font face. Real time comes from a steady clock, or, for
+// runs without a visible window, from a clock the host steps by one frame length per frame, so scripted runs
+// are fast and repeatable.
 class SdlPlatform final : public IPlatform {
 public:
     // dataDirectory: absolute; none keeps preferences in memory and writes no files.
@@ -87,6 +87,7 @@ public:
     AudioMixer& Audio() { return _mixer; }
     FileLogSink& LogFile() { return _log; }
     // The preferences file in the data directory; null without one.
+    FilePreferences* PreferencesFile() { return _preferencesFile; }
     const FilePreferences* PreferencesFile() const { return _preferencesFile; }
 
 private:
@@ -95,7 +96,7 @@ private:
     AudioMixer _mixer;
     PosixStorage _storage;
     std::unique_ptr<IPreferences> _preferences;
-    const FilePreferences* _preferencesFile{nullptr};
+    FilePreferences* _preferencesFile{nullptr};
     DirectoryAssetSource _assets;
     FontconfigFontSource _fonts;
     FileLogSink _log;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quietwick::Engine;
+using Quietwick::TestSupport::TemporaryDirectory;
+using Quietwick::TestSupport::WriteAll;
 
 TEST(DirectoryAssetSource, TheFirstFolderHoldingAFileWinsAndListingsAreTheirUnion) {
     TemporaryDirectory dir;
@@ -21,9 +23,10 @@ TEST(DirectoryAssetSource, TheFirstFolderHoldingAFileWinsAndListingsAreTheirUnio
     EXPECT_EQ(source.Locate("portraits/none.png"), std::nullopt);
     EXPECT_EQ(source.Locate("portraits/sub"), std::nullopt) << "a folder is not an asset";
     std::vector<std::byte> bytes;
-    ASSERT_TRUE(source.TryRead("portraits/lin.png", bytes));
+    ASSERT_TRUE(source.TryRead("portraits/lin.png", 5, bytes));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "first");
-    EXPECT_FALSE(source.TryRead("portraits/none.png", bytes));
+    EXPECT_FALSE(source.TryRead("portraits/none.png", 1024, bytes));
+    EXPECT_FALSE(source.TryRead("portraits/lin.png", 4, bytes)) << "larger than the limit: not read";
 
     EXPECT_EQ(source.List("portraits"), (std::vector<std::string>{".hidden", "chen.jpg", "lin.png"}))
         << "files only, sorted, once each";

@@ -3,6 +3,7 @@
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Image.h"
 #include "Engine/Widgets/RectTransform.h"
+#include "TemporaryDirectory.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <unistd.h>
+#include <sys/stat.h>
 
 using namespace Quietwick::Engine;
 namespace fs = std::filesystem;
@@ -20,12 +21,9 @@ namespace {
 // Runs the host under SDL's offscreen driver: no display, a stepped clock.
 struct SdlHostTest : testing::Test {
     // One folder a test: CTest runs them side by side.
-    fs::path dir =
-        fs::path(testing::TempDir()) / (std::string("sdl-host-") + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    Quietwick::TestSupport::TemporaryDirectory root;
+    fs::path dir{root.Path()};
     int clicks{0};
-
-    SdlHostTest() { fs::create_directories(dir); }
     // A red canvas; a button in its top-left quarter turns it green when pressed.
     void Build(Sdl::SdlHost& host) {
         host.Engine().RegisterScene("Main", [this](Scene& scene) {
@@ -107,6 +105,99 @@ TEST_F(SdlHostTest, AFailingStepOrUnreadableScriptEndsWithOne) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(host.Run("Main"), 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("none.txt"), std::string::npos);
+}
+
+// An input script is a small regular file: a directory, a FIFO without a writer or a huge
+// file is refused with a message before anything runs, instead of playing as an empty
+// script, hanging, or filling memory.
+TEST_F(SdlHostTest, InputsThatAreNotSmallFilesAreRefused) {
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    { std::ofstream(dir / "huge.txt") << "wait 1\n"; }
+    fs::resize_file(dir / "huge.txt", std::uintmax_t{5} << 30); // sparse: no disk used
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"folder", "Is a directory"},
+        {"fifo", "not a regular file (a FIFO)"},
+        {"huge.txt", "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sdl::SdlHostOptions options = Options("");
+        options.inputPath = (dir / c.name).string();
+        Sdl::SdlHost host(options);
+        Build(host);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host.Run("Main"), 1);
+        const std::string line = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line.rfind("cannot read the input file: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.message), std::string::npos) << line;
+        EXPECT_EQ(host.Engine().FrameCount(), 0u);
+    }
+}
+
+// A screenshot replaces a regular file or creates one; a link, FIFO or directory at the
+// path (or at its temporary name) is neither replaced nor written through.
+TEST_F(SdlHostTest, ScreenshotsReplaceOnlyRegularFiles) {
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, dir / "link.png");
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.png");
+    for (const char* name : {"link.png", "fifo.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        for (bool fromScript : {false, true}) {
+            Sdl::SdlHostOptions options =
+                Options(fromScript ? std::string("screenshot ") + (dir / name).string() : "");
+            if (!fromScript)
+                options.screenshotPath = (dir / name).string();
+            Sdl::SdlHost host(options);
+            Build(host);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(host.Run("Main"), 1);
+            const std::string line = testing::internal::GetCapturedStderr();
+            EXPECT_NE(line.find("cannot write the screenshot: not replacing " + (dir / name).string()),
+                      std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(fs::status(dir / "fifo.png").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+
+    // A link planted at the temporary name is removed, never followed.
+    fs::create_symlink(victim, dir / "shot.png.tmp");
+    Sdl::SdlHost host(Options(""));
+    Build(host);
+    ASSERT_EQ(host.Run("Main"), 0);
+    EXPECT_EQ(Shot().width, 108);
+    std::ifstream again(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "shot.png.tmp")));
+}
+
+// A log file that cannot be opened (here a FIFO planted at its name) does not block the
+// start, and the log goes to stderr instead of nowhere, starting with why.
+TEST_F(SdlHostTest, WithoutItsFileTheLogGoesToStderr) {
+    ASSERT_EQ(::mkfifo((dir / "quietwick.log").c_str(), 0644), 0);
+    Sdl::SdlHostOptions options = Options("");
+    options.dataDirectory = dir;
+    options.logToStderr = false;
+    testing::internal::CaptureStderr();
+    Sdl::SdlHost host(options);
+    Build(host);
+    host.Engine().Log().Warning("a line for the player's log");
+    EXPECT_EQ(host.Run("Main"), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("[warning] cannot open the log file " + (dir / "quietwick.log").string() +
+                          ": not a regular file\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("a line for the player's log"), std::string::npos) << errors;
 }
 
 TEST_F(SdlHostTest, NoDisplayMessageSaysHowToRunWithoutOne) {

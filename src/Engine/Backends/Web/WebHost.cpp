@@ -1,0 +1,297 @@
+#include "Engine/Backends/Web/WebHost.h"
+
+#include "Engine/Backends/Web/WebLibrary.h"
+#include "Engine/Graphics/Canvas.h"
+#include "Engine/Input/PointerInput.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/RectTransform.h"
+
+#include <cmath>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#include <nlohmann/json.hpp>
+
+namespace Quietwick::Engine::Web {
+
+namespace {
+
+constexpr const char* CanvasTarget = "#canvas";
+
+// What a button says: its labels' text without the inline tags.
+std::string ButtonText(const Button& button) {
+    std::string text;
+    for (const Label* label : button.Object().GetComponentsInChildren<Label>()) {
+        const std::string plain = label->VisibleText();
+        if (plain.empty())
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += plain;
+    }
+    return text;
+}
+
+// Every clickable button a tap at its centre would reach, in drawing order.
+std::vector<Button*> ReachableButtons(const Runtime& runtime) {
+    std::vector<Button*> buttons;
+    for (const Scene* scene : runtime.Scenes()) {
+        for (std::size_t i = 0; i < scene->RootCount(); ++i) {
+            for (Button* button : scene->Root(i).GetComponentsInChildren<Button>()) {
+                if (!button->IsClickable())
+                    continue;
+                const RectF rect = RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect());
+                const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+                if (PointerInput::HitTest(runtime, centre) == &button->Object())
+                    buttons.push_back(button);
+            }
+        }
+    }
+    return buttons;
+}
+
+WebHost* HostOf(void* userData) {
+    return static_cast<WebHost*>(userData);
+}
+
+} // namespace
+
+WebHost::WebHost(WebPlatformOptions options) : _platform(std::move(options)) {
+    _runtime = std::make_unique<Runtime>(_platform);
+    _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock());
+}
+
+WebHost::~WebHost() {
+    emscripten_cancel_main_loop();
+    _audioOutput.Close();
+    _runtime.reset();
+}
+
+bool WebHost::TryStart(std::string_view firstScene, std::string& error) {
+    MeasureCanvas();
+    if (!_runtime->TryStart(firstScene, error))
+        return false;
+    InstallInput();
+    quietwick_web_install_page_hooks(this);
+    _loop->Begin(this, true);
+    // The browser calls Frame when the next frame is due (a timer, not every animation frame:
+    // a page that asks for none costs the browser no work while nothing changes).
+    emscripten_set_main_loop_arg(&WebHost::Frame, this, 0, false);
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1);
+    return true;
+}
+
+void WebHost::Frame(void* self) {
+    WebHost& host = *HostOf(self);
+    if (host._hidden)
+        return;
+    if (host._loop->Step() == HostLoop::Status::Failed)
+        host._runtime->Log().Error("frame loop: " + host._loop->Error());
+    // Woken at the next frame, not before: an early call would only find it not yet due.
+    const double wait = host._loop->SecondsUntilNextFrame();
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT,
+                                    std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
+    // Making an audio context takes a phone a while, so it waits for the first frame. It
+    // stays suspended until the first tap, which then starts the sound.
+    if (host._firstFrameShown && !host._audioOutput.IsOpen() && !host._audioFailed) {
+        std::string error;
+        host._audioFailed = !host._audioOutput.TryOpen(host._platform.Audio(), error);
+        if (host._audioFailed)
+            host._runtime->Log().Warning("no sound: " + error);
+    }
+}
+
+void WebHost::MeasureCanvas() {
+    double cssWidth = 0;
+    double cssHeight = 0;
+    emscripten_get_element_css_size(CanvasTarget, &cssWidth, &cssHeight);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    // SDL's surface would ignore the device pixel ratio: the picture would fill a third of a
+    // phone's screen. The canvas's own pixels are the device's.
+    const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    _cssWidth = cssWidth;
+    _cssHeight = cssHeight;
+    emscripten_set_canvas_element_size(CanvasTarget, width, height);
+    WebDevice& device = _platform.Canvas();
+    device.SetScreen(width, height);
+    float insets[4] = {0, 0, 0, 0}; // top, right, bottom, left in CSS pixels
+    quietwick_web_safe_area(insets);
+    SafeAreaInsets safe;
+    safe.top = static_cast<float>(insets[0] * ratio);
+    safe.right = static_cast<float>(insets[1] * ratio);
+    safe.bottom = static_cast<float>(insets[2] * ratio);
+    safe.left = static_cast<float>(insets[3] * ratio);
+    device.SetInsets(safe);
+    _resized = false;
+}
+
+Vector2 WebHost::ToReference(double cssX, double cssY) const {
+    const WebDevice& device = _platform.Canvas();
+    const double sx = _cssWidth > 0 ? device.ScreenWidth() / _cssWidth : 1.0;
+    const double sy = _cssHeight > 0 ? device.ScreenHeight() / _cssHeight : 1.0;
+    const CanvasFit fit = Canvas::Fit(device.ScreenWidth(), device.ScreenHeight());
+    return fit.ToReference(static_cast<float>(cssX * sx), static_cast<float>(cssY * sy));
+}
+
+void WebHost::InstallInput() {
+    auto onTouch = [](int type, const EmscriptenTouchEvent* event, void* self) -> EM_BOOL {
+        WebHost& host = *HostOf(self);
+        Runtime& runtime = *host._runtime;
+        PointerInput& pointer = host._loop->Pointer();
+        for (int i = 0; i < event->numTouches; ++i) {
+            const EmscriptenTouchPoint& touch = event->touches[i];
+            if (!touch.isChanged)
+                continue;
+            const Vector2 point = host.ToReference(touch.targetX, touch.targetY);
+            if (type == EMSCRIPTEN_EVENT_TOUCHSTART && host._activeTouch < 0) {
+                host._activeTouch = touch.identifier;
+                pointer.Down(runtime, point);
+            } else if (touch.identifier == host._activeTouch) {
+                if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                    pointer.Move(runtime, point);
+                } else if (type == EMSCRIPTEN_EVENT_TOUCHEND) {
+                    pointer.Up(runtime, point);
+                    host._activeTouch = -1;
+                } else {
+                    pointer.Cancel();
+                    host._activeTouch = -1;
+                }
+            }
+        }
+        return EM_TRUE; // no scrolling, zooming or mouse events made up from the touch
+    };
+    emscripten_set_touchstart_callback(CanvasTarget, this, EM_TRUE, onTouch);
+    emscripten_set_touchmove_callback(CanvasTarget, this, EM_TRUE, onTouch);
+    emscripten_set_touchend_callback(CanvasTarget, this, EM_TRUE, onTouch);
+    emscripten_set_touchcancel_callback(CanvasTarget, this, EM_TRUE, onTouch);
+
+    auto onMouse = [](int type, const EmscriptenMouseEvent* event, void* self) -> EM_BOOL {
+        WebHost& host = *HostOf(self);
+        PointerInput& pointer = host._loop->Pointer();
+        const Vector2 point = host.ToReference(event->targetX, event->targetY);
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && event->button == 0)
+            pointer.Down(*host._runtime, point);
+        else if (type == EMSCRIPTEN_EVENT_MOUSEUP && event->button == 0)
+            pointer.Up(*host._runtime, point);
+        else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && pointer.IsDown())
+            pointer.Move(*host._runtime, point);
+        else
+            return EM_FALSE;
+        return EM_TRUE;
+    };
+    emscripten_set_mousedown_callback(CanvasTarget, this, EM_TRUE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onMouse);
+
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
+                                    [](int, const EmscriptenKeyboardEvent* event, void* self) -> EM_BOOL {
+                                        if (std::string_view(event->key) != "Escape" || event->repeat)
+                                            return EM_FALSE;
+                                        HostOf(self)->Back();
+                                        return EM_TRUE;
+                                    });
+
+    // A hidden tab gets no animation frames, so the game must hear of it at once: its
+    // background save happens inside this call.
+    emscripten_set_visibilitychange_callback(
+        this, EM_TRUE, [](int, const EmscriptenVisibilityChangeEvent* event, void* self) -> EM_BOOL {
+            WebHost& host = *HostOf(self);
+            const bool hidden = event->hidden != 0;
+            if (hidden == host._hidden)
+                return EM_FALSE;
+            host._hidden = hidden;
+            if (hidden)
+                host._loop->Pointer().Cancel();
+            host._runtime->NotifyPause(hidden);
+            if (!hidden)
+                host._loop->Redraw();
+            return EM_FALSE;
+        });
+    auto onFocus = [](int type, const EmscriptenFocusEvent*, void* self) -> EM_BOOL {
+        WebHost& host = *HostOf(self);
+        const bool focused = type == EMSCRIPTEN_EVENT_FOCUS;
+        if (!focused)
+            host._loop->Pointer().Cancel();
+        host._runtime->NotifyFocus(focused);
+        return EM_FALSE;
+    };
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onFocus);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onFocus);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+                                   [](int, const EmscriptenUiEvent*, void* self) -> EM_BOOL {
+                                       HostOf(self)->_resized = true;
+                                       return EM_FALSE;
+                                   });
+}
+
+bool WebHost::TryBeginFrame(int& width, int& height, bool& contentsLost) {
+    contentsLost = false;
+    if (_resized) {
+        MeasureCanvas();
+        // Setting a canvas's size clears it, even to the same size.
+        contentsLost = true;
+    }
+    width = _platform.Canvas().ScreenWidth();
+    height = _platform.Canvas().ScreenHeight();
+    return true;
+}
+
+void WebHost::Present(const ImageRgba8& frame, const PixelBox& changed) {
+    quietwick_web_present(frame.pixels.data(), frame.width, changed.left, changed.top,
+                          changed.right - changed.left, changed.bottom - changed.top);
+    if (!_firstFrameShown) {
+        _firstFrameShown = true;
+        quietwick_web_first_frame();
+    }
+    // What the screen shows changed, so the buttons may have too.
+    MirrorActions();
+}
+
+void WebHost::MirrorActions() {
+    const WebDevice& device = _platform.Canvas();
+    const CanvasFit fit = Canvas::Fit(device.ScreenWidth(), device.ScreenHeight());
+    const double toCss = device.ScreenWidth() > 0 ? _cssWidth / device.ScreenWidth() : 1.0;
+    nlohmann::json actions = nlohmann::json::array();
+    for (const Button* button : ReachableButtons(*_runtime)) {
+        const PixelRect rect =
+            fit.ToPixels(RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect()));
+        actions.push_back({{"text", ButtonText(*button)},
+                           {"name", button->Object().Name()},
+                           {"x", rect.left * toCss},
+                           {"y", rect.top * toCss},
+                           {"width", rect.Width() * toCss},
+                           {"height", rect.Height() * toCss}});
+    }
+    std::string text = actions.dump();
+    if (text == _actions)
+        return;
+    _actions = std::move(text);
+    quietwick_web_set_actions(_actions.c_str());
+}
+
+void WebHost::PressAction(int index) {
+    // The list may have changed since the page got it: press only what it showed.
+    const std::vector<Button*> buttons = ReachableButtons(*_runtime);
+    if (index < 0 || static_cast<std::size_t>(index) >= buttons.size())
+        return;
+    Button& button = *buttons[static_cast<std::size_t>(index)];
+    const nlohmann::json shown = nlohmann::json::parse(_actions, nullptr, false);
+    if (!shown.is_array() || static_cast<std::size_t>(index) >= shown.size() ||
+        shown[static_cast<std::size_t>(index)].value("name", "") != button.Object().Name())
+        return;
+    button.Press();
+}
+
+} // namespace Quietwick::Engine::Web
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void quietwick_web_press_action(void* host, int index) {
+    static_cast<Quietwick::Engine::Web::WebHost*>(host)->PressAction(index);
+}
+
+EMSCRIPTEN_KEEPALIVE void quietwick_web_back(void* host) {
+    static_cast<Quietwick::Engine::Web::WebHost*>(host)->Back();
+}
+}

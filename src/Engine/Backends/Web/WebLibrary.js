@@ -1,0 +1,253 @@
+// The browser side of the web backend, linked into the game with --js-library. What C++
+// calls is declared in WebLibrary.h. The page supplies the elements it writes to: the
+// canvas, #live (a polite live region), #actions (the mirrored buttons) and #safe-area
+// (an element padded by env(safe-area-inset-*)).
+mergeInto(LibraryManager.library, {
+  quietwick_web_commit_folder: function () {
+    var mirror = Module["quietwickMirror"];
+    if (mirror) {
+      mirror.commit();
+    } else if (!Module["quietwickMirrorWarned"]) {
+      Module["quietwickMirrorWarned"] = true;
+      err("quietwick: the browser's store is not available; progress lasts until the page closes");
+    }
+  },
+
+  $quietwickCanvas: { context: null, buffer: null },
+  quietwick_web_present__deps: ["$quietwickCanvas"],
+  quietwick_web_present: function (frame, frameWidth, x, y, width, height) {
+    if (width <= 0 || height <= 0) return;
+    var state = quietwickCanvas;
+    if (!state.context || state.context.canvas !== Module["canvas"]) {
+      state.context = Module["canvas"].getContext("2d", { alpha: false, desynchronized: true });
+    }
+    var rowBytes = width * 4;
+    var pixels;
+    if (width === frameWidth) {
+      // Whole rows lie one after another: the canvas reads them straight from the heap.
+      pixels = new Uint8ClampedArray(HEAPU8.buffer, frame + y * rowBytes, rowBytes * height);
+    } else {
+      if (!state.buffer || state.buffer.length < rowBytes * height) {
+        state.buffer = new Uint8ClampedArray(rowBytes * height);
+      }
+      pixels = state.buffer.subarray(0, rowBytes * height);
+      var stride = frameWidth * 4;
+      for (var row = 0; row < height; row++) {
+        var start = frame + (y + row) * stride + x * 4;
+        pixels.set(HEAPU8.subarray(start, start + rowBytes), row * rowBytes);
+      }
+    }
+    state.context.putImageData(new ImageData(pixels, width, height), x, y);
+  },
+
+  quietwick_web_first_frame: function () {
+    if (Module["quietwickOnFirstFrame"]) Module["quietwickOnFirstFrame"]();
+  },
+
+  quietwick_web_safe_area: function (insets) {
+    var probe = typeof document !== "undefined" && document.getElementById("safe-area");
+    var values = [0, 0, 0, 0];
+    if (probe) {
+      var style = getComputedStyle(probe);
+      values = [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft].map(function (value) {
+        return parseFloat(value) || 0;
+      });
+    }
+    for (var i = 0; i < 4; i++) HEAPF32[(insets >> 2) + i] = values[i];
+  },
+
+  quietwick_web_install_page_hooks: function (host) {
+    // The phone's back gesture walks the page's history: one entry of our own stands in
+    // front, and leaving it is the game's back key.
+    if (typeof history !== "undefined" && history.pushState) {
+      history.pushState({ quietwick: true }, "");
+      window.addEventListener("popstate", function () {
+        history.pushState({ quietwick: true }, "");
+        Module["_quietwick_web_back"](host);
+      });
+    }
+    var actions = document.getElementById("actions");
+    if (actions) {
+      actions.addEventListener("click", function (event) {
+        var button = event.target.closest("button[data-index]");
+        if (button) Module["_quietwick_web_press_action"](host, Number(button.dataset.index));
+      });
+    }
+  },
+
+  $quietwickAudio: { context: null, node: null },
+  quietwick_web_open_audio__deps: ["$quietwickAudio"],
+  quietwick_web_open_audio: function (output, sampleRate, bufferFrames) {
+    var Context = typeof AudioContext !== "undefined" ? AudioContext : typeof webkitAudioContext !== "undefined" ? webkitAudioContext : null;
+    if (!Context) return 0;
+    var context;
+    try {
+      context = new Context({ sampleRate: sampleRate, latencyHint: "playback" });
+    } catch (error) {
+      context = new Context();
+      if (context.sampleRate !== sampleRate) {
+        err("quietwick: audio at " + context.sampleRate + " Hz, the mixer renders " + sampleRate + " Hz");
+      }
+    }
+    var node = context.createScriptProcessor(bufferFrames, 0, 2);
+    node.onaudioprocess = function (event) {
+      var left = event.outputBuffer.getChannelData(0);
+      var right = event.outputBuffer.getChannelData(1);
+      var frames = left.length;
+      var samples = Module["_quietwick_web_render_audio"](output, frames) >> 2;
+      left.set(HEAPF32.subarray(samples, samples + frames));
+      right.set(left);
+      // The loudest sample since the page last looked (the browser tests listen with it).
+      var peak = Module["quietwickAudioPeak"] || 0;
+      for (var i = 0; i < frames; i++) peak = Math.max(peak, Math.abs(left[i]));
+      Module["quietwickAudioPeak"] = peak;
+    };
+    node.connect(context.destination);
+    quietwickAudio.context = context;
+    quietwickAudio.node = node;
+    // Browsers start a context only from a tap: touchend counts, touchstart does not.
+    var gestures = ["touchend", "mouseup", "keydown", "click"];
+    var resume = function () {
+      if (quietwickAudio.context !== context) return;
+      if (context.state === "suspended" && document.visibilityState === "visible") {
+        context.resume().then(function () {
+          gestures.forEach(function (name) {
+            document.removeEventListener(name, resume, true);
+          });
+        });
+      }
+    };
+    gestures.forEach(function (name) {
+      document.addEventListener(name, resume, true);
+    });
+    // Nothing plays in a hidden tab; the context starts again when the tab comes back.
+    document.addEventListener("visibilitychange", function () {
+      if (quietwickAudio.context !== context) return;
+      if (document.visibilityState === "hidden") context.suspend();
+      else if (context.state === "suspended") context.resume();
+    });
+    return 1;
+  },
+
+  quietwick_web_close_audio__deps: ["$quietwickAudio"],
+  quietwick_web_close_audio: function () {
+    if (!quietwickAudio.context) return;
+    quietwickAudio.node.disconnect();
+    quietwickAudio.context.close();
+    quietwickAudio.context = null;
+    quietwickAudio.node = null;
+  },
+
+  quietwick_web_announce: function (text) {
+    var live = typeof document !== "undefined" && document.getElementById("live");
+    if (!live) return;
+    var line = UTF8ToString(text);
+    // The same line twice in a row is still news (a reload of the node): clear it first.
+    live.textContent = "";
+    setTimeout(function () {
+      live.textContent = line;
+    }, 30);
+  },
+
+  quietwick_web_set_actions: function (json) {
+    var list = typeof document !== "undefined" && document.getElementById("actions");
+    if (!list) return;
+    var actions = JSON.parse(UTF8ToString(json));
+    var focused = document.activeElement && list.contains(document.activeElement) ? document.activeElement.textContent : null;
+    list.textContent = "";
+    actions.forEach(function (action, index) {
+      var button = document.createElement("button");
+      button.type = "button";
+      button.textContent = action.text;
+      button.dataset.index = String(index);
+      button.dataset.name = action.name;
+      button.dataset.x = String(action.x);
+      button.dataset.y = String(action.y);
+      button.dataset.width = String(action.width);
+      button.dataset.height = String(action.height);
+      list.appendChild(button);
+      if (focused !== null && action.text === focused) button.focus();
+    });
+  },
+
+  $quietwickVoices: { requested: {} },
+  quietwick_web_request_voices__deps: ["$quietwickVoices", "$FS"],
+  quietwick_web_request_voices: function (name, folder) {
+    var packages = Module["quietwickVoices"] || {};
+    var line = UTF8ToString(name);
+    var url = null;
+    for (var marker in packages) {
+      if (line.indexOf(marker) >= 0) url = packages[marker];
+    }
+    if (!url || quietwickVoices.requested[url]) return;
+    quietwickVoices.requested[url] = true;
+    var target = UTF8ToString(folder);
+    fetch(url)
+      .then(function (response) {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      })
+      .then(function (buffer) {
+        // "QWV1", the index's length, the index ([{name, size}]), then the files in order.
+        var bytes = new Uint8Array(buffer);
+        var magic = String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]);
+        if (magic !== "QWV1") throw new Error("not a voice package");
+        var indexLength = new DataView(buffer).getUint32(4, true);
+        var index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, 8 + indexLength)));
+        var at = 8 + indexLength;
+        FS.mkdirTree(target);
+        index.forEach(function (entry) {
+          if (entry.name.indexOf("/") >= 0 || entry.name.charAt(0) === ".") return;
+          FS.writeFile(target + entry.name, bytes.subarray(at, at + entry.size));
+          at += entry.size;
+        });
+        if (Module["quietwickOnVoices"]) Module["quietwickOnVoices"](url, index.length);
+      })
+      .catch(function (error) {
+        // Lines go on without voices; a later line of the night asks again.
+        delete quietwickVoices.requested[url];
+        err("quietwick: voices " + url + " not loaded: " + error);
+      });
+  },
+
+  quietwick_web_log: function (line) {
+    var text = UTF8ToString(line).replace(/\n$/, "");
+    if (/^\[Error\]/.test(text)) console.error(text);
+    else if (/^\[Warning\]/.test(text)) console.warn(text);
+    else console.info(text);
+  },
+
+  quietwick_web_is_mobile: function () {
+    return typeof navigator !== "undefined" && (navigator.maxTouchPoints > 0 || /Mobi|Android/i.test(navigator.userAgent)) ? 1 : 0;
+  },
+
+  quietwick_web_vibrate: function (milliseconds) {
+    if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(milliseconds);
+  },
+
+  $quietwickWakeLock: { wanted: false, lock: null, listening: false },
+  quietwick_web_keep_screen_on__deps: ["$quietwickWakeLock"],
+  quietwick_web_keep_screen_on: function (on) {
+    var state = quietwickWakeLock;
+    state.wanted = !!on;
+    if (typeof navigator === "undefined" || !navigator.wakeLock) return;
+    var request = function () {
+      if (!state.wanted || state.lock || document.visibilityState !== "visible") return;
+      navigator.wakeLock
+        .request("screen")
+        .then(function (lock) {
+          state.lock = lock;
+          lock.addEventListener("release", function () {
+            state.lock = null;
+          });
+        })
+        .catch(function () {});
+    };
+    if (!state.listening) {
+      state.listening = true;
+      document.addEventListener("visibilitychange", request);
+    }
+    if (state.wanted) request();
+    else if (state.lock) state.lock.release();
+  },
+});

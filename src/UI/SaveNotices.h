@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Systems/SaveService.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the screens tell the player about the save, in one line each; the English detail
+// goes to the log.
+namespace Quietwick::UI::SaveNotices {
+
+// Why progress could not be saved, as part of a sentence.
+inline std::string_view Reason(Systems::SaveProblem problem) {
+    switch (problem) {
+    case Systems::SaveProblem::DiskFull:
+        return "存储空间已满";
+    case Systems::SaveProblem::NotWritable:
+        return "存档文件夹不允许写入";
+    case Systems::SaveProblem::InTheWay:
+        return "存档的位置被别的文件占着";
+    case Systems::SaveProblem::TooLarge:
+        return "存档太大，存下来也读不回";
+    case Systems::SaveProblem::None:
+    case Systems::SaveProblem::Other:
+        break;
+    }
+    return "写入存档时出了错";
+}
+
+// Shown when a save failed: on the menu after a chapter could not be prepared, and on the
+// game screen (with RetryEveryStep after it) while saves fail.
+inline std::string NotSaved(Systems::SaveProblem problem) {
+    return "进度没能保存：" + std::string(Reason(problem)) + "。";
+}
+inline constexpr std::string_view RetryEveryStep = "之后每一步都会再试。";
+
+// Shown once a save moved an unreadable save file out of the way.
+inline std::string SetAside(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += list.empty() ? "" : "、";
+        list += name;
+    }
+    return "旧存档读不出来，已原样留作 " + list + "，不会被覆盖。";
+}
+
+// The quit confirmation's question, true to the last save.
+inline constexpr std::string_view QuitSaved = "确定退出游戏吗？\n进度已自动保存。";
+inline std::string QuitNotSaved(Systems::SaveProblem problem) {
+    return "确定退出游戏吗？\n最近的进度没能保存（" + std::string(Reason(problem)) + "），退出后会丢失。";
+}
+
+// The menu, when the save it found does not load.
+inline constexpr std::string_view UnreadableSave =
+    "存档读不出来。继续游戏会从第一夜重新开始，旧存档会原样留在存档文件夹里。";
+// The archive page in that case, after the heading "档案读取失败：".
+inline constexpr std::string_view UnreadableArchive = "存档读不出来，原文件还留在存档文件夹里，没有被改动。";
+
+} // namespace Quietwick::UI::SaveNotices

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Engine/Scene/GameObject.h"
+#include "Engine/Scene/Ref.h"
+#include "Engine/Widgets/Label.h"
+#include "Engine/Widgets/ScrollView.h"
+#include "Engine/Widgets/Slider.h"
+#include "Systems/GameSettingsData.h"
+#include "Systems/ReaderSettings.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace Quietwick::UI {
+
+// The settings panel, the same in the main menu and over a night: three volumes, the text
+// speed, vibration, the text size (标准, 大, 特大), reduced motion, and whether auto and skip
+// are on when a night opens. Every change is written to the preferences store and applied
+// (the master volume) at once, then `changed` runs so that the screen beneath applies what is
+// its own. Opening the panel writes nothing. Every binding may be left empty; the operations
+// then still edit the stored settings.
+class SettingsPanel : public Engine::ComponentOf<SettingsPanel> {
+public:
+    Engine::Ref<Engine::GameObject> panel; // what Open shows and Close hides
+    Engine::Ref<Engine::Slider> masterVolumeSlider;
+    Engine::Ref<Engine::Slider> ambienceVolumeSlider;
+    Engine::Ref<Engine::Slider> effectsVolumeSlider;
+    Engine::Ref<Engine::Label> textSpeedLabel;
+    Engine::Ref<Engine::Label> vibrationLabel;
+    Engine::Ref<Engine::Label> largeTextLabel; // the text size
+    Engine::Ref<Engine::Label> reducedMotionLabel;
+    Engine::Ref<Engine::Label> autoAdvanceLabel;
+    Engine::Ref<Engine::Label> skipReadLabel;
+    Engine::Ref<Engine::ScrollView> scroll; // shown from its top on opening
+    std::function<void()> changed;
+
+    // Reads the store afresh and shows the panel with its values.
+    void Open();
+    // Saves the settings once more and hides the panel.
+    void Close();
+    bool IsOpen() const { return panel && panel->ActiveSelf(); }
+
+    void SetMasterVolume(float value);
+    void SetAmbienceVolume(float value);
+    void SetEffectsVolume(float value);
+    void CycleTextSpeed(); // 慢 → 标准 → 快 → 慢
+    void ToggleVibration();
+    // Large text on or off, as the settings record has it; off also ends 特大.
+    void ToggleLargeText();
+    void CycleTextSize(); // 标准 → 大 → 特大 → 标准
+    void ToggleReducedMotion();
+    void ToggleAutoAdvance();
+    void ToggleSkipRead();
+
+private:
+    void EnsureSettings();
+    void SaveSettings();
+    void SaveReaderSettings();
+    void RefreshLabels();
+    void Changed();
+
+    std::optional<Systems::GameSettingsData> _settings;
+    std::optional<Systems::ReaderSettingsData> _reader;
+};
+
+// Builds the panel as a full-screen overlay under `canvas`, fitted to the safe area through
+// a child named `safeAreaName`, hidden, and returns its component (on the overlay object):
+//   <canvas>/SettingsPanel/<safe area>/Card/
+//     Body/Content/{MasterVolumeSlider, AmbienceVolumeSlider, EffectsVolumeSlider,
+//                   TextSpeedButton, VibrationButton, LargeTextButton, ReducedMotionButton,
+//                   AutoAdvanceButton, SkipReadButton}   (a ScrollView at Body)
+//     CloseButton
+SettingsPanel& BuildSettingsPanel(Engine::GameObject& canvas, std::string_view safeAreaName);
+
+} // namespace Quietwick::UI

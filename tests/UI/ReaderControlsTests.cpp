@@ -1,0 +1,204 @@
+#include "Core/GameStateMarkers.h"
+#include "ReaderTestSupport.h"
+#include "Systems/ChapterReplayService.h"
+#include "Systems/ReaderSettings.h"
+#include "Systems/ReaderTiming.h"
+#include "UI/ReaderControls.h"
+#include "UI/Theme.h"
+
+using namespace Quietwick;
+using Core::GameLaunchMode;
+using Mode = UI::ReaderControls::Mode;
+using UI::ReaderLine;
+
+namespace {
+
+ReaderLine Line(bool canContinue, bool read, std::size_t characters = 10) {
+    ReaderLine line;
+    line.canContinue = canContinue;
+    line.read = read;
+    line.characters = characters;
+    return line;
+}
+
+} // namespace
+
+TEST(ReaderControls, AutoWaitsForTheLineAndItsVoiceThenAPauseThatGrowsWithTheLine) {
+    const struct {
+        std::size_t characters;
+        double delay;
+    } cases[] = {{0, 1.5}, {5, 1.5}, {6, 1.5}, {20, 2.2}, {71, 4.75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.characters);
+        EXPECT_DOUBLE_EQ(Systems::ReaderTiming::AutoAdvanceDelay(c.characters), c.delay);
+        UI::ReaderControls controls;
+        controls.SetMode(Mode::Auto, 0.0);
+        ReaderLine line = Line(true, false, c.characters);
+        EXPECT_FALSE(controls.LineShown(line, 0.0));
+        line.revealing = true;
+        EXPECT_FALSE(controls.Due(line, 10.0)) << "still revealing";
+        line.revealing = false;
+        line.voicePlaying = true;
+        EXPECT_FALSE(controls.Due(line, 20.0)) << "the voice still plays";
+        line.voicePlaying = false;
+        EXPECT_FALSE(controls.Due(line, 30.0)) << "the pause starts now";
+        EXPECT_FALSE(controls.Due(line, 30.0 + c.delay - 0.01));
+        EXPECT_TRUE(controls.Due(line, 30.0 + c.delay));
+    }
+}
+
+TEST(ReaderControls, EachModeStopsWhereItMustNotGoOn) {
+    const struct {
+        const char* what;
+        Mode mode;
+        ReaderLine line;
+        bool stays;
+    } cases[] = {
+        {"auto through an unread line", Mode::Auto, Line(true, false), true},
+        {"auto at a choice or the night's end", Mode::Auto, Line(false, true), false},
+        {"skip through a read line", Mode::Skip, Line(true, true), true},
+        {"skip at an unread line", Mode::Skip, Line(true, false), false},
+        {"skip at a choice", Mode::Skip, Line(false, true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UI::ReaderControls controls;
+        controls.SetMode(c.mode, 0.0);
+        EXPECT_EQ(controls.LineShown(c.line, 1.0), c.stays && c.mode == Mode::Skip);
+        EXPECT_EQ(controls.CurrentMode(), c.stays ? c.mode : Mode::Off);
+        controls.SetMode(c.mode, 0.0);
+        controls.Due(c.line, 5.0); // switched on at such a line, it turns off at once
+        EXPECT_EQ(controls.CurrentMode(), c.stays ? c.mode : Mode::Off);
+    }
+    UI::ReaderControls skip;
+    skip.SetMode(Mode::Skip, 0.0);
+    skip.LineShown(Line(true, true), 2.0);
+    EXPECT_FALSE(skip.Due(Line(true, true), 2.0 + Systems::ReaderTiming::SkipLineInterval - 0.01));
+    EXPECT_TRUE(skip.Due(Line(true, true), 2.0 + Systems::ReaderTiming::SkipLineInterval));
+    skip.SetMode(Mode::Auto, 3.0);
+    EXPECT_FALSE(skip.IsSkip()) << "one mode at a time";
+}
+
+namespace {
+
+struct ReaderModesTest : UI::Testing::ReaderScreenTest {
+    bool Selected(const char* path) const {
+        return host->Engine().Find(path)->GetComponent<UI::Theme::ButtonLook>()->Selected();
+    }
+    // Frames with the sound going on at the same pace, so that voices end.
+    void StepWithSound(double seconds) {
+        for (double passed = 0; passed < seconds;
+             passed += Engine::Headless::HeadlessHost::DefaultFrameSeconds) {
+            mixer.Render(UI::PrototypeAudioController::SampleRate / 30);
+            host->StepFrame();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ReaderModesTest, AutoGoesOnOnceEachLineIsCompleteAndSilentAndStopsAtAChoice) {
+    Launch(GameLaunchMode::NewGame);
+    ASSERT_TRUE(host->Press(Paths::AutoButton));
+    EXPECT_TRUE(Selected(Paths::AutoButton));
+    EXPECT_EQ(Systems::ReaderSettingsService::Load(host->Preferences()).autoAdvance, true)
+        << "the switch is stored as the mode a night opens with";
+
+    // The first line has a voice: nothing moves while it plays, however long.
+    host->StepSeconds(4.0);
+    ASSERT_FALSE(Typewriter().IsPlaying());
+    ASSERT_TRUE(Voice().IsPlaying());
+    EXPECT_EQ(Node(), "N01_start");
+    mixer.Render(20000);
+    host->StepSeconds(Systems::ReaderTiming::AutoAdvanceDelay(16) - 0.1);
+    EXPECT_EQ(Node(), "N01_start");
+    host->StepSeconds(0.2);
+    EXPECT_EQ(Node(), "N01_shelf");
+    StepWithSound(8.0);
+    EXPECT_EQ(Node(), "N01_guest") << "on through the next two lines";
+    EXPECT_EQ(Screen().ReaderMode(), Mode::Off) << "stopped at the choice";
+    EXPECT_FALSE(Selected(Paths::AutoButton));
+    EXPECT_FALSE(host->IsClickable(Paths::AutoButton)) << "not offered where it could not go on";
+    host->StepSeconds(10.0);
+    EXPECT_EQ(Node(), "N01_guest");
+    EXPECT_TRUE(Systems::ReaderSettingsService::Load(host->Preferences()).autoAdvance)
+        << "a mode that stopped by itself leaves the stored choice";
+}
+
+TEST_F(ReaderModesTest, AnyTapTurnsAutoAndSkipOffAndDoesNothingElse) {
+    Launch(GameLaunchMode::NewGame);
+    Next();
+    ASSERT_EQ(Node(), "N01_shelf");
+    const struct {
+        const char* what;
+        const char* toggle;
+        const char* tap;
+    } cases[] = {
+        {"auto, a tap on the screen", Paths::AutoButton, Paths::TapArea},
+        {"auto, continue", Paths::AutoButton, Paths::ContinueButton},
+        {"auto, pause", Paths::AutoButton, Paths::PauseButton},
+        {"skip, a tap on the screen", Paths::SkipButton, Paths::TapArea},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launch(GameLaunchMode::Continue); // a new start: the shelf line is read by now
+        ASSERT_EQ(Node(), "N01_shelf");
+        ASSERT_TRUE(host->Press(c.toggle));
+        EXPECT_NE(Screen().ReaderMode(), Mode::Off);
+        ASSERT_TRUE(host->Press(c.tap));
+        host->StepFrame();
+        EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
+        EXPECT_EQ(Node(), "N01_shelf");
+        host->StepSeconds(5.0);
+        EXPECT_EQ(Node(), "N01_shelf") << "stays off";
+    }
+    // Focus loss stops it as well.
+    ASSERT_TRUE(host->Press(Paths::AutoButton));
+    host->SendFocus(false);
+    EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
+}
+
+TEST_F(ReaderModesTest, SkipGoesThroughReadLinesOnlyAndStopsAtTheFirstUnreadOneAfterARestart) {
+    Launch(GameLaunchMode::NewGame);
+    EXPECT_FALSE(host->IsClickable(Paths::SkipButton)) << "nothing read yet";
+    Next();
+    ASSERT_EQ(Node(), "N01_shelf");
+    host->PressBackKey();
+    host->StepFrame();
+    ASSERT_TRUE(host->Press(Paths::MenuButton)); // the read set is written with the checkpoint
+    ASSERT_TRUE(std::filesystem::exists(data / Systems::ReadNodeStore::FileName));
+
+    // A new start and a new run: the two lines read in the last one are still read.
+    Launch(GameLaunchMode::NewGame);
+    ASSERT_TRUE(host->Press(Paths::SkipButton));
+    EXPECT_TRUE(Selected(Paths::SkipButton));
+    const double start = host->Engine().RealtimeSinceStartup();
+    bool voiced = false;
+    for (int frame = 0; frame < 60 && Screen().ReaderMode() == Mode::Skip; ++frame) {
+        host->StepFrame();
+        voiced = voiced || (Node() == "N01_shelf" && Voice().IsPlaying());
+    }
+    EXPECT_FALSE(voiced) << "a skipped line's voice is not started";
+    const auto& heard = host->Platform().HeadlessDeviceState().Announcements();
+    ASSERT_EQ(heard.size(), 2u) << "nor is it read out to a screen reader";
+    EXPECT_EQ(heard.back(), "夜班记录：门铃响了。");
+    EXPECT_EQ(Node(), "N01_door") << "stopped at the first line not read before";
+    EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
+    EXPECT_LT(host->Engine().RealtimeSinceStartup() - start, 0.5) << "about ten lines a second";
+    EXPECT_TRUE(Typewriter().IsPlaying()) << "the unread line is revealed as ever";
+    EXPECT_FALSE(host->IsClickable(Paths::SkipButton));
+
+    // A chapter replay prepares the save alone: what was read stays read.
+    Core::GameState state = Saved();
+    state.flags.AddUnique(Core::GameStateMarkers::GameCompleteFlag);
+    std::string error;
+    ASSERT_TRUE(Systems::ChapterReplayService::Prepare(&state, 1, error)) << error;
+    ASSERT_TRUE(Systems::SaveService(data / Systems::SaveService::DirectoryName, Engine::DiskFileSystem())
+                    .Save(&state)
+                    .Success());
+    Launch(GameLaunchMode::Continue);
+    ASSERT_EQ(Node(), "N01_start");
+    ASSERT_TRUE(host->Press(Paths::SkipButton));
+    host->StepSeconds(1.0);
+    EXPECT_EQ(Node(), "N01_guest") << "through the three lines read before, to the choice";
+}

@@ -1,0 +1,176 @@
+// The web build's budgets, measured in headless Chromium as a phone (390 x 844 at 3x):
+//   - bytes sent before the menu, brotli as served (voices not included): at most 1.5 MB;
+//   - the first frame on a slow phone (9 Mbit/s, 85 ms latency, the CPU slowed 4 times),
+//     from a cold cache: within 2 s;
+//   - the main thread's idle CPU on the static menu: at most 1%;
+//   - the time a save's commit to IndexedDB takes (reported).
+// The size is exact, so it passes or fails; the timings depend on the machine and what else
+// it runs, so they are printed as ratios to their budgets and fail only with --strict.
+// Prints "N passed, N failed".
+//
+// Usage: node web/tests/budgets.mjs [--strict]
+import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "..", "..");
+const require = createRequire(path.join(here, "..", "package.json"));
+const puppeteer = require("puppeteer-core");
+const strict = process.argv.includes("--strict");
+const site = path.join(root, "build", "web", "site");
+
+const Budget = {
+  compressedBytes: 1.5e6,
+  firstFrameMs: 2000,
+  idleCpu: 0.01,
+};
+const Phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// What the page fetches before the menu can show.
+const BeforeMenu = ["index.html", "page.js", "quietwick.js", "quietwick.wasm", "quietwick.data",
+                    "manifest.webmanifest", "icons/icon-192.png"];
+
+const results = [];
+function report(name, passed, line, exact) {
+  const counts = exact || strict;
+  if (counts) results.push(passed);
+  console.log(`${passed ? "ok" : counts ? "not ok" : "over"} - ${name}: ${line}${counts ? "" : " (reported)"}`);
+}
+const mb = (bytes) => (bytes / 1e6).toFixed(2) + " MB";
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(here, "..", "tools", "serve.mjs"), "--root", site, "--port", "0"],
+                         { stdio: ["ignore", "pipe", "inherit"] });
+    server.once("error", reject);
+    server.stdout.on("data", (chunk) => {
+      const match = /serving (http:\/\/\S+)/.exec(String(chunk));
+      if (match) resolve({ server, url: match[1] });
+    });
+  });
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quietwick-chromium-"));
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`, "--mute-audio"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: process.env.QUIETWICK_CHROMIUM || "/usr/bin/chromium",
+    ignoreDefaultArgs: true, args: [...args, "--remote-debugging-pipe", "about:blank"], pipe: true,
+    protocolTimeout: 120000,
+  });
+  const page = await browser.newPage();
+  await page.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+  return {
+    page,
+    async close() {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+async function tapButton(page, text) {
+  const handle = await page.waitForFunction((text) => [...document.querySelectorAll("#actions button")]
+    .find((button) => button.textContent === text), { timeout: 30000 }, text);
+  const at = await handle.evaluate((button) => ({
+    x: Number(button.dataset.x) + Number(button.dataset.width) / 2,
+    y: Number(button.dataset.y) + Number(button.dataset.height) / 2,
+  }));
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// Sizes, from the files as the server sends them.
+let raw = 0;
+let compressed = 0;
+for (const name of BeforeMenu) {
+  const file = path.join(site, name);
+  raw += fs.statSync(file).size;
+  compressed += fs.existsSync(file + ".br") ? fs.statSync(file + ".br").size : fs.statSync(file).size;
+}
+const wasm = fs.statSync(path.join(site, "quietwick.wasm")).size;
+const wasmBrotli = fs.statSync(path.join(site, "quietwick.wasm.br")).size;
+const voices = fs.readdirSync(path.join(site, "voices")).map((name) => fs.statSync(path.join(site, "voices", name)).size);
+console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu ${mb(raw)} raw, ${mb(compressed)} brotli; ` +
+            `voices ${mb(voices.reduce((a, b) => a + b, 0))} in ${voices.length} packages ` +
+            `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night)`);
+report("compressed before the menu", compressed <= Budget.compressedBytes,
+       `${mb(compressed)} of ${mb(Budget.compressedBytes)} (${(compressed / Budget.compressedBytes).toFixed(2)})`, true);
+
+const { server, url } = await startServer();
+try {
+  // The first frame, unthrottled and then as a slow phone on a slow network, each cold.
+  for (const slow of [false, true]) {
+    const browser = await launch();
+    try {
+      const cdp = await browser.page.createCDPSession();
+      if (slow) {
+        await cdp.send("Network.enable");
+        await cdp.send("Network.emulateNetworkConditions", {
+          offline: false, latency: 85, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8,
+        });
+        await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+      }
+      await browser.page.goto(url);
+      await browser.page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: 60000 });
+      const ms = await browser.page.evaluate(() => window.quietwickFirstFrameMs);
+      if (slow) {
+        report("first frame at 9 Mbit/s, 85 ms, CPU / 4", ms <= Budget.firstFrameMs,
+               `${Math.round(ms)} ms of ${Budget.firstFrameMs} (${(ms / Budget.firstFrameMs).toFixed(2)})`);
+      } else {
+        console.log(`first frame on the local server: ${Math.round(ms)} ms`);
+      }
+    } finally {
+      await browser.close();
+    }
+  }
+
+  // Idle CPU on the menu, then a save's commit to IndexedDB.
+  const browser = await launch();
+  try {
+    const { page } = browser;
+    const cdp = await page.createCDPSession();
+    await cdp.send("Performance.enable");
+    await page.goto(url);
+    await tapButton(page, "开始值班");
+    await page.waitForFunction(() => document.querySelector("#actions button")?.textContent === "继续游戏" ||
+      [...document.querySelectorAll("#actions button")].some((b) => b.textContent === "新的夜班"), { timeout: 30000 });
+    await new Promise((resolve) => setTimeout(resolve, 2000)); // the menu settles
+    const busy = async () => {
+      const { metrics } = await cdp.send("Performance.getMetrics");
+      return metrics.find((metric) => metric.name === "TaskDuration").value;
+    };
+    const seconds = 10;
+    const before = await busy();
+    const started = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const share = (await busy() - before) / ((Date.now() - started) / 1000);
+    report("idle main-thread CPU on the menu", share <= Budget.idleCpu,
+           `${(share * 100).toFixed(2)}% of ${Budget.idleCpu * 100}% (${(share / Budget.idleCpu).toFixed(2)})`);
+
+    await tapButton(page, "新的夜班");
+    await page.waitForFunction(() => Module.quietwickMirror && Module.quietwickMirror.commits >= 2, { timeout: 30000 });
+    const commits = [];
+    for (let i = 0; i < 5; i++) {
+      const done = await page.evaluate(() => Module.quietwickMirror.commits);
+      await tapButton(page, "继续  ›").catch(() => {});
+      await page.waitForFunction((done) => Module.quietwickMirror.commits > done, { timeout: 10000 }, done).catch(() => {});
+      commits.push(await page.evaluate(() => Module.quietwickMirror.lastCommitMilliseconds));
+    }
+    commits.sort((a, b) => a - b);
+    console.log(`a save's commit to IndexedDB: ${commits[Math.floor(commits.length / 2)]} ms (median of ${commits.length}, ` +
+                `${commits[0]} to ${commits[commits.length - 1]} ms)`);
+  } finally {
+    await browser.close();
+  }
+} finally {
+  server.kill();
+}
+
+const passed = results.filter(Boolean).length;
+console.log(`${passed} passed, ${results.length - passed} failed`);
+process.exit(passed === results.length ? 0 : 1);

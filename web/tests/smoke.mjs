@@ -1,0 +1,267 @@
+// The web build in a real browser: Debian's Chromium, headless, as a phone (390 x 844 CSS
+// pixels at a device pixel ratio of 3, touch). It serves build/web/site on a free local
+// port and plays: the first frame, the one-time tutorial, a new night, a choice by touch,
+// a reload that continues from IndexedDB, the screen reader's live region, and a reload
+// with the network cut, through the service worker. Prints one line per check and then
+// "N passed, N failed"; exits 1 when any failed.
+//
+// Usage: node web/tests/smoke.mjs [--screenshots DIR]   (screenshots of the menu and a night)
+import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "..", "..");
+const require = createRequire(path.join(here, "..", "package.json"));
+const puppeteer = require("puppeteer-core");
+
+const screenshotArgument = process.argv.indexOf("--screenshots");
+const screenshots = path.resolve(
+  screenshotArgument > 0 ? process.argv[screenshotArgument + 1] : path.join(root, "build", "web", "smoke"));
+fs.mkdirSync(screenshots, { recursive: true });
+const site = path.join(root, "build", "web", "site");
+const nights = [1, 2, 3, 4, 5].map((n) =>
+  JSON.parse(fs.readFileSync(path.join(root, "assets", "narrative", `night${n}.json`), "utf8")));
+const nodesById = new Map(nights.flatMap((night) => night.nodes.map((node) => [node.id, node])));
+
+const Phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const StepMs = 30000;
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(here, "..", "tools", "serve.mjs"), "--root", site, "--port", "0"],
+                         { stdio: ["ignore", "pipe", "inherit"] });
+    server.once("error", reject);
+    server.stdout.on("data", (chunk) => {
+      const match = /serving (http:\/\/\S+)/.exec(String(chunk));
+      if (match) resolve({ server, url: match[1] });
+    });
+    server.once("exit", (code) => reject(new Error(`server exited with ${code}`)));
+  });
+}
+
+const results = [];
+async function check(name, body) {
+  try {
+    await body();
+    results.push(true);
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    results.push(false);
+    console.log(`not ok - ${name}: ${error && error.message ? error.message : error}`);
+  }
+}
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// The mirrored buttons: what a screen reader offers, with where each sits on the canvas.
+function actions(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#actions button")].map((button) => ({
+      text: button.textContent,
+      name: button.dataset.name,
+      x: Number(button.dataset.x) + Number(button.dataset.width) / 2,
+      y: Number(button.dataset.y) + Number(button.dataset.height) / 2,
+    })));
+}
+async function waitForAction(page, test, what) {
+  const deadline = Date.now() + StepMs;
+  for (;;) {
+    const found = (await actions(page)).find(test);
+    if (found) return found;
+    if (Date.now() > deadline) throw new Error(`no button ${what}; offered: ${(await actions(page)).map((a) => a.text).join(" | ")}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+// A finger on the canvas, where the button is drawn.
+async function tap(page, action) {
+  await page.touchscreen.tap(action.x, action.y);
+  await new Promise((resolve) => setTimeout(resolve, 150));
+}
+function liveText(page) {
+  return page.evaluate(() => document.getElementById("live").textContent);
+}
+async function waitForLiveChange(page, before) {
+  await page.waitForFunction((old) => {
+    const text = document.getElementById("live").textContent;
+    return text !== "" && text !== old;
+  }, { timeout: StepMs }, before);
+  return liveText(page);
+}
+// What the live region says for a node: its speaker, then its text.
+function lineOf(node) {
+  return `${node.speaker && node.speaker.trim() ? node.speaker : "夜班记录"}：${node.text.replace(/<\/?(size|color)(=[^>]*)?>/gi, "")}`;
+}
+function nodeOfLine(line) {
+  return [...nodesById.values()].find((node) => lineOf(node) === line);
+}
+async function load(page) {
+  await page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: StepMs });
+}
+// How much of a canvas band (fractions of its height) differs from its first pixel: blank
+// bands (the letterbox) are 0, drawn text and panels are not.
+function bandInk(page, top, bottom) {
+  return page.evaluate((top, bottom) => {
+    const canvas = document.getElementById("canvas");
+    const context = canvas.getContext("2d");
+    const y = Math.floor(canvas.height * top);
+    const data = context.getImageData(0, y, canvas.width, Math.max(1, Math.floor(canvas.height * bottom) - y)).data;
+    let differing = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (Math.abs(data[i] - data[0]) + Math.abs(data[i + 1] - data[1]) + Math.abs(data[i + 2] - data[2]) > 48) differing++;
+    }
+    return differing / (data.length / 4);
+  }, top, bottom);
+}
+
+const { server, url } = await startServer();
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quietwick-chromium-"));
+const args = [
+  "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+  // The first tap starts the sound, as on a phone; nothing here plays it aloud.
+  "--autoplay-policy=user-gesture-required", "--mute-audio",
+];
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox"); // Chromium refuses root otherwise
+const browser = await puppeteer.launch({
+  executablePath: process.env.QUIETWICK_CHROMIUM || "/usr/bin/chromium",
+  ignoreDefaultArgs: true,
+  args: [...args, "--remote-debugging-pipe", "about:blank"],
+  pipe: true,
+  protocolTimeout: 120000,
+});
+let page;
+try {
+  page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+
+  await check("first frame on a portrait canvas in device pixels, nothing to scroll", async () => {
+    await page.goto(url);
+    await load(page);
+    const shape = await page.evaluate(() => {
+      const canvas = document.getElementById("canvas");
+      const box = canvas.getBoundingClientRect();
+      return {
+        width: canvas.width, height: canvas.height, css: { width: box.width, height: box.height },
+        scroll: document.scrollingElement.scrollHeight - innerHeight,
+        loading: getComputedStyle(document.getElementById("loading")).opacity,
+      };
+    });
+    expect(shape.width === 1170 && shape.height === 2532, `canvas is ${shape.width} x ${shape.height}`);
+    expect(shape.css.width === 390 && shape.css.height === 844, `canvas shows at ${shape.css.width} x ${shape.css.height}`);
+    expect(shape.scroll <= 0, `the page scrolls by ${shape.scroll}`);
+    await page.waitForFunction(() => getComputedStyle(document.getElementById("loading")).opacity === "0", { timeout: StepMs });
+    expect(problems.length === 0, `page errors: ${problems.join("; ")}`);
+  });
+
+  await check("the tutorial comes first and a tap closes it", async () => {
+    const start = await waitForAction(page, (a) => a.text === "开始值班", "开始值班");
+    expect(await bandInk(page, 0.15, 0.2) > 0.05, "the tutorial's panel is not drawn");
+    await tap(page, start);
+    await waitForAction(page, (a) => a.text === "新的夜班", "新的夜班");
+    await page.screenshot({ path: path.join(screenshots, "menu.png") });
+    expect(await bandInk(page, 0, 0.05) < 0.001, "the letterbox above the menu is not blank");
+    expect(await bandInk(page, 0.14, 0.22) > 0.02, "the menu's title is not drawn");
+  });
+
+  let shown = "";
+  await check("a new night starts and the live region reads its first line whole", async () => {
+    await tap(page, await waitForAction(page, (a) => a.text === "新的夜班", "新的夜班"));
+    shown = await waitForLiveChange(page, "");
+    expect(shown === lineOf(nodesById.get(nights[0].startNodeId)), `live region: ${shown}`);
+  });
+
+  await check("sound starts after the first tap and the night's voices arrive", async () => {
+    await page.waitForFunction(() => Module.quietwickAudioPeak > 0 && window.quietwickVoicesArrived > 0, { timeout: StepMs });
+  });
+
+  await check("a choice by touch moves the story on and is saved", async () => {
+    // Tap on (each tap first completes the line, then goes on) until the night offers a choice.
+    // Choices take taps only once their line is shown in full.
+    let choice;
+    for (let turns = 0; turns < 80 && !choice; turns++) {
+      const offered = await actions(page);
+      choice = offered.find((a) => a.name.startsWith("Choice_"));
+      const next = offered.find((a) => a.name === "ContinueButton");
+      if (!choice && next) await tap(page, next);
+      else if (!choice) await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    expect(choice, `no choice offered; offered: ${(await actions(page)).map((a) => a.text).join(" | ")}`);
+    shown = await liveText(page);
+    await tap(page, choice);
+    shown = await waitForLiveChange(page, shown);
+    const node = nodeOfLine(shown);
+    expect(node, `the line after the choice is no node's: ${shown}`);
+    const saved = await page.waitForFunction(async (id) => {
+      const copy = await new Promise((resolve) => {
+        const request = indexedDB.open("quietwick");
+        request.onsuccess = () => {
+          const get = request.result.transaction("folders").objectStore("folders").get("/data");
+          get.onsuccess = () => resolve(get.result);
+        };
+      });
+      const file = copy && copy.files.find((f) => f.path === "SaveData/save.json");
+      return file && JSON.parse(new TextDecoder().decode(file.data)).currentNodeId === id;
+    }, { timeout: StepMs }, node.id);
+    expect(saved, "the store does not hold the node shown");
+    // One more tap shows the line in full (it does not go on), for the picture.
+    await tap(page, await waitForAction(page, (a) => a.name === "ContinueButton", "continue"));
+    await page.screenshot({ path: path.join(screenshots, "night.png") });
+    expect(await bandInk(page, 0.6, 0.9) > 0.02, "the night's dialogue is not drawn");
+  });
+
+  await check("a reload continues from IndexedDB at the same line", async () => {
+    const before = shown;
+    await page.reload();
+    await load(page);
+    await tap(page, await waitForAction(page, (a) => a.text === "继续游戏", "继续游戏"));
+    shown = await waitForLiveChange(page, "");
+    expect(shown === before, `continued at "${shown}", left at "${before}"`);
+  });
+
+  await check("a hidden tab saves at once (it gets no more frames)", async () => {
+    const commits = await page.evaluate(() => Module.quietwickMirror.commits);
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+      Object.defineProperty(document, "visibilityState", { value: hidden ? "hidden" : "visible", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await setHidden(true);
+    try {
+      await page.waitForFunction((done) => Module.quietwickMirror.commits > done, { timeout: StepMs }, commits);
+    } finally {
+      await setHidden(false);
+    }
+  });
+
+  await check("offline, a reload plays from the service worker", async () => {
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: StepMs });
+    await page.setOfflineMode(true);
+    try {
+      await page.reload();
+      await load(page);
+      await tap(page, await waitForAction(page, (a) => a.text === "继续游戏", "继续游戏"));
+      const line = await waitForLiveChange(page, "");
+      expect(line === shown, `offline, continued at "${line}"`);
+      await page.waitForFunction(() => window.quietwickVoicesArrived > 0, { timeout: StepMs });
+    } finally {
+      await page.setOfflineMode(false);
+    }
+  });
+} finally {
+  await browser.close();
+  server.kill();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+const passed = results.filter(Boolean).length;
+console.log(`screenshots in ${screenshots}`);
+console.log(`${passed} passed, ${results.length - passed} failed`);
+process.exit(passed === results.length ? 0 : 1);

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Lays out the web site from the build's outputs.
+
+Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR VOICE_PACK...
+
+SITE_DIR is made afresh with the page (index.html, page.js, the manifest), the game
+(quietwick.js, .wasm, .data from GAME_DIR), the icons, the service worker and the voice
+packages (each renamed after its contents, voices/night1.0123abcd.pack, so that a changed
+night is fetched anew). page.js and sw.js get the build's file list, sizes and version.
+Each file that compresses gets a brotli (.br, quality 11) and a gzip (.gz) copy beside it,
+which a server sends as they are: brotli at its best takes seconds per megabyte.
+"""
+import gzip
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+MARKER = re.compile(r"/\* @QUIETWICK_BUILD@ \*/ \{[^\n]*\}")
+NIGHT = re.compile(r"night(\d+)")
+COMPRESSIBLE = (".html", ".js", ".wasm", ".data", ".webmanifest", ".json")
+
+
+def precompress(site):
+    files = [os.path.join(folder, name) for folder, _, names in os.walk(site) for name in names
+             if name.endswith(COMPRESSIBLE)]
+    running = [subprocess.Popen(["brotli", "--quality=11", "--keep", "--force", path]) for path in files]
+    for path in files:
+        with open(path, "rb") as raw, gzip.open(path + ".gz", "wb", compresslevel=9) as packed:
+            shutil.copyfileobj(raw, packed)
+    if any(process.wait() != 0 for process in running):
+        sys.exit("stage-site: brotli failed")
+
+
+def digest(paths):
+    hasher = hashlib.sha256()
+    for path in paths:
+        with open(path, "rb") as data:
+            hasher.update(os.path.basename(path).encode() + b"\0" + data.read())
+    return hasher.hexdigest()
+
+
+def write_with_build(source, target, build):
+    with open(source, encoding="utf-8") as text:
+        content = text.read()
+    content, count = MARKER.subn(lambda _: "/* @QUIETWICK_BUILD@ */ " + json.dumps(build, ensure_ascii=False), content)
+    if count != 1:
+        sys.exit(f"stage-site: {source} has no build marker")
+    with open(target, "w", encoding="utf-8") as text:
+        text.write(content)
+
+
+def main():
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    site, web, game, icons = sys.argv[1:5]
+    packs = sys.argv[5:]
+    partial = site + ".partial"
+    shutil.rmtree(partial, ignore_errors=True)
+    os.makedirs(os.path.join(partial, "icons"))
+    os.makedirs(os.path.join(partial, "voices"))
+
+    for name in ("quietwick.js", "quietwick.wasm", "quietwick.data"):
+        shutil.copy2(os.path.join(game, name), os.path.join(partial, name))
+    for name in ("index.html", "manifest.webmanifest"):
+        shutil.copy2(os.path.join(web, name), os.path.join(partial, name))
+    for name in sorted(os.listdir(icons)):
+        if name.endswith(".png"):
+            shutil.copy2(os.path.join(icons, name), os.path.join(partial, "icons", name))
+
+    # Voices: the node ids of night N carry the marker "N0N_", which is how the game finds
+    # the package a line is in.
+    voices = {}
+    for pack in sorted(packs):
+        night = NIGHT.search(os.path.basename(pack))
+        if not night:
+            sys.exit(f"stage-site: cannot tell the night of {pack}")
+        number = int(night.group(1))
+        name = f"night{number}.{digest([pack])[:8]}.pack"
+        shutil.copy2(pack, os.path.join(partial, "voices", name))
+        voices[f"N{number:02d}_"] = "voices/" + name
+
+    shell = ["index.html", "page.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm", "quietwick.data"]
+    shell += ["icons/" + name for name in sorted(os.listdir(os.path.join(partial, "icons")))]
+    files = {name: os.path.getsize(os.path.join(partial, name)) for name in shell if name != "page.js"}
+    sources = [os.path.join(partial, name) for name in shell if name != "page.js"] + [os.path.join(web, "page.js"), os.path.join(web, "sw.js")]
+    version = digest(sources + [os.path.join(partial, path) for path in voices.values()])[:12]
+    build = {"version": version, "files": files, "voices": voices}
+    write_with_build(os.path.join(web, "page.js"), os.path.join(partial, "page.js"), build)
+    write_with_build(os.path.join(web, "sw.js"), os.path.join(partial, "sw.js"),
+                     {"version": version, "shell": ["./"] + shell, "voices": voices})
+
+    precompress(partial)
+    shutil.rmtree(site, ignore_errors=True)
+    os.replace(partial, site)
+    print(f"stage-site: {site} (build {version})")
+
+
+if __name__ == "__main__":
+    main()
