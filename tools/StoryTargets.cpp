@@ -106,6 +106,31 @@ public:
             _edgeTests.emplace_back(std::move(tests));
             _achieves.push_back(AchievesByStep(edge) || AchievesByEntry(edge));
         }
+        for (const auto& edge : model.Edges()) {
+            Overrides sets;
+            auto apply = [&](const StepModel& step) {
+                for (const auto& change : step.changes) {
+                    if (model.Variables()[change.variable].IsFact())
+                        continue;
+                    auto at = std::find_if(sets.begin(), sets.end(),
+                                           [&](const auto& set) { return set.first == change.variable; });
+                    if (change.kind == Change::Kind::Set) {
+                        if (at == sets.end())
+                            sets.emplace_back(change.variable, change.low);
+                        else
+                            at->second = change.low;
+                    } else if (at != sets.end()) {
+                        sets.erase(at); // moved again after the set: back to what the state holds
+                    }
+                }
+            };
+            apply(edge.step);
+            if (edge.kind != Edge::Kind::Stay)
+                apply(model.Vertices()[edge.to].entry);
+            std::sort(sets.begin(), sets.end());
+            _edgeSets.push_back(std::move(sets));
+        }
+        _overrideSets.emplace_back();
     }
 
     // Static bounds rule the target out; reason says which.
@@ -219,12 +244,17 @@ public:
         values.assign(_model.Variables().size(), INT64_MIN);
         // A requirement unmet now, and that no change on the way to it can meet, closes
         // its step.
-        auto cost = [&](std::size_t edge, const std::vector<const Test*>& tests) -> std::optional<Rank> {
+        auto cost = [&](std::size_t edge, const std::vector<const Test*>& tests,
+                        const Overrides& overrides) -> std::optional<Rank> {
             Rank rank{0, 0, 1};
             for (const Test* test : tests) {
-                std::int64_t& value = values[test->variable];
-                if (value == INT64_MIN)
-                    value = _model.ValueOf(test->variable, state);
+                std::int64_t& current = values[test->variable];
+                if (current == INT64_MIN)
+                    current = _model.ValueOf(test->variable, state);
+                std::int64_t value = current;
+                for (const auto& set : overrides)
+                    if (set.first == test->variable)
+                        value = set.second;
                 if (test->HoldsFor(value))
                     continue;
                 const auto extra = MeetCost(edge, *test, vertex, value, state, values, true);
@@ -250,14 +280,22 @@ public:
         Rank best = none;
         std::vector<Rank>& known = _known;
         known.assign(vertices.size(), none);
+        _knownOverridden.clear();
+        auto knownAt = [&](std::size_t at, std::uint32_t overrides) -> Rank& {
+            if (overrides == 0)
+                return known[at];
+            return _knownOverridden.try_emplace((std::uint64_t{overrides} << 32) | at, none).first->second;
+        };
         auto& queue = _queue;
-        queue = {};
+        queue.clear();
+        const auto later = [](const RankItem& a, const RankItem& b) { return a > b; };
         known[vertex] = Rank{0, 0, 0};
-        queue.emplace(known[vertex], vertex);
+        queue.push_back(RankItem{known[vertex], vertex, 0});
         while (!queue.empty()) {
-            auto [rank, at] = queue.top();
-            queue.pop();
-            if (known[at] < rank || !(rank < best))
+            std::pop_heap(queue.begin(), queue.end(), later);
+            const auto [rank, at, overrides] = queue.back();
+            queue.pop_back();
+            if (knownAt(at, overrides) < rank || !(rank < best))
                 continue;
             if (_goal.IsGoalVertex(at)) {
                 best = rank;
@@ -267,16 +305,19 @@ public:
                 const auto& tests = _edgeTests[e];
                 if (!tests || (!_achieves[e] && _toTarget[edges[e].to] >= Far))
                     continue; // closed, or leading away
-                const auto step = cost(e, *tests);
+                const auto step = cost(e, *tests, _overrideSets[overrides]);
                 if (!step)
                     continue;
                 const Rank next = add(rank, *step);
                 if (_achieves[e] && next < best)
                     best = next;
                 const std::size_t to = edges[e].to;
-                if (next < known[to]) {
-                    known[to] = next;
-                    queue.emplace(next, to);
+                const std::uint32_t after = OverridesAfter(overrides, e);
+                Rank& there = knownAt(to, after);
+                if (next < there) {
+                    there = next;
+                    queue.push_back(RankItem{next, to, after});
+                    std::push_heap(queue.begin(), queue.end(), later);
                 }
             }
         }
@@ -604,11 +645,45 @@ private:
     mutable std::unordered_map<std::uint64_t, std::vector<std::optional<StoryModel::Movement>>> _between;
     mutable std::unordered_map<std::uint64_t, std::vector<std::size_t>> _setters;
     // Reused by each ranking, which runs for every new state.
-    using RankItem = std::pair<Rank, std::size_t>;
+    // A number a step on the way sets to a constant is tested at that constant after it, so
+    // that a path through a reset (a breakdown that puts sanity back to 20) ranks as it plays.
+    using Overrides = std::vector<std::pair<std::size_t, std::int64_t>>; // by variable, sorted
+    std::vector<Overrides> _edgeSets;                                    // by edge
+    mutable std::vector<Overrides> _overrideSets;                        // interned; 0 is none
+    mutable std::map<Overrides, std::uint32_t> _overrideIds;
+    std::uint32_t OverridesAfter(std::uint32_t current, std::size_t edge) const {
+        const Overrides& sets = _edgeSets[edge];
+        if (sets.empty())
+            return current;
+        Overrides merged = _overrideSets[current];
+        for (const auto& set : sets) {
+            auto at = std::lower_bound(
+                merged.begin(), merged.end(), set.first,
+                [](const auto& entry, std::size_t variable) { return entry.first < variable; });
+            if (at != merged.end() && at->first == set.first)
+                at->second = set.second;
+            else
+                merged.insert(at, set);
+        }
+        auto [found, added] =
+            _overrideIds.try_emplace(merged, static_cast<std::uint32_t>(_overrideSets.size()));
+        if (added)
+            _overrideSets.push_back(std::move(merged));
+        return found->second;
+    }
+    struct RankItem {
+        Rank rank;
+        std::size_t vertex;
+        std::uint32_t overrides;
+        friend bool operator>(const RankItem& a, const RankItem& b) {
+            return std::tie(a.rank, a.vertex, a.overrides) > std::tie(b.rank, b.vertex, b.overrides);
+        }
+    };
     mutable std::vector<std::int64_t> _values;
     mutable std::vector<Rank> _known;
-    mutable std::priority_queue<RankItem, std::vector<RankItem>, std::greater<>> _queue;
-    std::vector<bool> _achieves; // by edge
+    mutable std::unordered_map<std::uint64_t, Rank> _knownOverridden;
+    mutable std::vector<RankItem> _queue; // a heap, earliest first
+    std::vector<bool> _achieves;          // by edge
 };
 
 // A search of a reduced game: the places, and only the variables the target needs (those
@@ -1065,14 +1140,20 @@ private:
         std::uint32_t visit;
         StateSpace::Packed packed;
 
-        // The queue pops the greatest, so the best compares greatest.
+        // The queue pops the greatest, so the best compares greatest. After the unmet
+        // requirements, what is left to do counts the numbers still to move and the steps
+        // still to take alike: ranking by the numbers alone stalls on the many states that
+        // wait before a step that moves them the wrong way (a night's settlement).
         friend bool operator<(const Entry& a, const Entry& b) {
             if (a.unmet != b.unmet)
                 return a.unmet > b.unmet;
+            const auto left = [](const Entry& entry) {
+                return entry.deficit + static_cast<std::int64_t>(entry.distance);
+            };
+            if (left(a) != left(b))
+                return left(a) > left(b);
             if (a.deficit != b.deficit)
                 return a.deficit > b.deficit;
-            if (a.distance != b.distance)
-                return a.distance > b.distance;
             return a.visit > b.visit;
         }
     };
