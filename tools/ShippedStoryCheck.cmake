@@ -16,7 +16,10 @@ endforeach()
 if(MODE STREQUAL "lint")
   execute_process(COMMAND "${TOOL}" lint ${nights} RESULT_VARIABLE status)
 else()
-  execute_process(COMMAND "${TOOL}" explore --write-trails "${TRAILS}" --trail-clues --nights ${nights}
+  # Every shipped target takes under 20,000 states today; the cap turns a search that
+  # loses its way into an unknown answer, which fails, instead of a slow pass.
+  execute_process(COMMAND "${TOOL}" explore --max-states 50000 --write-trails "${TRAILS}" --trail-clues
+                          --nights ${nights}
                   RESULT_VARIABLE status)
 endif()
 if(NOT status EQUAL 0)

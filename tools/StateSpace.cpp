@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Core/GameStateMarkers.h"
+#include "Core/GameStateSchema.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"
@@ -52,10 +53,11 @@ private:
     std::uint64_t _b{0x13198a2e03707344ULL};
 };
 
+namespace Schema = Core::GameStateSchema;
+
+// The lists by their place in the schema: flags, equipment, clues, endings, executed keys.
 Core::IdList* Lists(GameState& state, std::size_t list) {
-    Core::IdList* lists[] = {&state.flags, &state.equipment, &state.unlockedClues, &state.unlockedEndings,
-                             &state.executedActions};
-    return lists[list];
+    return &(state.*Schema::IdLists[list].member);
 }
 
 const Core::IdList* Lists(const GameState& state, std::size_t list) {
@@ -282,18 +284,15 @@ std::uint32_t StateSpace::IdOf(const std::string& text) const {
 
 StateSpace::Packed StateSpace::Pack(const GameState& state, std::size_t vertex) const {
     Packed packed;
-    std::size_t size = 8 + 2 * state.relations.size();
-    for (std::size_t list = 0; list < 5; ++list)
+    std::size_t size = 3 + Schema::Numbers.size() + 2 * state.relations.size();
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list)
         size += Lists(state, list)->size() + 1;
     packed.reserve(size);
     packed.push_back(static_cast<std::uint32_t>(vertex));
-    packed.push_back(static_cast<std::uint32_t>(state.schemaVersion));
-    packed.push_back(static_cast<std::uint32_t>(state.currentNight));
-    packed.push_back(static_cast<std::uint32_t>(state.money));
-    packed.push_back(static_cast<std::uint32_t>(state.sanity));
-    packed.push_back(static_cast<std::uint32_t>(state.anomaly));
-    packed.push_back(IdOf(state.currentNodeId));
-    for (std::size_t list = 0; list < 5; ++list) {
+    for (const auto& number : Schema::Numbers)
+        packed.push_back(static_cast<std::uint32_t>(state.*number.member));
+    packed.push_back(IdOf(state.*Schema::CurrentNodeId.member));
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list) {
         const Core::IdList& ids = *Lists(state, list);
         packed.push_back(static_cast<std::uint32_t>(ids.size()));
         for (const auto& id : ids)
@@ -311,14 +310,11 @@ GameState StateSpace::Unpack(const Packed& packed) const {
     GameState state;
     std::size_t at = 1;
     auto next = [&] { return packed[at++]; };
-    state.schemaVersion = static_cast<std::int32_t>(next());
-    state.currentNight = static_cast<std::int32_t>(next());
-    state.money = static_cast<std::int32_t>(next());
-    state.sanity = static_cast<std::int32_t>(next());
-    state.anomaly = static_cast<std::int32_t>(next());
+    for (const auto& number : Schema::Numbers)
+        state.*number.member = static_cast<std::int32_t>(next());
     std::shared_lock lock(_stringsLock);
-    state.currentNodeId = *_strings[next()];
-    for (std::size_t list = 0; list < 5; ++list) {
+    state.*Schema::CurrentNodeId.member = *_strings[next()];
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list) {
         const std::uint32_t count = next();
         for (std::uint32_t i = 0; i < count; ++i)
             Lists(state, list)->AddUnique(*_strings[next()]);
@@ -396,7 +392,7 @@ Fingerprint StateSpace::FingerprintOf(const GameState& state, std::size_t vertex
     print.Add(meter(VariableKind::Money, state.money));
     print.Add(meter(VariableKind::Sanity, state.sanity));
     print.Add(meter(VariableKind::Anomaly, state.anomaly));
-    for (std::size_t list = 0; list < 5; ++list)
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list)
         print.AddSet(*Lists(state, list), 11 + list);
     std::uint64_t relations = 0;
     for (const auto& relation : state.relations) {
@@ -560,7 +556,7 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
         while ((*node.choices)[position] ? &*(*node.choices)[position] != choice : true)
             ++position;
         attempt("choose " + choice->id, Step{Step::Kind::Choice, static_cast<std::uint16_t>(position)},
-                choice, NarrativeSession::ChoiceKey(node.id, choice->id, position));
+                choice, Core::GameStateMarkers::ChoiceKey(node.id, choice->id, position));
     }
     if (!moved && !failed)
         sink.Problem(ProblemKind::DeadEnd, nightNumber, node.id, choices.empty() ? "continue" : "choose",

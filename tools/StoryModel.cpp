@@ -174,7 +174,7 @@ StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& n
             vertex.event = &*node;
             vertex.ending = node->IsEnding();
             vertex.entry =
-                ModelStep(node->requirements, node->effects, Narrative::NarrativeSession::NodeKey(node->id));
+                ModelStep(node->requirements, node->effects, Core::GameStateMarkers::NodeKey(node->id));
             _vertices.push_back(std::move(vertex));
         }
         auto found = _nodeIndex[n].find(nights[n]->startNodeId);
@@ -204,7 +204,7 @@ StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& n
                 edge.from = v;
                 edge.choice = j;
                 edge.step = ModelStep(choice->requirements, choice->effects,
-                                      Narrative::NarrativeSession::ChoiceKey(node.id, choice->id, j));
+                                      Core::GameStateMarkers::ChoiceKey(node.id, choice->id, j));
                 offers.push_back(edge.step.tests);
                 auto to = target(choice->next);
                 if (!to)
