@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Measures "quietwick-story explore" over the shipped nights: wall time, states and
-# states per second, for each exploration order. Run from a release build:
+# Measures "quietwick-story explore" over the shipped nights: the whole run on one core
+# (wall time, peak memory), then the time, states and memory of every target and of each
+# class of targets, and the nights searched in full on 1 and 4 threads. Run from a
+# release build (jq reads the report):
 #   cmake --preset release && cmake --build --preset release && benchmarks/ExploreShippedNights.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,9 +11,54 @@ nights=("$root"/assets/narrative/night{1,2,3,4,5}.json)
 for night in "${nights[@]}"; do
   [[ -f "$night" ]] || { echo "missing $night" >&2; exit 1; }
 done
-TIMEFORMAT='  wall %R s'
-for run in "auto 250000" "coverage 250000" "breadth 1000000"; do
-  set -- $run
-  echo "order $1, at most $2 states:"
-  time { "$tool" explore --order "$1" --max-states "$2" --nights "${nights[@]}" | sed -n '1p;/^clues/p;/reached  /p' | cut -c1-100 || true; }
+command -v jq > /dev/null || { echo "jq is needed (scripts/setup.sh installs it)" >&2; exit 1; }
+one_core=()
+command -v taskset > /dev/null && one_core=(taskset -c 0)
+
+report="$(mktemp)"
+timing="$(mktemp)"
+trap 'rm -f "$report" "$timing"' EXIT
+
+echo "explore, one core (--threads 1):"
+/usr/bin/time -f '%e %M' -o "$timing" "${one_core[@]}" "$tool" explore --threads 1 --format json \
+  --nights "${nights[@]}" > "$report" || true
+read -r wall kilobytes < "$timing"
+jq -r --arg wall "$wall" --arg kb "$kilobytes" '
+  "  wall \($wall) s, peak resident \(($kb | tonumber) / 1024 | floor) MB; \(.targets | length) targets: " +
+  "\(.counts.reached) reached, \(.counts.refuted) refuted, \(.counts.exhausted) exhausted, " +
+  "\(.counts.unknown) unknown; \(.states) states in all",
+  "  nights 1-\(.exhaustive.nights) searched in full: \(.exhaustive.states) states, complete: \(.exhaustive.complete)"
+' "$report"
+
+echo "how the targets were answered:"
+jq -r '.targets | group_by(.by) | .[] | "  \(length)\t\(.[0].by)"' "$report"
+
+# Each target alone, by its own goal-directed search from a new game (no night searched
+# in full first), to show what one target costs.
+echo "each target alone (seconds, states, MB held by its search, peak resident MB, answer):"
+alone="$(mktemp)"
+trap 'rm -f "$report" "$timing" "$alone"' EXIT
+for target in $(jq -r '.targets[].target' "$report"); do
+  /usr/bin/time -f '%M' -o "$timing" "${one_core[@]}" "$tool" explore --exhaustive-nights 0 --goal "$target" \
+    --format json --nights "${nights[@]}" > "$report.one" || true
+  jq -c --arg kb "$(cat "$timing")" '.targets[0] + {resident: ($kb | tonumber)}' "$report.one" >> "$alone"
+done
+rm -f "$report.one"
+jq -r '"  \(.seconds * 1000 | floor / 1000)\t\(.states)\t\(.bytes / 1048576 * 100 | floor / 100)\t\(.resident / 1024 | floor)\t\(.answer)\t\(.target)"' "$alone"
+echo "by class, each alone:"
+jq -rs '
+  group_by(.target | split(":")[0]) | .[] |
+  "  \(.[0].target | split(":")[0]): \(length) targets, \([.[].seconds] | add * 1000 | floor) ms in all, " +
+  "at most \([.[].seconds] | max * 1000 | floor) ms and \([.[].states] | max) states, " +
+  "search at most \(([.[].bytes] | max) / 1048576 * 100 | floor / 100) MB, " +
+  "process at most \(([.[].resident] | max) / 1024 | floor) MB"
+' "$alone"
+
+echo "nights 1-2 searched in full alone:"
+for threads in 1 4; do
+  /usr/bin/time -f '%e %M' -o "$timing" "$tool" explore --threads "$threads" --exhaustive-nights 2 \
+    --goal node:1:"$(jq -r '.targets[] | select(.target | startswith("node:1:")) | .target | split(":")[2]' "$report" | head -1)" \
+    --nights "${nights[@]}" > /dev/null || true
+  read -r wall kilobytes < "$timing"
+  echo "  $threads thread(s): wall $wall s, peak resident $((kilobytes / 1024)) MB"
 done

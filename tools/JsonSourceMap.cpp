@@ -243,6 +243,9 @@ private:
 bool JsonSourceMap::TryScan(std::string_view text, SourcePosition& errorPosition) {
     _values.clear();
     _keys.clear();
+    // About one value and one key per sixteen bytes of a story file: no rehashing on the way.
+    _values.reserve(text.size() / 16);
+    _keys.reserve(text.size() / 16);
     Scanner scanner(text, _values, _keys);
     bool scanned = scanner.Run();
     errorPosition = scanned ? SourcePosition{} : scanner.Position();

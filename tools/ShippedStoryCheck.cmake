@@ -1,5 +1,7 @@
 # Runs "quietwick-story lint" or "explore" over the shipped nights, called by CTest as
-#   cmake -DTOOL=... -DSOURCE_DIR=... -DMODE=lint|explore -P ShippedStoryCheck.cmake
+#   cmake -DTOOL=... -DSOURCE_DIR=... -DMODE=lint|explore [-DTRAILS=FILE -DTRAIL_TEST=EXE] -P ShippedStoryCheck.cmake
+# explore must answer every ending, clue and node as reached; the playthroughs it writes
+# to TRAILS are then replayed by TRAIL_TEST through the game's own session.
 # Until all five night files exist the check reports itself skipped.
 set(nights)
 foreach(night 1 2 3 4 5)
@@ -14,10 +16,20 @@ endforeach()
 if(MODE STREQUAL "lint")
   execute_process(COMMAND "${TOOL}" lint ${nights} RESULT_VARIABLE status)
 else()
-  # The whole game is too large to finish; the limit keeps the run to a few seconds
-  # and what it reaches is proven.
-  execute_process(COMMAND "${TOOL}" explore --max-states 100000 --nights ${nights} RESULT_VARIABLE status)
+  # Every shipped target takes under 20,000 states today; the cap turns a search that
+  # loses its way into an unknown answer, which fails, instead of a slow pass.
+  execute_process(COMMAND "${TOOL}" explore --max-states 50000 --write-trails "${TRAILS}" --trail-clues
+                          --nights ${nights}
+                  RESULT_VARIABLE status)
 endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "quietwick-story ${MODE} over the shipped nights failed with status ${status}")
+endif()
+if(MODE STREQUAL "explore" AND TRAIL_TEST)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "QUIETWICK_TRAILS=${TRAILS}"
+                          "${TRAIL_TEST}" --gtest_filter=ShippedStoryTrails.*
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the trails explore wrote do not replay (status ${status})")
+  endif()
 endif()

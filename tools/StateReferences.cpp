@@ -18,8 +18,7 @@ using Core::GameState;
 using Core::IdList;
 namespace Schema = Core::GameStateSchema;
 
-// The id lists a report names, each with its place in the report. Equipment is left out:
-// no caller asks for it, and the explorer keeps every piece since the upgrade offer reads them.
+// The id lists a report names, each with its place in the report.
 struct ReportedList {
     const Schema::IdListField& list;
     std::vector<std::string> StateReferences::*ids;
@@ -27,6 +26,7 @@ struct ReportedList {
 
 constexpr ReportedList ReportedLists[] = {
     {Schema::IdListNamed("flags"), &StateReferences::flags},
+    {Schema::IdListNamed("equipment"), &StateReferences::equipment},
     {Schema::IdListNamed("unlockedClues"), &StateReferences::clues},
     {Schema::IdListNamed("unlockedEndings"), &StateReferences::endings},
     {Schema::IdListNamed("executedActions"), &StateReferences::executed},

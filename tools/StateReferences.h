@@ -12,6 +12,7 @@ namespace Quietwick::Tools {
 // so the tools follow the game's vocabulary without a copy of it.
 struct StateReferences {
     std::vector<std::string> flags;
+    std::vector<std::string> equipment;
     std::vector<std::string> clues;
     std::vector<std::string> endings;
     std::vector<std::string> relations;

@@ -10,13 +10,18 @@
 #include "StoryGraph.h"
 #include "StoryLint.h"
 #include "StoryPlay.h"
+#include "StoryTargets.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 namespace Quietwick::Tools {
 
@@ -27,16 +32,25 @@ using Json = nlohmann::ordered_json;
 constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
-  lint FILE... [--night N] [--portraits DIR] [--format text|json]
-      the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings
+  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--format text|json]
+      the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
+      files night1..nightN are also checked together: flags never tested, clues no
+      requirement tests, and requirements that answered alike in every state the
+      explorer saw in N states (50,000; 0 turns it off)
   play FILE [--state IN.json] [--script FILE|-] [--out OUT.json]
       a playtest through the game's story session
   graph FILE [-o OUT.svg|OUT.dot]
       the night's story map (DOT on standard output without -o)
-  explore [--nights FILE...] [--format text|json] [--max-states N]
-          [--order auto|breadth|coverage] [--require-complete]
-      every path of the whole game (default: assets/narrative/night*.json); auto
-      goes breadth first (shortest paths) and turns to coverage after 50,000 states
+  explore [--nights FILE...] [--goal TARGET]... [--expect-unreachable TARGET]...
+          [--budget-seconds S] [--max-states N] [--exhaustive-nights N] [--threads N]
+          [--write-trails FILE [--trail-clues]] [--format text|json]
+      answers every ending, clue and node of the nights (default:
+      assets/narrative/night*.json): reached with a path, refuted by static bounds,
+      exhausted, or unknown within the budget (per target: 30 s, 200,000 states).
+      TARGET is ending:ID, clue:ID, flag:ID or node:NIGHT:ID. Nights 1 to N (2) are
+      searched in full first. Exit 0 when every answer is the expected one (reached,
+      or unreachable as --expect-unreachable says) and no dead end or run-time failure
+      was seen
 )";
 
 // Ids and messages from story files on one line of the text reports.
@@ -73,11 +87,18 @@ struct Arguments {
                 value = text;
         return value;
     }
+    std::vector<std::string> Values(const std::string& name) const {
+        std::vector<std::string> values;
+        for (const auto& [key, text] : options)
+            if (key == name)
+                values.push_back(text);
+        return values;
+    }
 };
 
 Arguments Parse(const std::vector<std::string>& arguments, std::size_t first,
                 const std::vector<std::string>& valueFlags, const std::string& listFlag = {},
-                const std::string& switchFlag = {}) {
+                const std::vector<std::string>& switchFlags = {}) {
     Arguments parsed;
     bool inList = false;
     for (std::size_t i = first; i < arguments.size(); ++i) {
@@ -86,7 +107,7 @@ Arguments Parse(const std::vector<std::string>& arguments, std::size_t first,
             inList = true;
             continue;
         }
-        if (!switchFlag.empty() && argument == switchFlag) {
+        if (std::find(switchFlags.begin(), switchFlags.end(), argument) != switchFlags.end()) {
             parsed.options.emplace_back(argument, "");
             continue;
         }
@@ -123,7 +144,7 @@ int UsageError(std::ostream& errors, const std::string& message) {
 }
 
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format"});
+    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -137,14 +158,25 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
             return UsageError(errors, "--night needs a night number from 1");
         night = *number;
     }
+    NightsLintOptions nightsOptions;
+    if (auto text = parsed.Option("--explore-states")) {
+        auto number = Core::Text::TryParseInt32(*text);
+        if (!number || *number < 0)
+            return UsageError(errors, "--explore-states needs a number of states from 0");
+        nightsOptions.exploreStates = static_cast<std::size_t>(*number);
+    }
 
     std::vector<LintFinding> findings;
-    for (const auto& file : parsed.operands) {
-        std::string text;
+    std::vector<std::string> texts(parsed.operands.size());
+    bool allRead = true;
+    for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
+        const auto& file = parsed.operands[i];
+        std::string& text = texts[i];
         std::string error;
         if (!StoryFiles::TryReadText(file, text, error)) {
             findings.push_back(
                 LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + error});
+            allRead = false;
             continue;
         }
         LintOptions options;
@@ -156,6 +188,20 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
                               .string());
         options.boundPortraits = ReadBoundPortraits(portraits);
         auto found = LintStory(file, text, options);
+        findings.insert(findings.end(), found.begin(), found.end());
+    }
+    // Files named night1 to nightN together make a game, whose nights are checked together.
+    std::vector<StorySource> game(parsed.operands.size());
+    bool isGame = allRead && parsed.operands.size() >= 2;
+    for (std::size_t i = 0; i < parsed.operands.size() && isGame; ++i) {
+        const auto number = NightFromFileName(parsed.operands[i]);
+        isGame = number && *number >= 1 && static_cast<std::size_t>(*number) <= game.size() &&
+                 game[static_cast<std::size_t>(*number - 1)].file.empty();
+        if (isGame)
+            game[static_cast<std::size_t>(*number - 1)] = StorySource{parsed.operands[i], texts[i]};
+    }
+    if (isGame) {
+        auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
     }
 
@@ -279,45 +325,121 @@ Json PathJson(const StoryPath& path) {
     for (const auto& night : path) {
         Json entry = {{"night", night.night}, {"choices", night.choices}};
         entry["upgrade"] = night.upgrade ? Json(*night.upgrade) : Json(nullptr);
+        if (night.replay)
+            entry["replay"] = true;
         nights.push_back(std::move(entry));
     }
     return nights;
 }
 
-void WriteExploreText(const ExploreReport& report, double seconds, std::ostream& output) {
-    output << "explored " << report.states << " states (" << report.steps << " steps) in " << seconds
-           << " s, " << static_cast<long long>(seconds > 0 ? report.states / seconds : 0) << " states/s"
-           << "\n";
-    if (!report.complete)
-        output << "INCOMPLETE: stopped at the state limit; what was reached is proven, the absence of "
-                  "dead ends and failures is not\n";
-    output << "endings:\n";
-    for (const auto& ending : report.endings)
-        output << "  "
-               << (ending.reached    ? "reached     "
-                   : report.complete ? "UNREACHABLE "
-                                     : "not reached ")
-               << OneLine(ending.id) << (ending.reached ? "  " + OneLine(FormatPath(ending.path)) : "")
+Json ProblemsJson(const std::vector<ExploreReport::Problem>& list) {
+    Json array = Json::array();
+    for (const auto& problem : list)
+        array.push_back({{"night", problem.night},
+                         {"node", problem.nodeId},
+                         {"action", problem.action},
+                         {"error", problem.error},
+                         {"path", PathJson(problem.path)}});
+    return array;
+}
+
+std::string Thousands(std::size_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, ",");
+    return digits;
+}
+
+std::string Seconds(double seconds) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(seconds < 10 ? 3 : 1);
+    text << seconds << " s";
+    return text.str();
+}
+
+std::string Megabytes(std::size_t bytes) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(1);
+    text << static_cast<double>(bytes) / (1024.0 * 1024.0) << " MB";
+    return text.str();
+}
+
+// The process's resident memory now and at its peak, from /proc; 0 where there is none.
+std::size_t ResidentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field)) {
+            std::istringstream fields(line.substr(std::string_view(field).size()));
+            std::size_t kilobytes = 0;
+            fields >> kilobytes;
+            return kilobytes * 1024;
+        }
+    return 0;
+}
+
+struct AnswerCounts {
+    std::size_t reached{0}, refuted{0}, exhausted{0}, unknown{0}, unexpected{0};
+};
+
+AnswerCounts Count(const TargetReport& report) {
+    AnswerCounts counts;
+    for (const auto& answer : report.targets) {
+        ++(answer.answer == Answer::Reached     ? counts.reached
+           : answer.answer == Answer::Refuted   ? counts.refuted
+           : answer.answer == Answer::Exhausted ? counts.exhausted
+                                                : counts.unknown);
+        counts.unexpected += answer.expected ? 0 : 1;
+    }
+    return counts;
+}
+
+void WriteExploreText(const TargetReport& report, std::size_t nightCount, std::size_t threads,
+                      std::ostream& output) {
+    output << "explore: " << nightCount << " nights, " << report.targets.size() << " targets\n";
+    const auto& full = report.exhaustive;
+    if (full.nights > 0) {
+        output << "nights 1-" << full.nights
+               << (full.complete ? " searched in full: " : " NOT searched in full: ")
+               << Thousands(full.states) << " states in " << Seconds(report.exhaustiveSeconds) << " ("
+               << threads << " thread" << (threads == 1 ? "" : "s") << ")"
+               << (full.complete ? "" : ", stopped at the state limit") << "; dead ends "
+               << full.deadEnds.size() << ", run-time failures " << full.failures.size()
+               << (full.complete
+                       ? (full.deadEnds.empty() && full.failures.empty() ? " (none can occur there)" : "")
+                       : " (more may exist)")
                << "\n";
-    for (const auto& id : report.otherEndings)
-        output << "  unlocked but not in the archive: " << OneLine(id) << "\n";
-    std::size_t obtained = std::count_if(report.clues.begin(), report.clues.end(),
-                                         [](const auto& clue) { return clue.reached; });
-    output << "clues: " << obtained << " of " << report.clues.size() << " obtainable\n";
-    for (const auto& clue : report.clues)
-        if (!clue.reached)
-            output << (report.complete ? "  UNOBTAINABLE " : "  not obtained ") << OneLine(clue.id) << "\n";
-    for (const auto& id : report.otherClues)
-        output << "  unlocked but not in the archive: " << OneLine(id) << "\n";
-    output << "ending nodes reached:";
-    for (const auto& place : report.endingNodes)
-        output << " " << OneLine(place.nodeId);
-    output << "\n";
-    output << "nodes never reached: " << report.unreachedNodes.size() << "\n";
-    for (const auto& place : report.unreachedNodes)
-        output << "  night " << place.night << " " << OneLine(place.nodeId) << "\n";
+    } else {
+        output << "no night searched in full\n";
+    }
+    const char* sections[] = {"endings", "clues", "flags", "nodes"};
+    for (int kind = 0; kind < 4; ++kind) {
+        std::vector<const TargetAnswer*> answers;
+        for (const auto& answer : report.targets)
+            if (static_cast<int>(answer.target.kind) == kind)
+                answers.push_back(&answer);
+        if (answers.empty())
+            continue;
+        output << sections[kind] << ":\n";
+        for (const auto* answer : answers) {
+            output << "  " << std::left << std::setw(10) << AnswerName(answer->answer) << std::right
+                   << (answer->expected ? "" : "(UNEXPECTED) ") << OneLine(answer->target.Name());
+            if (answer->states > 0)
+                output << "  " << Seconds(answer->seconds) << ", " << Thousands(answer->states) << " states, "
+                       << Megabytes(answer->bytes);
+            if (!answer->by.empty() && answer->states == 0)
+                output << "  (" << answer->by << ")";
+            if (answer->answer == Answer::Reached && answer->target.kind != Target::Kind::Node)
+                output << "\n      " << OneLine(FormatPath(answer->path));
+            if (answer->answer != Answer::Reached)
+                output << "\n      " << OneLine(answer->reason);
+            output << "\n";
+        }
+    }
     auto problems = [&](const char* title, const std::vector<ExploreReport::Problem>& list) {
-        output << title << ": " << list.size() << "\n";
+        output << title << " seen: " << list.size() << "\n";
         for (const auto& problem : list)
             output << "  night " << problem.night << " " << OneLine(problem.nodeId) << " ("
                    << OneLine(problem.action) << "): " << OneLine(problem.error)
@@ -325,83 +447,144 @@ void WriteExploreText(const ExploreReport& report, double seconds, std::ostream&
     };
     problems("dead ends", report.deadEnds);
     problems("run-time failures", report.failures);
-    output << "meters: money " << report.money.lowest << ".." << report.money.highest << ", sanity "
-           << report.sanity.lowest << ".." << report.sanity.highest << ", anomaly " << report.anomaly.lowest
-           << ".." << report.anomaly.highest << "\n";
-    output << (report.Passed() ? "PASSED" : "FAILED") << "\n";
+    if (full.nights > 0)
+        output << "meters in nights 1-" << full.nights << ": money " << full.money.lowest << ".."
+               << full.money.highest << ", sanity " << full.sanity.lowest << ".." << full.sanity.highest
+               << ", anomaly " << full.anomaly.lowest << ".." << full.anomaly.highest << "\n";
+    const auto counts = Count(report);
+    output << report.targets.size() << " targets: " << counts.reached << " reached, " << counts.refuted
+           << " refuted, " << counts.exhausted << " exhausted, " << counts.unknown << " unknown; "
+           << Thousands(report.states) << " states in " << Seconds(report.seconds) << ", peak memory "
+           << Megabytes(ResidentBytes("VmHWM:")) << "\n";
+    if (report.Passed())
+        output << "every target answered as expected; no dead end or run-time failure seen\n";
+    else
+        output << "FAILED: " << counts.unexpected << " unexpected answer(s) (" << counts.unknown
+               << " unknown within the budget), " << report.deadEnds.size() << " dead end(s), "
+               << report.failures.size() << " run-time failure(s)\n";
 }
 
-Json ExploreJson(const ExploreReport& report, const std::vector<std::string>& files, double seconds) {
-    auto goals = [](const std::vector<ExploreReport::Goal>& list) {
-        Json array = Json::array();
-        for (const auto& goal : list) {
-            Json entry = {{"id", goal.id}, {"reached", goal.reached}};
-            entry["path"] = goal.reached ? PathJson(goal.path) : Json(nullptr);
-            array.push_back(std::move(entry));
-        }
-        return array;
-    };
-    auto problems = [](const std::vector<ExploreReport::Problem>& list) {
-        Json array = Json::array();
-        for (const auto& problem : list)
-            array.push_back({{"night", problem.night},
-                             {"node", problem.nodeId},
-                             {"action", problem.action},
-                             {"error", problem.error},
-                             {"path", PathJson(problem.path)}});
-        return array;
-    };
-    auto places = [](const std::vector<ExploreReport::Place>& list) {
-        Json array = Json::array();
-        for (const auto& place : list)
-            array.push_back({{"night", place.night}, {"node", place.nodeId}});
-        return array;
-    };
+Json ExploreJson(const TargetReport& report, const std::vector<std::string>& files,
+                 const TargetOptions& options) {
+    const auto& full = report.exhaustive;
     auto range = [](const ExploreReport::Range& meter) {
         return Json{{"lowest", meter.lowest}, {"highest", meter.highest}};
     };
+    Json exhaustive = {
+        {"nights", full.nights},
+        {"complete", full.complete},
+        {"states", full.states},
+        {"steps", full.steps},
+        {"exits", full.exits},
+        {"threads", options.threads},
+        {"seconds", report.exhaustiveSeconds},
+        {"unreachedNodes", Json::array()},
+        {"meters",
+         {{"money", range(full.money)}, {"sanity", range(full.sanity)}, {"anomaly", range(full.anomaly)}}}};
+    for (const auto& place : full.unreachedNodes)
+        exhaustive["unreachedNodes"].push_back({{"night", place.night}, {"node", place.nodeId}});
+    Json targets = Json::array();
+    for (const auto& answer : report.targets) {
+        Json entry = {{"target", answer.target.Name()}, {"answer", AnswerName(answer.answer)},
+                      {"expected", answer.expected},    {"by", answer.by},
+                      {"seconds", answer.seconds},      {"states", answer.states},
+                      {"bytes", answer.bytes}};
+        entry["path"] = answer.answer == Answer::Reached ? PathJson(answer.path) : Json(nullptr);
+        entry["reason"] = answer.answer == Answer::Reached ? Json(nullptr) : Json(answer.reason);
+        targets.push_back(std::move(entry));
+    }
+    const auto counts = Count(report);
     return Json{{"nights", files},
                 {"passed", report.Passed()},
-                {"complete", report.complete},
+                {"budget", {{"maxStates", options.maxStates}, {"seconds", options.budgetSeconds}}},
+                {"exhaustive", std::move(exhaustive)},
+                {"targets", std::move(targets)},
+                {"counts",
+                 {{"reached", counts.reached},
+                  {"refuted", counts.refuted},
+                  {"exhausted", counts.exhausted},
+                  {"unknown", counts.unknown},
+                  {"unexpected", counts.unexpected}}},
+                {"deadEnds", ProblemsJson(report.deadEnds)},
+                {"failures", ProblemsJson(report.failures)},
                 {"states", report.states},
-                {"steps", report.steps},
-                {"seconds", seconds},
-                {"endings", goals(report.endings)},
-                {"otherEndings", report.otherEndings},
-                {"clues", goals(report.clues)},
-                {"otherClues", report.otherClues},
-                {"endingNodes", places(report.endingNodes)},
-                {"unreachedNodes", places(report.unreachedNodes)},
-                {"deadEnds", problems(report.deadEnds)},
-                {"failures", problems(report.failures)},
-                {"meters",
-                 {{"money", range(report.money)},
-                  {"sanity", range(report.sanity)},
-                  {"anomaly", range(report.anomaly)}}}};
+                {"seconds", report.seconds},
+                {"peakBytes", ResidentBytes("VmHWM:")}};
 }
 
-int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed =
-        Parse(arguments, 1, {"--format", "--max-states", "--order"}, "--nights", "--require-complete");
-    std::string formatError;
-    const bool json = FormatIsJson(parsed, formatError);
-    if (!parsed.error.empty() || !formatError.empty())
-        return UsageError(errors, parsed.error.empty() ? formatError : parsed.error);
-    ExploreOptions options;
-    if (auto text = parsed.Option("--max-states")) {
-        auto number = Core::Text::TryParseInt32(*text);
-        if (!number || *number < 1)
-            return UsageError(errors, "--max-states needs a positive number");
-        options.maxStates = static_cast<std::size_t>(*number);
+// One playthrough per reached ending (and clue, when asked), for the trail test to
+// replay through the game's own session and end-of-night sequence.
+Json TrailsJson(const TargetReport& report, const std::vector<std::string>& files, bool clues) {
+    Json trails = Json::array();
+    for (const auto& answer : report.targets)
+        if (answer.answer == Answer::Reached && (answer.target.kind == Target::Kind::Ending ||
+                                                 (clues && answer.target.kind == Target::Kind::Clue)))
+            trails.push_back({{"target", answer.target.Name()}, {"path", PathJson(answer.path)}});
+    Json names = Json::array();
+    for (const auto& file : files)
+        names.push_back(std::filesystem::path(file).filename().string());
+    return Json{{"nights", names}, {"trails", trails}};
+}
+
+std::optional<std::size_t> PositiveNumber(const Arguments& parsed, const std::string& name,
+                                          std::string& error) {
+    auto text = parsed.Option(name);
+    if (!text)
+        return std::nullopt;
+    auto number = Core::Text::TryParseInt32(*text);
+    if (!number || *number < 1) {
+        error = name + " needs a positive number";
+        return std::nullopt;
     }
-    const auto order = parsed.Option("--order").value_or("auto");
-    if (order != "auto" && order != "breadth" && order != "coverage")
-        return UsageError(errors, "--order is auto, breadth or coverage");
-    options.order = order == "coverage"  ? ExploreOrder::Coverage
-                    : order == "breadth" ? ExploreOrder::BreadthFirst
-                                         : ExploreOrder::Automatic;
-    const bool requireComplete = parsed.Option("--require-complete").has_value();
-    std::vector<std::string> files = parsed.operands.empty() ? DefaultNights() : parsed.operands;
+    return static_cast<std::size_t>(*number);
+}
+
+int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors,
+               bool progressToErrors) {
+    auto parsed = Parse(arguments, 1,
+                        {"--format", "--max-states", "--budget-seconds", "--goal", "--expect-unreachable",
+                         "--exhaustive-nights", "--threads", "--write-trails"},
+                        "--nights", {"--trail-clues"});
+    std::string error;
+    const bool json = FormatIsJson(parsed, error);
+    if (!parsed.error.empty() || !error.empty())
+        return UsageError(errors, parsed.error.empty() ? error : parsed.error);
+    TargetOptions options;
+    options.threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    if (auto number = PositiveNumber(parsed, "--max-states", error))
+        options.maxStates = *number;
+    if (auto number = PositiveNumber(parsed, "--threads", error))
+        options.threads = *number;
+    if (auto text = parsed.Option("--exhaustive-nights")) {
+        auto number = Core::Text::TryParseInt32(*text);
+        if (!number || *number < 0)
+            error = "--exhaustive-nights needs a number of nights from 0";
+        else
+            options.exhaustiveNights = static_cast<std::size_t>(*number);
+    }
+    if (auto text = parsed.Option("--budget-seconds")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text->c_str(), &end);
+        if (text->empty() || *end != '\0' || !(seconds > 0))
+            error = "--budget-seconds needs a positive number of seconds";
+        else
+            options.budgetSeconds = seconds;
+    }
+    for (const auto& [flag, text] : parsed.options) {
+        if (flag != "--goal" && flag != "--expect-unreachable")
+            continue;
+        auto target = ParseTarget(text);
+        if (!target) {
+            error = flag + " takes ending:ID, clue:ID, flag:ID or node:NIGHT:ID, not " + text;
+            break;
+        }
+        (flag == "--goal" ? options.goals : options.expectUnreachable).push_back(*target);
+    }
+    if (!error.empty())
+        return UsageError(errors, error);
+    std::vector<std::string> files = parsed.operands;
+    if (files.empty())
+        files = DefaultNights();
     if (files.empty())
         return UsageError(errors, "no night files (give --nights FILE...)");
     // Night order is the file names' night numbers when every name has one.
@@ -422,20 +605,37 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     for (const auto& database : databases)
         nights.push_back(&database);
 
-    const auto started = std::chrono::steady_clock::now();
-    const ExploreReport report = ExploreStory(nights, options);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (progressToErrors)
+        options.progress = [&errors](const TargetProgress& progress) {
+            const double rate =
+                progress.seconds > 0 ? static_cast<double>(progress.states) / progress.seconds : 0;
+            errors << "\r\033[K[" << progress.index << "/" << progress.count << "] " << progress.what << "  "
+                   << Thousands(progress.states) << " states  " << Thousands(static_cast<std::size_t>(rate))
+                   << " states/s  " << Megabytes(ResidentBytes("VmRSS:")) << std::flush;
+        };
+    const TargetReport report = AnswerTargets(nights, options);
+    if (progressToErrors)
+        errors << "\r\033[K" << std::flush;
+    if (auto trails = parsed.Option("--write-trails")) {
+        if (!TryCheckOutput(*trails, error) ||
+            !StoryFiles::TryWriteText(
+                *trails, Dump(TrailsJson(report, files, parsed.Option("--trail-clues").has_value())) + "\n",
+                error)) {
+            errors << *trails << ": error: " << error << "\n";
+            return 1;
+        }
+    }
     if (json)
-        output << Dump(ExploreJson(report, files, seconds)) << "\n";
+        output << Dump(ExploreJson(report, files, options)) << "\n";
     else
-        WriteExploreText(report, seconds, output);
-    return report.Passed() && (report.complete || !requireComplete) ? 0 : 1;
+        WriteExploreText(report, nights.size(), options.threads, output);
+    return report.Passed() ? 0 : 1;
 }
 
 } // namespace
 
 int RunStoryCommand(const std::vector<std::string>& arguments, std::istream& input, std::ostream& output,
-                    std::ostream& errors) {
+                    std::ostream& errors, bool errorsIsTerminal) {
     if (arguments.empty() || arguments.front() == "--help" || arguments.front() == "-h") {
         (arguments.empty() ? errors : output) << Usage;
         return arguments.empty() ? UsageStatus : 0;
@@ -448,7 +648,7 @@ int RunStoryCommand(const std::vector<std::string>& arguments, std::istream& inp
     if (command == "graph")
         return RunGraph(arguments, output, errors);
     if (command == "explore")
-        return RunExplore(arguments, output, errors);
+        return RunExplore(arguments, output, errors, errorsIsTerminal);
     return UsageError(errors, "unknown command " + command);
 }
 

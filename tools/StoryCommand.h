@@ -7,8 +7,9 @@
 namespace Quietwick::Tools {
 
 // quietwick-story SUBCOMMAND ARGS…: lint, play, graph and explore. arguments excludes
-// the program name. Returns the process exit status.
+// the program name. Returns the process exit status. When errors is a terminal, explore
+// keeps a progress line on it.
 int RunStoryCommand(const std::vector<std::string>& arguments, std::istream& input, std::ostream& output,
-                    std::ostream& errors);
+                    std::ostream& errors, bool errorsIsTerminal = false);
 
 } // namespace Quietwick::Tools

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct NightPath {
     std::int32_t night{1};
     std::vector<std::string> choices;
     std::optional<std::string> upgrade; // none when the night did not end in a settlement
+    bool replay{false};                 // replayed from the chapter selection after an ending
+
+    friend bool operator==(const NightPath&, const NightPath&) = default;
 };
 using StoryPath = std::vector<NightPath>;
 
@@ -31,6 +35,15 @@ struct ExploreOptions {
     std::size_t maxStates{250'000}; // the run stops there and reports itself incomplete
     ExploreOrder order{ExploreOrder::Automatic};
     std::size_t breadthFirstStates{50'000};
+    // Nights played, from the first: a settlement of the last of them starts the next
+    // night (its start is checked) but goes no further. None: every night.
+    std::optional<std::size_t> nights;
+    std::size_t threads{1};         // breadth first only; paths and counts do not depend on it
+    bool recordRequirements{false}; // fill ExploreReport::requirements
+    std::function<void(std::size_t states)> progress; // called after each breadth-first level
+    // Off only to show in tests that a reduction changes no answer.
+    bool dropUnread{true};
+    bool saturate{true};
 };
 
 struct ExploreReport {
@@ -42,6 +55,7 @@ struct ExploreReport {
     struct Place {
         std::int32_t night{1};
         std::string nodeId;
+        StoryPath path; // for reached nodes: a path to the node
     };
     struct Problem {
         std::int32_t night{1};
@@ -54,27 +68,40 @@ struct ExploreReport {
         std::int32_t lowest{0};
         std::int32_t highest{0};
     };
+    // How one requirement answered in the states the search evaluated it in.
+    struct Requirement {
+        std::int32_t night{1};
+        std::size_t node{0};               // position in the night's nodes
+        std::optional<std::size_t> choice; // position in its choices; none: the node's own
+        std::size_t index{0};              // position in the requirement list
+        std::size_t held{0}, failed{0};
+    };
 
     std::vector<Goal> endings;             // the archive's endings, in its order
     std::vector<Goal> clues;               // the archive's clues, in its order
     std::vector<std::string> otherEndings; // unlocked ids the archive does not name
     std::vector<std::string> otherClues;
     std::vector<Place> endingNodes; // ending nodes reached, in the order first reached
+    std::vector<Place> reachedNodes;
     std::vector<Place> unreachedNodes;
     std::vector<Problem> deadEnds; // not terminal, nothing offered or taken, continuing refused
     std::vector<Problem> failures; // requirements or effects that fail, and failed starts
-    Range money, sanity, anomaly;
+    std::vector<Requirement> requirements;
+    Range money, sanity, anomaly; // over the states explored
+    std::size_t nights{0};        // nights played
+    std::size_t totalNights{0};
     std::size_t states{0}; // distinct states explored
     std::size_t steps{0};  // accepted steps, repeats of an explored state included
+    std::size_t exits{0};  // steps into the night after the last one played
     bool complete{true};   // false when maxStates stopped the run
 
-    // No run-time failure found and, when the run is complete, every archive ending and
-    // clue reached. An incomplete run proves what it reached and the failures it found;
-    // what it did not reach is unknown, not unreachable.
+    // No run-time failure or dead end found and, when the run is complete and played
+    // every night, every archive ending and clue reached. An incomplete run proves what
+    // it reached and the failures it found; what it did not reach is unknown.
     bool Passed() const;
 };
 
-// Plays every path of the whole game from a new state, as the game screen would: every
+// Plays every path of the game from a new state, as the game screen would: every
 // offered choice, continuing where nothing is offered, and at an ordinary terminal node
 // the settlement and each upgrade of the seeded offer, then the next night; an ending or
 // the end of a replay ends the run. nights[i] is night i + 1 (validated databases).
@@ -82,7 +109,7 @@ struct ExploreReport {
 ExploreReport ExploreStory(const std::vector<const Narrative::NarrativeDatabase*>& nights,
                            const ExploreOptions& options = {});
 
-// "night 1: a b -> camera | night 2: c"
+// "night 1: a b -> camera | night 2: c | night 1 (replay): d"
 std::string FormatPath(const StoryPath& path);
 
 } // namespace Quietwick::Tools

@@ -70,4 +70,9 @@ bool TrySaveState(const std::string& path, Core::GameState& state, std::string& 
     return Engine::Files::TryWriteFileAtomically(files, path, path + ".tmp", text, error);
 }
 
+bool TryWriteText(const std::string& path, std::string_view text, std::string& error) {
+    Engine::PosixFileSystem files;
+    return Engine::Files::TryWriteFileAtomically(files, path, path + ".tmp", text, error);
+}
+
 } // namespace Quietwick::Tools::StoryFiles

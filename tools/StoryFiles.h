@@ -6,6 +6,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Files the story tools read and write, through the game's own readers and writers.
 namespace Quietwick::Tools::StoryFiles {
@@ -20,6 +21,8 @@ inline constexpr std::size_t MaxScriptLineBytes = std::size_t{64} << 10;
 // A regular file of at most maxBytes (a directory, FIFO or device is refused by name).
 bool TryReadText(const std::string& path, std::string& text, std::string& error,
                  std::size_t maxBytes = MaxStoryBytes);
+// Replaces path atomically with text.
+bool TryWriteText(const std::string& path, std::string_view text, std::string& error);
 
 // One line from a stream without its line feed, at most MaxScriptLineBytes long: none at the
 // end of the stream, and none with error set for a longer line (endless input included).

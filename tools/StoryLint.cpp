@@ -7,12 +7,13 @@
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StateReferences.h"
+#include "StoryExplorer.h"
 #include "Systems/DialogueVoiceProfileCatalog.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace Quietwick::Tools {
 
@@ -22,6 +23,7 @@ using Narrative::ChoiceData;
 using Narrative::ConditionList;
 using Narrative::EffectList;
 using Narrative::EventNode;
+using Narrative::IssueSubject;
 using Narrative::NarrativeConfigValidator;
 using Narrative::NarrativeDatabase;
 using Narrative::NarrativeValidationResult;
@@ -29,84 +31,10 @@ using Narrative::ValidationSeverity;
 
 // The catalogue names the profiles it derives from a speaker's name so.
 constexpr std::string_view HashedProfilePrefix = "guest_";
-
-std::map<std::string, int> CountMessages(const NarrativeValidationResult& result) {
-    std::map<std::string, int> counts;
-    for (const auto& issue : result.Issues())
-        ++counts[issue.Message()];
-    return counts;
-}
-
-// Which node or choice each validation message is about, as JSON pointers. The
-// validator names nodes only inside its messages, so instead of reading them back this
-// grows the database one node (and one choice) at a time: what a step adds to the
-// issues is about the node or choice it added. Growing can only make earlier nodes more
-// reachable and their links less broken, so a step never adds an issue about another
-// node, except the missing start node, which is told apart by a probe.
-class IssueLocator {
-public:
-    explicit IssueLocator(const NarrativeDatabase& database) {
-        NarrativeDatabase probe;
-        probe.startNodeId = database.startNodeId;
-        EventNode stand;
-        stand.id = database.startNodeId + "#probe";
-        stand.text = "probe";
-        probe.nodes.emplace_back(std::move(stand));
-        const auto probed = NarrativeConfigValidator::Validate(&probe);
-        for (const auto& issue : probed.Issues())
-            _startMessage = issue.Message();
-
-        NarrativeDatabase grown;
-        grown.schemaVersion = database.schemaVersion;
-        grown.startNodeId = database.startNodeId;
-        auto previous = CountMessages(NarrativeConfigValidator::Validate(&grown));
-        auto step = [&](const std::string& pointer) {
-            auto counts = CountMessages(NarrativeConfigValidator::Validate(&grown));
-            for (const auto& [message, count] : counts) {
-                auto before = previous.find(message);
-                for (int i = before == previous.end() ? 0 : before->second; i < count; ++i)
-                    _pointers[message].push_back(pointer);
-            }
-            previous = std::move(counts);
-        };
-        for (std::size_t k = 0; k < database.nodes.size(); ++k) {
-            const auto& node = database.nodes[k];
-            const std::string nodePointer = "/nodes/" + std::to_string(k);
-            if (!node) {
-                grown.nodes.emplace_back(std::nullopt);
-                step(nodePointer);
-                continue;
-            }
-            EventNode partial = *node;
-            if (partial.choices)
-                partial.choices->clear();
-            grown.nodes.emplace_back(std::move(partial));
-            step(nodePointer);
-            if (!node->choices)
-                continue;
-            for (std::size_t j = 0; j < node->choices->size(); ++j) {
-                grown.nodes.back()->choices->push_back((*node->choices)[j]);
-                step(nodePointer + "/choices/" + std::to_string(j));
-            }
-        }
-    }
-
-    bool IsStartMessage(const std::string& message) const { return message == _startMessage; }
-
-    // The pointer of the next issue with this message, in the validator's order.
-    std::optional<std::string> Take(const std::string& message) {
-        auto found = _pointers.find(message);
-        if (found == _pointers.end() || found->second.empty())
-            return std::nullopt;
-        std::string pointer = std::move(found->second.front());
-        found->second.pop_front();
-        return pointer;
-    }
-
-private:
-    std::string _startMessage;
-    std::map<std::string, std::deque<std::string>> _pointers;
-};
+// What the dialogue box shows of a node's text at the large text size, in UTF-16 units.
+constexpr std::size_t DialogueBoxAtLargeText = 80;
+// A requirement that answered alike this many times is worth a word.
+constexpr std::size_t TellingEvaluations = 10;
 
 class Linter {
 public:
@@ -114,7 +42,7 @@ public:
            std::vector<LintFinding>& findings)
         : _file(file), _map(map), _options(options), _findings(findings) {}
 
-    void Add(const std::string& pointer, FindingSeverity severity, std::string message) {
+    void Add(const std::string& pointer, FindingSeverity severity, std::string message) const {
         _findings.push_back(LintFinding{_file, PositionOf(pointer), severity, std::move(message)});
     }
 
@@ -129,23 +57,33 @@ public:
         }
     }
 
-    void CheckValidation(const NarrativeDatabase& database, const NarrativeValidationResult& validation) {
-        IssueLocator locator(database);
+    // The game's validation, each issue placed by its subject. Colliding choice keys are
+    // only a warning to the game, which must still play the night, but they leave a
+    // player stuck, so the author hears of them as an error.
+    void CheckValidation(const NarrativeValidationResult& validation) {
         for (const auto& issue : validation.Issues()) {
-            const auto severity = issue.Severity() == ValidationSeverity::Error ? FindingSeverity::Error
-                                                                                : FindingSeverity::Warning;
-            std::string pointer;
-            if (locator.IsStartMessage(issue.Message())) {
+            const bool blocking = issue.Severity() == ValidationSeverity::Error ||
+                                  issue.Message().starts_with(NarrativeConfigValidator::ChoiceKeyCollision);
+            const auto severity = blocking ? FindingSeverity::Error : FindingSeverity::Warning;
+            const auto& subject = issue.Subject();
+            switch (subject.kind) {
+            case IssueSubject::Kind::StartNode: {
                 auto key = _map.KeyPosition("/startNodeId");
                 _findings.push_back(
                     LintFinding{_file, key ? *key : SourcePosition{}, severity, issue.Message()});
-                continue;
+                break;
             }
-            if (auto found = locator.Take(issue.Message()))
-                pointer = *found;
-            else if (_map.ValuePosition("/nodes"))
-                pointer = "/nodes";
-            Add(pointer, severity, issue.Message());
+            case IssueSubject::Kind::Node:
+                Add("/nodes/" + std::to_string(subject.node), severity, issue.Message());
+                break;
+            case IssueSubject::Kind::Choice:
+                Add("/nodes/" + std::to_string(subject.node) + "/choices/" + std::to_string(subject.choice),
+                    severity, issue.Message());
+                break;
+            case IssueSubject::Kind::Database:
+                Add(_map.ValuePosition("/nodes") ? "/nodes" : "", severity, issue.Message());
+                break;
+            }
         }
     }
 
@@ -169,6 +107,12 @@ public:
                 Add(pointer, FindingSeverity::Warning,
                     "portrait " + Quote(node->portrait) + " is not bound in the Game scene");
             CheckSpeaker(*node, pointer);
+            if (const auto length = Core::Text::Utf16Length(node->text); length > DialogueBoxAtLargeText)
+                Add(pointer + "/text", FindingSeverity::Warning,
+                    "text of " + std::to_string(length) +
+                        " UTF-16 units is longer than the dialogue box shows "
+                        "at large text (about " +
+                        std::to_string(DialogueBoxAtLargeText) + ")");
             if (!node->choices)
                 continue;
             for (std::size_t j = 0; j < node->choices->size(); ++j) {
@@ -251,6 +195,36 @@ private:
     std::vector<LintFinding>& _findings;
 };
 
+// Where an effect or requirement sits in its night's file.
+struct Place {
+    std::size_t night;
+    std::string pointer;
+};
+
+std::string ListPointer(std::size_t node, std::optional<std::size_t> choice, const char* list,
+                        std::size_t index) {
+    std::string pointer = "/nodes/" + std::to_string(node);
+    if (choice)
+        pointer += "/choices/" + std::to_string(*choice);
+    return pointer + "/" + list + "/" + std::to_string(index);
+}
+
+// Calls visit(place, requirements, effects) for every node and choice of the nights.
+template <typename Visit>
+void ForEachStep(const std::vector<const NarrativeDatabase*>& nights, Visit visit) {
+    for (std::size_t n = 0; n < nights.size(); ++n)
+        for (std::size_t k = 0; k < nights[n]->nodes.size(); ++k) {
+            const auto& node = nights[n]->nodes[k];
+            if (!node)
+                continue;
+            visit(n, k, std::optional<std::size_t>{}, node->requirements, node->effects);
+            if (node->choices)
+                for (std::size_t j = 0; j < node->choices->size(); ++j)
+                    if (const auto& choice = (*node->choices)[j])
+                        visit(n, k, std::optional<std::size_t>{j}, choice->requirements, choice->effects);
+        }
+}
+
 } // namespace
 
 std::vector<LintFinding> LintStory(const std::string& file, std::string_view text,
@@ -272,9 +246,99 @@ std::vector<LintFinding> LintStory(const std::string& file, std::string_view tex
     }
     Linter linter(file, map, options, findings);
     if (validation)
-        linter.CheckValidation(*database, *validation);
+        linter.CheckValidation(*validation);
     if (options.runTimeChecks)
         linter.CheckRunTime(*database);
+    return findings;
+}
+
+std::vector<LintFinding> LintNights(const std::vector<StorySource>& sources,
+                                    const NightsLintOptions& options) {
+    std::vector<LintFinding> findings;
+    std::vector<NarrativeDatabase> databases;
+    std::vector<JsonSourceMap> maps(sources.size());
+    for (std::size_t n = 0; n < sources.size(); ++n) {
+        std::optional<NarrativeDatabase> database;
+        std::optional<NarrativeValidationResult> validation;
+        std::string error;
+        SourcePosition ignored;
+        if (!Narrative::NarrativeConfigService::TryParse(sources[n].text, database, validation, error) ||
+            !maps[n].TryScan(sources[n].text, ignored))
+            return findings; // a night that cannot be played has its own findings
+        databases.push_back(std::move(*database));
+    }
+    std::vector<const NarrativeDatabase*> nights;
+    for (const auto& database : databases)
+        nights.push_back(&database);
+    auto add = [&](const Place& place, std::string message) {
+        std::string pointer = place.pointer;
+        std::optional<SourcePosition> position;
+        while (!(position = maps[place.night].ValuePosition(pointer)) && !pointer.empty())
+            pointer.erase(pointer.rfind('/'));
+        findings.push_back(LintFinding{sources[place.night].file, position.value_or(SourcePosition{}),
+                                       FindingSeverity::Warning, std::move(message)});
+    };
+
+    // Flags and clues written by effects, and the ids requirements test.
+    std::map<std::string, Place> flagsSet, cluesUnlocked;
+    std::set<std::string> flagsTested, cluesTested;
+    ForEachStep(nights, [&](std::size_t n, std::size_t k, std::optional<std::size_t> j,
+                            const ConditionList& conditions, const EffectList& effects) {
+        for (const auto& condition : conditions)
+            if (condition) {
+                const auto references = FindReferences(*condition);
+                flagsTested.insert(references.flags.begin(), references.flags.end());
+                cluesTested.insert(references.clues.begin(), references.clues.end());
+            }
+        for (std::size_t i = 0; i < effects.size(); ++i)
+            if (effects[i]) {
+                const auto references = FindReferences(*effects[i]);
+                const Place place{n, ListPointer(k, j, "effects", i)};
+                for (const auto& id : references.flags)
+                    flagsSet.try_emplace(id, place);
+                for (const auto& id : references.clues)
+                    cluesUnlocked.try_emplace(id, place);
+            }
+    });
+    // The game itself reads these.
+    const std::set<std::string> readByTheGame{Core::GameStateMarkers::ChapterReplayFlag,
+                                              Core::GameStateMarkers::GameCompleteFlag};
+    for (const auto& [id, place] : flagsSet)
+        if (!flagsTested.contains(id) && !readByTheGame.contains(id) && !id.ends_with("_complete"))
+            add(place, "flag \"" + id + "\" is set here but no requirement of these nights tests it");
+    for (const auto& [id, place] : cluesUnlocked)
+        if (!cluesTested.contains(id))
+            add(place, "clue \"" + id + "\" is unlocked here but no requirement of these nights tests it");
+
+    // What the explorer saw: requirements that answered alike in every state it tried.
+    if (options.exploreStates > 0) {
+        ExploreOptions explore;
+        explore.maxStates = options.exploreStates;
+        explore.breadthFirstStates = options.exploreStates / 5;
+        explore.recordRequirements = true;
+        const auto report = ExploreStory(nights, explore);
+        const std::string seen =
+            report.complete ? "every state of the game"
+                            : "the first " + std::to_string(report.states) + " states the explorer saw";
+        for (const auto& requirement : report.requirements) {
+            const std::size_t evaluations = requirement.held + requirement.failed;
+            if (evaluations < TellingEvaluations || (requirement.held > 0 && requirement.failed > 0))
+                continue;
+            const std::size_t n = static_cast<std::size_t>(requirement.night - 1);
+            const auto& node = *nights[n]->nodes[requirement.node];
+            const auto& conditions =
+                requirement.choice ? (*node.choices)[*requirement.choice]->requirements : node.requirements;
+            const auto& condition = *conditions[requirement.index];
+            const std::string written = "requirement \"" + condition.target + " " + condition.operation +
+                                        (condition.value.empty() ? "" : " " + condition.value) + "\"";
+            const Place place{
+                n, ListPointer(requirement.node, requirement.choice, "requirements", requirement.index)};
+            add(place, requirement.failed == 0 ? written + " held in all " + std::to_string(evaluations) +
+                                                     " evaluations in " + seen + ": it never gates"
+                                               : written + " never held in " + std::to_string(evaluations) +
+                                                     " evaluations in " + seen);
+        }
+    }
     return findings;
 }
 

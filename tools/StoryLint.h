@@ -32,6 +32,21 @@ struct LintOptions {
 std::vector<LintFinding> LintStory(const std::string& file, std::string_view text,
                                    const LintOptions& options);
 
+struct StorySource {
+    std::string file;
+    std::string_view text;
+};
+
+struct NightsLintOptions {
+    std::size_t exploreStates{50'000}; // states the explorer may look at; 0: it is not asked
+};
+
+// Warnings that need the nights together (sources[i] is night i + 1): flags set and
+// never tested, clues no requirement tests, and requirements that answered alike (held,
+// or failed) in every state the explorer saw. Nothing when a night cannot be played.
+std::vector<LintFinding> LintNights(const std::vector<StorySource>& sources,
+                                    const NightsLintOptions& options);
+
 // The night a file name stands for: the last run of digits of its stem (night3.json is 3).
 std::optional<int> NightFromFileName(std::string_view path);
 

@@ -1,13 +1,12 @@
 #include "StoryPlay.h"
 
-#include "Base/ArgumentError.h"
 #include "Base/Text.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 #include "StoryFiles.h"
 #include "StoryLint.h"
 #include "Systems/EndOfNightService.h"
-#include "Systems/NightStartTexts.h"
+#include "Systems/NightStartService.h"
 
 #include <algorithm>
 #include <iostream>
@@ -147,16 +146,11 @@ int RunPlay(const std::string& file, const PlayOptions& options, std::istream& i
     const bool interactive = !options.scriptPath;
 
     bool allAccepted = true;
-    std::optional<NarrativeSession> session;
-    try {
-        session.emplace(&*database, &state);
-    } catch (const Core::ArgumentError& failure) {
-        output << "error "
-               << OneLine(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()))
-               << "\n";
+    std::optional<NarrativeSession> session = Systems::NightStartService::TryStart(*database, state, error);
+    if (!session) {
+        output << "error " << OneLine(error) << "\n";
         allAccepted = false;
-    }
-    if (session) {
+    } else {
         Playtest playtest(*session, interactive, output);
         bool terminal = playtest.Show();
         while (!terminal) {

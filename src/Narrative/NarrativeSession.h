@@ -36,13 +36,6 @@ public:
     bool TryAdvance(std::string& error);
     bool TrySelectChoice(std::string_view choiceId, std::string& error);
 
-    // The keys the session records, as GameStateMarkers spells them.
-    // FIXME: only the story explorer calls these; drop them once it names GameStateMarkers.
-    static std::string NodeKey(std::string_view nodeId) { return Core::GameStateMarkers::NodeKey(nodeId); }
-    static std::string ChoiceKey(std::string_view nodeId, std::string_view choiceId, std::size_t position) {
-        return Core::GameStateMarkers::ChoiceKey(nodeId, choiceId, position);
-    }
-
 private:
     using IndexedNode = NarrativeNodeIndex::Entry;
 

@@ -11,8 +11,6 @@ namespace Quietwick::Systems {
 // Replaying a finished night (1 .. 5) on the real save state.
 class ChapterReplayService {
 public:
-    // FIXME: only the story explorer names this; drop it once it uses GameStateMarkers.
-    static constexpr const char* ReplayFlag = Core::GameStateMarkers::ChapterReplayFlag;
     static constexpr std::int32_t NightCount = 5;
 
     // Night 1 always; nights 2 .. 5 after the previous night's "night{0}_complete" or

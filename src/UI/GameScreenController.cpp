@@ -13,7 +13,7 @@
 #include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/NightSettlementService.h"
-#include "Systems/NightStartTexts.h"
+#include "Systems/NightStartService.h"
 #include "Systems/ReaderSettings.h"
 #include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
@@ -89,31 +89,30 @@ void GameScreenController::InitializeSession() {
         ShowError("未绑定分夜剧情 JSON。");
         return;
     }
-    const std::int32_t night = _state->currentNight;
-    if (night < 1 || static_cast<std::size_t>(night) > narrativeNights.size()) {
-        ShowError(Systems::NightStartTexts::NightOutOfRange(night));
+    std::string error;
+    const auto position = Systems::NightStartService::TryFindNight(*_state, narrativeNights.size(), error);
+    if (!position) {
+        ShowError(error);
         return;
     }
-    const std::shared_ptr<const Engine::TextAsset>& file =
-        narrativeNights[static_cast<std::size_t>(night) - 1];
+    const std::int32_t night = _state->currentNight;
+    const std::shared_ptr<const Engine::TextAsset>& file = narrativeNights[*position];
     if (file == nullptr) {
         ShowError("第 " + std::to_string(night) + " 夜剧情未绑定。");
         return;
     }
     std::optional<Narrative::NarrativeValidationResult> validation;
-    std::string error;
     if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
         ShowError(error);
         return;
     }
-    try {
-        // Never without a database after a successful parse; the session would refuse one.
-        _session =
-            std::make_unique<Narrative::NarrativeSession>(_database ? &*_database : nullptr, _state.get());
-    } catch (const std::exception& failure) {
-        ShowError(Systems::NightStartTexts::SessionStartFailure + std::string(failure.what()));
+    // Never without a database after a successful parse.
+    auto session = Systems::NightStartService::TryStart(*_database, *_state, error);
+    if (!session) {
+        ShowError(error);
         return;
     }
+    _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
     if (!historyContinues) {
         RebuildHistory(*_database);
     }

@@ -1,6 +1,7 @@
 #include "Narrative/NarrativeConfigValidator.h"
 #include "NarrativeTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Quietwick::Narrative;
@@ -134,4 +135,56 @@ TEST(NarrativeConfigValidator, IssueOrderAcrossPasses) {
               (Expected{{W, "节点没有显示文本：one"},
                         {E, "节点 one 的选项 lost 指向不存在节点：nowhere"},
                         {W, "节点从起点不可达：three"}}));
+}
+
+// Node N01_a's choice "b:c" and node N01_a:b's choice "c" both record choice:N01_a:b:c:0,
+// so the second would be refused as already taken; the night is still playable.
+TEST(NarrativeConfigValidator, CollidingChoiceKeysAreAWarning) {
+    auto night = [](const std::string& secondChoices) {
+        return Testing::ReadDatabase(R"({"startNodeId": "N01_a", "nodes": [
+                {"id": "N01_a", "text": "1", "choices": [{"id": "b:c", "text": "t", "next": "N01_a:b"}]},
+                {"id": "N01_a:b", "text": "2", "choices": [)" +
+                                     secondChoices + R"(]},
+                {"id": "N01_end", "text": "3"}]})");
+    };
+    auto apart =
+        night(R"({"id": "x", "text": "t", "next": "N01_end"}, {"id": "c", "text": "t", "next": "N01_end"})");
+    EXPECT_EQ(IssuesOf(NarrativeConfigValidator::Validate(&apart)), Expected{})
+        << "positions differ, so the keys do";
+
+    auto clash =
+        night(R"({"id": "c", "text": "t", "next": "N01_end"}, {"id": "x", "text": "t", "next": "N01_end"})");
+    const auto result = NarrativeConfigValidator::Validate(&clash);
+    EXPECT_TRUE(result.IsValid());
+    EXPECT_EQ(IssuesOf(result),
+              (Expected{{W, std::string(NarrativeConfigValidator::ChoiceKeyCollision) +
+                                "choice:N01_a:b:c:0（节点 N01_a 的选项 b:c 与节点 N01_a:b 的选项 c）"}}));
+    EXPECT_EQ(result.Issues()[0].Subject(), IssueSubject::AtChoice(1, 0));
+}
+
+// Tools place issues by their subject, not by reading node ids back out of the message.
+TEST(NarrativeConfigValidator, EachIssueNamesWhatItIsAbout) {
+    auto database = Testing::ReadDatabase(R"({"startNodeId": "s", "nodes": [
+                {"id": "s", "text": "", "next": "gone", "choices": [null, {"id": "c", "text": "t", "next": "nowhere"}]},
+                null,
+                {"id": "s", "text": "again"},
+                {"id": "island", "text": "t"}]})");
+    const auto result = NarrativeConfigValidator::Validate(&database);
+    std::vector<IssueSubject> subjects;
+    for (const auto& issue : result.Issues())
+        subjects.push_back(issue.Subject());
+    EXPECT_EQ(subjects, (std::vector<IssueSubject>{
+                            IssueSubject::AtNode(0),      // no text
+                            IssueSubject::AtChoice(0, 0), // empty choice
+                            IssueSubject::AtNode(1),      // no id
+                            IssueSubject::AtNode(2),      // repeated id
+                            IssueSubject::AtNode(0),      // next to no node
+                            IssueSubject::AtChoice(0, 1), // choice to no node
+                            IssueSubject::AtNode(3),      // unreachable
+                        }));
+    NarrativeDatabase noStart = database;
+    noStart.startNodeId = "missing";
+    const auto missing = NarrativeConfigValidator::Validate(&noStart);
+    EXPECT_TRUE(std::any_of(missing.Issues().begin(), missing.Issues().end(),
+                            [](const auto& issue) { return issue.Subject() == IssueSubject::Start(); }));
 }

@@ -60,3 +60,15 @@ TEST(StateReferencesTests, EffectsWriteWhatTheyAddOrRemoveAndMayMoveTheNight) {
         EXPECT_EQ(references.changesNight, test.changesNight);
     }
 }
+
+TEST(StateReferencesTests, EquipmentIsReadAndWrittenLikeTheOtherLists) {
+    EXPECT_EQ(FindReferences(Narrative::ConditionData{"Equipment:Camera", "exists", ""}).equipment,
+              Strings{"camera"});
+    EXPECT_EQ(FindReferences(Narrative::ConditionData{"equipment", "not_exists", "Mirror"}).equipment,
+              Strings{"Mirror"});
+    EXPECT_EQ(FindReferences(Narrative::EffectData{"equipment", "add", " radio "}).equipment,
+              Strings{"radio"});
+    EXPECT_EQ(FindReferences(Narrative::EffectData{"equipment:locker", "remove", ""}).equipment,
+              Strings{"locker"});
+    EXPECT_TRUE(FindReferences(Narrative::EffectData{"flag:camera", "add", ""}).equipment.empty());
+}

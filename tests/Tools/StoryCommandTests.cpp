@@ -19,11 +19,11 @@ struct CommandRun {
     std::string errors;
 };
 
-CommandRun RunCommand(std::vector<std::string> arguments) {
+CommandRun RunCommand(std::vector<std::string> arguments, bool terminal = false) {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    int status = RunStoryCommand(arguments, in, out, err);
+    int status = RunStoryCommand(arguments, in, out, err, terminal);
     return {status, out.str(), err.str()};
 }
 
@@ -46,9 +46,28 @@ TEST(StoryCommandTests, LintExitsWithOneOnErrorsAndWritesJsonForMachines) {
     EXPECT_EQ(report["findings"][0]["severity"], "warning");
     EXPECT_EQ(report["findings"][0]["message"], "节点没有显示文本：N01_blank");
 
+    // Files named night1 to nightN are also checked together, as warnings.
+    const std::string together = "is unlocked here but no requirement of these nights tests it";
+    const auto game =
+        RunCommand({"lint", FixturePath("targets/night2.json"), FixturePath("targets/night1.json")});
+    EXPECT_EQ(game.status, 0) << game.output;
+    EXPECT_NE(game.output.find("night1.json:16:190: warning: clue \"one_way_footprints\" " + together),
+              std::string::npos)
+        << game.output;
+    const auto alone = RunCommand({"lint", FixturePath("targets/night1.json")});
+    EXPECT_EQ(alone.output.find(together), std::string::npos) << alone.output;
+
     const auto missing = RunCommand({"lint", FixturePath("absent.json")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("absent.json:1:1: error: cannot read the file"), std::string::npos);
+}
+
+nlohmann::json TargetOf(const nlohmann::json& report, const std::string& name) {
+    for (const auto& target : report["targets"])
+        if (target["target"] == name)
+            return target;
+    ADD_FAILURE() << "no target " << name;
+    return {};
 }
 
 TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures) {
@@ -58,19 +77,58 @@ TEST(StoryCommandTests, ExploreReportsInJsonAndFailsOnUnreachedGoalsAndFailures)
     const auto report = nlohmann::json::parse(run.output);
     // Nights are ordered by the numbers of their file names.
     EXPECT_TRUE(report["nights"][0].get<std::string>().ends_with("night1.json"));
-    EXPECT_EQ(report["complete"], true);
+    EXPECT_EQ(report["exhaustive"]["nights"], 2);
+    EXPECT_EQ(report["exhaustive"]["complete"], true);
     EXPECT_EQ(report["passed"], false);
-    EXPECT_EQ(report["endings"][0]["id"], "good_morning_witness");
-    EXPECT_EQ(report["endings"][0]["path"][1]["choices"], nlohmann::json::array({"witness"}));
-    EXPECT_EQ(report["endings"][2]["path"], nullptr);
+    const auto good = TargetOf(report, "ending:good_morning_witness");
+    EXPECT_EQ(good["answer"], "reached");
+    EXPECT_EQ(good["path"][1]["choices"], nlohmann::json::array({"witness"}));
+    const auto hidden = TargetOf(report, "ending:hidden_true_last_guest");
+    EXPECT_EQ(hidden["answer"], "refuted");
+    EXPECT_EQ(hidden["expected"], false);
+    EXPECT_EQ(hidden["path"], nullptr);
+    EXPECT_EQ(hidden["reason"], "no effect unlocks it");
+    EXPECT_EQ(TargetOf(report, "node:1:N01_dream")["answer"], "refuted");
     EXPECT_EQ(report["failures"][0]["error"], "未知效果目标：monye");
     EXPECT_EQ(report["deadEnds"][0]["node"], "N01_door");
-    EXPECT_EQ(report["unreachedNodes"][0]["node"], "N01_dream");
-    EXPECT_EQ(report["meters"]["money"]["highest"], 70);
+    EXPECT_EQ(report["exhaustive"]["unreachedNodes"][0]["node"], "N01_dream");
+    EXPECT_EQ(report["exhaustive"]["meters"]["money"]["highest"], 70);
 
     const auto invalid = RunCommand({"explore", "--nights", FixturePath("night1_faults.json")});
     EXPECT_EQ(invalid.status, 2);
     EXPECT_NE(invalid.errors.find("剧情配置包含阻断错误。"), std::string::npos);
+}
+
+// One playthrough per reached ending, and per clue when asked; the progress line only
+// on a terminal.
+TEST(StoryCommandTests, ExploreWritesTrailsAndKeepsProgressOffPipes) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quietwick-story-trails-" + std::to_string(getpid()) + ".json");
+    const std::vector<std::string> explore{"explore",
+                                           "--write-trails",
+                                           path.string(),
+                                           "--nights",
+                                           FixturePath("targets/night1.json"),
+                                           FixturePath("targets/night2.json")};
+    const auto quiet = RunCommand(explore);
+    EXPECT_EQ(quiet.errors, "");
+    auto trails = nlohmann::json::parse(Testing::ReadFile(path.string()));
+    EXPECT_EQ(trails["nights"], nlohmann::json::array({"night1.json", "night2.json"}));
+    std::vector<std::string> targets;
+    for (const auto& trail : trails["trails"])
+        targets.push_back(trail["target"]);
+    EXPECT_EQ(targets, (std::vector<std::string>{"ending:good_morning_witness", "ending:bad_next_clerk"}));
+    EXPECT_EQ(trails["trails"][0]["path"][0]["choices"], nlohmann::json::array({"help", "chat"}));
+
+    auto withClues = explore;
+    withClues.push_back("--trail-clues");
+    const auto shown = RunCommand(withClues, true);
+    EXPECT_NE(shown.errors.find("\r\033[K[0/52] nights 1-2 in full  "), std::string::npos) << shown.errors;
+    EXPECT_TRUE(shown.errors.ends_with("\r\033[K"));
+    trails = nlohmann::json::parse(Testing::ReadFile(path.string()));
+    EXPECT_EQ(trails["trails"].size(), 3u);
+    EXPECT_EQ(trails["trails"][2]["target"], "clue:one_way_footprints");
+    std::filesystem::remove(path);
 }
 
 TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
@@ -85,6 +143,10 @@ TEST(StoryCommandTests, GraphWritesDotAndUsageErrorsExitWithTwo) {
     EXPECT_EQ(RunCommand({"paint"}).status, 2);
     EXPECT_EQ(RunCommand({"lint"}).status, 2);
     EXPECT_EQ(RunCommand({"explore", "--order", "random"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--goal", "ending"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--expect-unreachable", "node:0:N01_a"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--budget-seconds", "-1"}).status, 2);
+    EXPECT_EQ(RunCommand({"explore", "--max-states", "0"}).status, 2);
     EXPECT_EQ(RunCommand({"play", FixturePath("play_night.json"), "--state"}).status, 2);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 
 using namespace Quietwick;
 using namespace Quietwick::Tools;
@@ -26,38 +27,7 @@ protected:
             _nights.push_back(&database);
     }
 
-    // Plays a reported path through a real story session and the end-of-night sequence.
-    Core::GameState Replay(const StoryPath& path) const {
-        Core::GameState state;
-        for (const auto& night : path) {
-            SCOPED_TRACE("night " + std::to_string(night.night));
-            EXPECT_EQ(state.currentNight, night.night);
-            Narrative::NarrativeSession session(_nights.at(static_cast<std::size_t>(night.night - 1)),
-                                                &state);
-            std::size_t taken = 0;
-            std::string error;
-            while (true) {
-                const auto offered = session.GetAvailableChoices();
-                if (Systems::EndOfNightService::IsTerminal(session.CurrentNode(), offered.size()))
-                    break;
-                if (offered.empty()) {
-                    if (!session.TryAdvance(error))
-                        break;
-                } else if (taken == night.choices.size() ||
-                           !session.TrySelectChoice(night.choices[taken++], error)) {
-                    break;
-                }
-            }
-            EXPECT_EQ(error, "");
-            EXPECT_EQ(taken, night.choices.size());
-            if (night.upgrade) {
-                Systems::EndOfNightService::Settle(state);
-                EXPECT_TRUE(Systems::EndOfNightService::TrySelectUpgrade(state, *night.upgrade, 2, error))
-                    << error;
-            }
-        }
-        return state;
-    }
+    Core::GameState Replay(const StoryPath& path) const { return Testing::ReplayPath(_nights, path).state; }
 
     std::vector<Narrative::NarrativeDatabase> _databases;
     std::vector<const Narrative::NarrativeDatabase*> _nights;
@@ -213,4 +183,139 @@ TEST(StoryExplorerStartTests, ANightThatCannotStartIsAFailureWithThePathToIt) {
     EXPECT_TRUE(failure.path[0].upgrade.has_value());
     EXPECT_EQ(failure.path[1].night, 2);
     EXPECT_FALSE(report.Passed());
+}
+
+namespace {
+
+// Everything a run answers, to compare runs with and without a reduction.
+struct Answers {
+    std::set<std::string> reached, unreached, endings, clues, problems;
+    friend bool operator==(const Answers&, const Answers&) = default;
+};
+
+Answers AnswersOf(const ExploreReport& report) {
+    Answers answers;
+    for (const auto& place : report.reachedNodes)
+        answers.reached.insert(std::to_string(place.night) + ":" + place.nodeId);
+    for (const auto& place : report.unreachedNodes)
+        answers.unreached.insert(std::to_string(place.night) + ":" + place.nodeId);
+    for (const auto& goal : report.endings)
+        if (goal.reached)
+            answers.endings.insert(goal.id);
+    for (const auto& goal : report.clues)
+        if (goal.reached)
+            answers.clues.insert(goal.id);
+    for (const auto* list : {&report.deadEnds, &report.failures})
+        for (const auto& problem : *list)
+            answers.problems.insert(problem.nodeId + " " + problem.action + " " + problem.error);
+    return answers;
+}
+
+std::vector<Narrative::NarrativeDatabase> Fixture(const std::string& folder, int nights) {
+    std::vector<Narrative::NarrativeDatabase> databases;
+    for (int night = 1; night <= nights; ++night)
+        databases.push_back(
+            Testing::ParseStory(Testing::ReadFile(folder + "/night" + std::to_string(night) + ".json")));
+    return databases;
+}
+
+} // namespace
+
+// Merging states that no later step can tell apart, and sharing one node index per night,
+// change what a complete run finds in no way, only how many states it takes.
+TEST(StoryExplorerReductionTests, EachReductionChangesNoAnswer) {
+    struct Game {
+        std::string name;
+        std::vector<Narrative::NarrativeDatabase> databases;
+        std::size_t nights;
+    };
+    std::vector<Game> games;
+    games.push_back({"explore fixture", Fixture(Testing::FixturePath("explore"), 2), 2});
+    games.push_back({"targets fixture", Fixture(Testing::FixturePath("targets"), 2), 2});
+    games.push_back(
+        {"shipped night 1", Fixture(std::string(QUIETWICK_FIXTURES_DIR) + "/../../assets/narrative", 5), 1});
+    std::size_t reduced = 0, unsaturated = 0, undropped = 0;
+    for (const auto& game : games) {
+        SCOPED_TRACE(game.name);
+        std::vector<const Narrative::NarrativeDatabase*> nights;
+        for (const auto& database : game.databases)
+            nights.push_back(&database);
+        ExploreOptions options;
+        options.order = ExploreOrder::BreadthFirst;
+        options.nights = game.nights;
+        options.threads = 4;
+        const auto all = ExploreStory(nights, options);
+        ASSERT_TRUE(all.complete);
+        reduced += all.states;
+        for (int off = 0; off < 2; ++off) {
+            SCOPED_TRACE(off);
+            ExploreOptions without = options;
+            (off == 0 ? without.dropUnread : without.saturate) = false;
+            const auto report = ExploreStory(nights, without);
+            EXPECT_EQ(AnswersOf(report), AnswersOf(all));
+            (off == 0 ? undropped : unsaturated) += report.states;
+        }
+    }
+    EXPECT_LT(reduced, undropped);
+    EXPECT_LT(reduced, unsaturated);
+}
+
+// The last night is played again after its settlement, so its executed keys must stay
+// (the replay finds the door knocked on); when it can only end in an ending they are
+// dropped as it goes, and fewer states answer the same.
+TEST(StoryExplorerReductionTests, TheLastNightKeepsItsKeysOnlyWhenItIsPlayedAgain) {
+    const auto first =
+        Testing::ParseStory(R"({"startNodeId": "N01_a", "nodes": [{"id": "N01_a", "text": "a"}]})");
+    auto last = [](bool settled) {
+        nlohmann::json end = {{"id", "N02_end"}, {"text", "e"}};
+        if (!settled)
+            end["type"] = "ending";
+        return Testing::ParseStory(nlohmann::json{
+            {"startNodeId", "N02_open"},
+            {"nodes",
+             {{{"id", "N02_open"},
+               {"text", "o"},
+               {"choices",
+                {{{"id", "knock"},
+                  {"text", "k"},
+                  {"next", "N02_hall"},
+                  {"requirements", {{{"target", "flag:knocked"}, {"operation", "not_exists"}}}},
+                  {"effects", {{{"target", "flag:knocked"}, {"operation", "unlock"}}}}},
+                 {{"id", "again"},
+                  {"text", "a"},
+                  {"next", "N02_back"},
+                  {"requirements", {{{"target", "flag:knocked"}, {"operation", "exists"}}}}}}}},
+              {{"id", "N02_hall"},
+               {"text", "h"},
+               {"choices",
+                {{{"id", "left"}, {"text", "l"}, {"next", "N02_end"}},
+                 {{"id", "right"}, {"text", "r"}, {"next", "N02_end"}}}}},
+              end,
+              {{"id", "N02_back"},
+               {"type", "ending"},
+               {"text", "b"},
+               {"effects", {{{"target", "ending:bad_next_clerk"}, {"operation", "unlock"}}}}}}}}
+                                       .dump());
+    };
+    for (bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "the last night is played again" : "the last night ends in an ending");
+        const auto second = last(settled);
+        ExploreOptions options;
+        options.order = ExploreOrder::BreadthFirst;
+        const auto report = ExploreStory({&first, &second}, options);
+        ExploreOptions keeping = options;
+        keeping.dropUnread = false;
+        const auto kept = ExploreStory({&first, &second}, keeping);
+        EXPECT_EQ(AnswersOf(report), AnswersOf(kept));
+        const auto& back = Find(report.endings, "bad_next_clerk");
+        EXPECT_EQ(back.reached, settled);
+        if (settled) {
+            ASSERT_EQ(back.path.size(), 3u);
+            EXPECT_EQ(back.path[1].night, 2);
+            EXPECT_EQ(back.path[2].night, 2);
+            EXPECT_EQ(back.path[2].choices, std::vector<std::string>{"again"});
+        } else {
+            EXPECT_LT(report.states, kept.states);
+        }
+    }
 }

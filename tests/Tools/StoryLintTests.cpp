@@ -72,6 +72,23 @@ TEST(StoryLintTests, PlacesValidationIssuesOnTheEntryTheyAreAbout) {
     EXPECT_EQ(Formatted(LintStory("v.json", text, options)), expected);
 }
 
+// The game only warns, so that a shipped night stays playable; a player would be stuck on
+// the second choice, so the author gets an error at it.
+TEST(StoryLintTests, CollidingChoiceKeysAreAnErrorAtTheSecondChoice) {
+    const std::string text = "{\"startNodeId\": \"N01_a\", \"nodes\": [\n"
+                             "{\"id\": \"N01_a\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"b:c\", \"text\": \"t\", \"next\": \"N01_a:b\"}]},\n"
+                             "{\"id\": \"N01_a:b\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"c\", \"text\": \"t\", \"next\": \"N01_end\"}]},\n"
+                             "{\"id\": \"N01_end\", \"text\": \"t\"}]}";
+    LintOptions options;
+    options.runTimeChecks = false;
+    EXPECT_EQ(Formatted(LintStory("k.json", text, options)),
+              std::vector<std::string>{
+                  "k.json:5:3: error: 选项记录键重复：choice:N01_a:b:c:0（节点 N01_a 的选项 b:c "
+                  "与节点 N01_a:b 的选项 c）"});
+}
+
 TEST(StoryLintTests, AnUnreadableStoryIsOneErrorAtTheFault) {
     const auto findings = LintStory("bad.json", "{\n  \"nodes\": [\n    {\"id\": \"N01_a\",,}\n  ]\n}", {});
     ASSERT_EQ(findings.size(), 1u);
@@ -84,4 +101,65 @@ TEST(StoryLintTests, TheNightComesFromTheLastNumberOfTheFileName) {
     EXPECT_EQ(NightFromFileName("assets/narrative/night3.json"), 3);
     EXPECT_EQ(NightFromFileName("v2/night12.json"), 12);
     EXPECT_EQ(NightFromFileName("finale.json"), std::nullopt);
+}
+
+TEST(StoryLintTests, TextLongerThanTheDialogueBoxAtLargeTextIsAWarning) {
+    std::string eighty, eightyOne;
+    for (int i = 0; i < 80; ++i)
+        eighty += "雨";
+    eightyOne = eighty + "雨";
+    const std::string text = "{\"startNodeId\": \"N01_a\", \"nodes\": [\n"
+                             "{\"id\": \"N01_a\", \"text\": \"" +
+                             eighty + "\", \"next\": \"N01_b\"},\n{\"id\": \"N01_b\", \"text\": \"" +
+                             eightyOne + "\"}]}";
+    LintOptions options;
+    options.night = 1;
+    EXPECT_EQ(Formatted(LintStory("t.json", text, options)),
+              std::vector<std::string>{
+                  "t.json:3:25: warning: text of 81 UTF-16 units is longer than the dialogue box "
+                  "shows at large text (about 80)"});
+}
+
+// Night 1 sets a flag nothing tests and unlocks a clue nothing tests; eight money choices
+// give the explorer enough states to judge night 2's requirements: one holds in every
+// state it meets, one in none, one sometimes.
+TEST(StoryLintTests, NightsTogetherShowWhatNothingReadsAndRequirementsThatNeverBind) {
+    std::string first = R"({"startNodeId": "N01_m0", "nodes": [)";
+    for (int k = 0; k < 8; ++k) {
+        const std::string next = k < 7 ? "N01_m" + std::to_string(k + 1) : "N01_end";
+        first += "\n{\"id\": \"N01_m" + std::to_string(k) +
+                 "\", \"text\": \"m\", \"choices\": [{\"id\": \"a\", \"text\": \"a\", \"next\": \"" + next +
+                 "\", \"effects\": [{\"target\": \"money\", \"value\": \"" + std::to_string(1 << k) +
+                 "\"}]}, {\"id\": \"b\", \"text\": \"b\", \"next\": \"" + next + "\"}]},";
+    }
+    first += R"(
+{"id": "N01_end", "text": "e", "effects": [{"target": "flag:unread", "operation": "unlock"},
+  {"target": "clue:old_receipt", "operation": "unlock"}, {"target": "flag:seen", "operation": "unlock"}]}]})";
+    const std::string second = R"({"startNodeId": "N02_a", "nodes": [
+{"id": "N02_a", "text": "a", "choices": [
+  {"id": "rich", "text": "r", "next": "N02_end", "requirements": [{"target": "money", "operation": ">=", "value": "50"}]},
+  {"id": "never", "text": "n", "next": "N02_end", "requirements": [{"target": "money", "operation": ">", "value": "400"}]},
+  {"id": "some", "text": "s", "next": "N02_end", "requirements": [{"target": "money", "operation": ">", "value": "200"}]},
+  {"id": "seen", "text": "s", "next": "N02_end", "requirements": [{"target": "flag:seen", "operation": "exists"}]}]},
+{"id": "N02_end", "type": "ending", "text": "e"}]})";
+    const auto findings = LintNights({{"n1.json", first}, {"n2.json", second}}, {});
+    EXPECT_EQ(
+        Formatted(findings),
+        (std::vector<std::string>{
+            "n1.json:10:44: warning: flag \"unread\" is set here but no requirement of these nights tests it",
+            "n1.json:11:3: warning: clue \"old_receipt\" is unlocked here but no requirement of these nights "
+            "tests it",
+            "n2.json:3:67: warning: requirement \"money >= 50\" held in all 768 evaluations in every state "
+            "of "
+            "the game: it never gates",
+            "n2.json:4:68: warning: requirement \"money > 400\" never held in 768 evaluations in every state "
+            "of "
+            "the game",
+            "n2.json:6:67: warning: requirement \"flag:seen exists\" held in all 768 evaluations in every "
+            "state "
+            "of the game: it never gates",
+        }));
+    NightsLintOptions quiet;
+    quiet.exploreStates = 0;
+    EXPECT_EQ(LintNights({{"n1.json", first}, {"n2.json", second}}, quiet).size(), 2u);
 }

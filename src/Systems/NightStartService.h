@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Core/GameState.h"
+#include "Narrative/NarrativeSession.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quietwick::Systems {
+
+// Starting the night a state stands on, as the game screen does when it opens: the night
+// must be one of the bound nights, and a story session enters the saved node or the
+// night's start node. Failures come back in the words a player would see (NightStartTexts).
+class NightStartService {
+public:
+    // The position of the state's night among nightCount bound nights; none, with
+    // NightOutOfRange, when there is no such night.
+    static std::optional<std::size_t> TryFindNight(const Core::GameState& state, std::size_t nightCount,
+                                                   std::string& error);
+
+    // A session over the state, sharing the database's node index; none, with
+    // SessionStartFailure and the session's own text, when its first node cannot be
+    // entered (or the night repeats a node id).
+    static std::optional<Narrative::NarrativeSession> TryStart(const Narrative::NarrativeDatabase& database,
+                                                               Core::GameState& state, std::string& error);
+    // Both steps over the bound nights, nights[i] being night i + 1.
+    static std::optional<Narrative::NarrativeSession>
+    TryStartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights, Core::GameState& state,
+                  std::string& error);
+};
+
+} // namespace Quietwick::Systems
