@@ -56,6 +56,26 @@ void BM_TryParse(benchmark::State& state) {
 }
 BENCHMARK(BM_TryParse)->Unit(benchmark::kMillisecond);
 
+// As BM_TryParse, with the freeing of each database left out of the time: what TryParse
+// itself costs, beside simdjson's parse into a document it keeps.
+void BM_TryParseWithoutFreeing(benchmark::State& state) {
+    const auto& text = LargeNight();
+    for (auto _ : state) {
+        std::optional<Narrative::NarrativeDatabase> database;
+        std::optional<Narrative::NarrativeValidationResult> validation;
+        std::string error;
+        if (!Narrative::NarrativeConfigService::TryParse(text, database, validation, error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(database);
+        state.PauseTiming();
+        database.reset();
+        validation.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TryParseWithoutFreeing)->Unit(benchmark::kMillisecond);
+
 // Reading must stay linear in the size of the file, from 1 MB to story files far larger
 // than any night: the argument is the size in megabytes (a generated node is about 580 bytes).
 void BM_TryParseScaling(benchmark::State& state) {
@@ -71,21 +91,29 @@ void BM_TryParseScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_TryParseScaling)->Arg(1)->Arg(5)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
 
+// A generated night of this many nodes, parsed once per size: a benchmark calls its
+// function several times per case. Null (with the reason) when it does not parse.
+const Narrative::NarrativeDatabase* GeneratedDatabase(std::int64_t nodes, std::string& error) {
+    static std::map<std::int64_t, std::optional<Narrative::NarrativeDatabase>> nights;
+    std::optional<Narrative::NarrativeDatabase>& database = nights[nodes];
+    if (!database) {
+        const std::string text = Benchmarks::GenerateNight(static_cast<int>(nodes));
+        std::optional<Narrative::NarrativeValidationResult> validation;
+        if (!Narrative::NarrativeConfigService::TryParse(text, database, validation, error))
+            return nullptr;
+    }
+    return &*database;
+}
+
 // Random playthroughs of a generated night, each from a fresh state with a new session
 // at the start node, as the game screen starts one whenever it opens. One step is one
 // accepted TryAdvance or TrySelectChoice; a restart must not depend on the night's size.
 void BM_StorySteps(benchmark::State& state) {
-    // Parsed once per size: the benchmark calls this function several times per case.
-    static std::map<std::int64_t, std::optional<Narrative::NarrativeDatabase>> nights;
-    std::optional<Narrative::NarrativeDatabase>& database = nights[state.range(0)];
     std::string error;
-    if (!database) {
-        const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0)));
-        std::optional<Narrative::NarrativeValidationResult> validation;
-        if (!Narrative::NarrativeConfigService::TryParse(text, database, validation, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+    const Narrative::NarrativeDatabase* database = GeneratedDatabase(state.range(0), error);
+    if (database == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
     }
 
     std::mt19937 random(42);
@@ -93,7 +121,7 @@ void BM_StorySteps(benchmark::State& state) {
     std::int64_t playthroughs = 0;
     for (auto _ : state) {
         Core::GameState run;
-        Narrative::NarrativeSession session(&*database, &run);
+        Narrative::NarrativeSession session(database, &run);
         while (true) {
             auto choices = session.GetAvailableChoices();
             bool moved = false;
@@ -111,6 +139,22 @@ void BM_StorySteps(benchmark::State& state) {
     state.counters["steps/playthrough"] = static_cast<double>(steps) / static_cast<double>(playthroughs);
 }
 BENCHMARK(BM_StorySteps)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
+
+// The restart alone: a fresh state and a new session entering the start node.
+void BM_SessionRestart(benchmark::State& state) {
+    std::string error;
+    const Narrative::NarrativeDatabase* database = GeneratedDatabase(state.range(0), error);
+    if (database == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Core::GameState run;
+        Narrative::NarrativeSession session(database, &run);
+        benchmark::DoNotOptimize(session.CurrentNode());
+    }
+}
+BENCHMARK(BM_SessionRestart)->Arg(200)->Arg(2000)->Arg(20000);
 
 } // namespace
 

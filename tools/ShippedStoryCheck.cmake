@@ -17,8 +17,10 @@ if(MODE STREQUAL "lint")
   execute_process(COMMAND "${TOOL}" lint ${nights} RESULT_VARIABLE status)
 else()
   # Every shipped target takes under 20,000 states today; the cap turns a search that
-  # loses its way into an unknown answer, which fails, instead of a slow pass.
-  execute_process(COMMAND "${TOOL}" explore --max-states 50000 --write-trails "${TRAILS}" --trail-clues
+  # loses its way into an unknown answer, which fails, instead of a slow pass. The budget
+  # is counted in states alone, so a slow build (the sanitizers) answers the same.
+  execute_process(COMMAND "${TOOL}" explore --max-states 50000 --budget-seconds 86400
+                          --write-trails "${TRAILS}" --trail-clues
                           --nights ${nights}
                   RESULT_VARIABLE status)
 endif()

@@ -432,6 +432,20 @@ const std::string& StateSpace::EquipmentId(std::size_t position) {
     return Systems::EquipmentService::GetAll()[position].Id();
 }
 
+StoryPath StateSpace::PathTo(const std::vector<Visit>& visits, std::uint32_t visit) const {
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t at = visit; at != NoVisit; at = visits[at].parent)
+        chain.push_back(at);
+    StoryPath path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Visit& step = visits[*it];
+        const std::size_t from = step.parent == NoVisit ? step.vertex : visits[step.parent].vertex;
+        AppendStep(path, step.step, from,
+                   static_cast<std::int32_t>(_model.Vertices()[step.vertex].night + 1));
+    }
+    return path;
+}
+
 void StateSpace::AppendStep(StoryPath& path, const Step& step, std::size_t from, std::int32_t toNight) const {
     const auto nightOf = [&](std::size_t vertex) {
         return static_cast<std::int32_t>(_model.Vertices()[vertex].night + 1);

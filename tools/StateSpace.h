@@ -40,6 +40,16 @@ struct Step {
 
 enum class ProblemKind { DeadEnd, Failure };
 
+inline constexpr std::uint32_t NoVisit = UINT32_MAX;
+
+// A state a search kept: the visit it came from (NoVisit for the first), its place and
+// the step between them. A search's visits, by number, are its tree of paths.
+struct Visit {
+    std::uint32_t parent{NoVisit};
+    std::uint32_t vertex{0};
+    Step step;
+};
+
 // What a search hears of the steps from one state.
 class Sink {
 public:
@@ -102,6 +112,8 @@ public:
     // Adds a step taken at vertex from to a path; toNight is the night a start or an
     // upgrade leads to.
     void AppendStep(StoryPath& path, const Step& step, std::size_t from, std::int32_t toNight) const;
+    // The path from a new game to visits[visit]; empty for NoVisit.
+    StoryPath PathTo(const std::vector<Visit>& visits, std::uint32_t visit) const;
 
     // Requirements by slot: a node's own (choice none), then each choice's, node by node.
     std::size_t RequirementSlots() const { return _slotCount; }

@@ -19,17 +19,11 @@ namespace {
 using Core::GameState;
 using Explore::Fingerprint;
 using Explore::FingerprintHash;
+using Explore::NoVisit;
 using Explore::ProblemKind;
 using Explore::StateSpace;
 using Explore::Step;
-
-constexpr std::uint32_t NoVisit = UINT32_MAX;
-
-struct Visit {
-    std::uint32_t parent{NoVisit};
-    std::uint32_t vertex{0};
-    Step step;
-};
+using Explore::Visit;
 
 // Where a child came from, ordered as a breadth-first search meets children: by the
 // parent's visit (the root first), then by the order of the parent's steps.
@@ -420,19 +414,7 @@ private:
         return novel;
     }
 
-    StoryPath PathTo(std::uint32_t visit) const {
-        std::vector<std::uint32_t> chain;
-        for (std::uint32_t at = visit; at != NoVisit; at = _visits[at].parent)
-            chain.push_back(at);
-        StoryPath path;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const Visit& step = _visits[*it];
-            const std::size_t from = step.parent == NoVisit ? step.vertex : _visits[step.parent].vertex;
-            _space.AppendStep(path, step.step, from,
-                              static_cast<std::int32_t>(_model.Vertices()[step.vertex].night + 1));
-        }
-        return path;
-    }
+    StoryPath PathTo(std::uint32_t visit) const { return _space.PathTo(_visits, visit); }
 
     StoryPath PathOf(const Origin& origin) const {
         StoryPath path = PathTo(origin.parent);

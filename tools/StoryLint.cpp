@@ -270,13 +270,14 @@ std::vector<LintFinding> LintNights(const std::vector<StorySource>& sources,
     std::vector<const NarrativeDatabase*> nights;
     for (const auto& database : databases)
         nights.push_back(&database);
-    auto add = [&](const Place& place, std::string message) {
+    auto add = [&](const Place& place, std::string message,
+                   FindingSeverity severity = FindingSeverity::Warning) {
         std::string pointer = place.pointer;
         std::optional<SourcePosition> position;
         while (!(position = maps[place.night].ValuePosition(pointer)) && !pointer.empty())
             pointer.erase(pointer.rfind('/'));
         findings.push_back(LintFinding{sources[place.night].file, position.value_or(SourcePosition{}),
-                                       FindingSeverity::Warning, std::move(message)});
+                                       severity, std::move(message)});
     };
 
     // Flags and clues written by effects, and the ids requirements test.
@@ -310,7 +311,8 @@ std::vector<LintFinding> LintNights(const std::vector<StorySource>& sources,
         if (!cluesTested.contains(id))
             add(place, "clue \"" + id + "\" is unlocked here but no requirement of these nights tests it");
 
-    // What the explorer saw: requirements that answered alike in every state it tried.
+    // What the explorer saw: requirements that answered alike in every state it tried. Only
+    // a search of every state proves it; from a sample it is a note, not a warning.
     if (options.exploreStates > 0) {
         ExploreOptions explore;
         explore.maxStates = options.exploreStates;
@@ -333,10 +335,12 @@ std::vector<LintFinding> LintNights(const std::vector<StorySource>& sources,
                                         (condition.value.empty() ? "" : " " + condition.value) + "\"";
             const Place place{
                 n, ListPointer(requirement.node, requirement.choice, "requirements", requirement.index)};
-            add(place, requirement.failed == 0 ? written + " held in all " + std::to_string(evaluations) +
-                                                     " evaluations in " + seen + ": it never gates"
-                                               : written + " never held in " + std::to_string(evaluations) +
-                                                     " evaluations in " + seen);
+            add(place,
+                requirement.failed == 0
+                    ? written + " held in all " + std::to_string(evaluations) + " evaluations in " + seen +
+                          ": it never gates"
+                    : written + " never held in " + std::to_string(evaluations) + " evaluations in " + seen,
+                report.complete ? FindingSeverity::Warning : FindingSeverity::Note);
         }
     }
     return findings;

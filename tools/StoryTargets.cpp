@@ -22,12 +22,13 @@ namespace {
 using Core::GameState;
 using Explore::Fingerprint;
 using Explore::FingerprintHash;
+using Explore::NoVisit;
 using Explore::ProblemKind;
 using Explore::StateSpace;
 using Explore::Step;
+using Explore::Visit;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t NoVisit = UINT32_MAX;
 constexpr std::size_t Far = SIZE_MAX / 4;
 // The reduced game gives up there: its states are small, but many of them prove nothing.
 constexpr std::size_t ReducedStates = 250'000;
@@ -963,12 +964,6 @@ private:
     std::map<std::size_t, std::array<std::int32_t, MaxNumbers>> _atGates;
 };
 
-struct Visit {
-    std::uint32_t parent{NoVisit};
-    std::uint32_t vertex{0};
-    Step step;
-};
-
 // The answers being found, shared by every search: any search that gets to an open
 // target answers it with its path.
 class Board {
@@ -1162,19 +1157,7 @@ private:
         return static_cast<std::int32_t>(_space.Model().Vertices()[vertex].night + 1);
     }
 
-    StoryPath PathTo(std::uint32_t visit) const {
-        std::vector<std::uint32_t> chain;
-        for (std::uint32_t at = visit; at != NoVisit; at = _visits[at].parent)
-            chain.push_back(at);
-        StoryPath path;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const Visit& step = _visits[*it];
-            _space.AppendStep(path, step.step,
-                              step.parent == NoVisit ? step.vertex : _visits[step.parent].vertex,
-                              NightOf(step.vertex));
-        }
-        return path;
-    }
+    StoryPath PathTo(std::uint32_t visit) const { return _space.PathTo(_visits, visit); }
 
     const StateSpace& _space;
     const Analysis& _analysis;

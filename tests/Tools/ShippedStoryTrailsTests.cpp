@@ -9,20 +9,17 @@
 #include "Base/Text.h"
 #include "Core/GameStateMarkers.h"
 #include "Narrative/NarrativeSession.h"
-#include "StoryCommand.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/NightStartService.h"
 #include "ToolsTestSupport.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <set>
-#include <sstream>
-#include <unistd.h>
 
 using namespace Quietwick;
 
@@ -184,28 +181,13 @@ const std::vector<EndingTrail>& Trails() {
 
 constexpr int NightCount = 5;
 
-std::string NightFile(int night) {
-    return std::string(QUIETWICK_FIXTURES_DIR) + "/../../assets/narrative/night" + std::to_string(night) +
-           ".json";
-}
-
-// The trails file: the one CTest names, or one the explorer writes now.
-nlohmann::json ReadTrails() {
-    if (const char* named = std::getenv("QUIETWICK_TRAILS"))
-        return nlohmann::json::parse(Tools::Testing::ReadFile(named));
-    const auto path =
-        std::filesystem::temp_directory_path() / ("quietwick-trails-" + std::to_string(getpid()) + ".json");
-    std::vector<std::string> arguments{"explore",        "--exhaustive-nights", "0",       "--trail-clues",
-                                       "--write-trails", path.string(),         "--nights"};
-    for (int night = 1; night <= NightCount; ++night)
-        arguments.push_back(NightFile(night));
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = Tools::RunStoryCommand(arguments, in, out, err);
-    EXPECT_EQ(status, 0) << out.str() << err.str();
-    auto trails = nlohmann::json::parse(Tools::Testing::ReadFile(path.string()));
-    std::filesystem::remove(path);
-    return trails;
+// The trails file CTest's shipped-story check has explore write; the check then runs this
+// test with it, so that the search runs once per build instead of once per test run.
+std::optional<nlohmann::json> ReadTrails() {
+    const char* named = std::getenv("QUIETWICK_TRAILS");
+    if (named == nullptr)
+        return std::nullopt;
+    return nlohmann::json::parse(Tools::Testing::ReadFile(named));
 }
 
 // Plays one night of a trail: its choices in order, going on wherever nothing is
@@ -248,7 +230,12 @@ TEST(ShippedStoryTrails, EveryEndingAndClueTrailReplaysWithEachUpgradeOnOffer) {
     std::vector<const Narrative::NarrativeDatabase*> indexed;
     for (const auto& night : nights)
         indexed.push_back(&night);
-    const auto file = ReadTrails();
+    const auto trails = ReadTrails();
+    if (!trails)
+        GTEST_SKIP()
+            << "replayed by the QuietwickShippedStoryExplore check; by hand: "
+               "quietwick-story explore --trail-clues --write-trails FILE, then QUIETWICK_TRAILS=FILE";
+    const auto& file = *trails;
     std::set<std::string> replayed;
     for (const auto& trail : file["trails"]) {
         const std::string target = trail["target"];

@@ -162,4 +162,11 @@ TEST(StoryLintTests, NightsTogetherShowWhatNothingReadsAndRequirementsThatNeverB
     NightsLintOptions quiet;
     quiet.exploreStates = 0;
     EXPECT_EQ(LintNights({{"n1.json", first}, {"n2.json", second}}, quiet).size(), 2u);
+    // What only part of the game showed is a note.
+    NightsLintOptions sampled;
+    sampled.exploreStates = 200;
+    const auto notes = Formatted(LintNights({{"n1.json", first}, {"n2.json", second}}, sampled));
+    ASSERT_EQ(notes.size(), 5u);
+    EXPECT_EQ(notes[3], "n2.json:4:68: note: requirement \"money > 400\" never held in 36 evaluations in the "
+                        "first 200 states the explorer saw");
 }
