@@ -24,6 +24,7 @@ libraries=(
   "freetype 2.12.1+dfsg-5+deb12u4 freetype 2"
   "utf8proc 2.8.0-1 utf8proc 2"
   "libstb 0.0~git20220908.8b5f1f3+ds-1 stb 3"
+  "simdjson 3.0.1-1 simdjson 1"
 )
 # The same for googletest and nlohmann-json, which come from installed packages.
 recipe=2
@@ -128,6 +129,13 @@ build_stb() {
     >"$1/_build.log" 2>&1 && emar rcs libstb.a stb_image.o stb_vorbis.o &&
     make MULTIARCH=wasm32 PREFIX="$2" LIBDIR=lib install-header >/dev/null &&
     install -m 0644 libstb.a "$2/lib/libstb.a")
+}
+
+build_simdjson() {
+  # No threads in the browser. wasm32 has no SIMD kernel of simdjson's, so it parses with
+  # its portable fallback kernel, which is what the library picks there on its own.
+  cmake_library "$1" "$2" -DSIMDJSON_ENABLE_THREADS=OFF -DSIMDJSON_DEVELOPER_MODE=OFF \
+    "-DCMAKE_CXX_FLAGS=-DSIMDJSON_NO_PORTABILITY_WARNING"
 }
 
 build_googletest() {

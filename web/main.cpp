@@ -24,6 +24,8 @@ int main() {
     Core::GameBootstrap::InstallStartupHook(runtime);
     UI::RegisterMenuScenes(runtime);
     UI::RegisterGameScene(runtime);
+    // The nights and the portraits come after the menu's first frame; only a night reads them.
+    host->HoldForStory(std::string(Core::SceneNames::Game));
     std::string error;
     if (!host->TryStart(Core::SceneNames::Bootstrap, error)) {
         std::fprintf(stderr, "quietwick: %s\n", error.c_str());

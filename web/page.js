@@ -19,7 +19,17 @@
     return (bytes / 1048576).toFixed(1);
   }
 
+  // At most once an animation frame: the bytes arrive in many small pieces, and a slow
+  // phone's main thread has the game's script to compile meanwhile.
+  var progressPending = false;
   function showProgress() {
+    if (progressPending) return;
+    progressPending = true;
+    requestAnimationFrame(drawProgress);
+  }
+
+  function drawProgress() {
+    progressPending = false;
     var done = 0;
     for (var name in loaded) done += loaded[name];
     var share = total > 0 ? Math.min(1, done / total) : 0;
@@ -34,23 +44,38 @@
     overlay.classList.remove("done");
   }
 
-  // The file's bytes, counting them as they arrive (uncompressed, as the sizes are).
-  function fetchCounted(name) {
+  // The file's bytes, counting them as they arrive (uncompressed, as the sizes are), into
+  // `into` when given (an ArrayBuffer of the file's size), else into a buffer of their own.
+  function fetchCounted(name, into) {
     loaded[name] = 0;
     return fetch(name).then(function (response) {
       if (!response.ok) throw new Error(name + ": HTTP " + response.status);
+      var checked = function (buffer) {
+        if (into && buffer.byteLength !== into.byteLength) {
+          throw new Error(name + ": " + buffer.byteLength + " bytes, the build lists " + into.byteLength);
+        }
+        return buffer;
+      };
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function (buffer) {
           loaded[name] = buffer.byteLength;
           showProgress();
-          return buffer;
+          checked(buffer);
+          if (!into) return buffer;
+          new Uint8Array(into).set(new Uint8Array(buffer));
+          return into;
         });
       }
       var reader = response.body.getReader();
       var chunks = [];
+      var target = into ? new Uint8Array(into) : null;
       function next() {
         return reader.read().then(function (step) {
           if (step.done) {
+            if (target) {
+              checked({ byteLength: loaded[name] });
+              return into;
+            }
             var bytes = new Uint8Array(loaded[name]);
             var at = 0;
             chunks.forEach(function (chunk) {
@@ -59,7 +84,14 @@
             });
             return bytes.buffer;
           }
-          chunks.push(step.value);
+          if (target) {
+            if (loaded[name] + step.value.length > target.length) {
+              throw new Error(name + ": more bytes than the build lists (" + target.length + ")");
+            }
+            target.set(step.value, loaded[name]);
+          } else {
+            chunks.push(step.value);
+          }
           loaded[name] += step.value.length;
           showProgress();
           return next();
@@ -94,12 +126,27 @@
 
   showProgress();
   var wasm = compileCounted("quietwick.wasm");
-  var data = fetchCounted("quietwick.data");
+  // The package's bytes land in a buffer the game's script is handed when it runs, which
+  // is as soon as the script arrives: a slow phone takes a while to compile it, and that
+  // happens while the package still downloads. The game starts once both are in.
+  var dataSize = build.files["quietwick.data"] || 0;
+  var dataBuffer = dataSize > 0 ? new ArrayBuffer(dataSize) : null;
+  var data = fetchCounted("quietwick.data", dataBuffer);
   var script = fetchCounted("quietwick.js");
+  // Where the start's time goes, for the budgets' report (performance.getEntriesByType).
+  var marked = function (promise, name) {
+    promise.then(function () {
+      performance.mark("quietwick:" + name);
+    }, function () {});
+  };
+  marked(wasm, "wasm compiled");
+  marked(data, "package loaded");
+  marked(script, "script loaded");
 
   window.Module = {
     canvas: document.getElementById("canvas"),
     quietwickVoices: build.voices,
+    quietwickStory: "quietwick-story.data",
     quietwickVersion: build.version,
     print: function (text) {
       console.log(text);
@@ -108,9 +155,11 @@
       console.warn(text);
     },
     instantiateWasm: function (imports, receive) {
-      wasm
-        .then(function (module) {
+      Promise.all([wasm, data])
+        .then(function (files) {
+          var module = files[0];
           return WebAssembly.instantiate(module, imports).then(function (instance) {
+            performance.mark("quietwick:instantiated");
             receive(instance, module);
           });
         })
@@ -120,26 +169,43 @@
     onAbort: fail,
     onRuntimeInitialized: function () {
       window.quietwickRuntimeReadyMs = performance.now();
+      performance.mark("quietwick:main");
     },
     quietwickOnVoices: function () {
       window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
     },
     quietwickOnFirstFrame: function () {
       window.quietwickFirstFrameMs = performance.now();
+      performance.mark("quietwick:first frame");
       overlay.classList.add("done");
       registerWorker();
     },
   };
 
-  Promise.all([data, script])
-    .then(function (files) {
-      var bytes = files[0];
-      window.Module.getPreloadedPackage = function (name) {
-        return /quietwick\.data$/.test(name) ? bytes : null;
-      };
+  var dataArrived = null;
+  data.then(function (bytes) {
+    dataArrived = bytes;
+  }, fail);
+  window.Module.getPreloadedPackage = function (name) {
+    if (!/quietwick\.data$/.test(name)) return null;
+    // Read only after the instantiation above, which waits for the whole package.
+    return dataBuffer || dataArrived;
+  };
+  script
+    .then(function (bytes) {
+      if (!dataBuffer && !dataArrived) {
+        // No size in the build's list: the package must be whole before the script asks.
+        return data.then(function () {
+          return bytes;
+        });
+      }
+      return bytes;
+    })
+    .then(function (bytes) {
       var element = document.createElement("script");
-      element.textContent = new TextDecoder().decode(files[1]) + "\n//# sourceURL=quietwick.js";
+      element.textContent = new TextDecoder().decode(bytes) + "\n//# sourceURL=quietwick.js";
       document.body.appendChild(element);
+      performance.mark("quietwick:script run");
     })
     .catch(fail);
 

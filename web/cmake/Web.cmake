@@ -5,6 +5,10 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+# simdjson announces with a pragma that a 32-bit target gets its portable kernel only;
+# under -Werror that note would stop every file that reads JSON.
+add_compile_definitions(SIMDJSON_NO_PORTABILITY_WARNING)
+
 # libc++ 13 lacks <coroutine>, std::bit_cast and floating-point std::from_chars. Each one
 # the library lacks gets a bridging header from web/compat, placed before the library's own.
 include(CheckCXXSourceCompiles)

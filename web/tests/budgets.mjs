@@ -1,7 +1,7 @@
 // The web build's budgets, measured in headless Chromium as a phone (390 x 844 at 3x):
 //   - bytes sent before the menu, brotli as served (voices not included): at most 1.5 MB;
 //   - the first frame on a slow phone (9 Mbit/s, 85 ms latency, the CPU slowed 4 times),
-//     from a cold cache: within 2 s;
+//     from a cold cache: within 2 s (the median of three runs);
 //   - the main thread's idle CPU on the static menu: at most 1%;
 //   - the time a save's commit to IndexedDB takes (reported).
 // The size is exact, so it passes or fails; the timings depend on the machine and what else
@@ -103,8 +103,21 @@ report("compressed before the menu", compressed <= Budget.compressedBytes,
 
 const { server, url } = await startServer();
 try {
-  // The first frame, unthrottled and then as a slow phone on a slow network, each cold.
-  for (const slow of [false, true]) {
+  // What the server sends is what was counted: the build's brotli copies, not a copy
+  // compressed again (which would be larger and slow each request).
+  let served = 0;
+  for (const name of BeforeMenu) {
+    const response = await fetch(new URL(name, url), { headers: { "Accept-Encoding": "br" } });
+    served += Number(response.headers.get("content-length"));
+    await response.arrayBuffer();
+  }
+  report("the server sends the counted copies", served === compressed, `${served} bytes sent, ${compressed} counted`, true);
+
+  // The first frame, unthrottled and then as a slow phone on a slow network, each cold. The
+  // slow one runs three times (the median counts) and says where its time went.
+  const phases = ["script loaded", "script run", "package loaded", "wasm compiled", "instantiated", "main", "first frame"];
+  const slowRuns = [];
+  for (const slow of [false, true, true, true]) {
     const browser = await launch();
     try {
       const cdp = await browser.page.createCDPSession();
@@ -117,17 +130,25 @@ try {
       }
       await browser.page.goto(url);
       await browser.page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: 60000 });
-      const ms = await browser.page.evaluate(() => window.quietwickFirstFrameMs);
-      if (slow) {
-        report("first frame at 9 Mbit/s, 85 ms, CPU / 4", ms <= Budget.firstFrameMs,
-               `${Math.round(ms)} ms of ${Budget.firstFrameMs} (${(ms / Budget.firstFrameMs).toFixed(2)})`);
-      } else {
-        console.log(`first frame on the local server: ${Math.round(ms)} ms`);
-      }
+      const { ms, marks } = await browser.page.evaluate(() => ({
+        ms: window.quietwickFirstFrameMs,
+        marks: Object.fromEntries(performance.getEntriesByType("mark")
+          .filter((mark) => mark.name.startsWith("quietwick:"))
+          .map((mark) => [mark.name.slice("quietwick:".length), mark.startTime])),
+      }));
+      if (slow) slowRuns.push({ ms, marks });
+      else console.log(`first frame on the local server: ${Math.round(ms)} ms`);
     } finally {
       await browser.close();
     }
   }
+  slowRuns.sort((a, b) => a.ms - b.ms);
+  const median = slowRuns[1];
+  console.log("  the median slow start, ms from navigation: " +
+              phases.map((phase) => `${phase} ${Math.round(median.marks[phase] ?? NaN)}`).join(", "));
+  report("first frame at 9 Mbit/s, 85 ms, CPU / 4", median.ms <= Budget.firstFrameMs,
+         `${Math.round(median.ms)} ms of ${Budget.firstFrameMs} (${(median.ms / Budget.firstFrameMs).toFixed(2)}; ` +
+         `median of ${slowRuns.length}, ${Math.round(slowRuns[0].ms)} to ${Math.round(slowRuns.at(-1).ms)} ms)`);
 
   // Idle CPU on the menu, then a save's commit to IndexedDB.
   const browser = await launch();

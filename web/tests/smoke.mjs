@@ -1,8 +1,9 @@
 // The web build in a real browser: Debian's Chromium, headless, as a phone (390 x 844 CSS
 // pixels at a device pixel ratio of 3, touch). It serves build/web/site on a free local
 // port and plays: the first frame, the one-time tutorial, a new night, a choice by touch,
-// a reload that continues from IndexedDB, the screen reader's live region, and a reload
-// with the network cut, through the service worker. Prints one line per check and then
+// a reload that continues from IndexedDB, the screen reader's live region, a reload with
+// the network cut, through the service worker, and a first visit whose night waits for the
+// story package. Prints one line per check and then
 // "N passed, N failed"; exits 1 when any failed.
 //
 // Usage: node web/tests/smoke.mjs [--screenshots DIR]   (screenshots of the menu and a night)
@@ -103,7 +104,7 @@ async function load(page) {
   await page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: StepMs });
 }
 // How much of a canvas band (fractions of its height) differs from its first pixel: blank
-// bands (the letterbox) are 0, drawn text and panels are not.
+// bands are 0, drawn text and panels are not.
 function bandInk(page, top, bottom) {
   return page.evaluate((top, bottom) => {
     const canvas = document.getElementById("canvas");
@@ -166,8 +167,8 @@ try {
     await tap(page, start);
     await waitForAction(page, (a) => a.text === "新的夜班", "新的夜班");
     await page.screenshot({ path: path.join(screenshots, "menu.png") });
-    expect(await bandInk(page, 0, 0.05) < 0.001, "the letterbox above the menu is not blank");
-    expect(await bandInk(page, 0.14, 0.22) > 0.02, "the menu's title is not drawn");
+    expect(await bandInk(page, 0.1, 0.17) > 0.02, "the menu's title is not drawn");
+    expect(await bandInk(page, 0.95, 0.99) > 0.005, "the menu does not reach the bottom of a tall screen");
   });
 
   let shown = "";
@@ -253,6 +254,36 @@ try {
       await page.waitForFunction(() => window.quietwickVoicesArrived > 0, { timeout: StepMs });
     } finally {
       await page.setOfflineMode(false);
+    }
+  });
+
+  await check("a night waits for the story package, which comes after the menu", async () => {
+    // A first visit in a fresh profile, with the nights and portraits held on the wire.
+    const context = await browser.createBrowserContext();
+    try {
+      const fresh = await context.newPage();
+      await fresh.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+      await fresh.setRequestInterception(true);
+      let held = null;
+      fresh.on("request", (request) => {
+        if (new URL(request.url()).pathname.endsWith("/quietwick-story.data")) held = request;
+        else request.continue();
+      });
+      await fresh.goto(url);
+      await load(fresh);
+      await tap(fresh, await waitForAction(fresh, (a) => a.text === "开始值班", "开始值班"));
+      await tap(fresh, await waitForAction(fresh, (a) => a.text === "新的夜班", "新的夜班"));
+      const deadline = Date.now() + StepMs;
+      while (!held && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+      expect(held !== null, "the story package was never asked for");
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      expect(await liveText(fresh) === "", `a line was read without the story: ${await liveText(fresh)}`);
+      expect((await actions(fresh)).some((a) => a.text === "新的夜班"), "the menu went away without the story");
+      await held.continue();
+      const line = await waitForLiveChange(fresh, "");
+      expect(line === lineOf(nodesById.get(nights[0].startNodeId)), `once the story came: ${line}`);
+    } finally {
+      await context.close();
     }
   });
 } finally {

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Lays out the web site from the build's outputs.
 
-Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR VOICE_PACK...
+Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR STORY_PACK VOICE_PACK...
 
 SITE_DIR is made afresh with the page (index.html, page.js, the manifest), the game
-(quietwick.js, .wasm, .data from GAME_DIR), the icons, the service worker and the voice
-packages (each renamed after its contents, voices/night1.0123abcd.pack, so that a changed
+(quietwick.js, .wasm, .data from GAME_DIR), the icons, the service worker, the story
+package (quietwick-story.data: the nights and portraits, fetched once the menu shows) and
+the voice packages (each renamed after its contents, voices/night1.0123abcd.pack, so that a changed
 night is fetched anew). page.js and sw.js get the build's file list, sizes and version.
 Each file that compresses gets a brotli (.br, quality 11) and a gzip (.gz) copy beside it,
 which a server sends as they are: brotli at its best takes seconds per megabyte.
@@ -33,6 +34,13 @@ def precompress(site):
             shutil.copyfileobj(raw, packed)
     if any(process.wait() != 0 for process in running):
         sys.exit("stage-site: brotli failed")
+    # brotli gives its copy the source's time cut to whole seconds, which reads as older
+    # than the source: a server that checks would compress the file again on every request
+    # (serve.mjs does, at a lower quality). Both copies get the source's exact time.
+    for path in files:
+        source = os.stat(path)
+        for copy in (path + ".br", path + ".gz"):
+            os.utime(copy, ns=(source.st_atime_ns, source.st_mtime_ns))
 
 
 def digest(paths):
@@ -54,10 +62,10 @@ def write_with_build(source, target, build):
 
 
 def main():
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 6:
         sys.exit(__doc__)
-    site, web, game, icons = sys.argv[1:5]
-    packs = sys.argv[5:]
+    site, web, game, icons, story = sys.argv[1:6]
+    packs = sys.argv[6:]
     partial = site + ".partial"
     shutil.rmtree(partial, ignore_errors=True)
     os.makedirs(os.path.join(partial, "icons"))
@@ -65,6 +73,7 @@ def main():
 
     for name in ("quietwick.js", "quietwick.wasm", "quietwick.data"):
         shutil.copy2(os.path.join(game, name), os.path.join(partial, name))
+    shutil.copy2(story, os.path.join(partial, "quietwick-story.data"))
     for name in ("index.html", "manifest.webmanifest"):
         shutil.copy2(os.path.join(web, name), os.path.join(partial, name))
     for name in sorted(os.listdir(icons)):
@@ -83,7 +92,8 @@ def main():
         shutil.copy2(pack, os.path.join(partial, "voices", name))
         voices[f"N{number:02d}_"] = "voices/" + name
 
-    shell = ["index.html", "page.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm", "quietwick.data"]
+    shell = ["index.html", "page.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm", "quietwick.data",
+             "quietwick-story.data"]
     shell += ["icons/" + name for name in sorted(os.listdir(os.path.join(partial, "icons")))]
     files = {name: os.path.getsize(os.path.join(partial, name)) for name in shell if name != "page.js"}
     sources = [os.path.join(partial, name) for name in shell if name != "page.js"] + [os.path.join(web, "page.js"), os.path.join(web, "sw.js")]

@@ -92,6 +92,12 @@ std::size_t AudioMixer::SourceCount() const {
     return _sources.size();
 }
 
+bool AudioMixer::IsSounding() const {
+    std::lock_guard lock(_mutex);
+    return std::any_of(_sources.begin(), _sources.end(),
+                       [](const Source* source) { return source->Sounding(); });
+}
+
 std::vector<float> AudioMixer::Render(std::size_t frames) {
     std::vector<float> output(frames);
     Render(output);

@@ -44,6 +44,9 @@ public:
     std::vector<float> Render(std::size_t frames);
 
     std::size_t SourceCount() const;
+    // Whether the next Render adds anything to silence (a source's clip or a one-shot is
+    // sounding): an output may pause its device while none does.
+    bool IsSounding() const;
 
 private:
     friend class AudioSource;

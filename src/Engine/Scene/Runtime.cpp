@@ -252,6 +252,11 @@ GameObject* Runtime::Find(std::string_view path) const {
     return _survivors->Find(path);
 }
 
+bool Runtime::IsLoadingScene(std::string_view name) const {
+    return std::any_of(_pendingLoads.begin(), _pendingLoads.end(),
+                       [&](const auto& load) { return load->SceneName() == name; });
+}
+
 void Runtime::Tick() {
     ++_frame;
     const double now = RealtimeSinceStartup();

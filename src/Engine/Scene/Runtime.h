@@ -54,6 +54,9 @@ public:
     std::shared_ptr<const SceneLoad> LoadSceneAsync(std::string_view name);
     // Whether a LoadSceneAsync is still waiting for its frame.
     bool IsLoadingScene() const { return !_pendingLoads.empty(); }
+    // Whether one of those loads brings the named scene (a backend may hold its frames until
+    // what that scene reads has arrived).
+    bool IsLoadingScene(std::string_view name) const;
     // The scene loaded last; "" before the first load.
     const Scene& ActiveScene() const { return *_scenes.back(); }
     // The loaded scenes, then the one holding the survivors: what a renderer walks.

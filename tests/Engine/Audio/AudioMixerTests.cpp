@@ -167,6 +167,34 @@ TEST(AudioMixer, LoopingRepeatsUntilStopped) {
     EXPECT_FLOAT_EQ(mixer.Render(2)[1], 0.1f) << "Play starts again from the top";
 }
 
+TEST(AudioMixer, SoundsWhileAClipOrAOneShotHasFramesLeft) {
+    AudioMixer mixer(Rate);
+    EXPECT_FALSE(mixer.IsSounding()) << "no sources";
+    AudioSource quiet(mixer);
+    quiet.SetClip(Constant(0.5f, 100));
+    AudioSource voice(mixer);
+    voice.SetClip(Constant(0.5f, 100));
+    EXPECT_FALSE(mixer.IsSounding()) << "clips set, none played";
+    voice.Play();
+    EXPECT_TRUE(mixer.IsSounding());
+    mixer.Render(99);
+    EXPECT_TRUE(mixer.IsSounding()) << "one frame left";
+    mixer.Render(1);
+    EXPECT_FALSE(mixer.IsSounding()) << "the clip ended by itself";
+
+    voice.PlayOneShot(Constant(0.5f, 10));
+    EXPECT_TRUE(mixer.IsSounding());
+    mixer.Render(10);
+    EXPECT_FALSE(mixer.IsSounding()) << "the one-shot is done";
+
+    quiet.SetLoop(true);
+    quiet.Play();
+    mixer.Render(1000);
+    EXPECT_TRUE(mixer.IsSounding()) << "a loop sounds until stopped";
+    quiet.Stop();
+    EXPECT_FALSE(mixer.IsSounding());
+}
+
 TEST(AudioMixer, SettingAnotherClipStopsTheCurrentOne) {
     AudioMixer mixer(Rate);
     AudioSource source(mixer);

@@ -178,14 +178,18 @@ TEST_F(RuntimeTest, ScenesLoadOnALaterFrameAndKeepSurvivors) {
     EXPECT_EQ(host.Engine().ActiveScene().Name(), "First");
 
     EXPECT_EQ(host.Engine().LoadSceneAsync("Nowhere"), nullptr);
+    EXPECT_FALSE(host.Engine().IsLoadingScene());
     const auto load = host.Engine().LoadSceneAsync("Second");
     ASSERT_NE(load, nullptr);
     EXPECT_FALSE(load->IsDone());
     EXPECT_EQ(host.Engine().ActiveScene().Name(), "First");
+    EXPECT_TRUE(host.Engine().IsLoadingScene("Second"));
+    EXPECT_FALSE(host.Engine().IsLoadingScene("First")) << "only what is pending counts";
 
     journal.clear();
     host.StepFrame();
     EXPECT_TRUE(load->IsDone());
+    EXPECT_FALSE(host.Engine().IsLoadingScene("Second"));
     EXPECT_EQ(host.Engine().ActiveScene().Name(), "Second");
     EXPECT_EQ(host.Engine().Find("FirstRoot"), nullptr);
     EXPECT_NE(host.Engine().Find("SecondRoot"), nullptr);

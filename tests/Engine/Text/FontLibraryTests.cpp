@@ -1,6 +1,11 @@
-#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
 #include "Engine/Log/Logger.h"
 #include "Engine/Text/FontLibrary.h"
+
+#ifdef __EMSCRIPTEN__
+#include "Engine/Backends/Posix/FileFontSource.h"
+#else
+#include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,7 +32,13 @@ public:
     int stores{0};
 
 private:
+#ifdef __EMSCRIPTEN__
+    // No fontconfig in the wasm build: Debian's collection at its path, as the headless
+    // platform finds it there.
+    FileFontSource _installed{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2};
+#else
     FontconfigFontSource _installed;
+#endif
 };
 
 std::vector<GlyphBitmap> Draw(IGlyphSource& glyphs, std::u32string_view text, int size) {

@@ -24,7 +24,20 @@ bool WebAudioOutput::TryOpen(AudioMixer& mixer, std::string& error) {
         return false;
     }
     _mixer = &mixer;
+    _quiet = false;
     return true;
+}
+
+void WebAudioOutput::Watch(double now) {
+    if (!IsOpen())
+        return;
+    if (_mixer->IsSounding() || _lastSounding == 0)
+        _lastSounding = now;
+    const bool quiet = now - _lastSounding >= QuietSeconds;
+    if (quiet != _quiet) {
+        _quiet = quiet;
+        quietwick_web_quiet_audio(quiet ? 1 : 0);
+    }
 }
 
 void WebAudioOutput::Close() {

@@ -7,6 +7,7 @@
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -17,6 +18,12 @@ namespace Quietwick::Engine::Web {
 namespace {
 
 constexpr const char* CanvasTarget = "#canvas";
+// A screen static for this many frames (a second at 30 a second) goes idle: it is looked
+// at every IdleFrameMilliseconds, which keeps a still menu's main thread under 1% busy.
+constexpr int QuietFramesBeforeIdle = 30;
+constexpr int IdleFrameMilliseconds = 250;
+// How often a scene held for the story package looks whether it is in.
+constexpr int StoryPollMilliseconds = 50;
 
 // What a button says: its labels' text without the inline tags.
 std::string ButtonText(const Button& button) {
@@ -56,13 +63,14 @@ WebHost* HostOf(void* userData) {
 
 } // namespace
 
-WebHost::WebHost(WebPlatformOptions options) : _platform(std::move(options)) {
+WebHost::WebHost(WebPlatformOptions options)
+    : _assetFolder(options.assetRoots.empty() ? std::string("/assets") : options.assetRoots.front().string()),
+      _platform(std::move(options)) {
     _runtime = std::make_unique<Runtime>(_platform);
     _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock());
 }
 
 WebHost::~WebHost() {
-    emscripten_cancel_main_loop();
     _audioOutput.Close();
     _runtime.reset();
 }
@@ -76,21 +84,42 @@ bool WebHost::TryStart(std::string_view firstScene, std::string& error) {
     _loop->Begin(this, true);
     // The browser calls Frame when the next frame is due (a timer, not every animation frame:
     // a page that asks for none costs the browser no work while nothing changes).
-    emscripten_set_main_loop_arg(&WebHost::Frame, this, 0, false);
-    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1);
+    quietwick_web_schedule_frame(this, 0);
     return true;
+}
+
+void WebHost::Wake() {
+    _quietFrames = 0;
+    if (!_hidden)
+        quietwick_web_schedule_frame(this, 0);
 }
 
 void WebHost::Frame(void* self) {
     WebHost& host = *HostOf(self);
     if (host._hidden)
+        return; // the tab coming back wakes it
+    if (!host._storyReady && host._firstFrameShown)
+        host._storyReady = quietwick_web_story_ready(host._assetFolder.c_str()) != 0;
+    if (!host._storyReady &&
+        std::any_of(host._storyScenes.begin(), host._storyScenes.end(),
+                    [&](const std::string& scene) { return host._runtime->IsLoadingScene(scene); })) {
+        quietwick_web_schedule_frame(&host, StoryPollMilliseconds);
         return;
+    }
     if (host._loop->Step() == HostLoop::Status::Failed)
         host._runtime->Log().Error("frame loop: " + host._loop->Error());
+    // Only a frame that ran counts (an early call finds it not yet due).
+    if (host._runtime->FrameCount() != host._lastFrame) {
+        host._lastFrame = host._runtime->FrameCount();
+        const bool quiet = !std::exchange(host._presented, false) && !host._runtime->IsLoadingScene();
+        host._quietFrames = quiet ? host._quietFrames + 1 : 0;
+    }
     // Woken at the next frame, not before: an early call would only find it not yet due.
-    const double wait = host._loop->SecondsUntilNextFrame();
-    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT,
-                                    std::max(1, static_cast<int>(std::ceil(wait * 1000.0))));
+    int wait = std::max(1, static_cast<int>(std::ceil(host._loop->SecondsUntilNextFrame() * 1000.0)));
+    if (host._quietFrames >= QuietFramesBeforeIdle)
+        wait = std::max(wait, IdleFrameMilliseconds);
+    quietwick_web_schedule_frame(&host, wait);
+    host._audioOutput.Watch(host._platform.Clock().Now());
     // Making an audio context takes a phone a while, so it waits for the first frame. It
     // stays suspended until the first tap, which then starts the sound.
     if (host._firstFrameShown && !host._audioOutput.IsOpen() && !host._audioFailed) {
@@ -144,6 +173,7 @@ void WebHost::InstallInput() {
             if (!touch.isChanged)
                 continue;
             const Vector2 point = host.ToReference(touch.targetX, touch.targetY);
+            host.Wake();
             if (type == EMSCRIPTEN_EVENT_TOUCHSTART && host._activeTouch < 0) {
                 host._activeTouch = touch.identifier;
                 pointer.Down(runtime, point);
@@ -178,6 +208,7 @@ void WebHost::InstallInput() {
             pointer.Move(*host._runtime, point);
         else
             return EM_FALSE;
+        host.Wake();
         return EM_TRUE;
     };
     emscripten_set_mousedown_callback(CanvasTarget, this, EM_TRUE, onMouse);
@@ -204,8 +235,10 @@ void WebHost::InstallInput() {
             if (hidden)
                 host._loop->Pointer().Cancel();
             host._runtime->NotifyPause(hidden);
-            if (!hidden)
+            if (!hidden) {
                 host._loop->Redraw();
+                host.Wake();
+            }
             return EM_FALSE;
         });
     auto onFocus = [](int type, const EmscriptenFocusEvent*, void* self) -> EM_BOOL {
@@ -214,6 +247,7 @@ void WebHost::InstallInput() {
         if (!focused)
             host._loop->Pointer().Cancel();
         host._runtime->NotifyFocus(focused);
+        host.Wake();
         return EM_FALSE;
     };
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onFocus);
@@ -221,6 +255,7 @@ void WebHost::InstallInput() {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
                                    [](int, const EmscriptenUiEvent*, void* self) -> EM_BOOL {
                                        HostOf(self)->_resized = true;
+                                       HostOf(self)->Wake();
                                        return EM_FALSE;
                                    });
 }
@@ -240,6 +275,7 @@ bool WebHost::TryBeginFrame(int& width, int& height, bool& contentsLost) {
 void WebHost::Present(const ImageRgba8& frame, const PixelBox& changed) {
     quietwick_web_present(frame.pixels.data(), frame.width, changed.left, changed.top,
                           changed.right - changed.left, changed.bottom - changed.top);
+    _presented = true;
     if (!_firstFrameShown) {
         _firstFrameShown = true;
         quietwick_web_first_frame();
@@ -276,6 +312,7 @@ void WebHost::PressAction(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= buttons.size())
         return;
     Button& button = *buttons[static_cast<std::size_t>(index)];
+    Wake();
     const nlohmann::json shown = nlohmann::json::parse(_actions, nullptr, false);
     if (!shown.is_array() || static_cast<std::size_t>(index) >= shown.size() ||
         shown[static_cast<std::size_t>(index)].value("name", "") != button.Object().Name())
@@ -289,6 +326,10 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void quietwick_web_press_action(void* host, int index) {
     static_cast<Quietwick::Engine::Web::WebHost*>(host)->PressAction(index);
+}
+
+EMSCRIPTEN_KEEPALIVE void quietwick_web_frame(void* host) {
+    Quietwick::Engine::Web::WebHost::Frame(host);
 }
 
 EMSCRIPTEN_KEEPALIVE void quietwick_web_back(void* host) {

@@ -5,16 +5,20 @@
 #include "Engine/Host/HostLoop.h"
 #include "Engine/Scene/Runtime.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quietwick::Engine::Web {
 
 // The browser backend: the game on the page's canvas, drawn by the software renderer at the
 // canvas's size in device pixels, one HostLoop step whenever its next frame is due (the
 // browser's timers drive it; main returns once it is set up). Only what changed is copied
-// to the canvas.
+// to the canvas. A screen that has shown nothing new for a while is looked at only a few
+// times a second (what changes by itself, a timer's effect, shows that much later), and
+// input, a resize or the tab coming back wakes it at once.
 //
 // Touch and mouse taps hit-test buttons and sliders, Escape and the phone's back gesture are
 // the back key; a hidden tab is the pause event (so the game saves at once: a hidden tab gets
@@ -28,6 +32,10 @@ public:
     WebHost& operator=(const WebHost&) = delete;
     ~WebHost() override;
 
+    // Loads of `scene` wait (the screen stays as it is) until the page's story package is
+    // laid out in the asset folder: what the menu does not need comes after its first frame.
+    void HoldForStory(std::string scene) { _storyScenes.push_back(std::move(scene)); }
+
     // Register scenes and start-up hooks here before TryStart.
     Runtime& Engine() { return *_runtime; }
     WebPlatform& Platform() { return _platform; }
@@ -39,10 +47,16 @@ public:
     // From the page: the mirrored button with this index was activated (a screen reader's
     // double tap); the page's back navigation.
     void PressAction(int index);
-    void Back() { _runtime->QueueBackKey(); }
+    void Back() {
+        _runtime->QueueBackKey();
+        Wake();
+    }
+    // One turn of the frame loop; the page's timer calls it (quietwick_web_frame).
+    static void Frame(void* self);
 
 private:
-    static void Frame(void* self);
+    // Runs the next frame as soon as it is due (input arrived).
+    void Wake();
     void InstallInput();
     void MeasureCanvas();
     void MirrorActions();
@@ -50,6 +64,7 @@ private:
     bool TryBeginFrame(int& width, int& height, bool& contentsLost) override;
     void Present(const ImageRgba8& frame, const PixelBox& changed) override;
 
+    std::string _assetFolder; // where the story package is laid out (before _platform takes the options)
     WebPlatform _platform;
     WebAudioOutput _audioOutput;
     std::unique_ptr<Runtime> _runtime;
@@ -60,8 +75,13 @@ private:
     bool _hidden{false};
     bool _firstFrameShown{false};
     bool _audioFailed{false};
-    int _activeTouch{-1}; // the touch that is the pointer; others are ignored
-    std::string _actions; // the mirrored buttons, as last sent to the page (JSON)
+    bool _presented{false};                // the frame being run showed something
+    int _quietFrames{0};                   // frames in a row that showed nothing new
+    std::uint64_t _lastFrame{0};           // the runtime's frame count after the last turn
+    int _activeTouch{-1};                  // the touch that is the pointer; others are ignored
+    std::string _actions;                  // the mirrored buttons, as last sent to the page (JSON)
+    std::vector<std::string> _storyScenes; // scenes that read the story package
+    bool _storyReady{false};
 };
 
 } // namespace Quietwick::Engine::Web

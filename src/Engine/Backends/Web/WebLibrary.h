@@ -15,6 +15,9 @@ void quietwick_web_present(const std::uint8_t* frame, int frameWidth, int x, int
 void quietwick_web_first_frame();
 // The page's env(safe-area-inset-*) in CSS pixels: top, right, bottom, left.
 void quietwick_web_safe_area(float* insets);
+// Calls quietwick_web_frame(host) after `milliseconds`, in place of the call asked for
+// before (one frame is ever scheduled).
+void quietwick_web_schedule_frame(void* host, int milliseconds);
 // Listens for the page's back navigation and the first tap (which starts the sound); host
 // is handed back to quietwick_web_back and quietwick_web_press_action.
 void quietwick_web_install_page_hooks(void* host);
@@ -28,10 +31,17 @@ void quietwick_web_set_actions(const char* json);
 // its extension) and unpacks it into folder.
 void quietwick_web_request_voices(const char* name, const char* folder);
 
+// 1 once the story package (Module.quietwickStory: what only a night reads) is laid out
+// under folder, else 0; the first call starts fetching it.
+int quietwick_web_story_ready(const char* folder);
+
 // A Web Audio context at sampleRate with a script processor that asks
 // quietwick_web_render_audio(output, frames) for mono buffers; 0 without Web Audio.
 int quietwick_web_open_audio(void* output, int sampleRate, int bufferFrames);
 void quietwick_web_close_audio();
+// 1: nothing sounds, the context may sleep; 0: something does, it runs again (once a tap
+// has started it and while the tab is visible).
+void quietwick_web_quiet_audio(int quiet);
 
 void quietwick_web_log(const char* line);
 int quietwick_web_is_mobile();

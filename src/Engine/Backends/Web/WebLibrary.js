@@ -40,6 +40,16 @@ mergeInto(LibraryManager.library, {
     state.context.putImageData(new ImageData(pixels, width, height), x, y);
   },
 
+  $quietwickFrame: { timer: null },
+  quietwick_web_schedule_frame__deps: ["$quietwickFrame"],
+  quietwick_web_schedule_frame: function (host, milliseconds) {
+    if (quietwickFrame.timer !== null) clearTimeout(quietwickFrame.timer);
+    quietwickFrame.timer = setTimeout(function () {
+      quietwickFrame.timer = null;
+      Module["_quietwick_web_frame"](host);
+    }, milliseconds);
+  },
+
   quietwick_web_first_frame: function () {
     if (Module["quietwickOnFirstFrame"]) Module["quietwickOnFirstFrame"]();
   },
@@ -75,7 +85,7 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  $quietwickAudio: { context: null, node: null },
+  $quietwickAudio: { context: null, node: null, quiet: false, started: false },
   quietwick_web_open_audio__deps: ["$quietwickAudio"],
   quietwick_web_open_audio: function (output, sampleRate, bufferFrames) {
     var Context = typeof AudioContext !== "undefined" ? AudioContext : typeof webkitAudioContext !== "undefined" ? webkitAudioContext : null;
@@ -103,6 +113,12 @@ mergeInto(LibraryManager.library, {
       Module["quietwickAudioPeak"] = peak;
     };
     node.connect(context.destination);
+    // Once running (after a tap, or at once where the browser allows), the page may suspend
+    // and resume the context as it likes.
+    quietwickAudio.started = context.state === "running";
+    context.onstatechange = function () {
+      if (context.state === "running") quietwickAudio.started = true;
+    };
     quietwickAudio.context = context;
     quietwickAudio.node = node;
     // Browsers start a context only from a tap: touchend counts, touchstart does not.
@@ -111,6 +127,7 @@ mergeInto(LibraryManager.library, {
       if (quietwickAudio.context !== context) return;
       if (context.state === "suspended" && document.visibilityState === "visible") {
         context.resume().then(function () {
+          if (quietwickAudio.quiet) context.suspend();
           gestures.forEach(function (name) {
             document.removeEventListener(name, resume, true);
           });
@@ -124,9 +141,18 @@ mergeInto(LibraryManager.library, {
     document.addEventListener("visibilitychange", function () {
       if (quietwickAudio.context !== context) return;
       if (document.visibilityState === "hidden") context.suspend();
-      else if (context.state === "suspended") context.resume();
+      else if (context.state === "suspended" && !quietwickAudio.quiet) context.resume();
     });
     return 1;
+  },
+
+  quietwick_web_quiet_audio__deps: ["$quietwickAudio"],
+  quietwick_web_quiet_audio: function (quiet) {
+    var context = quietwickAudio.context;
+    quietwickAudio.quiet = !!quiet;
+    if (!context || !quietwickAudio.started) return;
+    if (quiet && context.state === "running") context.suspend();
+    else if (!quiet && context.state === "suspended" && document.visibilityState === "visible") context.resume();
   },
 
   quietwick_web_close_audio__deps: ["$quietwickAudio"],
@@ -170,8 +196,77 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Lays a package out under target (which ends with "/"): "QWV1", the index's length, the
+  // index ([{name, size}]), then the files in order. Names are plain file names, or with
+  // folders plain relative paths; anything else is skipped. Returns the files written.
+  $quietwickUnpack__deps: ["$FS"],
+  $quietwickUnpack: function (buffer, target, folders) {
+    var bytes = new Uint8Array(buffer);
+    var magic = String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]);
+    if (magic !== "QWV1") throw new Error("not a package");
+    var indexLength = new DataView(buffer).getUint32(4, true);
+    var index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, 8 + indexLength)));
+    var at = 8 + indexLength;
+    var written = 0;
+    FS.mkdirTree(target);
+    index.forEach(function (entry) {
+      var parts = String(entry.name).split("/");
+      var plain = parts.every(function (part) {
+        return part.length > 0 && part.charAt(0) !== ".";
+      });
+      if (plain && (folders || parts.length === 1)) {
+        if (parts.length > 1) FS.mkdirTree(target + parts.slice(0, -1).join("/"));
+        FS.writeFile(target + entry.name, bytes.subarray(at, at + entry.size));
+        written++;
+      }
+      at += entry.size;
+    });
+    return written;
+  },
+
+  // The story package (the nights and portraits): fetched on the first call, laid out under
+  // folder on the first call after it arrived, which returns 1 from then on. A failed fetch
+  // is tried again a few seconds later.
+  $quietwickStory: { state: "none", bytes: null, failedAt: 0 },
+  quietwick_web_story_ready__deps: ["$quietwickStory", "$quietwickUnpack"],
+  quietwick_web_story_ready: function (folder) {
+    var story = quietwickStory;
+    var url = Module["quietwickStory"];
+    if (!url || story.state === "ready") return 1;
+    if (story.state === "arrived") {
+      try {
+        quietwickUnpack(story.bytes, UTF8ToString(folder) + "/", true);
+        story.state = "ready";
+      } catch (error) {
+        err("quietwick: story package " + url + " unusable: " + error);
+        story.state = "failed";
+        story.failedAt = Date.now();
+      }
+      story.bytes = null;
+      return story.state === "ready" ? 1 : 0;
+    }
+    if (story.state === "none" || (story.state === "failed" && Date.now() - story.failedAt > 3000)) {
+      story.state = "fetching";
+      fetch(url)
+        .then(function (response) {
+          if (!response.ok) throw new Error("HTTP " + response.status);
+          return response.arrayBuffer();
+        })
+        .then(function (buffer) {
+          story.bytes = buffer;
+          story.state = "arrived";
+        })
+        .catch(function (error) {
+          err("quietwick: story package " + url + " not loaded: " + error);
+          story.state = "failed";
+          story.failedAt = Date.now();
+        });
+    }
+    return 0;
+  },
+
   $quietwickVoices: { requested: {} },
-  quietwick_web_request_voices__deps: ["$quietwickVoices", "$FS"],
+  quietwick_web_request_voices__deps: ["$quietwickVoices", "$quietwickUnpack"],
   quietwick_web_request_voices: function (name, folder) {
     var packages = Module["quietwickVoices"] || {};
     var line = UTF8ToString(name);
@@ -188,20 +283,8 @@ mergeInto(LibraryManager.library, {
         return response.arrayBuffer();
       })
       .then(function (buffer) {
-        // "QWV1", the index's length, the index ([{name, size}]), then the files in order.
-        var bytes = new Uint8Array(buffer);
-        var magic = String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]);
-        if (magic !== "QWV1") throw new Error("not a voice package");
-        var indexLength = new DataView(buffer).getUint32(4, true);
-        var index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, 8 + indexLength)));
-        var at = 8 + indexLength;
-        FS.mkdirTree(target);
-        index.forEach(function (entry) {
-          if (entry.name.indexOf("/") >= 0 || entry.name.charAt(0) === ".") return;
-          FS.writeFile(target + entry.name, bytes.subarray(at, at + entry.size));
-          at += entry.size;
-        });
-        if (Module["quietwickOnVoices"]) Module["quietwickOnVoices"](url, index.length);
+        var count = quietwickUnpack(buffer, target, false);
+        if (Module["quietwickOnVoices"]) Module["quietwickOnVoices"](url, count);
       })
       .catch(function (error) {
         // Lines go on without voices; a later line of the night asks again.
