@@ -4,14 +4,14 @@
 Usage: pack-files.py OUT.pack ROOT FILE...
 
 Each FILE (under ROOT) goes in under its path relative to ROOT, with "/" between folders.
-The package is the voice packages' format: "QWV1", the byte length of a JSON index as a
-little-endian 32-bit number, the index ([{"name": "narrative/night1.json", "size": N}, ...]),
-then the files in index order.
+The package is the voice packages' format (package.py), its names such as
+"narrative/night1.json".
 """
-import json
 import os
-import struct
 import sys
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+from package import write_package  # noqa: E402
 
 
 def main():
@@ -25,15 +25,7 @@ def main():
             sys.exit(f"pack-files: {path} is not a plain path under {root}")
         with open(path, "rb") as data:
             entries.append((name, data.read()))
-    index = json.dumps([{"name": name, "size": len(data)} for name, data in entries],
-                       separators=(",", ":")).encode("utf-8")
-    partial = out + ".partial"
-    with open(partial, "wb") as package:
-        package.write(b"QWV1" + struct.pack("<I", len(index)) + index)
-        for _, data in entries:
-            package.write(data)
-    os.replace(partial, out)
-    total = sum(len(data) for _, data in entries)
+    total = write_package(out, entries)
     print(f"pack-files: {os.path.basename(out)}: {len(entries)} files, {total} bytes")
 
 

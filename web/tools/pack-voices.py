@@ -6,14 +6,15 @@ Usage: pack-voices.py NIGHT.json VOICE_DIR OUT.pack [QUALITY]
 
 Every node of the night file with a clip in VOICE_DIR goes in: VOICE_DIR/<node id>.ogg as
 it is, else VOICE_DIR/<node id>.wav encoded with oggenc at QUALITY (default -1).
-The package is "QWV1", the byte length of a JSON index as a little-endian 32-bit number,
-the index ([{"name": "<node id>.ogg", "size": N}, ...]), then the files in index order.
+The package is in package.py's format, its names "<node id>.ogg".
 """
 import json
 import os
-import struct
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+from package import write_package  # noqa: E402
 import tempfile
 
 
@@ -39,15 +40,7 @@ def main():
                 subprocess.run(["oggenc", "--quiet", "-q", quality, "-o", ogg, wav], check=True)
             with open(ogg, "rb") as clip:
                 entries.append((node_id + ".ogg", clip.read()))
-    index = json.dumps([{"name": name, "size": len(data)} for name, data in entries],
-                       separators=(",", ":")).encode("utf-8")
-    partial = out + ".partial"
-    with open(partial, "wb") as package:
-        package.write(b"QWV1" + struct.pack("<I", len(index)) + index)
-        for _, data in entries:
-            package.write(data)
-    os.replace(partial, out)
-    total = sum(len(data) for _, data in entries)
+    total = write_package(out, entries)
     print(f"pack-voices: {os.path.basename(out)}: {len(entries)} lines, {total} bytes")
 
 
