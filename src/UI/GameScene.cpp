@@ -80,20 +80,8 @@ private:
     std::string _shownText;
 };
 
-void Set(Engine::RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
-         Vector2 offsetMax) {
-    if (rect.AnchorMin() != anchorMin)
-        rect.SetAnchorMin(anchorMin);
-    if (rect.AnchorMax() != anchorMax)
-        rect.SetAnchorMax(anchorMax);
-    if (rect.OffsetMin() != offsetMin)
-        rect.SetOffsetMin(offsetMin);
-    if (rect.OffsetMax() != offsetMax)
-        rect.SetOffsetMax(offsetMax);
-}
-
 void SetBand(Engine::RectTransform& rect, float bottom, float height, float side) {
-    Set(rect, {0, 0}, {1, 0}, {side, bottom}, {-side, bottom + height});
+    rect.Place({0, 0}, {1, 0}, {side, bottom}, {-side, bottom + height});
 }
 
 void GameScreenLayout::Arrange() {
@@ -134,28 +122,28 @@ void GameScreenLayout::Arrange() {
     }
     const float boxTop = bottom + box;
     if (readerBar) {
-        Set(*readerBar, {1, 0}, {1, 0},
-            {-Margin - Theme::Space::Medium - ReaderBarWidth, boxTop + ReaderBarLift},
-            {-Margin - Theme::Space::Medium, boxTop + ReaderBarLift + TapHeight});
+        readerBar->Place({1, 0}, {1, 0},
+                         {-Margin - Theme::Space::Medium - ReaderBarWidth, boxTop + ReaderBarLift},
+                         {-Margin - Theme::Space::Medium, boxTop + ReaderBarLift + TapHeight});
     }
     bottom = boxTop + ReaderBarLift + TapHeight + Gap;
     if (speakerPlate && speaker) {
         // As wide as the speaker's name, within the box.
         const float width = std::min(speaker->PreferredWidth() + 2 * Theme::Space::Medium + 2,
                                      Engine::Canvas::ReferenceWidth - 2 * Margin - 2 * (BoxPaddingSide - 24));
-        Set(*speakerPlate, {0, 1}, {0, 1}, {BoxPaddingSide - 24, PlateRise - PlateHeight},
-            {BoxPaddingSide - 24 + width, PlateRise});
+        speakerPlate->Place({0, 1}, {0, 1}, {BoxPaddingSide - 24, PlateRise - PlateHeight},
+                            {BoxPaddingSide - 24 + width, PlateRise});
     }
     if (portrait) {
-        Set(*portrait, {0, 0}, {1, 0}, {Margin + 92, bottom},
-            {-Margin - 92, std::max(bottom, height - TopBarHeight)});
+        portrait->Place({0, 0}, {1, 0}, {Margin + 92, bottom},
+                        {-Margin - 92, std::max(bottom, height - TopBarHeight)});
     }
     // The end-of-night summary takes the card down to the upgrades, or to the button when
     // there are none (an ending, a replay).
     if (summaryView) {
         const float pad = Theme::Space::CardPadding;
         const float below = upgrades && upgrades->ActiveSelf() ? upgradeBand + Gap : Theme::CardButtonBand;
-        Set(*summaryView, {0, 0}, {1, 1}, {pad, below}, {-pad, -pad});
+        summaryView->Place({0, 0}, {1, 1}, {pad, below}, {-pad, -pad});
     }
 }
 

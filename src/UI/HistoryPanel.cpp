@@ -25,18 +25,6 @@ constexpr float VoiceMarkWidth = 72;
 // The rows leave the scroll indicator a lane of its own on the right.
 constexpr float IndicatorLane = Engine::ScrollView::IndicatorInset + Engine::ScrollView::IndicatorWidth + 4;
 
-void Set(Engine::RectTransform& rect, Engine::Vector2 anchorMin, Engine::Vector2 anchorMax,
-         Engine::Vector2 offsetMin, Engine::Vector2 offsetMax) {
-    if (rect.AnchorMin() != anchorMin)
-        rect.SetAnchorMin(anchorMin);
-    if (rect.AnchorMax() != anchorMax)
-        rect.SetAnchorMax(anchorMax);
-    if (rect.OffsetMin() != offsetMin)
-        rect.SetOffsetMin(offsetMin);
-    if (rect.OffsetMax() != offsetMax)
-        rect.SetOffsetMax(offsetMax);
-}
-
 // One row: an optional speaker line above the text, padded; as tall as its text.
 class HistoryRow : public Engine::ComponentOf<HistoryRow, Engine::Widget> {
 public:
@@ -53,12 +41,12 @@ public:
         float y = top;
         if (speaker) {
             if (auto* rect = speaker->GetComponent<Engine::RectTransform>())
-                Set(*rect, {0, 1}, {1, 1}, {left, -y - SpeakerHeight}, {-right, -y});
+                rect->Place({0, 1}, {1, 1}, {left, -y - SpeakerHeight}, {-right, -y});
             y += SpeakerHeight;
         }
         if (text) {
             if (auto* rect = text->GetComponent<Engine::RectTransform>())
-                Set(*rect, {0, 0}, {1, 1}, {left, top}, {-right, -y});
+                rect->Place({0, 0}, {1, 1}, {left, top}, {-right, -y});
         }
     }
 };
@@ -79,7 +67,7 @@ public:
         float y = 0;
         ForEachRow([&](Engine::RectTransform& rect, const HistoryRow& row) {
             const float height = row.PreferredHeight();
-            Set(rect, {0, 1}, {1, 1}, {0, -y - height}, {-IndicatorLane, -y});
+            rect.Place({0, 1}, {1, 1}, {0, -y - height}, {-IndicatorLane, -y});
             y += height + RowGap;
         });
     }

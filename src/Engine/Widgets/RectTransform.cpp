@@ -27,6 +27,17 @@ void RectTransform::SetOffsetMax(Vector2 offset) {
     ++_revision;
 }
 
+void RectTransform::Place(Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin, Vector2 offsetMax) {
+    if (_anchorMin == anchorMin && _anchorMax == anchorMax && _offsetMin == offsetMin &&
+        _offsetMax == offsetMax)
+        return;
+    _anchorMin = anchorMin;
+    _anchorMax = anchorMax;
+    _offsetMin = offsetMin;
+    _offsetMax = offsetMax;
+    ++_revision;
+}
+
 RectF RectTransform::Resolve(const RectF& parent) const {
     const float left = parent.x + _anchorMin.x * parent.width + _offsetMin.x;
     const float bottom = parent.y + _anchorMin.y * parent.height + _offsetMin.y;

@@ -21,6 +21,9 @@ public:
     void SetAnchorMax(Vector2 anchor);
     void SetOffsetMin(Vector2 offset);
     void SetOffsetMax(Vector2 offset);
+    // All four at once, written only if one differs: layouts place their children every
+    // frame, and an unchanged place must not count as a write.
+    void Place(Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin, Vector2 offsetMax);
     std::uint64_t Revision() const { return _revision; }
 
     // This rectangle inside a parent rectangle.

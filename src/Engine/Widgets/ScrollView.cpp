@@ -11,17 +11,6 @@ namespace Quietwick::Engine {
 
 namespace {
 
-void Set(RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin, Vector2 offsetMax) {
-    if (rect.AnchorMin() != anchorMin)
-        rect.SetAnchorMin(anchorMin);
-    if (rect.AnchorMax() != anchorMax)
-        rect.SetAnchorMax(anchorMax);
-    if (rect.OffsetMin() != offsetMin)
-        rect.SetOffsetMin(offsetMin);
-    if (rect.OffsetMax() != offsetMax)
-        rect.SetOffsetMax(offsetMax);
-}
-
 // A release this long after the last movement leaves no momentum: the finger had stopped.
 constexpr double MomentumWindowSeconds = 0.1;
 
@@ -78,7 +67,7 @@ void ScrollView::Place() {
     }
     _contentHeight = std::max(needed, _viewportHeight);
     _offset = std::clamp(_offset, 0.0f, MaxOffset());
-    Set(*content, {0, 1}, {1, 1}, {0, _offset - _contentHeight}, {0, _offset});
+    content->Place({0, 1}, {1, 1}, {0, _offset - _contentHeight}, {0, _offset});
 
     GameObject* indicator = _indicator.Get();
     if (indicator == nullptr)
@@ -93,7 +82,8 @@ void ScrollView::Place() {
         std::clamp(track * _viewportHeight / _contentHeight, std::min(MinimumThumb, track), track);
     const float top = IndicatorInset + (track - thumb) * (_offset / MaxOffset());
     if (auto* rect = indicator->GetComponent<RectTransform>())
-        Set(*rect, {1, 1}, {1, 1}, {-IndicatorInset - IndicatorWidth, -top - thumb}, {-IndicatorInset, -top});
+        rect->Place({1, 1}, {1, 1}, {-IndicatorInset - IndicatorWidth, -top - thumb},
+                    {-IndicatorInset, -top});
     if (auto* image = indicator->GetComponent<Image>(); image != nullptr && image->Color() != _indicatorColor)
         image->SetColor(_indicatorColor);
 }

@@ -8,17 +8,6 @@ namespace Quietwick::Engine {
 
 namespace {
 
-void Place(RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin, Vector2 offsetMax) {
-    if (rect.AnchorMin() != anchorMin)
-        rect.SetAnchorMin(anchorMin);
-    if (rect.AnchorMax() != anchorMax)
-        rect.SetAnchorMax(anchorMax);
-    if (rect.OffsetMin() != offsetMin)
-        rect.SetOffsetMin(offsetMin);
-    if (rect.OffsetMax() != offsetMax)
-        rect.SetOffsetMax(offsetMax);
-}
-
 struct Item {
     RectTransform* rect;
     float height;
@@ -83,7 +72,7 @@ void VerticalLayout::Arrange() {
         const float top = -y;
         const float bottom = -(y + item.height);
         if (rect.AnchorMin().x != rect.AnchorMax().x) {
-            Place(rect, {0.0f, 1.0f}, {1.0f, 1.0f}, {_padding.left, bottom}, {-_padding.right, top});
+            rect.Place({0.0f, 1.0f}, {1.0f, 1.0f}, {_padding.left, bottom}, {-_padding.right, top});
         } else {
             const float width = rect.OffsetMax().x - rect.OffsetMin().x;
             float left = _padding.left;
@@ -91,7 +80,7 @@ void VerticalLayout::Arrange() {
                 left += (innerWidth - width) / 2.0f;
             else if (HorizontalOf(_childAlignment) == HorizontalAlignment::Right)
                 left += innerWidth - width;
-            Place(rect, {0.0f, 1.0f}, {0.0f, 1.0f}, {left, bottom}, {left + width, top});
+            rect.Place({0.0f, 1.0f}, {0.0f, 1.0f}, {left, bottom}, {left + width, top});
         }
         y += item.height + _spacing;
     }
