@@ -9,12 +9,12 @@
 // Prints "N passed, N failed".
 //
 // Usage: node web/tests/budgets.mjs [--strict]
-import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { startServer } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
@@ -40,18 +40,6 @@ function report(name, passed, line, exact) {
   console.log(`${passed ? "ok" : counts ? "not ok" : "over"} - ${name}: ${line}${counts ? "" : " (reported)"}`);
 }
 const mb = (bytes) => (bytes / 1e6).toFixed(2) + " MB";
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(here, "..", "tools", "serve.mjs"), "--root", site, "--port", "0"],
-                         { stdio: ["ignore", "pipe", "inherit"] });
-    server.once("error", reject);
-    server.stdout.on("data", (chunk) => {
-      const match = /serving (http:\/\/\S+)/.exec(String(chunk));
-      if (match) resolve({ server, url: match[1] });
-    });
-  });
-}
 
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quietwick-chromium-"));
@@ -101,7 +89,7 @@ console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu
 report("compressed before the menu", compressed <= Budget.compressedBytes,
        `${mb(compressed)} of ${mb(Budget.compressedBytes)} (${(compressed / Budget.compressedBytes).toFixed(2)})`, true);
 
-const { server, url } = await startServer();
+const { server, url } = await startServer(site);
 try {
   // What the server sends is what was counted: the build's brotli copies, not a copy
   // compressed again (which would be larger and slow each request).

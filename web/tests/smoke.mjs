@@ -7,12 +7,12 @@
 // "N passed, N failed"; exits 1 when any failed.
 //
 // Usage: node web/tests/smoke.mjs [--screenshots DIR]   (screenshots of the menu and a night)
-import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { startServer } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
@@ -30,19 +30,6 @@ const nodesById = new Map(nights.flatMap((night) => night.nodes.map((node) => [n
 
 const Phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const StepMs = 30000;
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(here, "..", "tools", "serve.mjs"), "--root", site, "--port", "0"],
-                         { stdio: ["ignore", "pipe", "inherit"] });
-    server.once("error", reject);
-    server.stdout.on("data", (chunk) => {
-      const match = /serving (http:\/\/\S+)/.exec(String(chunk));
-      if (match) resolve({ server, url: match[1] });
-    });
-    server.once("exit", (code) => reject(new Error(`server exited with ${code}`)));
-  });
-}
 
 const results = [];
 async function check(name, body) {
@@ -119,7 +106,7 @@ function bandInk(page, top, bottom) {
   }, top, bottom);
 }
 
-const { server, url } = await startServer();
+const { server, url } = await startServer(site);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quietwick-chromium-"));
 const args = [
   "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
