@@ -40,6 +40,7 @@ void HostLoop::Begin(IFrameTarget* target, bool visible) {
     _target = target;
     _visible = visible;
     _nextFrame = _clock->Now();
+    _framesAtOnce = 0;
     _scriptDone = _player == nullptr;
     _captureNextFrame = false;
     _redraw = true;
@@ -83,9 +84,14 @@ double HostLoop::FrameSeconds() const {
 }
 
 double HostLoop::SecondsUntilNextFrame() const {
-    if (_clock->IsStepped())
+    if (_clock->IsStepped() || LoadIsDueAtOnce())
         return 0.0;
     return std::max(0.0, _nextFrame - _clock->Now());
+}
+
+bool HostLoop::LoadIsDueAtOnce() const {
+    // A tap between frames may have asked for a load: it completes at the next frame.
+    return _runtime->IsLoadingScene() && _framesAtOnce < MaxFramesAtOnce;
 }
 
 HostLoop::Status HostLoop::Fail(std::string error) {
@@ -107,7 +113,10 @@ HostLoop::Status HostLoop::Step() {
     if (_clock->IsStepped()) {
         _clock->Step(frameSeconds);
     } else if (_clock->Now() < _nextFrame) {
-        return Status::Running; // woken before the frame is due
+        if (!LoadIsDueAtOnce())
+            return Status::Running; // woken before the frame is due
+        ++_framesAtOnce;
+        _nextFrame = _clock->Now();
     }
     _runtime->Tick();
     const double lastTick = _clock->Now();
@@ -141,7 +150,25 @@ HostLoop::Status HostLoop::Step() {
     } else if (_target == nullptr) {
         return Status::Finished;
     }
+    ScheduleNextFrame();
     return Status::Running;
+}
+
+bool HostLoop::NextFrameIsDueAtOnce() const {
+    return _runtime->IsLoadingScene() || (_runtime->IsWaitingForFrame() && !HasClickableButton());
+}
+
+void HostLoop::ScheduleNextFrame() {
+    if (_clock->IsStepped())
+        return;
+    if (!NextFrameIsDueAtOnce()) {
+        _framesAtOnce = 0;
+        return;
+    }
+    if (_framesAtOnce < MaxFramesAtOnce) {
+        ++_framesAtOnce;
+        _nextFrame = _clock->Now();
+    }
 }
 
 bool HostLoop::Present() {
