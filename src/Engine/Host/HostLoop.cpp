@@ -49,9 +49,17 @@ void HostLoop::Begin(IFrameTarget* target, bool visible) {
 }
 
 void HostLoop::LogEvent(const char* event, const std::string& scene) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    *_frameLog << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << event << ' '
-               << scene << std::endl;
+    if (_frameLog) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        *_frameLog << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << event << ' '
+                   << scene << std::endl;
+    }
+    if (_options.frameEvents)
+        _options.frameEvents(event, scene);
+}
+
+bool HostLoop::WatchesFrames() const {
+    return _frameLog != nullptr || static_cast<bool>(_options.frameEvents);
 }
 
 void HostLoop::LogFrame(bool shown) {
@@ -124,7 +132,7 @@ HostLoop::Status HostLoop::Step() {
     if (_nextFrame < lastTick)
         _nextFrame = lastTick + frameSeconds; // fell behind: do not try to catch up
     const bool shown = _target != nullptr && Present();
-    if (_frameLog)
+    if (WatchesFrames())
         LogFrame(shown || _target == nullptr);
 
     if (_captureNextFrame)
@@ -133,7 +141,7 @@ HostLoop::Status HostLoop::Step() {
         const auto status = _player->Advance(*_runtime, _pointer, _clock->Now());
         if (status == InputScriptPlayer::Status::Failed)
             return Fail(_player->Error());
-        if (_frameLog)
+        if (WatchesFrames())
             LogLoad();
         _scriptDone = status == InputScriptPlayer::Status::Finished;
         if (_scriptDone && WantsScreenshot())

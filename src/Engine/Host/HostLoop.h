@@ -7,6 +7,7 @@
 #include "Engine/Render/SoftwareRenderer.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ struct HostLoopOptions {
     // frame is shown ("frame") and when its first interactive one is ("interactive"); empty:
     // none.
     std::string frameLogPath{};
+    // Told the same events as the frame log, as they happen (a browser marks its timeline);
+    // empty: none.
+    std::function<void(const char* event, const std::string& scene)> frameEvents{};
 };
 
 // The frame loop every backend shares, one Step per turn of the backend's own loop (the
@@ -97,6 +101,7 @@ private:
     void ScheduleNextFrame();
     Status Fail(std::string error);
     Status TakeScreenshot();
+    bool WatchesFrames() const;
     void LogFrame(bool shown);
     void LogLoad();
     void LogEvent(const char* event, const std::string& scene);
