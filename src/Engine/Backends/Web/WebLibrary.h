@@ -13,6 +13,8 @@ void quietwick_web_commit_folder();
 void quietwick_web_present(const std::uint8_t* frame, int frameWidth, int x, int y, int width, int height);
 // The first frame is on the canvas: the page drops its loading screen.
 void quietwick_web_first_frame();
+// Marks the page's performance timeline ("quietwick:" + name), e.g. "interactive MainMenu".
+void quietwick_web_mark(const char* name);
 // The page's env(safe-area-inset-*) in CSS pixels: top, right, bottom, left.
 void quietwick_web_safe_area(float* insets);
 // Calls quietwick_web_frame(host) after `milliseconds`, in place of the call asked for

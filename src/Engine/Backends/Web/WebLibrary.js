@@ -54,6 +54,10 @@ mergeInto(LibraryManager.library, {
     if (Module["quietwickOnFirstFrame"]) Module["quietwickOnFirstFrame"]();
   },
 
+  quietwick_web_mark: function (name) {
+    if (typeof performance !== "undefined" && performance.mark) performance.mark("quietwick:" + UTF8ToString(name));
+  },
+
   quietwick_web_safe_area: function (insets) {
     var probe = typeof document !== "undefined" && document.getElementById("safe-area");
     var values = [0, 0, 0, 0];
