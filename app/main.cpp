@@ -5,7 +5,7 @@
 #include "Engine/Backends/Posix/DataDirectory.h"
 #include "Engine/Backends/Posix/DataDirectoryLock.h"
 #include "Engine/Backends/Sdl/SdlHost.h"
-#include "Engine/Log/FileLogSink.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 #include "Engine/Log/Logger.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/SceneNames.h"

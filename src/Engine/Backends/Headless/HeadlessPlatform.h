@@ -4,7 +4,7 @@
 #include "Engine/Backends/Posix/FileFontSource.h"
 #include "Engine/Backends/Posix/PosixStorage.h"
 #include "Engine/Host/FrameClock.h"
-#include "Engine/Log/FileLogSink.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/MemoryPreferences.h"
 

@@ -6,7 +6,7 @@
 #include "Engine/Backends/Posix/PosixStorage.h"
 #include "Engine/Host/FrameClock.h"
 #include "Engine/Host/SafeAreaInsets.h"
-#include "Engine/Log/FileLogSink.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/FilePreferences.h"
 
