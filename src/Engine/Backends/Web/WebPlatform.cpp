@@ -7,8 +7,7 @@
 
 namespace Quietwick::Engine::Web {
 
-void WebDevice::SetScreenSleep(ScreenSleep sleep) {
-    _screenSleep = sleep;
+void WebDevice::ApplyScreenSleep(ScreenSleep sleep) {
     quietwick_web_keep_screen_on(sleep == ScreenSleep::Never ? 1 : 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Widgets/RectTransform.h"
-#include "Text/FixedGlyphs.h"
+#include "FixedGlyphs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Engine/Log/FileLogSink.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 
 #include <cerrno>
 #include <cstdio>
