@@ -39,10 +39,11 @@ constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
       explorer saw in N states (50,000; 0 turns it off); --against adds compat's findings
-  compat OLD NEW... [--migrations FILE] [--format text|json]
+  compat OLD NEW... [--migrations FILE] [--format text|json] [--suggest]
       how saves of OLD (a release record, a folder of nights or night files) read under
       NEW with its migrations (migrations.json beside it): nodes, choice keys and facts
-      gone, renamed or moved, placed in NEW; exit 1 when a save is left uncovered
+      gone, renamed or moved, placed in NEW; exit 1 when a save is left uncovered;
+      --suggest prints the migrations with a step drafted to cover the errors
   release-ids NIGHTS... [--migrations FILE] [-o FILE]
       the release record of the nights, which compat reads as OLD
   play FILE [--state IN.json] [--script FILE|-] [--out OUT.json]

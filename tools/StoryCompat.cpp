@@ -94,7 +94,14 @@ struct Checker {
              std::string oldId) {
         const std::string file =
             night < nights.size() && nights[night].source ? nights[night].source->file : migrationsFile;
-        findings.push_back({LintFinding{file, position, severity, std::move(message)}, std::move(oldId)});
+        findings.push_back(
+            {LintFinding{file, position, severity, std::move(message)}, std::move(oldId), {}, {}, {}});
+    }
+    // What a new migration step would map for the finding just added.
+    void Covers(std::string section, std::string from, std::optional<std::string> to) {
+        findings.back().section = std::move(section);
+        findings.back().from = std::move(from);
+        findings.back().to = std::move(to);
     }
 
     // The state a save of the old nights holds, as the game loads it under the new ones.
@@ -225,6 +232,8 @@ struct Checker {
                     ": a save standing there would resume at the night's start; a migration in " +
                     migrationsFile + " names its new id or the earlier node to resume at",
                 node.id);
+            if (loaded.currentNodeId == node.id)
+                Covers("nodes", node.id, std::nullopt);
             return;
         }
         CheckChoices(place, *now, node, loaded.currentNodeId);
@@ -263,6 +272,7 @@ struct Checker {
                         " names the old position); a migration maps the key to " +
                         Markers::ChoiceKey(newNodeId, choice, *moved),
                     key);
+                Covers("choices", migrated, Markers::ChoiceKey(newNodeId, choice, *moved));
             } else {
                 Add(place, night.NodeAt(newNodeId), FindingSeverity::Warning,
                     "choice " + choice + " of node " + newNodeId +
@@ -328,6 +338,8 @@ struct Checker {
                             NewFactsHint(kind) + "; a migration in " + migrationsFile +
                             " renames it, or retires it with null",
                         id);
+                    if (now == id)
+                        Covers(kind.key, id, std::nullopt);
                 } else if (!newFacts.contains(now)) {
                     const TestedFact& where = testedNow.at(now);
                     Add(where.night, nights[where.night].At(where.pointer), FindingSeverity::Warning,
@@ -558,6 +570,7 @@ struct Options {
     std::string migrations;
     std::string format{"text"};
     std::string out;
+    bool suggest{false};
     std::string error;
 };
 
@@ -575,6 +588,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, bool takesOut) {
                 return options;
             }
             *target = arguments[++i];
+        } else if (argument == "--suggest" && !takesOut) {
+            options.suggest = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             options.error = "unknown option " + argument;
             return options;
@@ -688,6 +703,28 @@ bool TryCheckAgainst(const std::string& oldPath, const std::vector<std::string>&
     return true;
 }
 
+std::string SuggestMigrations(const Systems::StoryMigrations& migrations, std::string_view migrationsText,
+                              const std::vector<CompatFinding>& findings) {
+    Json file = Json::parse(migrationsText, nullptr, false);
+    if (!file.is_object())
+        file = Json::object();
+    const std::int32_t version = migrations.storyVersion + 1;
+    Json step = {{"version", version},
+                 {"note", "suggested by quietwick-story compat: a null node or fact is removed; where it was "
+                          "renamed, give its new id (a node may take {\"resumeAt\": ID} instead)"}};
+    for (const CompatFinding& finding : findings) {
+        if (finding.section.empty() || finding.finding.severity != FindingSeverity::Error)
+            continue;
+        step[finding.section][finding.from] = finding.to ? Json(*finding.to) : Json(nullptr);
+    }
+    file["storyVersion"] = version;
+    if (!file.contains("migrations") || !file["migrations"].is_array())
+        file["migrations"] = Json::array();
+    file["migrations"].push_back(std::move(step));
+    Json ordered = {{"storyVersion", version}, {"migrations", file["migrations"]}};
+    return ordered.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
     Options options = ParseOptions(arguments, false);
     if (options.error.empty() && options.operands.size() < 2)
@@ -695,7 +732,8 @@ int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, s
             "compat needs the old nights (a release record, a folder or night files) and the new ones";
     if (!options.error.empty()) {
         errors << "quietwick-story: " << options.error
-               << "\nusage: quietwick-story compat OLD NEW... [--migrations FILE] [--format text|json]\n";
+               << "\nusage: quietwick-story compat OLD NEW... [--migrations FILE] [--format text|json] "
+                  "[--suggest]\n";
         return UsageStatus;
     }
     const std::string oldPath = options.operands.front();
@@ -706,18 +744,40 @@ int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, s
         errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
         return UsageStatus;
     }
+    if (options.suggest) {
+        // The migrations the check read, with the step that would cover what it found.
+        StoryFolder folder;
+        std::string file = options.migrations;
+        if (file.empty() && TryReadStoryFolder(paths, folder, error))
+            file = folder.migrationsFile;
+        std::string text;
+        Systems::StoryMigrations migrations;
+        if (!file.empty() && (!StoryFiles::TryReadText(file, text, error) ||
+                              !Systems::StoryMigrations::TryParse(text, migrations, error))) {
+            errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
+            return UsageStatus;
+        }
+        output << SuggestMigrations(migrations, text, findings);
+        return ErrorCount(findings) > 0 ? 1 : 0;
+    }
     std::size_t counts[3] = {0, 0, 0};
     for (const CompatFinding& finding : findings)
         ++counts[static_cast<int>(finding.finding.severity)];
     if (options.format == "json") {
         Json report = {{"old", oldPath}, {"new", paths}, {"findings", Json::array()}};
         for (const CompatFinding& finding : findings)
-            report["findings"].push_back({{"file", finding.finding.file},
-                                          {"line", finding.finding.position.line},
-                                          {"column", finding.finding.position.column},
-                                          {"severity", SeverityName(finding.finding.severity)},
-                                          {"oldId", finding.oldId},
-                                          {"message", finding.finding.message}});
+            report["findings"].push_back(
+                {{"file", finding.finding.file},
+                 {"line", finding.finding.position.line},
+                 {"column", finding.finding.position.column},
+                 {"severity", SeverityName(finding.finding.severity)},
+                 {"oldId", finding.oldId},
+                 {"migration", finding.section.empty()
+                                   ? Json(nullptr)
+                                   : Json{{"section", finding.section},
+                                          {"from", finding.from},
+                                          {"to", finding.to ? Json(*finding.to) : Json(nullptr)}}},
+                 {"message", finding.finding.message}});
         report["errors"] = counts[2];
         report["warnings"] = counts[1];
         report["notes"] = counts[0];

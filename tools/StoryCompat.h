@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,12 @@ bool TryReadReleaseRecord(std::string_view text, StoryIds& ids, std::string& err
 struct CompatFinding {
     LintFinding finding;
     std::string oldId;
+    // For an error a new migration step can cover: the step's map ("nodes", "choices",
+    // "flags", ...), the id as the shipped migrations leave it, and what it becomes (none:
+    // null, removed or retired, which the author confirms or replaces).
+    std::string section{};
+    std::string from{};
+    std::optional<std::string> to{};
 };
 
 // Every save of old, loaded with the new nights and their migrations as the game loads it:
@@ -78,8 +85,14 @@ bool TryCheckAgainst(const std::string& oldPath, const std::vector<std::string>&
                      const std::string& migrationsPath, std::vector<CompatFinding>& findings,
                      std::string& error);
 
-// quietwick-story compat OLD NEW... [--migrations FILE] [--format text|json]: exit 1 on an
-// error finding, 2 on a usage or read fault.
+// The migrations file with one more step that covers every error finding that has a
+// section: moved choices mapped to their new keys, gone nodes and facts to null for the
+// author to replace with a new id or {"resumeAt": ID} where they were renamed.
+std::string SuggestMigrations(const Systems::StoryMigrations& migrations, std::string_view migrationsText,
+                              const std::vector<CompatFinding>& findings);
+
+// quietwick-story compat OLD NEW... [--migrations FILE] [--format text|json] [--suggest]:
+// exit 1 on an error finding, 2 on a usage or read fault.
 int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors);
 // quietwick-story release-ids NIGHTS... [--migrations FILE] [-o FILE]: the release record.
 int RunReleaseIds(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors);

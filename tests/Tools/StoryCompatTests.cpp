@@ -183,3 +183,29 @@ TEST(StoryCompat, LintAgainstAReleaseAddsTheCompatFindings) {
                     "--explore-states", "0", "--against", Root + "released"});
     EXPECT_EQ(covered.output.find("moved from position"), std::string::npos) << covered.output;
 }
+
+// --suggest writes the migrations file with a step for what the check found: moved choices
+// mapped to their new keys, gone nodes and facts to null for the author to confirm or rename.
+TEST(StoryCompat, SuggestWritesTheStepThatCoversTheFindings) {
+    TemporaryDirectory scratch;
+    const auto suggested = RunCommand({"compat", Root + "released", Root + "reorder_choices", "--migrations",
+                                       Root + "no_migrations.json", "--suggest"});
+    EXPECT_EQ(suggested.status, 1) << "the findings still stand until the file is used";
+    const auto file = nlohmann::json::parse(suggested.output);
+    EXPECT_EQ(file["storyVersion"], 2);
+    ASSERT_EQ(file["migrations"].size(), 1u);
+    EXPECT_EQ(file["migrations"][0]["choices"],
+              (nlohmann::json{{"choice:N01_guest:help:0", "choice:N01_guest:help:1"},
+                              {"choice:N01_guest:ignore:1", "choice:N01_guest:ignore:0"}}));
+    const std::string path = (std::filesystem::path(scratch.Path()) / "migrations.json").string();
+    std::string error;
+    ASSERT_TRUE(StoryFiles::TryWriteText(path, suggested.output, error)) << error;
+    EXPECT_EQ(
+        RunCommand({"compat", Root + "released", Root + "reorder_choices", "--migrations", path}).status, 0);
+
+    const auto ending = RunCommand({"compat", Root + "released", Root + "remove_ending", "--migrations",
+                                    Root + "no_migrations.json", "--suggest"});
+    const auto step = nlohmann::json::parse(ending.output)["migrations"][0];
+    EXPECT_EQ(step["nodes"], (nlohmann::json{{"N02_end_bad", nullptr}}));
+    EXPECT_EQ(step["endings"], (nlohmann::json{{"bad_next_clerk", nullptr}}));
+}
