@@ -209,3 +209,29 @@ TEST(StoryCompat, SuggestWritesTheStepThatCoversTheFindings) {
     EXPECT_EQ(step["nodes"], (nlohmann::json{{"N02_end_bad", nullptr}}));
     EXPECT_EQ(step["endings"], (nlohmann::json{{"bad_next_clerk", nullptr}}));
 }
+
+// A requirement whose fact no effect of the new nights sets any more: only an old save can
+// hold it, so the choice it gates opens for old saves alone. A warning, placed at the test.
+TEST(StoryCompat, ARequirementOnlyOldSavesCanMeetIsAWarningAtTheRequirement) {
+    TemporaryDirectory scratch;
+    std::string text;
+    std::string error;
+    ASSERT_TRUE(StoryFiles::TryReadText(Root + "released/night1.json", text, error)) << error;
+    auto night = nlohmann::ordered_json::parse(text);
+    auto& effects = night["nodes"][3]["choices"][0]["effects"];
+    ASSERT_EQ(effects[1]["target"], "clue:one_way_footprints");
+    effects.erase(1);
+    const std::filesystem::path folder = scratch.Path();
+    ASSERT_TRUE(StoryFiles::TryWriteText((folder / "night1.json").string(), night.dump(2), error)) << error;
+    ASSERT_TRUE(StoryFiles::TryReadText(Root + "released/night2.json", text, error)) << error;
+    ASSERT_TRUE(StoryFiles::TryWriteText((folder / "night2.json").string(), text, error)) << error;
+
+    const auto run = RunCommand(
+        {"compat", Root + "released", folder.string(), "--migrations", Root + "no_migrations.json"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("night2.json:32:13: warning: a requirement tests clue one_way_footprints, which no "
+                        "effect sets any more: only saves of the old nights can hold it"),
+        std::string::npos)
+        << run.output;
+}
