@@ -105,6 +105,9 @@ void GameScreenController::InitializeSession() {
     }
     MarkCurrentNodeRead();
     const std::string_view updateLine = ReportStoryUpdate();
+    // Resumed before where it stood, the save holds keys of choices the player meets again.
+    _passTakenChoices = updateLine == StoryUpdateNotices::ResumedAtNightStart ||
+                        updateLine == StoryUpdateNotices::ResumedEarlier;
     SaveCheckpoint();
     ShowStoryUpdateNotice(updateLine);
     RenderCurrentNode();
@@ -214,6 +217,39 @@ void GameScreenController::ShowStoryUpdateNotice(std::string_view line) {
     noticeText->SetText(line);
     noticeText->Object().SetActive(true);
     _storyNoticeShown = true;
+}
+
+// A night resumed at its start because its saved node was gone is read again up to where the
+// player was: a one-time choice taken before goes on to where it leads, its effects not
+// applied twice, where the session refuses it (and a node offering only that choice would
+// otherwise hold the player for good).
+bool GameScreenController::TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId) {
+    if (!_passTakenChoices || !_database || !node.choices) {
+        return false;
+    }
+    const Narrative::ChoiceList& choices = *node.choices;
+    for (std::size_t position = 0; position < choices.size(); ++position) {
+        const auto& choice = choices[position];
+        if (!choice || choice->id != choiceId) {
+            continue;
+        }
+        if (!_state->HasExecuted(Core::GameStateMarkers::ChoiceKey(node.id, choice->id, position))) {
+            return false;
+        }
+        const std::string from = _state->currentNodeId;
+        _state->currentNodeId = choice->next;
+        std::string error;
+        std::optional<Narrative::NarrativeSession> session =
+            Systems::NightStartService::TryStart(*_database, *_state, error);
+        if (!session) {
+            _state->currentNodeId = from;
+            Engine().Log().Warning("已经选过的选项走不下去：" + error);
+            return false;
+        }
+        _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
+        return true;
+    }
+    return false;
 }
 
 void GameScreenController::DismissStoryUpdateNotice() {
@@ -499,7 +535,7 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
     }
     const std::int32_t night = _session->State().currentNight;
     std::string error;
-    if (!_session->TrySelectChoice(choiceId, error)) {
+    if (!_session->TrySelectChoice(choiceId, error) && !TryPassTakenChoice(node, choiceId)) {
         ShowError(error);
         return;
     }

@@ -154,6 +154,7 @@ private:
     std::string_view ReportStoryUpdate();
     void ShowStoryUpdateNotice(std::string_view line);
     void DismissStoryUpdateNotice();
+    bool TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId);
     void ShowStartFailure(std::string_view error);
     void ApplyPresentationSettings();
     void RenderCurrentNode();
@@ -228,6 +229,7 @@ private:
     bool _fromBackupAfterFailure{false};
     bool _startFailed{false};
     bool _storyNoticeShown{false};      // the story update's line is in the notice
+    bool _passTakenChoices{false};      // resumed before its saved node: taken choices lead on
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
     double _toastUntil{-1.0};

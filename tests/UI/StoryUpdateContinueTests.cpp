@@ -269,3 +269,28 @@ TEST_F(StoryUpdateTest, AMainSaveWhoseNightDoesNotOpenGoesOnFromTheBackup) {
     EXPECT_EQ(now.currentNodeId, "N01_guest");
     ASSERT_EQ(KeptFiles().size(), 1u);
 }
+
+// Resumed at its night's start, the player reads up to where the save stood: a one-time
+// choice taken before leads on where it leads now, its effects not applied twice.
+TEST_F(StoryUpdateTest, AChoiceTakenBeforeTheResumeLeadsOnWithoutItsEffectsTwice) {
+    GameState saved = SavedAt(
+        2, "N02_end_bad",
+        {"node:N02_open", "node:N02_back", "node:N02_late", "choice:N02_late:stay:1", "node:N02_end_bad"});
+    saved.money = 50; // N02_back's 20 included
+    WriteSave(saved);
+    Continue("remove_ending", false);
+    ASSERT_EQ(Notice(), Notices::ResumedAtNightStart);
+    for (int step = 0; step < 2; ++step) { // N02_open, then N02_back, each line revealed in full
+        host->StepSeconds(3.0);
+        ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    }
+    host->StepSeconds(3.0);
+    ASSERT_EQ(Saved().currentNodeId, "N02_late");
+    ASSERT_TRUE(host->Press(std::string(Paths::Choices) + "/Choice_stay"));
+    host->StepSeconds(3.0);
+    EXPECT_NE(Text(Paths::Speaker), "系统提示") << Text(Paths::Dialogue);
+    const GameState now = Saved();
+    EXPECT_EQ(now.currentNodeId, "N02_end_good") << "where stay leads in the new nights";
+    EXPECT_EQ(now.money, 50) << "N02_back's takings are not paid twice";
+    EXPECT_TRUE(now.HasEnding("good_morning_witness"));
+}
