@@ -154,8 +154,16 @@ bool GameScreenController::TryOpenBackupNight(std::string& error) {
     if (!backup.Success() || !backup.Data().has_value()) {
         return false;
     }
+    const Core::GameState mainState = *_state;
+    *_state = *backup.Data();
+    std::string backupError;
+    if (!TryOpenNight(backupError)) {
+        Engine().Log().Error("备份的这一夜也无法打开：" + backupError);
+        *_state = mainState;
+        return false;
+    }
     Engine().Log().Warning("主存档的这一夜无法打开（" + error + "），改用最近的备份。");
-    // The main file stays as it was until a save replaces it, so it is kept aside first.
+    // The next save replaces the main file, so it is kept aside as it is.
     std::string kept;
     std::string keepError;
     if (saveService->TryKeepLoadedFile(*_loaded, kept, keepError)) {
@@ -163,15 +171,7 @@ bool GameScreenController::TryOpenBackupNight(std::string& error) {
     } else {
         Engine().Log().Error("打不开的主存档没能另存：" + keepError);
     }
-    const Core::GameState mainState = *_state;
-    *_state = *backup.Data();
     _loaded = std::move(backup);
-    std::string backupError;
-    if (!TryOpenNight(backupError)) {
-        Engine().Log().Error("备份的这一夜也无法打开：" + backupError);
-        *_state = mainState;
-        return false;
-    }
     _fromBackupAfterFailure = true;
     return true;
 }
