@@ -311,12 +311,9 @@ bool SaveService::TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& k
         const std::string target = Join(name.c_str());
         if (Engine::Files::Exists(files, target))
             continue;
-        // Saves replace the file by renames and never write into it, so a second name holds
-        // these bytes for good; where links are refused, a copy does.
-        int result = files.Link(source, target);
-        if (result == EEXIST)
-            continue;
-        if (result != 0 && !Engine::Files::TryCopyFileSynced(files, source, target, error))
+        // A copy, not a second name: where the names cannot be exchanged, a save copies the
+        // main file into the backup's, which a link would share.
+        if (!Engine::Files::TryCopyFileSynced(files, source, target, error))
             return false;
         kept = name;
         return Engine::Files::TrySyncDirectory(files, _directory, error);

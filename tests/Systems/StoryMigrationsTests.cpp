@@ -1,4 +1,5 @@
 #include "DiskFileSystem.h"
+#include "FaultInjectingFileSystem.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/SaveFileFormat.h"
 #include "Systems/SaveService.h"
@@ -197,6 +198,33 @@ TEST(StoryMigrations, TheSaveServiceMigratesInMemoryAndReplayUsesTheMigratedKeys
     ASSERT_TRUE(backup.Success());
     EXPECT_TRUE(backup.LoadedFromBackup());
     EXPECT_EQ(backup.Data()->currentNodeId, "N03_backroom");
+}
+
+// Where names cannot be exchanged, a save copies the main file into the backup's place: the
+// file kept before an update shares nothing with them, so it stays as it was through any saves
+// (a save that exchanges names first makes the old main file the backup).
+TEST(StoryMigrations, TheKeptSaveOutlivesSavesThatCannotExchangeNames) {
+    TestSupport::TemporaryDirectory directory;
+    auto files = std::make_shared<Engine::FaultInjectingFileSystem>();
+    SaveService saves(directory.Path(), files);
+    GameState state = Old("N02_back");
+    ASSERT_TRUE(saves.Save(&state).Success());
+    saves.SetStoryMigrations(std::make_shared<StoryMigrations>(Parsed(TwoUpdates)));
+    const SaveLoadResult loaded = saves.Load();
+    std::string kept;
+    std::string error;
+    ASSERT_TRUE(saves.TryKeepLoadedFile(loaded, kept, error)) << error;
+    GameState migrated = *loaded.Data();
+    for (int save = 0; save < 3; ++save) {
+        if (save == 1)
+            files->FailEvery(Engine::FileCall::RenameExchange, EINVAL);
+        migrated.money += 1;
+        ASSERT_TRUE(saves.Save(&migrated).Success());
+    }
+    std::optional<GameState> read;
+    ASSERT_TRUE(SaveService::TryReadState(TestSupport::ReadAll(directory / kept), read, error)) << error;
+    EXPECT_EQ(read->currentNodeId, "N02_back");
+    EXPECT_EQ(read->money, 120);
 }
 
 } // namespace
