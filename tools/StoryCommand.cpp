@@ -5,6 +5,7 @@
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 #include "Narrative/NarrativeConfigService.h"
+#include "StoryCompat.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
 #include "StoryGraph.h"
@@ -33,10 +34,18 @@ constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
   lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--format text|json]
+       [--against OLD [--migrations FILE]]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
-      explorer saw in N states (50,000; 0 turns it off)
+      explorer saw in N states (50,000; 0 turns it off); --against adds compat's findings
+  compat OLD NEW... [--migrations FILE] [--format text|json] [--suggest]
+      how saves of OLD (a release record, a folder of nights or night files) read under
+      NEW with its migrations (migrations.json beside it): nodes, choice keys and facts
+      gone, renamed or moved, placed in NEW; exit 1 when a save is left uncovered;
+      --suggest prints the migrations with a step drafted to cover the errors
+  release-ids NIGHTS... [--migrations FILE] [-o FILE]
+      the release record of the nights, which compat reads as OLD
   play FILE [--state IN.json] [--script FILE|-] [--out OUT.json]
       a playtest through the game's story session
   graph FILE [-o OUT.svg|OUT.dot]
@@ -144,7 +153,9 @@ int UsageError(std::ostream& errors, const std::string& message) {
 }
 
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states"});
+    auto parsed =
+        Parse(arguments, 1,
+              {"--night", "--portraits", "--format", "--explore-states", "--against", "--migrations"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -203,6 +214,15 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     if (isGame) {
         auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
+    }
+    if (auto against = parsed.Option("--against")) {
+        std::vector<CompatFinding> compat;
+        std::string error;
+        if (!TryCheckAgainst(*against, parsed.operands, parsed.Option("--migrations").value_or(""), compat,
+                             error))
+            findings.push_back(LintFinding{*against, {}, FindingSeverity::Error, "cannot compare: " + error});
+        for (auto& finding : compat)
+            findings.push_back(std::move(finding.finding));
     }
 
     std::size_t counts[3] = {0, 0, 0};
@@ -649,6 +669,10 @@ int RunStoryCommand(const std::vector<std::string>& arguments, std::istream& inp
         return RunGraph(arguments, output, errors);
     if (command == "explore")
         return RunExplore(arguments, output, errors, errorsIsTerminal);
+    if (command == "compat")
+        return RunCompat(arguments, output, errors);
+    if (command == "release-ids")
+        return RunReleaseIds(arguments, output, errors);
     return UsageError(errors, "unknown command " + command);
 }
 

@@ -12,6 +12,7 @@
 #include "UI/SaveNotices.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
+#include "UI/StoryMigrationsAsset.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -433,6 +434,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.readNodes = stores.readNodes;
     screen.history = stores.history;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
+    screen.storyMigrations = LoadStoryMigrations(runtime, content.migrationsAsset);
+    screen.saveService->SetStoryMigrations(screen.storyMigrations);
 
     // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);

@@ -23,6 +23,8 @@ struct GameSceneContent {
     std::vector<std::string> nightAssets{"narrative/night1", "narrative/night2", "narrative/night3",
                                          "narrative/night4", "narrative/night5"};
     std::string portraitFolder{"portraits"};
+    // The nights' story version and the migrations of saves written under earlier ones.
+    std::string migrationsAsset{"narrative/migrations"};
 };
 
 // What the game scenes of one app session share: the lines this device has read (what skip

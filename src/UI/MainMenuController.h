@@ -99,6 +99,7 @@ protected:
 private:
     SettingsPanel& Settings();
     void ClearChapterButtons();
+    void KeepSaveBeforeStoryUpdate();
     void ShowNotice(std::string_view text);
     std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
     void ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text);
@@ -110,6 +111,7 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChapterButtons;
     std::optional<Core::GameState> _archiveState;
+    std::optional<Systems::SaveLoadResult> _chapterLoad; // what chapter selection read, for a story update
 };
 
 } // namespace Quietwick::UI

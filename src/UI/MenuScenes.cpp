@@ -7,6 +7,7 @@
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SettingsPanel.h"
+#include "UI/StoryMigrationsAsset.h"
 #include "UI/Theme.h"
 
 #include <functional>
@@ -227,6 +228,8 @@ void BuildMainMenuScene(Engine::Scene& scene) {
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
     menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
+    // The archive and chapter selection read the save in the ids of the shipped nights.
+    menu.saveService->SetStoryMigrations(LoadStoryMigrations(scene.Engine(), StoryMigrationsAsset));
     const Engine::Ref<MainMenuController> ref(menu);
 
     GameObject& safeArea = canvas.CreateChild("SafeArea");
