@@ -4,6 +4,7 @@
 #include "Base/Text.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
+#include "KnowledgeLint.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
@@ -32,11 +33,13 @@ using Json = nlohmann::ordered_json;
 constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
-  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--format text|json]
+  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--facts FACTS.json]
+       [--format text|json]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
-      explorer saw in N states (50,000; 0 turns it off)
+      explorer saw in N states (50,000; 0 turns it off); with --facts, every text that
+      names a declared fact on a path before the player learns it
   play FILE [--state IN.json] [--script FILE|-] [--out OUT.json]
       a playtest through the game's story session
   graph FILE [-o OUT.svg|OUT.dot]
@@ -144,7 +147,7 @@ int UsageError(std::ostream& errors, const std::string& message) {
 }
 
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states"});
+    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states", "--facts"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -203,6 +206,20 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     if (isGame) {
         auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
+    }
+    if (auto factsFile = parsed.Option("--facts")) {
+        std::string factsText, error;
+        if (!isGame) {
+            findings.push_back(LintFinding{*factsFile, {}, FindingSeverity::Error,
+                                           "--facts needs the nights together: files night1 to nightN"});
+        } else if (!StoryFiles::TryReadText(*factsFile, factsText, error, StoryFiles::MaxScriptBytes)) {
+            findings.push_back(
+                LintFinding{*factsFile, {}, FindingSeverity::Error, "cannot read the file: " + error});
+        } else {
+            const auto facts = ReadStoryFacts(*factsFile, factsText, findings);
+            auto found = LintKnowledge(game, *factsFile, facts);
+            findings.insert(findings.end(), found.begin(), found.end());
+        }
     }
 
     std::size_t counts[3] = {0, 0, 0};
