@@ -76,13 +76,14 @@ std::vector<StoryFact> ReadStoryFacts(const std::string& file, std::string_view 
     JsonSourceMap map;
     SourcePosition errorAt;
     if (!map.TryScan(text, errorAt)) {
-        findings.push_back(LintFinding{file, errorAt, FindingSeverity::Error, "the facts file is not valid JSON"});
+        findings.push_back(
+            LintFinding{file, errorAt, FindingSeverity::Error, "the facts file is not valid JSON"});
         return facts;
     }
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (!json.is_object() || !json.contains("facts") || !json["facts"].is_array()) {
-        findings.push_back(
-            LintFinding{file, SourcePosition{}, FindingSeverity::Error, "the facts file needs a \"facts\" array"});
+        findings.push_back(LintFinding{file, SourcePosition{}, FindingSeverity::Error,
+                                       "the facts file needs a \"facts\" array"});
         return facts;
     }
     auto strings = [](const nlohmann::json& value) -> std::optional<std::vector<std::string>> {
@@ -119,7 +120,8 @@ std::vector<StoryFact> ReadStoryFacts(const std::string& file, std::string_view 
             fail("fact " + Quote(fact.id) + " needs \"taughtBy\" and \"words\": lists of non-empty strings");
             continue;
         }
-        if (std::any_of(facts.begin(), facts.end(), [&](const StoryFact& other) { return other.id == fact.id; })) {
+        if (std::any_of(facts.begin(), facts.end(),
+                        [&](const StoryFact& other) { return other.id == fact.id; })) {
             fail("fact " + Quote(fact.id) + " is declared twice");
             continue;
         }
@@ -131,7 +133,8 @@ std::vector<StoryFact> ReadStoryFacts(const std::string& file, std::string_view 
 }
 
 std::vector<LintFinding> LintKnowledge(const std::vector<StorySource>& sources, const std::string& factsFile,
-                                       const std::vector<StoryFact>& facts, const KnowledgeLintOptions& options) {
+                                       const std::vector<StoryFact>& facts,
+                                       const KnowledgeLintOptions& options) {
     std::vector<LintFinding> findings;
     std::vector<NarrativeDatabase> original;
     std::vector<JsonSourceMap> maps(sources.size());
@@ -161,7 +164,8 @@ std::vector<LintFinding> LintKnowledge(const std::vector<StorySource>& sources, 
             const auto dot = ref.find('.');
             const std::string nodeId = ref.substr(0, dot);
             const auto at = nodeAt.find(nodeId);
-            EventNode* node = at == nodeAt.end() ? nullptr : &*played[at->second.first].nodes[at->second.second];
+            EventNode* node =
+                at == nodeAt.end() ? nullptr : &*played[at->second.first].nodes[at->second.second];
             ChoiceData* choice = nullptr;
             if (node && dot != std::string::npos && node->choices)
                 for (auto& candidate : *node->choices)
@@ -194,7 +198,8 @@ std::vector<LintFinding> LintKnowledge(const std::vector<StorySource>& sources, 
             const EventNode& node = *original[n].nodes[k];
             for (std::size_t f = 0; f < facts.size(); ++f) {
                 const Place place{n, k};
-                if (std::find(teachingNodes[f].begin(), teachingNodes[f].end(), place) != teachingNodes[f].end())
+                if (std::find(teachingNodes[f].begin(), teachingNodes[f].end(), place) !=
+                    teachingNodes[f].end())
                     continue;
                 auto found = [&](std::string_view text) -> std::optional<std::string> {
                     for (const auto& word : facts[f].words)
@@ -251,7 +256,8 @@ std::vector<LintFinding> LintKnowledge(const std::vector<StorySource>& sources, 
         probe.id = std::string(Synthetic) + "probe_" + std::to_string(m);
         probe.text = "probe";
         if (mention.choice)
-            probe.requirements = (*original[mention.night].nodes[mention.node]->choices)[*mention.choice]->requirements;
+            probe.requirements =
+                (*original[mention.night].nodes[mention.node]->choices)[*mention.choice]->requirements;
         probe.requirements.emplace_back(ConditionData{"flag:" + KnownFlag(mention.fact), "not_exists", ""});
         probe.effects.emplace_back(EffectData{"flag:" + LeakFlag(m), "unlock", ""});
         probe.next = probed.id;
@@ -293,11 +299,11 @@ std::vector<LintFinding> LintKnowledge(const std::vector<StorySource>& sources, 
         if (answer.answer == Answer::Reached)
             findings.push_back(LintFinding{
                 sources[mention.night].file, PositionIn(maps[mention.night], pointer), FindingSeverity::Error,
-                what + " on a path where the player has not learned it (taught by " + JoinRefs(fact.taughtBy) +
-                    "): " + FormatPath(PlayerPath(answer.path))});
+                what + " on a path where the player has not learned it (taught by " +
+                    JoinRefs(fact.taughtBy) + "): " + FormatPath(PlayerPath(answer.path))});
         else
-            findings.push_back(LintFinding{sources[mention.night].file, PositionIn(maps[mention.night], pointer),
-                                           FindingSeverity::Warning,
+            findings.push_back(LintFinding{sources[mention.night].file,
+                                           PositionIn(maps[mention.night], pointer), FindingSeverity::Warning,
                                            what + ": undecided whether a path reaches it unlearned (" +
                                                answer.reason + ")"});
     }

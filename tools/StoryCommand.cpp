@@ -46,14 +46,15 @@ constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
       the night's story map (DOT on standard output without -o)
   explore [--nights FILE...] [--goal TARGET]... [--expect-unreachable TARGET]...
           [--budget-seconds S] [--max-states N] [--exhaustive-nights N] [--threads N]
-          [--write-trails FILE [--trail-clues]] [--format text|json]
+          [--write-trails FILE [--trail-clues]] [--require-first-run] [--format text|json]
       answers every ending, clue and node of the nights (default:
       assets/narrative/night*.json): reached with a path, refuted by static bounds,
       exhausted, or unknown within the budget (per target: 30 s, 200,000 states).
       TARGET is ending:ID, clue:ID, flag:ID or node:NIGHT:ID. Nights 1 to N (2) are
       searched in full first. Exit 0 when every answer is the expected one (reached,
       or unreachable as --expect-unreachable says) and no dead end or run-time failure
-      was seen
+      was seen. A target only chapter replay reaches says so ("first run" in JSON);
+      --require-first-run counts it as unexpected
 )";
 
 // Ids and messages from story files on one line of the text reports.
@@ -210,7 +211,9 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     if (auto factsFile = parsed.Option("--facts")) {
         std::string factsText, error;
         if (!isGame) {
-            findings.push_back(LintFinding{*factsFile, {}, FindingSeverity::Error,
+            findings.push_back(LintFinding{*factsFile,
+                                           {},
+                                           FindingSeverity::Error,
                                            "--facts needs the nights together: files night1 to nightN"});
         } else if (!StoryFiles::TryReadText(*factsFile, factsText, error, StoryFiles::MaxScriptBytes)) {
             findings.push_back(
@@ -448,6 +451,8 @@ void WriteExploreText(const TargetReport& report, std::size_t nightCount, std::s
                        << Megabytes(answer->bytes);
             if (!answer->by.empty() && answer->states == 0)
                 output << "  (" << answer->by << ")";
+            if (answer->answer == Answer::Reached && answer->firstRun != Answer::Reached)
+                output << "  ONLY THROUGH CHAPTER REPLAY (first run: " << AnswerName(answer->firstRun) << ")";
             if (answer->answer == Answer::Reached && answer->target.kind != Target::Kind::Node)
                 output << "\n      " << OneLine(FormatPath(answer->path));
             if (answer->answer != Answer::Reached)
@@ -502,9 +507,13 @@ Json ExploreJson(const TargetReport& report, const std::vector<std::string>& fil
         exhaustive["unreachedNodes"].push_back({{"night", place.night}, {"node", place.nodeId}});
     Json targets = Json::array();
     for (const auto& answer : report.targets) {
-        Json entry = {{"target", answer.target.Name()}, {"answer", AnswerName(answer.answer)},
-                      {"expected", answer.expected},    {"by", answer.by},
-                      {"seconds", answer.seconds},      {"states", answer.states},
+        Json entry = {{"target", answer.target.Name()},
+                      {"answer", AnswerName(answer.answer)},
+                      {"expected", answer.expected},
+                      {"firstRun", AnswerName(answer.firstRun)},
+                      {"by", answer.by},
+                      {"seconds", answer.seconds},
+                      {"states", answer.states},
                       {"bytes", answer.bytes}};
         entry["path"] = answer.answer == Answer::Reached ? PathJson(answer.path) : Json(nullptr);
         entry["reason"] = answer.answer == Answer::Reached ? Json(nullptr) : Json(answer.reason);
@@ -561,7 +570,7 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     auto parsed = Parse(arguments, 1,
                         {"--format", "--max-states", "--budget-seconds", "--goal", "--expect-unreachable",
                          "--exhaustive-nights", "--threads", "--write-trails"},
-                        "--nights", {"--trail-clues"});
+                        "--nights", {"--trail-clues", "--require-first-run"});
     std::string error;
     const bool json = FormatIsJson(parsed, error);
     if (!parsed.error.empty() || !error.empty())
@@ -570,6 +579,7 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     options.threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     if (auto number = PositiveNumber(parsed, "--max-states", error))
         options.maxStates = *number;
+    options.requireFirstRun = parsed.Option("--require-first-run").has_value();
     if (auto number = PositiveNumber(parsed, "--threads", error))
         options.threads = *number;
     if (auto text = parsed.Option("--exhaustive-nights")) {

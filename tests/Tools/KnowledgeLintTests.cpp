@@ -120,7 +120,8 @@ TEST(KnowledgeLintTests, FindsTheSecondDraftsNameFaults) {
     for (int night = 1; night <= 5; ++night)
         texts.push_back(ReadFixture("second-draft/night" + std::to_string(night) + ".json"));
     for (int night = 1; night <= 5; ++night)
-        sources.push_back({"night" + std::to_string(night) + ".json", texts[static_cast<std::size_t>(night - 1)]});
+        sources.push_back(
+            {"night" + std::to_string(night) + ".json", texts[static_cast<std::size_t>(night - 1)]});
     std::vector<LintFinding> read;
     const auto facts = ReadStoryFacts("facts.json", ReadFixture("second-draft/facts.json"), read);
     ASSERT_TRUE(read.empty());
@@ -134,5 +135,6 @@ TEST(KnowledgeLintTests, FindsTheSecondDraftsNameFaults) {
         EXPECT_TRUE(found(node, " sell ")) << node;
     EXPECT_TRUE(found("night5.json", "N05_witness_call choice \"driver\" names \"罗振华\""));
     for (const auto& line : errors)
-        EXPECT_TRUE(line.find("陈默") != std::string::npos || line.find("罗振华") != std::string::npos) << line;
+        EXPECT_TRUE(line.find("陈默") != std::string::npos || line.find("罗振华") != std::string::npos)
+            << line;
 }
