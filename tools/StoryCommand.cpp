@@ -4,6 +4,7 @@
 #include "Base/Text.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
+#include "KnowledgeLint.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StoryCompat.h"
 #include "StoryExplorer.h"
@@ -33,12 +34,14 @@ using Json = nlohmann::ordered_json;
 constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
-  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--format text|json]
-       [--against OLD [--migrations FILE]]
+  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--facts FACTS.json]
+       [--format text|json] [--against OLD [--migrations FILE]]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
-      explorer saw in N states (50,000; 0 turns it off); --against adds compat's findings
+      explorer saw in N states (50,000; 0 turns it off); with --facts, every text that
+      names a declared fact on a path before the player learns it; --against adds
+      compat's findings
   compat OLD NEW... [--migrations FILE] [--format text|json] [--suggest]
       how saves of OLD (a release record, a folder of nights or night files) read under
       NEW with its migrations (migrations.json beside it): nodes, choice keys and facts
@@ -52,14 +55,15 @@ constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
       the night's story map (DOT on standard output without -o)
   explore [--nights FILE...] [--goal TARGET]... [--expect-unreachable TARGET]...
           [--budget-seconds S] [--max-states N] [--exhaustive-nights N] [--threads N]
-          [--write-trails FILE [--trail-clues]] [--format text|json]
+          [--write-trails FILE [--trail-clues]] [--require-first-run] [--format text|json]
       answers every ending, clue and node of the nights (default:
       assets/narrative/night*.json): reached with a path, refuted by static bounds,
       exhausted, or unknown within the budget (per target: 30 s, 200,000 states).
       TARGET is ending:ID, clue:ID, flag:ID or node:NIGHT:ID. Nights 1 to N (2) are
       searched in full first. Exit 0 when every answer is the expected one (reached,
       or unreachable as --expect-unreachable says) and no dead end or run-time failure
-      was seen
+      was seen. A target only chapter replay reaches says so ("first run" in JSON);
+      --require-first-run counts it as unexpected
 )";
 
 // Ids and messages from story files on one line of the text reports.
@@ -153,9 +157,9 @@ int UsageError(std::ostream& errors, const std::string& message) {
 }
 
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed =
-        Parse(arguments, 1,
-              {"--night", "--portraits", "--format", "--explore-states", "--against", "--migrations"});
+    auto parsed = Parse(
+        arguments, 1,
+        {"--night", "--portraits", "--format", "--explore-states", "--facts", "--against", "--migrations"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -214,6 +218,22 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     if (isGame) {
         auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
+    }
+    if (auto factsFile = parsed.Option("--facts")) {
+        std::string factsText, error;
+        if (!isGame) {
+            findings.push_back(LintFinding{*factsFile,
+                                           {},
+                                           FindingSeverity::Error,
+                                           "--facts needs the nights together: files night1 to nightN"});
+        } else if (!StoryFiles::TryReadText(*factsFile, factsText, error, StoryFiles::MaxScriptBytes)) {
+            findings.push_back(
+                LintFinding{*factsFile, {}, FindingSeverity::Error, "cannot read the file: " + error});
+        } else {
+            const auto facts = ReadStoryFacts(*factsFile, factsText, findings);
+            auto found = LintKnowledge(game, *factsFile, facts);
+            findings.insert(findings.end(), found.begin(), found.end());
+        }
     }
     if (auto against = parsed.Option("--against")) {
         std::vector<CompatFinding> compat;
@@ -451,6 +471,8 @@ void WriteExploreText(const TargetReport& report, std::size_t nightCount, std::s
                        << Megabytes(answer->bytes);
             if (!answer->by.empty() && answer->states == 0)
                 output << "  (" << answer->by << ")";
+            if (answer->answer == Answer::Reached && answer->firstRun != Answer::Reached)
+                output << "  ONLY THROUGH CHAPTER REPLAY (first run: " << AnswerName(answer->firstRun) << ")";
             if (answer->answer == Answer::Reached && answer->target.kind != Target::Kind::Node)
                 output << "\n      " << OneLine(FormatPath(answer->path));
             if (answer->answer != Answer::Reached)
@@ -505,9 +527,13 @@ Json ExploreJson(const TargetReport& report, const std::vector<std::string>& fil
         exhaustive["unreachedNodes"].push_back({{"night", place.night}, {"node", place.nodeId}});
     Json targets = Json::array();
     for (const auto& answer : report.targets) {
-        Json entry = {{"target", answer.target.Name()}, {"answer", AnswerName(answer.answer)},
-                      {"expected", answer.expected},    {"by", answer.by},
-                      {"seconds", answer.seconds},      {"states", answer.states},
+        Json entry = {{"target", answer.target.Name()},
+                      {"answer", AnswerName(answer.answer)},
+                      {"expected", answer.expected},
+                      {"firstRun", AnswerName(answer.firstRun)},
+                      {"by", answer.by},
+                      {"seconds", answer.seconds},
+                      {"states", answer.states},
                       {"bytes", answer.bytes}};
         entry["path"] = answer.answer == Answer::Reached ? PathJson(answer.path) : Json(nullptr);
         entry["reason"] = answer.answer == Answer::Reached ? Json(nullptr) : Json(answer.reason);
@@ -564,7 +590,7 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     auto parsed = Parse(arguments, 1,
                         {"--format", "--max-states", "--budget-seconds", "--goal", "--expect-unreachable",
                          "--exhaustive-nights", "--threads", "--write-trails"},
-                        "--nights", {"--trail-clues"});
+                        "--nights", {"--trail-clues", "--require-first-run"});
     std::string error;
     const bool json = FormatIsJson(parsed, error);
     if (!parsed.error.empty() || !error.empty())
@@ -573,6 +599,7 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     options.threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     if (auto number = PositiveNumber(parsed, "--max-states", error))
         options.maxStates = *number;
+    options.requireFirstRun = parsed.Option("--require-first-run").has_value();
     if (auto number = PositiveNumber(parsed, "--threads", error))
         options.threads = *number;
     if (auto text = parsed.Option("--exhaustive-nights")) {

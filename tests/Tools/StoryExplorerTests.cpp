@@ -166,7 +166,7 @@ TEST(StoryExplorerPassTests, AGameThatReachesEveryEndingAndClueFromTheArchivePas
     const auto report = ExploreStory({&database});
     EXPECT_TRUE(report.complete);
     EXPECT_TRUE(report.Passed());
-    EXPECT_EQ(report.states, 5u);
+    EXPECT_EQ(report.states, 1 + ArchiveIds::Endings().size()); // the start, then each ending
 }
 
 TEST(StoryExplorerStartTests, ANightThatCannotStartIsAFailureWithThePathToIt) {

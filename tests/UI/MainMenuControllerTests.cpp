@@ -410,7 +410,7 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
     EXPECT_EQ(Text(ArchiveContent), "已发现线索 2\n\n• 不会沾水的雨衣\n• clue_from_a_new_night");
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
     EXPECT_EQ(Text(ArchiveContent),
-              "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◆ 最后的乘客名单（隐藏）");
+              "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◆ 最后的乘客名单（隐藏）");
 
     // Pages read the state of the last opening; a later save shows on the next one.
     state.unlockedClues = {};
@@ -423,7 +423,7 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
     ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
     EXPECT_EQ(Text(ArchiveContent), "已发现线索 0\n\n• 暂无");
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
-    EXPECT_EQ(Text(ArchiveContent), "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？");
+    EXPECT_EQ(Text(ArchiveContent), "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？");
 }
 
 TEST(ArchiveCatalog, ClueNamesByExactId) {
