@@ -5,6 +5,7 @@
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 #include "Narrative/NarrativeConfigService.h"
+#include "SoundCueLint.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
 #include "StoryGraph.h"
@@ -33,10 +34,12 @@ constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
   lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--format text|json]
+       [--sounds FILE] [--sound-clips DIR]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
-      explorer saw in N states (50,000; 0 turns it off)
+      explorer saw in N states (50,000; 0 turns it off); the sound cue map (sounds.json
+      beside the first file) against those nights and the clips the build rendered
   play FILE [--state IN.json] [--script FILE|-] [--out OUT.json]
       a playtest through the game's story session
   graph FILE [-o OUT.svg|OUT.dot]
@@ -143,8 +146,41 @@ int UsageError(std::ostream& errors, const std::string& message) {
     return UsageStatus;
 }
 
+// The sound cue map named by --sounds, or sounds.json beside the first file, checked
+// against the night files given and the clips the build rendered.
+void LintSoundCueFile(const Arguments& parsed, const std::vector<std::string>& texts,
+                      std::vector<LintFinding>& findings) {
+    const std::filesystem::path beside =
+        std::filesystem::path(parsed.operands.front()).parent_path() / "sounds.json";
+    std::error_code missing;
+    const std::optional<std::string> named = parsed.Option("--sounds");
+    if (!named && !std::filesystem::exists(beside, missing))
+        return;
+    const std::string file = named.value_or(beside.string());
+    std::string text;
+    std::string error;
+    if (!StoryFiles::TryReadText(file, text, error)) {
+        findings.push_back(LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + error});
+        return;
+    }
+    std::vector<StorySource> nights;
+    for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
+        const auto number = NightFromFileName(parsed.operands[i]);
+        if (!number || *number < 1 || *number > 99)
+            continue;
+        if (nights.size() < static_cast<std::size_t>(*number))
+            nights.resize(static_cast<std::size_t>(*number));
+        nights[static_cast<std::size_t>(*number - 1)] = StorySource{parsed.operands[i], texts[i]};
+    }
+    const std::string clips = parsed.Option("--sound-clips").value_or(QUIETWICK_BUILT_SOUND_DIR);
+    auto found = LintSoundCues(file, text, nights, ReadSoundClipIds(clips));
+    findings.insert(findings.end(), found.begin(), found.end());
+}
+
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states"});
+    auto parsed =
+        Parse(arguments, 1,
+              {"--night", "--portraits", "--format", "--explore-states", "--sounds", "--sound-clips"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -204,6 +240,7 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
         auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
     }
+    LintSoundCueFile(parsed, texts, findings);
 
     std::size_t counts[3] = {0, 0, 0};
     for (const auto& finding : findings)
