@@ -17,8 +17,9 @@ set(sound_out "${QUIETWICK_ASSETS_OUT}/Sound")
 find_program(QUIETWICK_SOUND_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(QUIETWICK_FLUIDSYNTH fluidsynth)
 find_program(QUIETWICK_SOUND_OGGENC oggenc)
+find_program(QUIETWICK_SOUND_OGGDEC oggdec)
 set(QUIETWICK_SOUNDFONT "/usr/share/sounds/sf2/FluidR3_GM.sf2" CACHE FILEPATH "General MIDI soundfont for the score")
-foreach(tool QUIETWICK_SOUND_PYTHON QUIETWICK_FLUIDSYNTH QUIETWICK_SOUND_OGGENC)
+foreach(tool QUIETWICK_SOUND_PYTHON QUIETWICK_FLUIDSYNTH QUIETWICK_SOUND_OGGENC QUIETWICK_SOUND_OGGDEC)
   if(NOT ${tool})
     message(FATAL_ERROR "${tool} not found (packages python3-numpy, python3-mido, fluidsynth, vorbis-tools); run scripts/setup.sh or configure with -DQUIETWICK_BUILD_SOUND=OFF")
   endif()
@@ -55,14 +56,11 @@ foreach(kind ambience layer effect)
     elseif(kind STREQUAL "effect")
       set(folder effects)
     endif()
-    set(wav "${sound_out}/.${id}.wav")
     set(ogg "${sound_out}/${folder}/${id}.ogg")
     add_custom_command(
       OUTPUT "${ogg}"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${sound_out}/${folder}"
-      COMMAND "${QUIETWICK_SOUND_PYTHON}" "${synth}" render ${kind} ${id} "${wav}"
-      COMMAND "${QUIETWICK_SOUND_OGGENC}" --quiet -q 0 -o "${ogg}" "${wav}"
-      COMMAND "${CMAKE_COMMAND}" -E rm -f "${wav}"
+      COMMAND "${QUIETWICK_SOUND_PYTHON}" "${synth}" render ${kind} ${id} "${ogg}"
       DEPENDS "${synth}"
       COMMENT "Synthesising ${kind} ${id}"
       VERBATIM)
@@ -80,16 +78,14 @@ foreach(line IN LISTS pieces)
   list(GET fields 3 length)
   set(mid "${sound_out}/.${id}.mid")
   set(raw "${sound_out}/.${id}.raw.wav")
-  set(wav "${sound_out}/.${id}.wav")
   set(ogg "${sound_out}/music/${id}.ogg")
   add_custom_command(
     OUTPUT "${ogg}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${sound_out}/music"
     COMMAND "${QUIETWICK_SOUND_PYTHON}" "${score}" midi ${id} "${mid}"
     COMMAND "${QUIETWICK_FLUIDSYNTH}" -q -n -i -F "${raw}" -T wav -O s16 -r 22050 -g 0.6 "${QUIETWICK_SOUNDFONT}" "${mid}"
-    COMMAND "${QUIETWICK_SOUND_PYTHON}" "${synth}" master "${raw}" "${wav}" ${lufs} ${mode} ${length}
-    COMMAND "${QUIETWICK_SOUND_OGGENC}" --quiet -q 0 -o "${ogg}" "${wav}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -f "${mid}" "${raw}" "${wav}"
+    COMMAND "${QUIETWICK_SOUND_PYTHON}" "${synth}" master "${raw}" "${ogg}" ${lufs} ${mode} ${length}
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${mid}" "${raw}"
     DEPENDS "${score}" "${synth}"
     COMMENT "Rendering the score: ${id}"
     VERBATIM)

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The game's own synthesizer: ambience loops, their rain and anomaly layers, the story's
 sound effects and the interface sounds, each a recipe below, rendered to a mono WAV and
-normalised to its integrated loudness target (ITU-R BS.1770, measured here the same way
-the loudness test measures the shipped clip).
+normalised to its integrated loudness target (ITU-R BS.1770) and packed as Ogg Vorbis by
+oggenc. The loudness is measured on the clip as shipped: Vorbis at low rates lifts noisy
+bands by a decibel or two, so the clip is decoded again, measured, and encoded once more
+with the difference taken out.
 
 Usage:
-  synth.py render KIND ID OUT.wav        KIND is ambience, layer or effect
-  synth.py master IN.wav OUT.wav LUFS loop|once [SECONDS]
+  synth.py render KIND ID OUT.ogg        KIND is ambience, layer or effect
+  synth.py master IN.wav OUT.ogg LUFS loop|once [SECONDS]
                                         folds a rendered score's tail onto its start (loop),
                                         or fades it out (once), then normalises
   synth.py list KIND                    "ID LUFS" of every recipe of KIND, one a line
@@ -17,7 +19,10 @@ loop, tones and modulations complete whole cycles in it, and events wrap around 
 Every recipe draws from its own seeded generator, so a build renders the same bytes.
 """
 import math
+import os
+import subprocess
 import sys
+import tempfile
 import wave
 
 import numpy as np
@@ -551,17 +556,26 @@ TABLES = {"ambience": AMBIENCE, "layer": LAYER, "effect": EFFECT}
 
 
 def k_weighting(f):
-    """The BS.1770 K-weighting's magnitude: the head's shelf and the low cut, at 48 kHz's
-    analogue prototypes, evaluated on the bins of a clip."""
-    f = np.maximum(f, 1e-3)
-    # Shelf: +4 dB above about 1.5 kHz.
-    shelf_gain = 10 ** (4.0 / 20)
-    s = (f / 1681.97) ** 2
-    shelf = np.sqrt((1 + shelf_gain**2 * s) / (1 + s))
-    # Second-order high-pass at 38 Hz.
-    r = (f / 38.13) ** 2
-    high = r / np.sqrt((1 - r) ** 2 + r / 0.5003**2)
-    return shelf * high
+    """The BS.1770 K-weighting (its high shelf, then its low cut) as the two biquads are made
+    for this sample rate, evaluated at the frequencies of a clip's bins."""
+    f0, gain, q = 1681.974450955533, 3.999843853973347, 0.7071752369554196
+    k = math.tan(math.pi * f0 / RATE)
+    vh = 10 ** (gain / 20)
+    vb = vh**0.4996667741545416
+    a0 = 1 + k / q + k * k
+    shelf_b = [(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0]
+    shelf_a = [1.0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0]
+    f0, q = 38.13547087602444, 0.5003270373238773
+    k = math.tan(math.pi * f0 / RATE)
+    a0 = 1 + k / q + k * k
+    low_b = [1.0, -2.0, 1.0]
+    low_a = [1.0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0]
+    z = np.exp(-1j * 2 * np.pi * np.asarray(f) / RATE)
+
+    def response(b, a):
+        return (b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)
+
+    return np.abs(response(shelf_b, shelf_a) * response(low_b, low_a))
 
 
 def loudness(signal, loop):
@@ -590,11 +604,13 @@ def normalise(signal, target, loop):
     signal = signal - np.mean(signal) if loop else signal
     gain = 10 ** ((target - loudness(signal, loop)) / 20)
     out = signal * gain
-    peak = np.max(np.abs(out))
-    if peak > 0.98:  # a soft knee on the rare peak rather than a quieter clip
-        out = np.tanh(out / 0.98) * 0.98
+    # A soft knee on the rare peak rather than a quieter clip: under -1.5 dBFS, so that the
+    # peaks between samples and the encoder's ripple stay under full scale too.
+    ceiling = 10 ** (-1.5 / 20)
+    if np.max(np.abs(out)) > ceiling:
+        out = np.tanh(out / ceiling) * ceiling
         out *= 10 ** ((target - loudness(out, loop)) / 20)
-        out = np.clip(out, -0.99, 0.99)
+        out = np.clip(out, -ceiling, ceiling)
     return out
 
 
@@ -620,6 +636,21 @@ def read_wav(path):
     return samples
 
 
+def encode(samples, out, target, loop):
+    """Writes `samples` to `out` as Ogg Vorbis whose decoded loudness is `target`."""
+    folder = os.path.dirname(os.path.abspath(out))
+    with tempfile.TemporaryDirectory(dir=folder, prefix=".synth-") as scratch:
+        wav, back = os.path.join(scratch, "clip.wav"), os.path.join(scratch, "back.wav")
+        for attempt in range(3):
+            write_wav(wav, samples)
+            subprocess.run(["oggenc", "--quiet", "-q", "0", "-o", out, wav], check=True)
+            subprocess.run(["oggdec", "--quiet", "-o", back, out], check=True)
+            error = target - loudness(read_wav(back), loop)
+            if abs(error) < 0.3:
+                return
+            samples = samples * 10 ** (error / 20)
+
+
 def seed_of(name):
     return sum((i + 1) * ord(c) for i, c in enumerate(name)) * 7919 % (2**32)
 
@@ -634,7 +665,7 @@ def render(kind, name, out):
     if not loop:  # one-shots start and end at rest
         fade = min(seconds(0.01), len(signal) // 4)
         signal = signal * np.concatenate([np.ones(len(signal) - fade), np.linspace(1, 0, fade)])
-    write_wav(out, normalise(signal, target, loop))
+    encode(normalise(signal, target, loop), out, target, loop)
 
 
 def master(source, out, target, mode, length=None):
@@ -656,7 +687,7 @@ def master(source, out, target, mode, length=None):
         x = x[: audible[-1] + 1] if audible.size else x
         fade = min(seconds(1.5), len(x) // 3)
         x = x * np.concatenate([np.ones(len(x) - fade), np.linspace(1, 0, fade) ** 2])
-    write_wav(out, normalise(x, float(target), mode == "loop"))
+    encode(normalise(x, float(target), mode == "loop"), out, float(target), mode == "loop")
 
 
 def main(argv):
