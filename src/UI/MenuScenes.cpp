@@ -7,6 +7,7 @@
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SettingsPanel.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 
 #include <functional>
@@ -224,6 +225,8 @@ void BuildBootstrapScene(Engine::Scene& scene) {
 }
 
 void BuildMainMenuScene(Engine::Scene& scene) {
+    // The title theme; on the web it starts once the sound has come, after the first frame.
+    scene.CreateObject("Audio").AddComponent<SoundscapeController>().playTitle = true;
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
     menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
