@@ -210,6 +210,7 @@ void SoundscapeController::QueueCue(std::string_view cueId) {
 }
 
 void SoundscapeController::ShowNode(std::string_view nodeId, const Core::GameState& state, bool playCues) {
+    _nodeId = std::string(nodeId);
     if (state.currentNight != _night) {
         _night = state.currentNight;
         const Systems::SoundNight night = _map.Night(_night);

@@ -60,6 +60,7 @@ public:
 
     // For inspection.
     const Systems::SoundCueMap& Map() const { return _map; }
+    const std::string& NodeId() const { return _nodeId; } // the node last shown
     const std::string& Ambience() const { return _ambienceId; }
     const std::string& Music() const { return _musicId; }
     float Rain() const { return _rain; }
@@ -96,6 +97,7 @@ private:
     std::optional<Engine::AudioSource> _cues;
     std::optional<Engine::AudioSource> _interface;
 
+    std::string _nodeId;
     std::string _sceneId;
     std::string _ambienceId;
     std::string _rainKind;

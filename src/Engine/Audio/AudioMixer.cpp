@@ -138,12 +138,13 @@ struct AudioMixer::Command {
 };
 
 struct AudioMixer::Report {
-    enum class Kind : std::uint8_t { None, Ended, OneShotEnded, Time, Released, Retired };
+    enum class Kind : std::uint8_t { None, Ended, OneShotEnded, Time, Released, Retired, Levels };
     Kind kind{Kind::None};
     Source* source{nullptr};
     std::uint64_t serial{0};
     double time{0};
     AudioClip clip{}; // a clip the renderer let go of, freed on the game thread
+    std::array<float, AudioBusCount> levels{};
 };
 
 class AudioMixer::Queues {
@@ -163,6 +164,8 @@ AudioMixer::AudioMixer(int sampleRate)
     _queues->unsent.reserve(256);
     _rendering.reserve(64);
     _scratch.assign(ChunkFrames, 0.0f);
+    for (auto& bus : _busMix)
+        bus.assign(ChunkFrames, 0.0f);
 }
 
 AudioMixer::~AudioMixer() {
@@ -204,6 +207,9 @@ void AudioMixer::Receive() const {
         case Report::Kind::Time:
             if (report->serial == source->ask.playSerial && source->ask.playing)
                 source->ask.time = report->time;
+            break;
+        case Report::Kind::Levels:
+            _busLevel = report->levels;
             break;
         case Report::Kind::Retired:
             std::erase(_live, source);
@@ -248,6 +254,11 @@ float AudioMixer::Ducking(AudioBus bus) const {
     return _ducking[BusIndex(bus)];
 }
 
+float AudioMixer::BusLevel(AudioBus bus) const {
+    Receive();
+    return _busLevel[BusIndex(bus)];
+}
+
 std::size_t AudioMixer::SourceCount() const {
     return _handles;
 }
@@ -262,8 +273,9 @@ bool AudioMixer::IsSounding() const {
 
 void AudioMixer::Tell(Report report) {
     if (!_queues->unsent.empty() || !_queues->reports.TryPush(report)) {
-        // Where a clip is matters only until the next one; everything else must arrive.
-        if (report.kind != Report::Kind::Time)
+        // Where a clip is and how loud a bus was matter only until the next one; everything
+        // else must arrive.
+        if (report.kind != Report::Kind::Time && report.kind != Report::Kind::Levels)
             _queues->unsent.push_back(std::move(report));
     }
 }
@@ -391,6 +403,7 @@ void AudioMixer::Render(std::span<float> output) {
         Apply(*command);
 
     std::fill(output.begin(), output.end(), 0.0f);
+    std::array<double, AudioBusCount> energy{};
     for (std::size_t offset = 0; offset < output.size(); offset += ChunkFrames) {
         const std::span<float> chunk = output.subspan(offset, std::min(ChunkFrames, output.size() - offset));
         const auto frames = static_cast<float>(chunk.size());
@@ -411,11 +424,23 @@ void AudioMixer::Render(std::span<float> output) {
             bus.duck = speaking ? Approach(bus.duck, 1.0f, attack) : Approach(bus.duck, 0.0f, releaseStep);
             end[i] = level();
         }
-        for (Source* source : _rendering)
-            RenderSource(*source, chunk, start[source->play.bus], end[source->play.bus]);
+        for (auto& bus : _busMix)
+            std::fill_n(bus.begin(), chunk.size(), 0.0f);
+        for (Source* source : _rendering) {
+            const std::size_t bus = source->play.bus;
+            RenderSource(*source, std::span<float>(_busMix[bus].data(), chunk.size()), start[bus], end[bus]);
+        }
+        for (std::size_t bus = 0; bus < AudioBusCount; ++bus) {
+            for (std::size_t i = 0; i < chunk.size(); ++i) {
+                const float sample = _busMix[bus][i];
+                chunk[i] += sample;
+                energy[bus] += static_cast<double>(sample) * sample;
+            }
+        }
         for (float& sample : chunk)
             sample = std::clamp(sample * _renderVolume, -1.0f, 1.0f);
     }
+    ReportLevels(energy, output.size());
 
     for (Source* source : _rendering) {
         if (source->play.playing && source->play.main.clip.SampleRate() > 0)
@@ -424,6 +449,15 @@ void AudioMixer::Render(std::span<float> output) {
                         .serial = source->play.serial,
                         .time = source->play.main.position / source->play.main.clip.SampleRate()});
     }
+}
+
+void AudioMixer::ReportLevels(const std::array<double, AudioBusCount>& energy, std::size_t frames) {
+    if (frames == 0)
+        return;
+    Report report{.kind = Report::Kind::Levels};
+    for (std::size_t bus = 0; bus < AudioBusCount; ++bus)
+        report.levels[bus] = static_cast<float>(std::sqrt(energy[bus] / static_cast<double>(frames)));
+    Tell(std::move(report));
 }
 
 namespace {

@@ -67,6 +67,11 @@ public:
     void Render(std::span<float> output);
     std::vector<float> Render(std::size_t frames);
 
+    // Each bus's level over the last Render the game thread has heard of: the root mean
+    // square of its sum before the listener's volume (0 silent .. 1 full scale). A meter for
+    // tests and tools; a paused renderer leaves the last one.
+    float BusLevel(AudioBus bus) const;
+
     // Once a frame on the game thread: passes on commands that waited for room in the queue
     // (the renderer may have been paused) and reads the renderer's reports. Every other call
     // does this too; a frame with no call needs this one.
@@ -90,6 +95,7 @@ private:
     void Apply(Command& command);
     void Tell(Report report);
     void RenderSource(Source& source, std::span<float> output, float busStart, float busEnd);
+    void ReportLevels(const std::array<double, AudioBusCount>& energy, std::size_t frames);
 
     const int _sampleRate;
     std::unique_ptr<Queues> _queues;
@@ -98,6 +104,7 @@ private:
     float _volume{1};
     std::array<float, AudioBusCount> _busVolume{1, 1, 1, 1};
     std::array<float, AudioBusCount> _ducking{0, 0, 0, 0};
+    mutable std::array<float, AudioBusCount> _busLevel{0, 0, 0, 0};
     mutable std::vector<Source*> _live; // owned; freed once the renderer has let go of them
     std::size_t _handles{0};
 
@@ -113,6 +120,7 @@ private:
     std::array<BusState, AudioBusCount> _buses{};
     std::vector<Source*> _rendering;
     std::vector<float> _scratch;
+    std::array<std::vector<float>, AudioBusCount> _busMix; // each bus's sum in a chunk
 };
 
 // One playing channel of a mixer, on one bus. A move-only handle used on the game thread;

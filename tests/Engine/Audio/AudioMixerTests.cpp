@@ -325,6 +325,10 @@ TEST(AudioMixerBuses, EachBusScalesOnlyItsOwnSources) {
     mixer.SetBusVolume(AudioBus::Effects, 0);
     EXPECT_FLOAT_EQ(mixer.BusVolume(AudioBus::Music), 0.5f);
     EXPECT_NEAR(mixer.Render(1)[0], 0.06f, 1e-7f);
+    EXPECT_NEAR(mixer.BusLevel(AudioBus::Music), 0.05f, 1e-6f) << "each bus's meter reads its own sum";
+    EXPECT_NEAR(mixer.BusLevel(AudioBus::Ambience), 0.01f, 1e-6f);
+    EXPECT_EQ(mixer.BusLevel(AudioBus::Effects), 0.0f);
+    EXPECT_EQ(mixer.BusLevel(AudioBus::Voice), 0.0f);
     mixer.SetBusVolume(AudioBus::Ambience, 3);
     EXPECT_FLOAT_EQ(mixer.BusVolume(AudioBus::Ambience), 1) << "clamped";
     mixer.SetVolume(0.5f);
