@@ -226,9 +226,11 @@ void BuildBootstrapScene(Engine::Scene& scene) {
 
 void BuildMainMenuScene(Engine::Scene& scene) {
     // The title theme; on the web it starts once the sound has come, after the first frame.
-    scene.CreateObject("Audio").AddComponent<SoundscapeController>().playTitle = true;
+    auto& soundscape = scene.CreateObject("Audio").AddComponent<SoundscapeController>();
+    soundscape.playTitle = true;
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
+    menu.soundscape = soundscape;
     menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
     const Engine::Ref<MainMenuController> ref(menu);
 
