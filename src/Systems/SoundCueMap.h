@@ -36,6 +36,8 @@ struct SoundNode {
 struct SoundCueMap {
     static constexpr std::string_view NoMusic = "none";
     static constexpr std::string_view AssetPath = "narrative/sounds.json";
+    // The menu's music when the map is not there yet (on the web it comes with the nights).
+    static constexpr std::string_view DefaultTitle = "title";
 
     std::string title; // the menu's music
     std::map<std::string, SoundScene, std::less<>> scenes;

@@ -67,21 +67,53 @@ void SoundscapeController::Awake() {
         (*layer)->SetLoop(true);
         (*layer)->SetVolume(0);
     }
-    _rainGlass->SetClip(Clip(AmbienceFolder, RainOnGlass));
-    _rainOpen->SetClip(Clip(AmbienceFolder, RainOpenAir));
-    _anomaly->SetClip(Clip(AmbienceFolder, AnomalyLayer));
+    LoadLayers();
     _cues.emplace(*mixer, Engine::AudioBus::Effects);
     _interface.emplace(*mixer, Engine::AudioBus::Effects);
     _interface->SetVolume(InterfaceGain);
 }
 
-void SoundscapeController::Start() {
-    if (playTitle && !_map.title.empty())
-        PlayMusic(_map.title);
+void SoundscapeController::LoadLayers() {
+    _layersMissing = false;
+    for (auto [layer, id] : {std::pair{&_rainGlass, RainOnGlass}, std::pair{&_rainOpen, RainOpenAir},
+                             std::pair{&_anomaly, AnomalyLayer}}) {
+        if (*layer && (*layer)->Clip().IsEmpty()) {
+            (*layer)->SetClip(Clip(AmbienceFolder, id));
+            _layersMissing = _layersMissing || (*layer)->Clip().IsEmpty();
+        }
+    }
+}
+
+void SoundscapeController::Retry() {
+    if (_layersMissing) {
+        LoadLayers();
+        if (!_layersMissing) {
+            ApplyRain(LevelFadeSeconds);
+            if (_observed)
+                ApplyMeters(*_observed, false);
+        }
+    }
+    if (_bedMissing) {
+        const Engine::AudioClip clip = Clip(AmbienceFolder, _ambienceId);
+        if (!clip.IsEmpty()) {
+            _bedMissing = false;
+            CrossFade(_beds, clip, true, _hushed ? HushGain : BedGain, SceneFadeSeconds);
+            ApplyFilter();
+        }
+    }
+    if (_musicMissing)
+        StartMusic();
 }
 
 void SoundscapeController::Update() {
     const double now = Engine().RealtimeSinceStartup();
+    // The title waits for the menu's first frame: on the web its package is asked for then.
+    if (playTitle && ++_frames == 2)
+        PlayMusic(_map.title.empty() ? Systems::SoundCueMap::DefaultTitle : std::string_view(_map.title));
+    if (now >= _nextRetry) {
+        _nextRetry = now + RetrySeconds;
+        Retry();
+    }
     if (!_pending.empty() && now >= _nextCueAt && _cues) {
         PendingCue cue = std::move(_pending.front());
         _pending.pop_front();
@@ -110,7 +142,11 @@ Engine::AudioClip SoundscapeController::Clip(std::string_view folder, std::strin
         return {};
     std::optional<Engine::AudioClip> clip = Engine().Assets().LoadAudioClip(folder, id);
     if (!clip) {
-        Engine().Log().Warning("sound missing: " + std::string(folder) + "/" + std::string(id));
+        std::string path = std::string(folder) + "/" + std::string(id);
+        if (!_reported.contains(path)) {
+            Engine().Log().Warning("sound missing (for now): " + path);
+            _reported.insert(std::move(path));
+        }
         return {};
     }
     return *clip;
@@ -148,8 +184,9 @@ void SoundscapeController::SetScene(std::string_view sceneId) {
     const Systems::SoundScene sound = scene != nullptr ? *scene : Systems::SoundScene{};
     if (sound.ambience != _ambienceId) {
         _ambienceId = sound.ambience;
-        CrossFade(_beds, Clip(AmbienceFolder, _ambienceId), true, _hushed ? HushGain : BedGain,
-                  SceneFadeSeconds);
+        const Engine::AudioClip clip = Clip(AmbienceFolder, _ambienceId);
+        _bedMissing = clip.IsEmpty() && !_ambienceId.empty();
+        CrossFade(_beds, clip, true, _hushed ? HushGain : BedGain, SceneFadeSeconds);
         ApplyFilter();
     }
     _rainKind = sound.rain;
@@ -179,11 +216,20 @@ void SoundscapeController::PlayMusic(std::string_view musicId) {
     if (musicId.empty() || musicId == _musicId)
         return;
     _musicId = std::string(musicId);
-    const bool silence = musicId == Systems::SoundCueMap::NoMusic;
+    StartMusic();
+}
+
+void SoundscapeController::StartMusic() {
+    const bool silence = _musicId == Systems::SoundCueMap::NoMusic;
+    const Engine::AudioClip clip = silence ? Engine::AudioClip{} : Clip(MusicFolder, _musicId);
+    // A piece not there yet: what played fades out, and the piece comes in when it arrives.
+    const bool wasMissing = _musicMissing;
+    _musicMissing = !silence && clip.IsEmpty();
+    if (wasMissing && _musicMissing)
+        return;
     // The endings are heard once; every other piece loops.
     const bool loop = !_musicId.starts_with("ending_");
-    CrossFade(_music, silence ? Engine::AudioClip{} : Clip(MusicFolder, _musicId), loop, MusicGain,
-              MusicFadeSeconds);
+    CrossFade(_music, clip, loop, MusicGain, MusicFadeSeconds);
 }
 
 void SoundscapeController::PlayInterface(std::string_view effectId) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,8 @@ public:
     static constexpr float MusicGain = 0.7f;
     static constexpr float InterfaceGain = 0.8f;
 
-    bool playTitle{false};                                // the menu's: plays the title theme from Start
+    static constexpr double RetrySeconds = 1.0; // a clip not there yet is looked for again
+    bool playTitle{false};                      // the menu's: the title theme, from its second frame
     Engine::Ref<PrototypeAudioController> prototypeAudio; // plays the "doorbell" cue
 
     // The place the player is in: its bed and its kind of rain, cross-faded. An unknown id
@@ -70,7 +72,6 @@ public:
 
 protected:
     void Awake() override;
-    void Start() override;
     void Update() override;
     std::unique_ptr<Engine::Component> Clone() const override { return nullptr; }
 
@@ -81,6 +82,10 @@ private:
     };
 
     Engine::AudioClip Clip(std::string_view folder, std::string_view id);
+    // Loads what was asked for and was not there (on the web its package comes later).
+    void Retry();
+    void StartMusic();
+    void LoadLayers();
     // Cross-fades `pair` to `clip` (empty: fades out) at `volume`.
     static void CrossFade(Pair& pair, const Engine::AudioClip& clip, bool loop, float volume, float seconds);
     void ApplyRain(float seconds);
@@ -104,6 +109,12 @@ private:
     std::string _musicId;
     float _rain{0};
     bool _hushed{false};
+    bool _bedMissing{false};
+    bool _musicMissing{false};
+    bool _layersMissing{false};
+    int _frames{0};
+    double _nextRetry{0};
+    std::set<std::string, std::less<>> _reported; // clips found missing, logged once
     int _night{0};
     std::optional<Core::GameState> _observed; // the meters as last shown
     std::optional<Engine::LowPassFilter> _dulled;

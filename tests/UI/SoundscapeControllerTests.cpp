@@ -2,9 +2,11 @@
 // mixer's bus meters after rendering, time stepped.
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
+#include "TemporaryDirectory.h"
 #include "UI/SoundscapeController.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace Quietwick;
@@ -181,4 +183,39 @@ TEST_F(SoundscapeTest, AClueAndAMovedMeterSoundOnTheNodeThatBroughtThem) {
     state.sanity -= 10;
     sound->ShowNode("N01_badge", state, true);
     EXPECT_GT(Level(0.4, AudioBus::Effects), -45) << "精神 down";
+}
+
+// On the web a night's sound comes in a package after the night has started: what was asked
+// for and missing is picked up when it arrives.
+TEST(SoundscapeArrivals, MusicAndABedThatArriveLaterComeIn) {
+    TestSupport::TemporaryDirectory later;
+    Engine::AudioMixer mixer{Rate};
+    Engine::Headless::HeadlessOptions options;
+    options.assetRoots = {QUIETWICK_ASSETS_DIR, later.Path()};
+    Engine::Headless::HeadlessHost host(options);
+    host.Platform().UseMixer(mixer);
+    auto& sound = host.Engine().CreateObject("Audio").AddComponent<SoundscapeController>();
+    sound.SetScene("store_counter");
+    Core::GameState state;
+    sound.ShowNode("N01_open", state, false);
+    const auto pass = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 30); ++i) {
+            host.StepFrame();
+            mixer.Render(Rate / 30);
+        }
+        mixer.Render(Rate / 10);
+    };
+    pass(2);
+    EXPECT_EQ(mixer.BusLevel(AudioBus::Music), 0.0f);
+    EXPECT_EQ(mixer.BusLevel(AudioBus::Ambience), 0.0f);
+
+    for (const char* clip : {"music/night1.ogg", "ambience/store_night.ogg"}) {
+        std::filesystem::create_directories(
+            (std::filesystem::path(later.Path()) / "Sound" / clip).parent_path());
+        std::filesystem::copy_file(std::filesystem::path(QUIETWICK_BUILT_ASSETS_DIR) / "Sound" / clip,
+                                   std::filesystem::path(later.Path()) / "Sound" / clip);
+    }
+    pass(SoundscapeController::RetrySeconds + SoundscapeController::MusicFadeSeconds);
+    EXPECT_GT(mixer.BusLevel(AudioBus::Music), 0.003f);
+    EXPECT_GT(mixer.BusLevel(AudioBus::Ambience), 0.003f);
 }
