@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t ChunkFrames = 256;
 constexpr float MaximumPitch = 3.0f;
 constexpr std::size_t QueueCapacity = 1024;
+// A source let go of while it sounds fades out this fast rather than stop on a click.
+constexpr float RetireFadeSeconds = 0.01f;
 
 float ClampUnit(float value) {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
@@ -68,6 +70,7 @@ struct AudioMixer::Source {
         float target{1};
         float step{0}; // per frame
         bool stopAfterFade{false};
+        bool retiring{false}; // its handle is gone: it fades out, then goes
         float pitch{1};
         bool loop{false};
         std::vector<Voice> oneShots;
@@ -294,6 +297,12 @@ void AudioMixer::Apply(Command& command) {
         _rendering.push_back(source);
         break;
     case Command::Kind::Remove:
+        if (play->Sounding() && play->gain > 0) {
+            play->retiring = true;
+            play->stopAfterFade = true;
+            play->step = play->gain / (RetireFadeSeconds * static_cast<float>(_sampleRate));
+            break;
+        }
         std::erase(_rendering, source);
         Tell(Report{.kind = Report::Kind::Retired, .source = source});
         break;
@@ -441,9 +450,15 @@ void AudioMixer::Render(std::span<float> output) {
             sample = std::clamp(sample * _renderVolume, -1.0f, 1.0f);
     }
     ReportLevels(energy, output.size());
+    std::erase_if(_rendering, [this](Source* source) {
+        if (!source->play.retiring || source->play.Sounding())
+            return false;
+        Tell(Report{.kind = Report::Kind::Retired, .source = source});
+        return true;
+    });
 
     for (Source* source : _rendering) {
-        if (source->play.playing && source->play.main.clip.SampleRate() > 0)
+        if (source->play.playing && !source->play.retiring && source->play.main.clip.SampleRate() > 0)
             Tell(Report{.kind = Report::Kind::Time,
                         .source = source,
                         .serial = source->play.serial,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numbers>
 #include <thread>
 
@@ -260,6 +261,7 @@ TEST(AudioMixer, SourcesComeAndGoWithTheirHandles) {
         EXPECT_TRUE(other.IsPlaying());
     }
     EXPECT_EQ(mixer.SourceCount(), 0u);
+    mixer.Render(Rate / 50); // a source let go of while sounding fades out first
     EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0);
 }
 
@@ -442,4 +444,18 @@ TEST(AudioMixerBuses, CommandsWaitWhileTheRendererIsPausedAndNoneIsLost) {
         mixer.Update();
     }
     EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.25f) << "the last volume asked for, applied in order";
+}
+
+TEST(AudioMixerBuses, ASourceLetGoOfWhileItSoundsFadesOutInsteadOfClicking) {
+    AudioMixer mixer(Rate);
+    auto source = std::make_unique<AudioSource>(Steady(mixer, AudioBus::Ambience, 0.5f));
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.5f);
+    source.reset();
+    EXPECT_EQ(mixer.SourceCount(), 0u) << "the handle is gone at once";
+    const std::vector<float> out = mixer.Render(Rate / 50);
+    EXPECT_GT(out[0], 0.49f) << "no step down";
+    EXPECT_NEAR(out[Rate / 200], 0.25f, 0.01f) << "half way down after 5 ms";
+    EXPECT_EQ(out[Rate / 100 + 256], 0.0f) << "silent after 10 ms";
+    EXPECT_FALSE(mixer.IsSounding());
+    EXPECT_EQ(mixer.Render(1)[0], 0.0f);
 }
