@@ -295,14 +295,14 @@ def silence_pad(x, total):
 
 @recipe(EFFECT, "phone_ring", -20)
 def phone_ring(rng):
-    # An old desk phone: two bells struck by a 20 Hz hammer, 1.6 s on, then 1 s off.
-    n = seconds(2.6)
+    # An old desk phone: two bells struck by a 20 Hz hammer, twice 1.6 s on and 1 s off.
+    n = seconds(5.2)
     t = np.arange(n) / RATE
     bells = np.sin(2 * np.pi * 1250 * t) + 0.7 * np.sin(2 * np.pi * 1530 * t) + 0.3 * np.sin(2 * np.pi * 3100 * t)
     hammer = 0.5 + 0.5 * np.sign(np.sin(2 * np.pi * 20 * t))
-    gate = (t < 1.6) * np.minimum(t / 0.01, 1)
-    decay = np.exp(-np.maximum(t - 1.6, 0) / 0.12)
-    return bells * (0.6 + 0.4 * hammer) * np.where(t < 1.6, gate, decay)
+    ring = np.mod(t, 2.6)
+    gate = np.where(ring < 1.6, np.minimum(ring / 0.01, 1), np.exp(-(ring - 1.6) / 0.12))
+    return bells * (0.6 + 0.4 * hammer) * gate
 
 
 @recipe(EFFECT, "phone_pickup", -24)
