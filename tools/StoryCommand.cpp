@@ -6,6 +6,7 @@
 #include "Engine/Storage/FileOperations.h"
 #include "KnowledgeLint.h"
 #include "Narrative/NarrativeConfigService.h"
+#include "SoundCueLint.h"
 #include "StoryCompat.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
@@ -35,13 +36,14 @@ constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
   lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--facts FACTS.json]
-       [--format text|json] [--against OLD [--migrations FILE]]
+       [--sounds FILE] [--sound-clips DIR] [--format text|json] [--against OLD [--migrations FILE]]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
-      explorer saw in N states (50,000; 0 turns it off); with --facts, every text that
-      names a declared fact on a path before the player learns it; --against adds
-      compat's findings
+      explorer saw in N states (50,000; 0 turns it off); the sound cue map (sounds.json
+      beside the first file) against those nights and the clips the build rendered; with
+      --facts, every text that names a declared fact on a path before the player learns
+      it; --against adds compat's findings
   compat OLD NEW... [--migrations FILE] [--format text|json] [--suggest]
       how saves of OLD (a release record, a folder of nights or night files) read under
       NEW with its migrations (migrations.json beside it): nodes, choice keys and facts
@@ -156,10 +158,41 @@ int UsageError(std::ostream& errors, const std::string& message) {
     return UsageStatus;
 }
 
+// The sound cue map named by --sounds, or sounds.json beside the first file, checked
+// against the night files given and the clips the build rendered.
+void LintSoundCueFile(const Arguments& parsed, const std::vector<std::string>& texts,
+                      std::vector<LintFinding>& findings) {
+    const std::filesystem::path beside =
+        std::filesystem::path(parsed.operands.front()).parent_path() / "sounds.json";
+    std::error_code missing;
+    const std::optional<std::string> named = parsed.Option("--sounds");
+    if (!named && !std::filesystem::exists(beside, missing))
+        return;
+    const std::string file = named.value_or(beside.string());
+    std::string text;
+    std::string error;
+    if (!StoryFiles::TryReadText(file, text, error)) {
+        findings.push_back(LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + error});
+        return;
+    }
+    std::vector<StorySource> nights;
+    for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
+        const auto number = NightFromFileName(parsed.operands[i]);
+        if (!number || *number < 1 || *number > 99)
+            continue;
+        if (nights.size() < static_cast<std::size_t>(*number))
+            nights.resize(static_cast<std::size_t>(*number));
+        nights[static_cast<std::size_t>(*number - 1)] = StorySource{parsed.operands[i], texts[i]};
+    }
+    const std::string clips = parsed.Option("--sound-clips").value_or(QUIETWICK_BUILT_SOUND_DIR);
+    auto found = LintSoundCues(file, text, nights, ReadSoundClipIds(clips));
+    findings.insert(findings.end(), found.begin(), found.end());
+}
+
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed = Parse(
-        arguments, 1,
-        {"--night", "--portraits", "--format", "--explore-states", "--facts", "--against", "--migrations"});
+    auto parsed = Parse(arguments, 1,
+                        {"--night", "--portraits", "--format", "--explore-states", "--facts", "--against",
+                         "--migrations", "--sounds", "--sound-clips"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -219,6 +252,7 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
         auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
     }
+    LintSoundCueFile(parsed, texts, findings);
     if (auto factsFile = parsed.Option("--facts")) {
         std::string factsText, error;
         if (!isGame) {

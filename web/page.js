@@ -4,7 +4,7 @@
 (function () {
   "use strict";
 
-  var build = /* @QUIETWICK_BUILD@ */ { version: "dev", files: {}, voices: {} };
+  var build = /* @QUIETWICK_BUILD@ */ { version: "dev", files: {}, voices: {}, sounds: {} };
   var loadingFiles = ["quietwick.js", "quietwick.wasm", "quietwick.data"];
 
   var overlay = document.getElementById("loading");
@@ -146,6 +146,7 @@
   window.Module = {
     canvas: document.getElementById("canvas"),
     quietwickVoices: build.voices,
+    quietwickSounds: build.sounds,
     quietwickStory: "quietwick-story.data",
     quietwickVersion: build.version,
     print: function (text) {
@@ -173,6 +174,9 @@
     },
     quietwickOnVoices: function () {
       window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
+    },
+    quietwickOnSounds: function (url) {
+      window.quietwickSoundsArrived = (window.quietwickSoundsArrived || []).concat([url]);
     },
     quietwickOnFirstFrame: function () {
       window.quietwickFirstFrameMs = performance.now();

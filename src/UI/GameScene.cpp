@@ -13,6 +13,7 @@
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/StoryMigrationsAsset.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -199,6 +200,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     // The audio comes first, so that its channels exist when the screen renders its first node.
     GameObject& audioObject = scene.CreateObject("Audio");
     auto& audio = audioObject.AddComponent<PrototypeAudioController>();
+    auto& soundscape = audioObject.AddComponent<SoundscapeController>();
+    soundscape.prototypeAudio = audio;
 
     GameObject& canvas = scene.CreateObject("GameCanvas");
     Theme::Fill(canvas);
@@ -409,6 +412,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.typewriter = typewriter;
     screen.characterImage = portrait;
     screen.prototypeAudio = audio;
+    screen.soundscape = soundscape;
     screen.choicesRoot = choices;
     screen.choiceButtonTemplate = choiceTemplate;
     screen.settlementPanel = settlementPanel;

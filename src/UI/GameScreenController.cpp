@@ -21,6 +21,7 @@
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/StoryUpdateNotices.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -349,6 +350,9 @@ void GameScreenController::ApplySettingsChange() {
     if (prototypeAudio) {
         prototypeAudio->ApplyVolumes();
     }
+    if (soundscape) {
+        soundscape->ApplyVolumes();
+    }
 }
 
 void GameScreenController::RenderCurrentNode() {
@@ -371,7 +375,13 @@ void GameScreenController::RenderCurrentNode() {
     shown.read = _lineRead;
     const bool skipping = _reader.LineShown(shown, Engine().RealtimeSinceStartup());
     RenderCharacter(&node);
+    const bool firstShowing = node.id != _lastRenderedNodeId;
     PlayNodeFeedback(&node);
+    if (soundscape) {
+        // FIXME: the node's scene from the staging map once it lands; the counter until then.
+        soundscape->SetScene(SoundscapeController::DefaultScene);
+        soundscape->ShowNode(node.id, state, firstShowing && !skipping);
+    }
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
     const std::string_view speaker =

@@ -28,6 +28,7 @@ namespace Quietwick::UI {
 class HistoryPanel;
 class PrototypeAudioController;
 class SessionHistory;
+class SoundscapeController;
 class SettingsPanel;
 class TypewriterText;
 
@@ -73,6 +74,7 @@ public:
     Engine::Ref<TypewriterText> typewriter;
     Engine::Ref<Engine::Image> characterImage;
     Engine::Ref<PrototypeAudioController> prototypeAudio;
+    Engine::Ref<SoundscapeController> soundscape;
     Engine::Ref<Engine::GameObject> choicesRoot;
     Engine::Ref<Engine::Button> choiceButtonTemplate;
     Engine::Ref<Engine::GameObject> settlementPanel;

@@ -11,6 +11,8 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "UI/SaveNotices.h"
+#include "UI/SoundscapeController.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 
 #include <array>
@@ -296,6 +298,9 @@ void MainMenuController::SetArchiveTabs(bool interactable) {
 // Writes a page, marks its tab as the selected one and shows the page from its top.
 void MainMenuController::ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text) {
     archiveContent->SetText(text);
+    if (soundscape) {
+        soundscape->PlayInterface("ui_page");
+    }
     for (const Engine::Ref<Engine::Button>* each :
          {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
         if (*each) {

@@ -32,6 +32,9 @@ void quietwick_web_set_actions(const char* json);
 // Fetches, once, the voice package that holds the line `name` (a node id, with or without
 // its extension) and unpacks it into folder.
 void quietwick_web_request_voices(const char* name, const char* folder);
+// Fetches, once, the sound package (Module.quietwickSounds, by clip: "music/night3") that
+// holds the clip `name` ("music/night3.ogg") and unpacks it into folder.
+void quietwick_web_request_sounds(const char* name, const char* folder);
 
 // 1 once the story package (Module.quietwickStory: what only a night reads) is laid out
 // under folder, else 0; the first call starts fetching it.

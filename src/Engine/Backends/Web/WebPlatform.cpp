@@ -45,6 +45,14 @@ bool WebAssetSource::TryRead(std::string_view path, std::size_t maxBytes,
 }
 
 void WebAssetSource::RequestVoices(std::string_view path) const {
+    if (path.starts_with(SoundFolder)) {
+        // The music, ambience and effects come in packages of their own: the title's after
+        // the first frame, the rest with the night that plays them.
+        const std::string name(path.substr(SoundFolder.size()));
+        const std::string folder = _files.Roots().empty() ? std::string() : _files.Roots().front().string();
+        quietwick_web_request_sounds(name.c_str(), (folder + "/" + std::string(SoundFolder)).c_str());
+        return;
+    }
     if (!path.starts_with(VoiceFolder))
         return;
     // The page knows which package holds the line (by the night marker in its id) and

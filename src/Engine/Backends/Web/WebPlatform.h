@@ -66,6 +66,7 @@ public:
     std::vector<std::string> List(std::string_view folder) const override { return _files.List(folder); }
 
     static constexpr std::string_view VoiceFolder = "Voice/";
+    static constexpr std::string_view SoundFolder = "Sound/";
 
 private:
     void RequestVoices(std::string_view path) const;
