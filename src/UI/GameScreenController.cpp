@@ -221,7 +221,10 @@ void GameScreenController::RenderCurrentNode() {
     ReaderLine shown;
     shown.canContinue = !hasChoices && !_isTerminal;
     shown.read = _lineRead;
+    const bool reading = _reader.CurrentMode() != ReaderControls::Mode::Off;
     const bool skipping = _reader.LineShown(shown, Engine().RealtimeSinceStartup());
+    // Auto or skip brought the player to a choice: its line shows whole, the choices ready.
+    const bool stoppedAtChoice = reading && hasChoices && _reader.CurrentMode() == ReaderControls::Mode::Off;
     RenderCharacter(&node);
     PlayNodeFeedback(&node);
     // A scene without the speaker, stats or dialogue label still plays the story; it only
@@ -252,6 +255,9 @@ void GameScreenController::RenderCurrentNode() {
         }
         if (typewriter) {
             typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
+            if (stoppedAtChoice) {
+                typewriter->CompleteKeepingVoice();
+            }
         } else {
             if (dialogueText) {
                 dialogueText->SetText(node.text);
@@ -361,11 +367,14 @@ void GameScreenController::CreateChoiceButton(const Narrative::ChoiceData& choic
     }
     button->AddClickHandler([self = Engine::Ref<GameScreenController>(this), choiceId = choice.id] {
         if (self) {
-            self->SelectChoice(choiceId);
+            self->TapChoice(choiceId);
         }
     });
-    // Not clickable until the text is revealed, from the moment it appears.
-    button->SetInteractable(!typewriter || !typewriter->IsPlaying());
+    // A choice always takes its tap (the first one finishes a line still appearing); it looks
+    // held back until the line is complete.
+    if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+        look->SetWaiting(typewriter && typewriter->IsPlaying());
+    }
     SetButtonLabel(button, choice.text);
     _spawnedChoices.emplace_back(button);
 }
@@ -413,10 +422,25 @@ void GameScreenController::Advance() {
         CompleteReveal();
         return;
     }
-    if (InRevealDebounce()) {
+    if (HoldsTapBack()) {
         return;
     }
     GoOn();
+}
+
+void GameScreenController::TapChoice(const std::string& choiceId) {
+    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
+        _reader.Stop();
+        return;
+    }
+    if (typewriter && typewriter->IsPlaying()) {
+        CompleteReveal();
+        return;
+    }
+    if (HoldsTapBack()) {
+        return;
+    }
+    SelectChoice(choiceId);
 }
 
 void GameScreenController::GoOn() {
@@ -567,6 +591,7 @@ void GameScreenController::OpenSettings() {
 void GameScreenController::CompleteReveal() {
     typewriter->Complete();
     _revealCompletedAt = Engine().RealtimeSinceStartup();
+    _tapHeldBack = false;
     RefreshLineMarker();
 }
 
@@ -579,8 +604,14 @@ void GameScreenController::RefreshLineMarker() {
     }
 }
 
-bool GameScreenController::InRevealDebounce() const {
-    return Engine().RealtimeSinceStartup() - _revealCompletedAt < RevealDebounceSeconds;
+// The second tap of a double tap that finished a line is dropped; one tap only, so that a
+// player who taps again on purpose, however soon, is answered.
+bool GameScreenController::HoldsTapBack() {
+    if (_tapHeldBack || Engine().RealtimeSinceStartup() - _revealCompletedAt >= RevealDebounceSeconds) {
+        return false;
+    }
+    _tapHeldBack = true;
+    return true;
 }
 
 GameScreenController::Standing GameScreenController::CurrentStanding() const {
@@ -631,11 +662,11 @@ void GameScreenController::ShowChangeToast(const Standing& before) {
 }
 
 void GameScreenController::Update() {
-    const bool typewriterIdle = !typewriter || !typewriter->IsPlaying();
-    const bool choicesOpen = typewriterIdle && !InRevealDebounce();
+    const bool revealing = typewriter && typewriter->IsPlaying();
     for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
-        if (button) {
-            button->SetInteractable(choicesOpen);
+        if (auto* look = button ? button->GetComponent<Theme::ButtonLook>() : nullptr;
+            look != nullptr && look->Waiting() != revealing) {
+            look->SetWaiting(revealing);
         }
     }
     RefreshLineMarker();

@@ -45,10 +45,10 @@ struct PortraitBinding {
 // and closes the night on the settlement panel (settlement and upgrade, an ending, or the
 // end of a replayed chapter). The next night starts by loading the game scene again.
 //
-// A tap anywhere outside the controls (TapScreen) or on continue finishes a line that is
-// being revealed, choice nodes included; for a moment after that (RevealDebounceSeconds)
-// neither continuing nor a choice takes a tap, so a double tap cannot finish a line and skip
-// it at once. A found clue or a moved meter shows in a short toast.
+// A tap anywhere (TapScreen), on continue or on a choice finishes a line that is being
+// revealed; the choices then are ready. The one tap that follows within a moment
+// (RevealDebounceSeconds) is dropped, so a double tap cannot finish a line and skip it at
+// once. A found clue or a moved meter shows in a short toast.
 //
 // The reader's comforts: a history of the lines read in this run (a button beside pause, a
 // drag up or the wheel on the dialogue box, the pause menu); auto, which goes on by itself
@@ -105,7 +105,7 @@ public:
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
     // After a tap finished a line, how long further taps on continue and the choices wait.
-    static constexpr double RevealDebounceSeconds = 0.35;
+    static constexpr double RevealDebounceSeconds = 0.25;
     static constexpr double ToastSeconds = 2.6;
 
     // The continue button: completes a reveal, else goes on or closes the night.
@@ -177,7 +177,8 @@ private:
     void ShowChangeToast(const Standing& before);
     void CompleteReveal();
     void RefreshLineMarker();
-    bool InRevealDebounce() const;
+    bool HoldsTapBack();
+    void TapChoice(const std::string& choiceId);
     void DropUpgradePrompt();
 
     // Continues as the continue button does once no reveal is running: into the end of the
@@ -212,6 +213,7 @@ private:
     std::vector<std::string> _setAside; // damaged save files set aside by this screen
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
+    bool _tapHeldBack{false};           // the one tap after it was dropped already
     double _toastUntil{-1.0};
     ReaderControls _reader;
     bool _offersChoices{false};

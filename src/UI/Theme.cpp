@@ -24,6 +24,11 @@ void ButtonLook::SetSelected(bool selected) {
     Apply();
 }
 
+void ButtonLook::SetWaiting(bool waiting) {
+    _waiting = waiting;
+    Apply();
+}
+
 Color ButtonLook::Face() const {
     if (_selected)
         return _style == ButtonStyle::Tab ? Palette::Sign : Palette::Chosen;
@@ -39,6 +44,8 @@ Color ButtonLook::LabelColor() const {
     const auto* button = GetComponent<Engine::Button>();
     if (button != nullptr && !button->Interactable())
         return Palette::TextOff;
+    if (_waiting)
+        return Palette::TextDim;
     return _style == ButtonStyle::Primary ? Palette::Ink : Palette::Text;
 }
 

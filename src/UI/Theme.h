@@ -101,6 +101,9 @@ public:
     ButtonStyle Style() const { return _style; }
     bool Selected() const { return _selected; }
     void SetSelected(bool selected);
+    // A choice offered while its line is still appearing: it takes taps, with a dimmer label.
+    bool Waiting() const { return _waiting; }
+    void SetWaiting(bool waiting);
 
     // The colours the look gives its button's face and label in each state.
     Engine::Color Face() const;
@@ -116,6 +119,7 @@ private:
 
     ButtonStyle _style{ButtonStyle::Secondary};
     bool _selected{false};
+    bool _waiting{false};
 };
 
 // Placement, in reference pixels with y up.

@@ -15,6 +15,7 @@
 #include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
+#include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
 #include <cstdlib>
@@ -240,16 +241,18 @@ TEST_F(FiveChoiceScene, ATapAnywhereFinishesTheRevealOnAChoiceNodeButNeverPicksO
     OpenAt(1080, 2400, {0, 0, 1080, 2400});
     ASSERT_NE(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue)) << "still revealing";
     EXPECT_FALSE(host->IsActive(Paths::LineMarker));
-    EXPECT_FALSE(host->IsClickable(Choice("route")));
+    const auto* look = host->Engine().Find(Choice("route"))->GetComponent<UI::Theme::ButtonLook>();
+    EXPECT_TRUE(host->IsClickable(Choice("route"))) << "a choice takes a tap while its line appears";
+    EXPECT_TRUE(look->Waiting());
 
     // The portrait's area is no control: a tap there finishes the line at once.
     EXPECT_TRUE(host->TapAt({540, 2000}));
     EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    host->StepFrame();
+    EXPECT_FALSE(look->Waiting()) << "the choices show ready";
     // A second tap of the same double tap, on a choice, picks nothing.
-    EXPECT_FALSE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
     EXPECT_EQ(Saved().currentNodeId, "N01_five");
-    host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
-    EXPECT_TRUE(host->IsClickable(Choice("route")));
     EXPECT_TRUE(host->IsActive(Paths::LineMarker)) << "the finished line is marked";
 
     // Later taps outside the choices leave the node as it is: a choice node waits for a choice.
@@ -260,6 +263,22 @@ TEST_F(FiveChoiceScene, ATapAnywhereFinishesTheRevealOnAChoiceNodeButNeverPicksO
         EXPECT_EQ(Saved().currentNodeId, "N01_five");
         EXPECT_TRUE(host->IsActive(Paths::Choices));
     }
+}
+
+// The tap on a choice while its line appears finishes the line (it does not pick); one tap
+// right after is dropped as the second half of a double tap, and the next one, however soon,
+// picks.
+TEST_F(FiveChoiceScene, ATapOnAChoiceFinishesItsLineAndADeliberateSecondTapPicks) {
+    OpenAt(360, 800, {0, 0, 360, 800});
+    ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    EXPECT_EQ(Saved().currentNodeId, "N01_five") << "the first tap only finishes the line";
+    host->StepFrame();
+    ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_EQ(Saved().currentNodeId, "N01_five") << "the double tap's second half";
+    host->StepFrame();
+    ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_NE(Saved().currentNodeId, "N01_five") << "a deliberate tap, within the moment, picks";
 }
 
 TEST_F(FiveChoiceScene, ATapOnALineWithoutChoicesFinishesItAndTheNextOneGoesOn) {

@@ -151,21 +151,21 @@ TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
     EXPECT_EQ(ButtonLabel(std::string(Paths::Choices) + "/Choice_leave"), "低头整理货架");
 }
 
-TEST_F(GameScreenTest, ChoicesWaitForTheRevealAndTheBellRingsOncePerNode) {
+TEST_F(GameScreenTest, ChoicesShowReadyOnceTheLineIsCompleteAndTheBellRingsOncePerNode) {
     Open(GameLaunchMode::NewGame);
     ContinueTwice();
     const std::string look = std::string(Paths::Choices) + "/Choice_look";
     mixer.Render(4000); // longer than the confirm chime, shorter than the door bell
     EXPECT_TRUE(ChimeSounding()) << "the door bell rings when the node first shows";
-    EXPECT_FALSE(host->IsClickable(look));
-    EXPECT_FALSE(host->Press(look));
+    const auto* waiting = host->Engine().Find(look)->GetComponent<UI::Theme::ButtonLook>();
+    EXPECT_TRUE(waiting->Waiting());
 
     int frames = 0;
-    while (!host->IsClickable(look) && frames < 200) {
+    while (waiting->Waiting() && frames < 200) {
         host->StepFrame();
         ++frames;
     }
-    ASSERT_TRUE(host->IsClickable(look));
+    ASSERT_FALSE(waiting->Waiting()) << "ready once the line is complete";
     DrainAudio();
     ASSERT_TRUE(host->Press(look)); // leads back to the same node
     EXPECT_TRUE(ChimeSounding()) << "the confirm chime";

@@ -125,6 +125,30 @@ TEST_F(ReaderModesTest, AutoGoesOnOnceEachLineIsCompleteAndSilentAndStopsAtAChoi
         << "a mode that stopped by itself leaves the stored choice";
 }
 
+// Where auto stops at a choice, the line is there whole (its voice plays on) and the first
+// tap on a choice picks it.
+TEST_F(ReaderModesTest, WhereAutoStopsAtAChoiceTheChoicesAreReadyAtOnce) {
+    Launch(GameLaunchMode::NewGame);
+    Next();
+    PassDebounce();
+    Next();
+    ASSERT_EQ(Node(), "N01_door");
+    ASSERT_TRUE(host->Press(Paths::AutoButton));
+    for (int frame = 0; frame < 600 && Text(Paths::Speaker) != "林晴"; ++frame) {
+        mixer.Render(UI::PrototypeAudioController::SampleRate / 30);
+        host->StepFrame();
+    }
+    ASSERT_EQ(Text(Paths::Speaker), "林晴");
+    EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
+    EXPECT_FALSE(Typewriter().IsPlaying());
+    EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    host->StepFrame();
+    const std::string leave = std::string(Paths::Choices) + "/Choice_leave";
+    EXPECT_FALSE(host->Engine().Find(leave)->GetComponent<UI::Theme::ButtonLook>()->Waiting());
+    ASSERT_TRUE(host->Press(leave));
+    EXPECT_EQ(Node(), "N01_after") << "the first tap picks";
+}
+
 TEST_F(ReaderModesTest, AnyTapTurnsAutoAndSkipOffAndDoesNothingElse) {
     Launch(GameLaunchMode::NewGame);
     Next();
