@@ -181,9 +181,11 @@ Core::GameState GameScreenController::CreateOrLoadState() {
 }
 
 void GameScreenController::ApplyPresentationSettings() {
-    const Systems::TextSize size =
-        Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
-                            Systems::ReaderSettingsService::Load(Engine().Preferences()));
+    const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
+    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
+    const Systems::TextSize size = Systems::TextSizeOf(settings, reading);
+    _textSpeed = settings.textSpeed;
+    _autoWaitsForVoice = reading.autoWaitsForVoice;
     if (dialogueText) {
         dialogueText->SetFontSize(Theme::Type::BodyAt(size));
     }
@@ -509,6 +511,8 @@ ReaderLine GameScreenController::CurrentLine() const {
     line.canContinue = _session && !_offersChoices && !_isTerminal;
     line.read = _lineRead;
     line.characters = _lineCharacters;
+    line.textSpeed = _textSpeed;
+    line.waitsForVoice = _autoWaitsForVoice;
     return line;
 }
 

@@ -219,6 +219,8 @@ private:
     bool _offersChoices{false};
     bool _lineRead{false}; // the node on screen had been read before this showing
     std::size_t _lineCharacters{0};
+    std::int32_t _textSpeed{1}; // auto's pace, from the settings
+    bool _autoWaitsForVoice{true};
 };
 
 } // namespace Quietwick::UI
