@@ -12,6 +12,7 @@
 #include "UI/SaveNotices.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
+#include "UI/SettlementReceipt.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -45,7 +46,9 @@ constexpr float BoxPaddingSide = 64; // the dialogue's left edge, the speaker's 
 constexpr float ShortestBox = 300;
 constexpr float TallestBox = 640;
 constexpr float ShortestPortrait = 240;
-constexpr float TopButtonWidth = 176;
+constexpr float TopButtonWidth = 150;
+constexpr float ChoicePadding = 30; // above and below a choice's lines
+constexpr float UpgradeHeight = 176;
 constexpr float ReaderButtonWidth = 196;
 constexpr float ReaderBarWidth = 2 * ReaderButtonWidth + Theme::Space::Small;
 constexpr float ReaderBarLift = PlateRise + 8; // clear of the speaker plate, however wide
@@ -68,7 +71,9 @@ public:
     Engine::Ref<Engine::RectTransform> portrait;
     Engine::Ref<Engine::GameObject> upgrades;
     Engine::Ref<Engine::RectTransform> summaryView;
+    Engine::Ref<Engine::Label> stats;
     float upgradeBand{0}; // from the card's bottom edge to the top of the upgrade area
+    Engine::Ref<Engine::VerticalLayout> upgradeLayout;
 
     void Arrange() override;
 
@@ -84,10 +89,44 @@ void SetBand(Engine::RectTransform& rect, float bottom, float height, float side
     rect.Place({0, 0}, {1, 0}, {side, bottom}, {-side, bottom + height});
 }
 
+// Each button of a stack one tap tall, or as tall as its lines and their padding.
+void FitRows(Engine::GameObject& stack, float shortest, float padding) {
+    for (std::size_t i = 0; i < stack.ChildCount(); ++i) {
+        Engine::GameObject& row = stack.Child(i);
+        if (row.IsDestroyed() || !row.ActiveSelf()) {
+            continue;
+        }
+        const auto* label = row.GetComponentInChildren<Engine::Label>();
+        auto* rect = row.GetComponent<Engine::RectTransform>();
+        if (label == nullptr || rect == nullptr) {
+            continue;
+        }
+        const float height = std::max(shortest, label->PreferredHeight() + 2 * padding);
+        rect->Place({0, 1}, {1, 1}, {0, -height}, {0, 0});
+    }
+}
+
 void GameScreenLayout::Arrange() {
     const float height =
         Engine::RectTransform::ScreenRect(Object(), Engine::RectTransform::CanvasRect(Engine())).height;
     const float room = height - TopBarHeight - BottomMargin;
+    if (stats) {
+        // The meters keep to one line beside the buttons: at the largest text size, large
+        // figures take the size down until they fit.
+        const float width =
+            Engine::RectTransform::ScreenRect(stats->Object(), Engine::RectTransform::CanvasRect(Engine()))
+                .width;
+        while (stats->FontSize() > Type::Caption && stats->PreferredWidth() > width) {
+            stats->SetFontSize(std::max(Type::Caption, stats->FontSize() - 2));
+            stats->ForceLayout();
+        }
+    }
+    if (choices && choices->ActiveSelf()) {
+        FitRows(*choices, TapHeight, ChoicePadding);
+    }
+    if (upgrades && upgrades->ActiveSelf()) {
+        FitRows(*upgrades, UpgradeHeight, ChoicePadding);
+    }
 
     float box = ShortestBox;
     if (dialogue) {
@@ -140,6 +179,14 @@ void GameScreenLayout::Arrange() {
     }
     // The end-of-night summary takes the card down to the upgrades, or to the button when
     // there are none (an ending, a replay).
+    if (upgrades && upgradeLayout && upgrades->ActiveSelf()) {
+        // As tall as its rows, which grow with the text size.
+        const float rows = upgradeLayout->PreferredHeight();
+        upgrades->GetComponent<Engine::RectTransform>()->Place(
+            {0, 0}, {1, 0}, {Theme::Space::CardPadding, Theme::CardButtonBand},
+            {-Theme::Space::CardPadding, Theme::CardButtonBand + rows});
+        upgradeBand = Theme::CardButtonBand + rows;
+    }
     if (summaryView) {
         const float pad = Theme::Space::CardPadding;
         const float below = upgrades && upgrades->ActiveSelf() ? upgradeBand + Gap : Theme::CardButtonBand;
@@ -275,7 +322,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     GameObject& choices = choiceList.CreateChild("Choices");
     auto& choiceLayout = choices.AddComponent<Engine::VerticalLayout>();
     choiceLayout.SetSpacing(ChoiceSpacing);
-    choiceLayout.SetChildHeight(TapHeight);
+    choiceLayout.SetChildHeight(0); // each as tall as its lines
     choiceLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& choiceTemplate =
         Theme::MakeButton(choices, "ChoiceTemplate", "", ButtonStyle::Choice, Type::Body);
@@ -311,13 +358,12 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     settlementLook.title = false;
     GameObject& card = Theme::Overlay(canvas, "SettlementPanel", "", settlementLook);
     GameObject& settlementPanel = Theme::OverlayOf(card);
-    constexpr float UpgradeHeight = 176;
     GameObject& upgrades = card.CreateChild("Upgrades");
     Theme::BottomBand(upgrades, Theme::CardButtonBand, 3 * UpgradeHeight + 2 * ChoiceSpacing,
                       Theme::Space::CardPadding);
     auto& upgradeLayout = upgrades.AddComponent<Engine::VerticalLayout>();
     upgradeLayout.SetSpacing(ChoiceSpacing);
-    upgradeLayout.SetChildHeight(UpgradeHeight);
+    upgradeLayout.SetChildHeight(0);
     upgradeLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& upgradeTemplate =
         Theme::MakeButton(upgrades, "UpgradeTemplate", "", ButtonStyle::Choice, Type::Body);
@@ -331,7 +377,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Engine::ScrollView* summaryScroll = nullptr;
     Engine::Label& summary = Theme::ScrolledText(summaryView, "Scroll", "", &summaryScroll);
     summary.Object().SetName("Summary");
-    summary.SetSpaceWidth(0.5f); // the summary lines its figures up with spaces
+    auto& receipt = summary.Object().AddComponent<SettlementReceipt>();
     Engine::Button& settlementNext =
         Theme::MakeButton(card, "ContinueButton", "请先选择一项设备", ButtonStyle::Primary);
     Theme::BottomBand(settlementNext.Object(), Theme::Space::CardPadding, TapHeight,
@@ -390,6 +436,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
     layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
     layout.upgrades = upgrades;
+    layout.upgradeLayout = upgradeLayout;
+    layout.stats = stats;
     layout.summaryView = summaryView.GetComponent<Engine::RectTransform>();
     layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
 
@@ -420,6 +468,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.pauseButton = pause;
     screen.choiceScroll = choiceScroll;
     screen.summaryScroll = summaryScroll;
+    screen.settlementReceipt = receipt;
     screen.lineMarker = marker.Object();
     screen.toast = toast;
     screen.toastText = toastText;

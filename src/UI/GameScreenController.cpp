@@ -20,6 +20,7 @@
 #include "UI/SaveNotices.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
+#include "UI/SettlementReceipt.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -43,12 +44,24 @@ std::string StatsLine(const Core::GameState& state) {
 
 // What a player picks on the upgrade area: the name, and the description on a second,
 // smaller and dimmer line.
-std::string UpgradeLabel(std::string_view name, std::string_view description) {
+// The description is lighter on a taken upgrade, to read on its chosen face.
+std::string UpgradeLabel(std::string_view name, std::string_view description, float descriptionSize,
+                         bool taken = false) {
     std::string label(name);
-    label += "\n<size=36><color=#A3AEBA>";
+    label += "\n<size=" + std::to_string(static_cast<int>(descriptionSize)) +
+             "><color=" + (taken ? "#D5DEE6" : "#A3AEBA") + ">";
     label += description;
     label += "</color></size>";
     return label;
+}
+
+void SetLabelSize(const Engine::Button* button, float size) {
+    if (button == nullptr) {
+        return;
+    }
+    if (auto* label = button->Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes)) {
+        label->SetFontSize(size);
+    }
 }
 
 void SetActiveIfBound(const Engine::Ref<Engine::GameObject>& object, bool active) {
@@ -192,6 +205,34 @@ void GameScreenController::ApplyPresentationSettings() {
     if (speakerText) {
         speakerText->SetFontSize(Theme::Type::CaptionAt(size));
     }
+    // Everything else a player reads on this screen follows the same size.
+    _bodySize = Theme::Type::BodyAt(size);
+    _captionSize = Theme::Type::CaptionAt(size);
+    SetLabelSize(choiceButtonTemplate.Get(), _bodySize);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
+        SetLabelSize(button.Get(), _bodySize);
+    }
+    SetLabelSize(upgradeButtonTemplate.Get(), _bodySize);
+    for (Engine::Label* label : {toastText.Get(), noticeText.Get()}) {
+        if (label != nullptr) {
+            label->SetFontSize(_captionSize);
+        }
+    }
+    if (settlementSummary) {
+        settlementSummary->SetFontSize(_bodySize);
+    }
+    if (const Core::GameState* state = CurrentState()) {
+        ShowStats(*state);
+    }
+}
+
+// The meters at the player's text size (the layout takes a line too wide for the top bar
+// down again).
+void GameScreenController::ShowStats(const Core::GameState& state) {
+    if (statsText) {
+        statsText->SetFontSize(_captionSize);
+        statsText->SetText(StatsLine(state));
+    }
 }
 
 // A change in the settings panel, on the line on screen: its size, its reveal, its volume.
@@ -277,7 +318,7 @@ void GameScreenController::RenderCurrentNode() {
         nightText->SetText("第 " + std::to_string(state.currentNight) + " 夜");
     }
     if (statsText) {
-        statsText->SetText(StatsLine(state));
+        ShowStats(state);
     }
 
     SetActiveIfBound(choicesRoot, hasChoices);
@@ -847,6 +888,7 @@ void GameScreenController::ShowSettlement() {
         return;
     }
     _settlementVisible = true;
+    const std::int32_t sanityBefore = state->sanity;
     const Systems::NightSettlementResult settlement = Systems::EndOfNightService::Settle(*state);
     SaveCheckpoint();
     if (prototypeAudio) {
@@ -857,11 +899,20 @@ void GameScreenController::ShowSettlement() {
     if (settlementSummary) {
         settlementSummary->SetText(settlement.Summary());
     }
+    if (settlementReceipt) {
+        // The receipt says why 精神 rose: the settlement's rest at the end of the shift.
+        settlementReceipt->SetHeader("夜班交接小票");
+        const std::int32_t rested = state->sanity - sanityBefore;
+        settlementReceipt->SetNote("精神值", !settlement.Applied() ? ""
+                                             : rested > 0
+                                                 ? "熬过一夜，歇了口气：精神 +" + std::to_string(rested)
+                                                 : std::string("熬过一夜，歇了口气：精神已满"));
+    }
     if (summaryScroll) {
         summaryScroll->ScrollToTop();
     }
     if (statsText) {
-        statsText->SetText(StatsLine(*state));
+        ShowStats(*state);
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(false);
@@ -888,7 +939,7 @@ void GameScreenController::RenderUpgradeCandidates() {
                     self->CompleteNightWithoutUpgrade();
                 }
             });
-            SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
+            SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。", _captionSize));
             _spawnedUpgrades.emplace_back(button);
         }
         DropUpgradePrompt();
@@ -906,37 +957,60 @@ void GameScreenController::RenderUpgradeCandidates() {
                     self->SelectUpgrade(equipmentId);
                 }
             });
-        SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description()));
+        SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description(), _captionSize));
         _spawnedUpgrades.emplace_back(button);
     }
 }
 
+// The first pick acquires the piece and completes the night; until the next night opens
+// another tap changes the pick (the first piece goes back).
 void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
     Core::GameState* state = CurrentState();
-    if (_upgradeSelected || state == nullptr) {
+    if (state == nullptr || (_upgradeSelected && (_chosenUpgrade.empty() || _chosenUpgrade == equipmentId))) {
         return;
     }
-    const std::int32_t completedNight = state->currentNight;
     std::string error;
-    if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
-        ShowError(error);
-        return;
-    }
-    std::string name = equipmentId;
-    for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
-        if (definition.Id() == equipmentId) {
-            name = definition.Name();
-            break;
+    if (_upgradeSelected) {
+        if (!Systems::EndOfNightService::TryChangeUpgrade(*state, _chosenUpgrade, equipmentId, error)) {
+            ShowError(error);
+            return;
         }
+    } else {
+        _completedNight = state->currentNight;
+        if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
+            ShowError(error);
+            return;
+        }
+        DropUpgradePrompt();
+        _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
     }
-    FinishSettledNight("已获得设备：" + name + "\n", completedNight);
+    _chosenUpgrade = equipmentId;
+    FinishSettledNight("已获得设备：" + UpgradeName(equipmentId) + "\n", _completedNight);
     for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button && button->Object().Name() == "Upgrade_" + equipmentId) {
-            if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
-                look->SetSelected(true); // the piece taken stays marked
+        if (!button) {
+            continue;
+        }
+        const std::string id = button->Object().Name().substr(std::string_view("Upgrade_").size());
+        const bool taken = id == equipmentId;
+        if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+            look->SetSelected(taken); // the piece taken stays marked
+        }
+        for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
+            if (definition.Id() == id) {
+                SetButtonLabel(button.Get(), UpgradeLabel(definition.Name(), definition.Description(),
+                                                          _captionSize, taken));
             }
         }
     }
+}
+
+std::string GameScreenController::UpgradeName(const std::string& equipmentId) {
+    for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
+        if (definition.Id() == equipmentId) {
+            return std::string(definition.Name());
+        }
+    }
+    return equipmentId;
 }
 
 void GameScreenController::DropUpgradePrompt() {
@@ -951,9 +1025,16 @@ void GameScreenController::CompleteNightWithoutUpgrade() {
     if (_upgradeSelected || state == nullptr) {
         return;
     }
-    const std::int32_t completedNight = state->currentNight;
+    _completedNight = state->currentNight;
     Systems::EndOfNightService::CompleteWithoutUpgrade(*state, BoundNightCount());
-    FinishSettledNight("", completedNight);
+    DropUpgradePrompt();
+    _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
+    FinishSettledNight("", _completedNight);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
+        if (button) {
+            button->SetInteractable(false);
+        }
+    }
 }
 
 std::int32_t GameScreenController::BoundNightCount() const {
@@ -966,18 +1047,15 @@ std::int32_t GameScreenController::BoundNightCount() const {
 void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std::int32_t completedNight) {
     Core::GameState& state = *CurrentState();
     _upgradeSelected = true;
-    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button) {
-            button->SetInteractable(false);
-        }
-    }
     const bool saved = SaveCheckpoint();
-    DropUpgradePrompt();
     if (settlementSummary) {
-        settlementSummary->SetText(
-            settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
-            std::to_string(completedNight) + " 夜已完成，" +
-            (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem)));
+        std::string closing = _receiptBeforeUpgrade + "\n\n" + std::string(acquiredLine) + "第 " +
+                              std::to_string(completedNight) + " 夜已完成，" +
+                              (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem));
+        if (!_chosenUpgrade.empty() && _spawnedUpgrades.size() > 1) {
+            closing += "\n进入下一夜前，仍可改选设备。";
+        }
+        settlementSummary->SetText(closing);
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);

@@ -15,6 +15,7 @@
 #include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
 #include "UI/ReaderControls.h"
+#include "UI/Theme.h"
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ class HistoryPanel;
 class PrototypeAudioController;
 class SessionHistory;
 class SettingsPanel;
+class SettlementReceipt;
 class TypewriterText;
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture
@@ -81,10 +83,11 @@ public:
     Engine::Ref<Engine::Button> settlementContinueButton;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
-    Engine::Ref<Engine::Button> pauseButton;       // not clickable while the night is closing
-    Engine::Ref<Engine::ScrollView> choiceScroll;  // shown from its top at every node
-    Engine::Ref<Engine::ScrollView> summaryScroll; // likewise for the end-of-night summary
-    Engine::Ref<Engine::GameObject> lineMarker;    // shown once the line is complete
+    Engine::Ref<Engine::Button> pauseButton;          // not clickable while the night is closing
+    Engine::Ref<Engine::ScrollView> choiceScroll;     // shown from its top at every node
+    Engine::Ref<Engine::ScrollView> summaryScroll;    // likewise for the end-of-night summary
+    Engine::Ref<SettlementReceipt> settlementReceipt; // draws the summary as the shift's receipt
+    Engine::Ref<Engine::GameObject> lineMarker;       // shown once the line is complete
     Engine::Ref<Engine::GameObject> toast;
     Engine::Ref<Engine::Label> toastText;
     Engine::Ref<Engine::Button> historyButton; // like pause, not clickable while the night is closing
@@ -152,6 +155,7 @@ private:
     // True when the state is saved (or there is nothing to save).
     bool SaveCheckpoint();
     void ShowSaveNotice();
+    void ShowStats(const Core::GameState& state);
     void ClearChoices();
     void ShowError(std::string_view error);
     static void SetButtonLabel(Engine::Button* button, std::string_view label);
@@ -180,6 +184,7 @@ private:
     bool HoldsTapBack();
     void TapChoice(const std::string& choiceId);
     void DropUpgradePrompt();
+    static std::string UpgradeName(const std::string& equipmentId);
 
     // Continues as the continue button does once no reveal is running: into the end of the
     // night at a terminal node, else the next node.
@@ -221,6 +226,11 @@ private:
     std::size_t _lineCharacters{0};
     std::int32_t _textSpeed{1}; // auto's pace, from the settings
     bool _autoWaitsForVoice{true};
+    std::string _chosenUpgrade;         // the piece picked on this settlement, while it may change
+    std::int32_t _completedNight{0};    // the night the settlement closed
+    std::string _receiptBeforeUpgrade;  // the summary without the lines of the pick
+    float _bodySize{Theme::Type::Body}; // the player's text size, for the labels made later
+    float _captionSize{Theme::Type::Caption};
 };
 
 } // namespace Quietwick::UI

@@ -19,7 +19,7 @@ namespace Space = Theme::Space;
 
 constexpr float RowGap = 12;
 constexpr float RowPadding = 20;
-constexpr float SpeakerHeight = 52;
+constexpr float SpeakerGap = 10; // between the speaker's name and the line, at every text size
 constexpr float ChoiceIndent = 56;
 constexpr float VoiceMarkWidth = 72;
 // The rows leave the scroll indicator a lane of its own on the right.
@@ -35,14 +35,17 @@ public:
     float right{Space::Medium};
 
     float PreferredHeight() const override {
-        return 2 * top + (speaker ? SpeakerHeight : 0.0f) + (text ? text->PreferredHeight() : 0.0f);
+        return 2 * top + SpeakerBand() + (text ? text->PreferredHeight() : 0.0f);
     }
+    // The speaker's line as tall as its size makes it, and the gap below it.
+    float SpeakerBand() const { return speaker ? speaker->PreferredHeight() + SpeakerGap : 0.0f; }
     void Arrange() override {
         float y = top;
         if (speaker) {
+            const float band = SpeakerBand();
             if (auto* rect = speaker->GetComponent<Engine::RectTransform>())
-                rect->Place({0, 1}, {1, 1}, {left, -y - SpeakerHeight}, {-right, -y});
-            y += SpeakerHeight;
+                rect->Place({0, 1}, {1, 1}, {left, -y - band + SpeakerGap}, {-right, -y});
+            y += band;
         }
         if (text) {
             if (auto* rect = text->GetComponent<Engine::RectTransform>())

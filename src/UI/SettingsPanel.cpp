@@ -294,13 +294,15 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
         {"SkipReadButton", &SettingsPanel::ToggleSkipRead, &SettingsPanel::skipReadLabel,
          [](const Settings&, const Reader& r) { return r.skipRead; }},
         {"AutoWaitsForVoiceButton", &SettingsPanel::ToggleAutoWaitsForVoice,
-         &SettingsPanel::autoWaitsForVoiceLabel, [](const Settings&, const Reader& r) { return r.autoWaitsForVoice; }},
+         &SettingsPanel::autoWaitsForVoiceLabel,
+         [](const Settings&, const Reader& r) { return r.autoWaitsForVoice; }},
     };
     for (const Toggle& toggle : toggles) {
         Engine::Button& button = Theme::MakeButton(content, toggle.name, "", Theme::ButtonStyle::Secondary);
         Theme::TopBand(button.Object(), top, TapHeight, Theme::Space::CardPadding);
         Theme::OnClick(button, target, toggle.action);
-        Engine::Label* label = button.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
+        Engine::Label* label =
+            button.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
         settings.*toggle.label = label;
         // The name on the left; a switch, or the chevron of a row that cycles, on the right.
         label->SetAlignment(TextAlignment::Left);

@@ -19,10 +19,10 @@ namespace Quietwick::UI {
 // The settings panel, the same in the main menu and over a night: three volumes, the text
 // speed, vibration, the text size (标准, 大, 特大), reduced motion, whether auto and skip
 // are on when a night opens, and whether auto waits for a line's voice. Each volume shows
-// its value beside its name; each on/off row carries a switch that shows its state. Every change is written to the preferences store and applied
-// (the master volume) at once, then `changed` runs so that the screen beneath applies what is
-// its own. Opening the panel writes nothing. Every binding may be left empty; the operations
-// then still edit the stored settings.
+// its value beside its name; each on/off row carries a switch that shows its state. Every change is written
+// to the preferences store and applied (the master volume) at once, then `changed` runs so that the screen
+// beneath applies what is its own. Opening the panel writes nothing. Every binding may be left empty; the
+// operations then still edit the stored settings.
 class SettingsPanel : public Engine::ComponentOf<SettingsPanel> {
 public:
     Engine::Ref<Engine::GameObject> panel; // what Open shows and Close hides

@@ -11,6 +11,7 @@
 #include "Launch/SceneNames.h"
 #include "SceneTestSupport.h"
 #include "Systems/GameSettingsService.h"
+#include "Systems/ReaderSettings.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
@@ -39,13 +40,14 @@ struct GameSceneTest : testing::Test {
 
     void TearDown() override { host.reset(); }
     void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content, Engine::RectF safeArea,
-              int width = 1080, int height = 2400, bool largeText = false) {
+              int width = 1080, int height = 2400, bool largeText = false, bool extraLarge = false) {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = std::move(roots);
         options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Device().SetScreen(width, height, safeArea);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, largeText ? 1 : 0);
+        host->Preferences().SetInt(Systems::ReaderSettingsService::ExtraLargeTextKey, extraLarge ? 1 : 0);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
         host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
@@ -160,8 +162,10 @@ Engine::Vector2 Centre(const Engine::RectF& rect) {
 
 // The fixture night: a long line, then a node with a long speaker and five long choices.
 struct FiveChoiceScene : GameSceneTest {
-    void OpenAt(int width, int height, Engine::RectF safeArea, bool largeText = false) {
-        Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, safeArea, width, height, largeText);
+    void OpenAt(int width, int height, Engine::RectF safeArea, bool largeText = false,
+                bool extraLarge = false) {
+        Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, safeArea, width, height, largeText,
+             extraLarge);
         ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Paths::DialogueBox)))) << "the first line, finished";
         host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
@@ -279,6 +283,31 @@ TEST_F(FiveChoiceScene, ATapOnAChoiceFinishesItsLineAndADeliberateSecondTapPicks
     host->StepFrame();
     ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
     EXPECT_NE(Saved().currentNodeId, "N01_five") << "a deliberate tap, within the moment, picks";
+}
+
+// 特大 reaches every text a player reads on the night: the choices, the toast and the meters
+// as well as the dialogue; a choice of two lines gets a row tall enough to hold them clear of
+// its edges, and the meters keep to their line.
+TEST_F(FiveChoiceScene, TheLargestTextSizeReachesChoicesToastAndMeters) {
+    OpenAt(360, 800, {0, 0, 360, 800}, true, true);
+    host->StepFrame();
+    EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), UI::Theme::Type::BodyExtraLarge);
+    EXPECT_EQ(host->LabelFontSize(Paths::ToastText), UI::Theme::Type::CaptionExtraLarge);
+    const auto* stats = host->Engine().Find(Paths::Stats)->GetComponent<Engine::Label>();
+    EXPECT_GT(stats->FontSize(), UI::Theme::Type::Caption);
+    EXPECT_LE(stats->PreferredWidth(), Rect(*host, Paths::Stats).width) << "the meters fit their line";
+    bool twoLines = false;
+    for (const std::string& id : FiveChoices) {
+        SCOPED_TRACE(id);
+        const std::string label = Choice(id) + "/Label";
+        EXPECT_EQ(host->LabelFontSize(label), UI::Theme::Type::BodyExtraLarge);
+        const auto* text = host->Engine().Find(label)->GetComponent<Engine::Label>();
+        const Engine::RectF row = Rect(*host, Choice(id));
+        EXPECT_GE(row.height, text->PreferredHeight() + 2 * 24) << "its lines clear of the edges";
+        EXPECT_GE(row.height, 132.0f);
+        twoLines = twoLines || text->Layout().lines.size() > 1;
+    }
+    EXPECT_TRUE(twoLines) << "the fixture has a choice of two lines at this size";
 }
 
 TEST_F(FiveChoiceScene, ATapOnALineWithoutChoicesFinishesItAndTheNextOneGoesOn) {

@@ -264,7 +264,8 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
 
     const std::string picked = std::string(Paths::Upgrades) + "/Upgrade_" + offer[1].Id();
     ASSERT_TRUE(host->Press(picked));
-    EXPECT_FALSE(host->IsClickable(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    EXPECT_TRUE(host->IsClickable(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()))
+        << "the pick may change until the night closes";
     const GameState saved = Saved();
     EXPECT_TRUE(saved.HasEquipment(offer[1].Id()));
     EXPECT_TRUE(saved.HasFlag("night1_complete"));
@@ -273,15 +274,33 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     // The prompt to pick gives way to what was picked, and the piece taken stays marked.
     const std::string prompt = "\n\n选择一项设备升级。";
     ASSERT_TRUE(summary.ends_with(prompt));
-    EXPECT_EQ(Text(Paths::SettlementSummary), summary.substr(0, summary.size() - prompt.size()) +
-                                                  "\n\n已获得设备：" + offer[1].Name() +
-                                                  "\n第 1 夜已完成，进度已保存。");
+    const auto closing = [&](const Systems::EquipmentDefinition& piece) {
+        return summary.substr(0, summary.size() - prompt.size()) + "\n\n已获得设备：" + piece.Name() +
+               "\n第 1 夜已完成，进度已保存。\n进入下一夜前，仍可改选设备。";
+    };
+    EXPECT_EQ(Text(Paths::SettlementSummary), closing(offer[1]));
     EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "进入第 2 夜");
-    EXPECT_TRUE(host->Engine().Find(picked)->GetComponent<UI::Theme::ButtonLook>()->Selected());
-    EXPECT_FALSE(host->Engine()
-                     .Find(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id())
-                     ->GetComponent<UI::Theme::ButtonLook>()
-                     ->Selected());
+    const auto selected = [&](const Systems::EquipmentDefinition& piece) {
+        return host->Engine()
+            .Find(std::string(Paths::Upgrades) + "/Upgrade_" + piece.Id())
+            ->GetComponent<UI::Theme::ButtonLook>()
+            ->Selected();
+    };
+    EXPECT_TRUE(selected(offer[1]));
+    EXPECT_FALSE(selected(offer[0]));
+    // The taken card's description is lighter, to read on its chosen face.
+    EXPECT_EQ(ButtonLabel(picked),
+              offer[1].Name() + "\n<size=36><color=#D5DEE6>" + offer[1].Description() + "</color></size>");
+
+    // A second thought: the other piece instead, the night still completed once.
+    ASSERT_TRUE(host->Press(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    const GameState changed = Saved();
+    EXPECT_TRUE(changed.HasEquipment(offer[0].Id()));
+    EXPECT_FALSE(changed.HasEquipment(offer[1].Id()));
+    EXPECT_EQ(changed.currentNight, 2);
+    EXPECT_EQ(Text(Paths::SettlementSummary), closing(offer[0]));
+    EXPECT_TRUE(selected(offer[0]));
+    EXPECT_FALSE(selected(offer[1]));
 
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
     host->StepFrame();
