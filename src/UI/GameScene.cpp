@@ -68,6 +68,8 @@ public:
     Engine::Ref<Engine::RectTransform> speakerPlate;
     Engine::Ref<Engine::Label> speaker;
     Engine::Ref<Engine::RectTransform> readerBar;
+    Engine::Ref<Engine::RectTransform> toast;
+    Engine::Ref<Engine::Label> toastText;
     Engine::Ref<Engine::RectTransform> portrait;
     Engine::Ref<Engine::GameObject> upgrades;
     Engine::Ref<Engine::RectTransform> summaryView;
@@ -164,6 +166,13 @@ void GameScreenLayout::Arrange() {
         readerBar->Place({1, 0}, {1, 0},
                          {-Margin - Theme::Space::Medium - ReaderBarWidth, boxTop + ReaderBarLift},
                          {-Margin - Theme::Space::Medium, boxTop + ReaderBarLift + TapHeight});
+    }
+    if (toast && toastText && toast->Object().ActiveSelf()) {
+        // Above the box's left end, beside the reader's switches, as tall as its lines.
+        const float height = toastText->PreferredHeight() + 16;
+        toast->Place({0, 0}, {1, 0}, {Margin, boxTop + ReaderBarLift},
+                     {-Margin - Theme::Space::Medium - ReaderBarWidth - Theme::Space::Small,
+                      boxTop + ReaderBarLift + std::max(height, 72.0f)});
     }
     bottom = boxTop + ReaderBarLift + TapHeight + Gap;
     if (speakerPlate && speaker) {
@@ -330,22 +339,28 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     choiceScroll.SetContent(choices);
     choices.SetActive(false);
     Engine::Button& next = Theme::MakeButton(safe, "ContinueButton", "继续  ›", ButtonStyle::Primary);
-    // Under the top bar, over the portrait: a line when the save needs the player's attention,
-    // and below it for a moment the note that a clue was found or a meter moved.
+    // Under the top bar, over the portrait: a card when the save needs the player's
+    // attention, on its own backdrop so that it reads over any picture, until dismissed.
     GameObject& notes = safe.CreateChild("Notes");
     Theme::TopBand(notes, TopBarHeight + 16, 400, Margin);
     auto& notesLayout = notes.AddComponent<Engine::VerticalLayout>();
     notesLayout.SetSpacing(Theme::Space::Small);
+    GameObject& noticeCard = Theme::Panel(notes, "Notice", Palette::Raised, 20);
+    Theme::Row(noticeCard, TapHeight + 24);
     Engine::Label& notice =
-        Theme::Text(notes, "NoticeText", "", Type::Caption, Palette::Sign, TextAlignment::TopLeft);
-    Theme::Row(notice.Object(), 100);
-    notice.Object().SetActive(false);
-    GameObject& toast = Theme::Panel(notes, "Toast", Palette::Raised, 20);
+        Theme::Text(noticeCard, "Text", "", Type::Caption, Palette::Sign, TextAlignment::Left);
+    Theme::Fill(notice.Object(), Theme::Space::Medium, 12, 200, 12);
+    Engine::Button& dismissNotice =
+        Theme::MakeButton(noticeCard, "DismissButton", "知道了", ButtonStyle::Secondary, Type::Caption);
+    Theme::Place(dismissNotice.Object(), {1, 0.5f}, {1, 0.5f}, {-12 - 176, -TapHeight / 2},
+                 {-12, TapHeight / 2});
+    noticeCard.SetActive(false);
+    // For a moment, where the player reads: the note that a clue was found or a meter moved.
+    GameObject& toast = Theme::Panel(safe, "Toast", Palette::Raised, 20);
     toast.GetComponent<Engine::Image>()->SetBlocksTaps(false);
-    Theme::Row(toast, 120);
-    Engine::Label& toastText = Theme::Text(toast, "Text", "", Type::Caption, Palette::Text);
+    Engine::Label& toastText =
+        Theme::Text(toast, "Text", "", Type::Caption, Palette::Text, TextAlignment::Left);
     Theme::Fill(toastText.Object(), Theme::Space::Medium, 8, Theme::Space::Medium, 8);
-    toastText.SetRichText(false); // clue names from story files
     toast.SetActive(false);
 
     // End-of-night panel below the top bar, so that the meters stay in view: summary,
@@ -401,7 +416,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     }
     pausePanel.SetActive(false);
 
-    GameObject& quitCard = Theme::Dialog(canvas, "QuitConfirmationPanel", "退出游戏", 560, "Safe");
+    // Tall enough for the three lines of a question whose progress was not saved.
+    GameObject& quitCard = Theme::Dialog(canvas, "QuitConfirmationPanel", "退出游戏", 680, "Safe");
     GameObject& quitPanel = Theme::OverlayOf(quitCard);
     Engine::Label& question = Theme::Text(quitCard, "Question", SaveNotices::QuitSaved, Type::Body,
                                           Palette::Text, TextAlignment::TopLeft);
@@ -434,6 +450,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.speakerPlate = plate.GetComponent<Engine::RectTransform>();
     layout.speaker = speaker;
     layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
+    layout.toast = toast.GetComponent<Engine::RectTransform>();
+    layout.toastText = toastText;
     layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
     layout.upgrades = upgrades;
     layout.upgradeLayout = upgradeLayout;
@@ -473,7 +491,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.toast = toast;
     screen.toastText = toastText;
     screen.noticeText = notice;
+    screen.notice = noticeCard;
     screen.quitConfirmationText = question;
+    screen.quitConfirmationTitle = quitCard.FindChild("Title")->GetComponent<Engine::Label>();
+    screen.confirmQuitButton = confirmQuit;
     screen.historyButton = historyOpen;
     screen.autoButton = autoButton;
     screen.skipButton = skipButton;
@@ -490,9 +511,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::OnClick(settlementNext, controller, &GameScreenController::CompleteSettlement);
     Theme::OnClick(pause, controller, &GameScreenController::TogglePause);
     Theme::OnClick(resume, controller, &GameScreenController::ResumeGame);
-    Theme::OnClick(menu, controller, &GameScreenController::ReturnToMenu);
+    Theme::OnClick(menu, controller, &GameScreenController::RequestReturnToMenu);
+    Theme::OnClick(dismissNotice, controller, &GameScreenController::DismissNotice);
     Theme::OnClick(quit, controller, &GameScreenController::ShowQuitConfirmation);
-    Theme::OnClick(confirmQuit, controller, &GameScreenController::QuitGame);
+    Theme::OnClick(confirmQuit, controller, &GameScreenController::ConfirmLeave);
     Theme::OnClick(cancelQuit, controller, &GameScreenController::CancelQuit);
     Theme::OnClick(historyOpen, controller, &GameScreenController::OpenHistory);
     Theme::OnClick(pauseHistory, controller, &GameScreenController::OpenHistory);

@@ -673,37 +673,42 @@ void GameScreenController::ShowChangeToast(const Standing& before) {
         return;
     }
     std::string text;
+    int lines = 0;
     // Clues are only ever appended, so the new ones are the ones past the old count.
     for (std::size_t i = before.clues; i < state->unlockedClues.size(); ++i) {
         const std::string& id = state->unlockedClues[i];
         const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(id);
-        text += (text.empty() ? "" : "\n") + std::string("发现线索：") +
-                std::string(clue != nullptr ? clue->name : id);
+        // A name is text, never markup.
+        std::string name(clue != nullptr ? clue->name : id);
+        std::replace(name.begin(), name.end(), '<', '[');
+        text += (text.empty() ? "" : "\n") + std::string("发现线索：") + name;
+        ++lines;
     }
+    // Each change in the colour of what it means: a loss (takings or 精神 down, 异常 up) in
+    // the warning red, a gain in the meters' green.
     std::string meters;
-    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now) {
+    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now, bool higherIsWorse) {
         if (now != was) {
-            meters += (meters.empty() ? "" : "　") + std::string(name) + (now > was ? " +" : " ") +
-                      std::to_string(now - was);
+            const bool worse = (now > was) == higherIsWorse;
+            meters += (meters.empty() ? "" : "　") +
+                      std::string(worse ? "<color=#F08070>" : "<color=#7FE0C8>") + name +
+                      (now > was ? " +" : " ") + std::to_string(now - was) + "</color>";
         }
     };
-    meter("营业额", before.money, state->money);
-    meter("精神", before.sanity, state->sanity);
-    meter("异常", before.anomaly, state->anomaly);
+    meter("营业额", before.money, state->money, false);
+    meter("精神", before.sanity, state->sanity, false);
+    meter("异常", before.anomaly, state->anomaly, true);
     if (!meters.empty()) {
         text += (text.empty() ? "" : "\n") + meters;
+        ++lines;
     }
     if (text.empty()) {
         return;
     }
     toastText->SetText(text);
-    if (auto* rect = toast->GetComponent<Engine::RectTransform>()) {
-        // As tall as its lines.
-        const float height = toastText->PreferredHeight() + 40.0f;
-        rect->SetOffsetMin({rect->OffsetMin().x, rect->OffsetMax().y - height});
-    }
-    toast->SetActive(true);
-    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds;
+    toast->SetActive(true); // the layout makes it as tall as its lines
+    // Long enough to read every line of it.
+    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds + ToastSecondsPerLine * lines;
 }
 
 void GameScreenController::Update() {
@@ -773,12 +778,49 @@ void GameScreenController::ResumeGame() {
 
 void GameScreenController::ShowQuitConfirmation() {
     const bool saved = SaveCheckpoint();
+    _leavingForMenu = false;
     if (quitConfirmationText) {
         quitConfirmationText->SetText(saved ? std::string(SaveNotices::QuitSaved)
                                             : SaveNotices::QuitNotSaved(_saveProblem));
     }
+    if (quitConfirmationTitle) {
+        quitConfirmationTitle->SetText("退出游戏");
+    }
+    SetButtonLabel(confirmQuitButton.Get(), "退出");
     SetActiveIfBound(pausePanel, false);
     SetActiveIfBound(quitConfirmationPanel, true);
+}
+
+void GameScreenController::RequestReturnToMenu() {
+    if (SaveCheckpoint() || !quitConfirmationPanel) {
+        ReturnToMenu();
+        return;
+    }
+    _leavingForMenu = true;
+    if (quitConfirmationText) {
+        quitConfirmationText->SetText(SaveNotices::MenuNotSaved(_saveProblem));
+    }
+    if (quitConfirmationTitle) {
+        quitConfirmationTitle->SetText("返回主菜单");
+    }
+    SetButtonLabel(confirmQuitButton.Get(), "返回主菜单");
+    SetActiveIfBound(pausePanel, false);
+    SetActiveIfBound(quitConfirmationPanel, true);
+}
+
+void GameScreenController::ConfirmLeave() {
+    if (_leavingForMenu) {
+        ReturnToMenu();
+    } else {
+        QuitGame();
+    }
+}
+
+void GameScreenController::DismissNotice() {
+    if (noticeText) {
+        _dismissedNotice = noticeText->Text();
+    }
+    SetActiveIfBound(notice, false);
 }
 
 void GameScreenController::CancelQuit() {
@@ -845,10 +887,21 @@ void GameScreenController::ShowSaveNotice() {
         text = SaveNotices::NotSaved(_saveProblem) + std::string(SaveNotices::RetryEveryStep);
     }
     if (!_setAside.empty()) {
-        text += (text.empty() ? "" : "\n") + SaveNotices::SetAside(_setAside);
+        text += (text.empty() ? "" : "\n") + std::string(SaveNotices::SetAside);
     }
     noticeText->SetText(text);
-    noticeText->Object().SetActive(!text.empty());
+    // A notice once dismissed stays away until it has something else to say.
+    const bool shown = !text.empty() && text != _dismissedNotice;
+    if (notice) {
+        notice->SetActive(shown);
+    } else {
+        noticeText->Object().SetActive(shown);
+    }
+    if (auto* rect = notice ? notice->GetComponent<Engine::RectTransform>() : nullptr) {
+        noticeText->ForceLayout();
+        rect->Place({0, 1}, {1, 1},
+                    {0, -std::max(Theme::Space::TapHeight + 24, noticeText->PreferredHeight() + 40)}, {0, 0});
+    }
 }
 
 void GameScreenController::ClearChoices() {

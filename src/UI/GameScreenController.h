@@ -102,14 +102,19 @@ public:
     // A small line for the player about the save (not saving, a damaged save kept);
     // hidden while there is nothing to say.
     Engine::Ref<Engine::Label> noticeText;
-    // The quit confirmation's question, which says whether the progress is saved.
+    Engine::Ref<Engine::GameObject> notice; // the card around noticeText, with its dismiss button
+    // The quit confirmation's question, which says whether the progress is saved; the panel
+    // also asks before going back to the menu from a night whose progress is not saved.
     Engine::Ref<Engine::Label> quitConfirmationText;
+    Engine::Ref<Engine::Label> quitConfirmationTitle;
+    Engine::Ref<Engine::Button> confirmQuitButton;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
     // After a tap finished a line, how long further taps on continue and the choices wait.
     static constexpr double RevealDebounceSeconds = 0.25;
-    static constexpr double ToastSeconds = 2.6;
+    static constexpr double ToastSeconds = 2.0; // and ToastSecondsPerLine for each of its lines
+    static constexpr double ToastSecondsPerLine = 1.0;
 
     // The continue button: completes a reveal, else goes on or closes the night.
     void Advance();
@@ -122,6 +127,12 @@ public:
     void CancelQuit();
     void QuitGame();
     void ReturnToMenu();
+    // The pause menu's 返回主菜单: goes at once when the progress is saved, else asks first.
+    void RequestReturnToMenu();
+    // The confirmation's confirm button: quits, or goes back to the menu when that was asked.
+    void ConfirmLeave();
+    // Hides the notice about the save until it has something new to say.
+    void DismissNotice();
     // The settlement panel's continue button.
     void CompleteSettlement();
 
@@ -213,7 +224,9 @@ private:
     bool _upgradeSelected{false};
     bool _finalEnding{false};
     std::string _lastRenderedNodeId;
-    bool _saveFailing{false}; // the last checkpoint failed
+    bool _saveFailing{false};    // the last checkpoint failed
+    bool _leavingForMenu{false}; // the confirmation asks about the menu, not quitting
+    std::string _dismissedNotice;
     Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
     std::vector<std::string> _setAside; // damaged save files set aside by this screen
     Engine::AudioClip _activeVoiceClip; // empty when the node has none

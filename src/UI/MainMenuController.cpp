@@ -33,7 +33,16 @@ void MainMenuController::Start() {
     const bool hasSave = saveService && saveService->HasAnySave();
     if (continueButton) {
         continueButton->SetInteractable(hasSave);
+        SetButtonLabel(continueButton, "继续游戏");
     }
+    // The sign colour marks the one thing to do next: continuing, or a first night.
+    const auto style = [](const Engine::Ref<Engine::Button>& button, Theme::ButtonStyle look) {
+        if (auto* themed = button ? button->GetComponent<Theme::ButtonLook>() : nullptr) {
+            themed->SetStyle(look);
+        }
+    };
+    style(continueButton, hasSave ? Theme::ButtonStyle::Primary : Theme::ButtonStyle::Secondary);
+    style(newGameButton, hasSave ? Theme::ButtonStyle::Secondary : Theme::ButtonStyle::Primary);
     bool completed = false;
     ShowNotice("");
     if (hasSave) {
@@ -45,6 +54,7 @@ void MainMenuController::Start() {
             // now that the old save is kept, not lost.
             Engine().Log().Warning("存档无法读取：" + loaded.Error());
             ShowNotice(SaveNotices::UnreadableSave);
+            SetButtonLabel(continueButton, SaveNotices::RestartLabel);
         }
     }
     if (chapterButton) {

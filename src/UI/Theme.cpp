@@ -24,6 +24,11 @@ void ButtonLook::SetSelected(bool selected) {
     Apply();
 }
 
+void ButtonLook::SetStyle(ButtonStyle style) {
+    _style = style;
+    Apply();
+}
+
 void ButtonLook::SetWaiting(bool waiting) {
     _waiting = waiting;
     Apply();

@@ -101,6 +101,7 @@ public:
     explicit ButtonLook(ButtonStyle style) : _style(style) {}
 
     ButtonStyle Style() const { return _style; }
+    void SetStyle(ButtonStyle style);
     bool Selected() const { return _selected; }
     void SetSelected(bool selected);
     // A choice offered while its line is still appearing: it takes taps, with a dimmer label.

@@ -332,10 +332,23 @@ TEST_F(FiveChoiceScene, TheSpeakerPlateFitsItsNameAndTheToastTellsWhatChanged) {
     EXPECT_TRUE(Inside(plate, Rect(*host, Paths::TapArea)));
     EXPECT_GE(speaker->FontSize(), 36);
 
-    // The step into the node found a clue and moved a meter.
+    // The step into the node found a clue and moved a meter: told where the player reads,
+    // just above the dialogue box, a rise of 异常 in the warning colour, for as long as its
+    // two lines take to read.
+    host->StepFrame();
     EXPECT_TRUE(host->IsActive(Paths::Toast));
-    EXPECT_EQ(host->LabelText(Paths::ToastText), "发现线索：车票背面的手写终点\n异常 +5");
+    EXPECT_EQ(host->LabelText(Paths::ToastText),
+              "发现线索：车票背面的手写终点\n<color=#F08070>异常 +5</color>");
+    EXPECT_EQ(host->LabelVisibleText(Paths::ToastText), "发现线索：车票背面的手写终点\n异常 +5");
+    const Engine::RectF toast = Rect(*host, Paths::Toast);
+    const Engine::RectF box = Rect(*host, Paths::DialogueBox);
+    EXPECT_GE(toast.y, box.y + box.height) << "above the box (y up)";
+    EXPECT_LT(toast.y - (box.y + box.height), 80.0f) << "and close to it";
+    const auto* toastText = host->Engine().Find(Paths::ToastText)->GetComponent<Engine::Label>();
+    EXPECT_LE(toastText->PreferredHeight(), Rect(*host, Paths::ToastText).height + 0.5f) << "nothing clipped";
     host->StepSeconds(UI::GameScreenController::ToastSeconds + 0.1);
+    EXPECT_TRUE(host->IsActive(Paths::Toast)) << "two lines take longer to read";
+    host->StepSeconds(2 * UI::GameScreenController::ToastSecondsPerLine);
     EXPECT_FALSE(host->IsActive(Paths::Toast));
 }
 

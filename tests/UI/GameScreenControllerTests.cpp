@@ -483,6 +483,27 @@ TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth
     ASSERT_TRUE(host->Press(Paths::QuitButton));
     EXPECT_EQ(Text(Paths::QuitQuestion),
               "确定退出游戏吗？\n最近的进度没能保存（存档的位置被别的文件占着），退出后会丢失。");
+    {
+        // All of its lines clear of the buttons below.
+        Engine::Widget::ArrangeAll(host->Engine());
+        const Engine::GameObject& question = *host->Engine().Find(Paths::QuitQuestion);
+        const auto canvas = Engine::RectTransform::CanvasRect(host->Engine());
+        const Engine::RectF room = Engine::RectTransform::ScreenRect(question, canvas);
+        const Engine::RectF button =
+            Engine::RectTransform::ScreenRect(*host->Engine().Find(Paths::CancelQuitButton), canvas);
+        EXPECT_LE(question.GetComponent<Engine::Label>()->PreferredHeight() + 16, room.height);
+        EXPECT_GE(room.y, button.y + button.height) << "the question's room ends above the buttons (y up)";
+    }
+    ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
+
+    // Back to the menu from a night that is not saved asks first, as quitting does.
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::MenuButton));
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_TRUE(host->IsActive(Paths::QuitConfirmationPanel));
+    EXPECT_EQ(Text(Paths::QuitQuestion),
+              "返回主菜单吗？\n最近的进度没能保存（存档的位置被别的文件占着），返回后会丢失。");
+    EXPECT_EQ(ButtonLabel(Paths::ConfirmQuitButton), "返回主菜单");
     ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
 
     std::filesystem::remove(dataDirectory / "SaveData" / "save.json");
@@ -492,6 +513,13 @@ TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth
     ASSERT_TRUE(host->Press(Paths::PauseButton));
     ASSERT_TRUE(host->Press(Paths::QuitButton));
     EXPECT_EQ(Text(Paths::QuitQuestion), "确定退出游戏吗？\n进度已自动保存。");
+    EXPECT_EQ(ButtonLabel(Paths::ConfirmQuitButton), "退出");
+    ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
+    // Saved again, the menu is one tap away.
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::MenuButton));
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
 }
 
 // Continue with a save that does not load starts night 1, and the first checkpoint keeps
@@ -510,10 +538,17 @@ TEST_F(GameScreenTest, AnUnreadableSaveIsKeptAndThePlayerIsTold) {
     ASSERT_FALSE(kept.empty());
     std::ifstream in(dataDirectory / "SaveData" / kept);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"schemaVersion": 2, "money": 900})");
+    // Told in Chinese, the file's name only in the log; dismissed, it stays away.
+    const std::string told = "旧存档读不出来，已另外保存一份原样的备份，不会被覆盖。";
     EXPECT_TRUE(host->IsActive(Paths::Notice));
-    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
+    EXPECT_EQ(Text(Paths::Notice), told);
+    EXPECT_TRUE(host->Logged(Engine::LogLevel::Warning, kept));
     ContinueTwice();
-    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
+    EXPECT_EQ(Text(Paths::Notice), told);
+    ASSERT_TRUE(host->Press(Paths::NoticeDismissButton));
+    EXPECT_FALSE(host->IsActive(Paths::NoticePanel));
+    host->Engine().NotifyPause(true); // another checkpoint
+    EXPECT_FALSE(host->IsActive(Paths::NoticePanel));
 }
 
 TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {

@@ -125,6 +125,14 @@ TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
         EXPECT_EQ(t.host.IsClickable(ContinuePath), c.canContinue);
         EXPECT_EQ(t.host.IsClickable(ChapterPath), c.chapters);
         EXPECT_EQ(t.ButtonText(ChapterPath), c.chapters ? "章节选择" : "章节选择（通关后）");
+        // The sign colour on the one thing to do next, never on a button that cannot be used.
+        const auto style = [&](const char* path) {
+            return t.host.Engine().Find(path)->GetComponent<UI::Theme::ButtonLook>()->Style();
+        };
+        EXPECT_EQ(style(ContinuePath),
+                  c.canContinue ? UI::Theme::ButtonStyle::Primary : UI::Theme::ButtonStyle::Secondary);
+        EXPECT_EQ(style("MainMenuCanvas/SafeArea/Menu/NewGameButton"),
+                  c.canContinue ? UI::Theme::ButtonStyle::Secondary : UI::Theme::ButtonStyle::Primary);
         t.Controller().OpenChapterSelection();
         EXPECT_EQ(t.host.IsActive("MainMenuCanvas/ChapterPanel"), c.chapters);
     }
@@ -231,7 +239,15 @@ TEST_F(MenuTest, AnUnreadableSaveIsToldOnTheMenu) {
     Open();
     EXPECT_TRUE(host.IsClickable(ContinuePath));
     EXPECT_TRUE(host.IsActive(NoticePath));
-    EXPECT_EQ(Text(NoticePath), "存档读不出来。继续游戏会从第一夜重新开始，旧存档会原样留在存档文件夹里。");
+    EXPECT_EQ(Text(NoticePath), "存档读不出来，只能从第一夜重新开始。旧存档会原样保留。");
+    EXPECT_EQ(Text(std::string(ContinuePath) + "/Label"), "从第一夜重新开始")
+        << "the button says what it does";
+    const Engine::RectF notice = Engine::RectTransform::ScreenRect(
+        *host.Engine().Find(NoticePath), Engine::RectTransform::CanvasRect(host.Engine()));
+    const Engine::RectF column = Engine::RectTransform::ScreenRect(
+        *host.Engine().Find(ContinuePath), Engine::RectTransform::CanvasRect(host.Engine()));
+    EXPECT_GE(notice.x, column.x) << "no wider than the buttons";
+    EXPECT_LE(notice.x + notice.width, column.x + column.width);
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "存档无法读取：主存档不可用："));
 }
 
