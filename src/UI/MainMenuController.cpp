@@ -307,7 +307,9 @@ void MainMenuController::ShowArchiveGuests() {
     }
     std::string text = "核心顾客\n\n";
     for (const Systems::ArchiveCatalog::Guest& guest : Systems::ArchiveCatalog::Guests) {
-        text += ReplaceFirst(guest.heading, "{0}", std::to_string(_archiveState->GetRelation(guest.id)));
+        const int relation = _archiveState->GetRelation(guest.id);
+        text += ReplaceFirst(guest.heading, "{0}", std::to_string(relation));
+        text += std::string(Systems::ArchiveCatalog::RelationInWords(relation)) + "\n";
         text += guest.description;
     }
     ShowArchivePage(archiveGuestsTab, std::move(text));

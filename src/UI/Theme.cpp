@@ -144,7 +144,12 @@ GameObject& ScrollArea(GameObject& parent, std::string name, Engine::ScrollView*
 
 Engine::Label& ScrolledText(GameObject& parent, std::string name, std::string_view text,
                             Engine::ScrollView** view) {
-    GameObject& content = ScrollArea(parent, std::move(name), view);
+    Engine::ScrollView* scroll = nullptr;
+    GameObject& content = ScrollArea(parent, std::move(name), &scroll);
+    // The text keeps a lane of its own for the scroll bar.
+    scroll->SetContentRightInset(Engine::ScrollView::IndicatorInset + Engine::ScrollView::IndicatorWidth + 8);
+    if (view != nullptr)
+        *view = scroll;
     auto& label = content.AddComponent<Engine::Label>();
     label.SetText(text);
     label.SetFontSize(Type::Body);

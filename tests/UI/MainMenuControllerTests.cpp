@@ -260,6 +260,18 @@ TEST_F(MenuTest, NoNoticeWithAReadableSave) {
 TEST_F(MenuTest, TheTutorialShowsUntilDismissedOnce) {
     Open();
     EXPECT_TRUE(host.IsActive("MainMenuCanvas/TutorialPanel"));
+    {
+        // Its text scrolls, and the scroll bar has a lane of its own beside the text.
+        Engine::Widget::ArrangeAll(host.Engine());
+        const auto canvas = Engine::RectTransform::CanvasRect(host.Engine());
+        const Engine::GameObject& body =
+            *host.Engine().Find("MainMenuCanvas/TutorialPanel/SafeArea/Card/BodyView/Scroll/Body");
+        const auto* scroll = body.Parent()->GetComponent<Engine::ScrollView>();
+        ASSERT_TRUE(scroll->CanScroll());
+        const Engine::RectF text = Engine::RectTransform::ScreenRect(body, canvas);
+        const Engine::RectF bar = Engine::RectTransform::ScreenRect(*scroll->Indicator(), canvas);
+        EXPECT_LE(text.x + text.width, bar.x);
+    }
     ASSERT_TRUE(host.Press("MainMenuCanvas/TutorialPanel/SafeArea/Card/DismissButton"));
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/TutorialPanel"));
     EXPECT_TRUE(host.Preferences().IsStored(MainMenuController::TutorialSeenKey));
@@ -416,10 +428,11 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
     Save(state);
     Open();
     ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
-    EXPECT_EQ(Text(ArchiveContent), "核心顾客\n\n"
-                                    "林晴（红色雨衣女孩）   关系 12\n在无雨的夜晚寻找十七路末班车。\n\n"
-                                    "陈默（重复购买的人）   关系 0\n被困在第七杯咖啡之前的时间循环。\n\n"
-                                    "周鹤（戴灰帽的快递员）   关系 -2\n七年前的售票员，仍在投递事故遗留物。");
+    EXPECT_EQ(Text(ArchiveContent),
+              "核心顾客\n\n"
+              "林晴（红色雨衣女孩）   关系 12\n印象：渐渐熟悉\n在无雨的夜晚寻找十七路末班车。\n\n"
+              "陈默（重复购买的人）   关系 0\n印象：尚未熟识\n被困在第七杯咖啡之前的时间循环。\n\n"
+              "周鹤（戴灰帽的快递员）   关系 -2\n印象：心存戒备\n七年前的售票员，仍在投递事故遗留物。");
     ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
     EXPECT_EQ(Text(ArchiveContent), "已发现线索 2\n\n• 不会沾水的雨衣\n• clue_from_a_new_night");
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
