@@ -399,8 +399,11 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
                       Theme::Space::CardPadding);
     settlementPanel.SetActive(false);
 
-    GameObject& pauseCard =
-        Theme::Dialog(canvas, "PausePanel", "暂停", 176 + 5 * TapHeight + 4 * Gap + 48, "Safe");
+    // Where the app cannot end itself (a browser page) there is no quit to offer.
+    const bool canQuit = runtime.Device().CanQuit();
+    const float pauseRows = canQuit ? 5.0f : 4.0f;
+    GameObject& pauseCard = Theme::Dialog(canvas, "PausePanel", "暂停",
+                                          176 + pauseRows * TapHeight + (pauseRows - 1) * Gap + 48, "Safe");
     GameObject& pausePanel = Theme::OverlayOf(pauseCard);
     Engine::Button& resume = Theme::MakeButton(pauseCard, "ResumeButton", "继续值班", ButtonStyle::Primary);
     Engine::Button& pauseHistory =
@@ -414,6 +417,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
         Theme::TopBand(button->Object(), row, TapHeight, Theme::Space::CardPadding);
         row += TapHeight + Gap;
     }
+    quit.Object().SetActive(canQuit);
     pausePanel.SetActive(false);
 
     // Tall enough for the three lines of a question whose progress was not saved.

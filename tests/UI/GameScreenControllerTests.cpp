@@ -54,12 +54,13 @@ struct GameScreenTest : testing::Test {
         return loaded.Data().value_or(GameState{});
     }
 
-    void Open(GameLaunchMode mode, UI::GameSceneContent content = Fixtures()) {
+    void Open(GameLaunchMode mode, UI::GameSceneContent content = Fixtures(), bool canQuit = true) {
         host.reset();
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
         options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
+        host->Device().SetCanQuit(canQuit);
         host->Platform().UseMixer(mixer);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
@@ -564,5 +565,21 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));
         EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 46.0f : 40.0f);
         EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 40.0f : 36.0f);
+    }
+}
+
+// Where the app cannot end itself (a browser page), the pause menu offers no quit, and
+// the back key there still only closes what is open.
+TEST_F(GameScreenTest, APlatformThatCannotQuitOffersNoQuit) {
+    for (const bool canQuit : {true, false}) {
+        SCOPED_TRACE(canQuit);
+        Open(GameLaunchMode::NewGame, Fixtures(), canQuit);
+        ASSERT_TRUE(host->Press(Paths::PauseButton));
+        EXPECT_EQ(host->IsClickable(Paths::QuitButton), canQuit);
+        EXPECT_TRUE(host->IsClickable(Paths::MenuButton));
+        host->PressBackKey();
+        host->StepFrame();
+        EXPECT_FALSE(host->IsActive(Paths::PausePanel));
+        EXPECT_FALSE(host->Device().QuitRequested());
     }
 }

@@ -40,6 +40,8 @@ public:
 
     void Quit() override { _quitRequested = true; }
     bool QuitRequested() const override { return _quitRequested; }
+    bool CanQuit() const override { return _canQuit; }
+    void SetCanQuit(bool canQuit) { _canQuit = canQuit; } // false: as a browser page
 
     bool IsMobilePlatform() const override { return _mobile; }
     void SetMobilePlatform(bool mobile) { _mobile = mobile; }
@@ -58,6 +60,7 @@ private:
     int _height{1920};
     RectF _safeArea{0.0f, 0.0f, 1080.0f, 1920.0f};
     bool _quitRequested{false};
+    bool _canQuit{true};
     bool _mobile{false};
     int _vibrations{0};
     std::vector<std::string> _announcements;

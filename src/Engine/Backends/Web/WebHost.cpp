@@ -47,7 +47,9 @@ std::vector<Button*> ReachableButtons(const Runtime& runtime) {
             for (Button* button : scene->Root(i).GetComponentsInChildren<Button>()) {
                 if (!button->IsClickable())
                     continue;
-                const RectF rect = RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect());
+                // The canvas the pointer reads taps on, as tall as the screen makes it.
+                const RectF rect =
+                    RectTransform::ScreenRect(button->Object(), RectTransform::CanvasRect(runtime));
                 const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
                 if (PointerInput::HitTest(runtime, centre) == &button->Object())
                     buttons.push_back(button);
@@ -159,7 +161,7 @@ Vector2 WebHost::ToReference(double cssX, double cssY) const {
     const WebDevice& device = _platform.Canvas();
     const double sx = _cssWidth > 0 ? device.ScreenWidth() / _cssWidth : 1.0;
     const double sy = _cssHeight > 0 ? device.ScreenHeight() / _cssHeight : 1.0;
-    const CanvasFit fit = Canvas::Fit(device.ScreenWidth(), device.ScreenHeight());
+    const CanvasFit fit = RectTransform::CanvasFitFor(*_runtime, device.ScreenWidth(), device.ScreenHeight());
     return fit.ToReference(static_cast<float>(cssX * sx), static_cast<float>(cssY * sy));
 }
 
@@ -286,12 +288,12 @@ void WebHost::Present(const ImageRgba8& frame, const PixelBox& changed) {
 
 void WebHost::MirrorActions() {
     const WebDevice& device = _platform.Canvas();
-    const CanvasFit fit = Canvas::Fit(device.ScreenWidth(), device.ScreenHeight());
+    const CanvasFit fit = RectTransform::CanvasFitFor(*_runtime, device.ScreenWidth(), device.ScreenHeight());
     const double toCss = device.ScreenWidth() > 0 ? _cssWidth / device.ScreenWidth() : 1.0;
     nlohmann::json actions = nlohmann::json::array();
     for (const Button* button : ReachableButtons(*_runtime)) {
         const PixelRect rect =
-            fit.ToPixels(RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect()));
+            fit.ToPixels(RectTransform::ScreenRect(button->Object(), RectTransform::CanvasRect(*_runtime)));
         actions.push_back({{"text", ButtonText(*button)},
                            {"name", button->Object().Name()},
                            {"x", rect.left * toCss},
