@@ -257,6 +257,7 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
         // A row one tap tall around a thinner bar, so that a thumb finds it.
         Theme::TopBand(object, top + 52, TapHeight, Theme::Space::CardPadding);
         auto& slider = object.AddComponent<Engine::Slider>();
+        slider.SetDescription(std::string(caption));
         slider.SetRange(Systems::GameSettingsData::MinVolume, Systems::GameSettingsData::MaxVolume);
         slider.SetBarHeight(72);
         slider.AddValueChangedHandler([target, setter](float value) {

@@ -148,6 +148,14 @@ try {
     expect(problems.length === 0, `page errors: ${problems.join("; ")}`);
   });
 
+  await check("the address bar's icon is served where browsers look for it", async () => {
+    const response = await page.evaluate(async () => {
+      const answer = await fetch("/favicon.ico");
+      return { status: answer.status, type: answer.headers.get("content-type") };
+    });
+    expect(response.status === 200 && response.type === "image/x-icon", `favicon.ico: ${JSON.stringify(response)}`);
+  });
+
   await check("the tutorial comes first and a tap closes it", async () => {
     const start = await waitForAction(page, (a) => a.text === "开始值班", "开始值班");
     expect(await bandInk(page, 0.15, 0.2) > 0.05, "the tutorial's panel is not drawn");
@@ -266,13 +274,88 @@ try {
       await new Promise((resolve) => setTimeout(resolve, 1500));
       expect(await liveText(fresh) === "", `a line was read without the story: ${await liveText(fresh)}`);
       expect((await actions(fresh)).some((a) => a.text === "新的夜班"), "the menu went away without the story");
+      const note = () => fresh.evaluate(() => {
+        const wait = document.getElementById("story-wait");
+        return wait && !wait.hidden ? wait.textContent : "";
+      });
+      expect(await note() === "正在载入剧情…", `no word that the night is coming: "${await note()}"`);
       await held.continue();
       const line = await waitForLiveChange(fresh, "");
       expect(line === lineOf(nodesById.get(nights[0].startNodeId)), `once the story came: ${line}`);
+      expect(await note() === "", "the note stays after the story came");
     } finally {
       await context.close();
     }
   });
+  // What a screen reader finds, read from Chromium's own accessibility tree: every control a
+  // touch player can use on each screen, named, at two phone sizes.
+  const SmallPhone = { width: 360, height: 800, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  for (const size of [Phone, SmallPhone]) {
+    await check(`a screen reader reaches every control on every screen at ${size.width} x ${size.height}`, async () => {
+      const context = await browser.createBrowserContext();
+      try {
+        const fresh = await context.newPage();
+        await fresh.emulate({ viewport: size, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+        await fresh.goto(url);
+        await load(fresh);
+        const controls = async () => {
+          const tree = await fresh.accessibility.snapshot({ interestingOnly: true });
+          const found = [];
+          (function walk(node) {
+            if (!node) return;
+            if (node.role === "button" || node.role === "slider") found.push(`${node.role}:${node.name}`);
+            (node.children || []).forEach(walk);
+          })(tree);
+          return found;
+        };
+        // Waits until the tree offers each of the controls (and none of the absent ones).
+        const screen = async (what, present, absent = []) => {
+          const deadline = Date.now() + StepMs;
+          let found = [];
+          for (;;) {
+            found = await controls();
+            const missing = present.filter((name) => !found.includes(name));
+            const extra = absent.filter((name) => found.includes(name));
+            if (missing.length === 0 && extra.length === 0) return;
+            if (Date.now() > deadline) {
+              throw new Error(`${what}: missing ${missing.join(", ") || "none"}, not expected ${extra.join(", ") || "none"}; the tree has ${found.join(", ")}`);
+            }
+            await new Promise((resolve) => setTimeout(resolve, 150));
+          }
+        };
+        const press = async (text) => tap(fresh, await waitForAction(fresh, (a) => a.text === text, text));
+        const back = async () => {
+          await fresh.keyboard.press("Escape");
+          await new Promise((resolve) => setTimeout(resolve, 300));
+        };
+        await screen("the tutorial", ["button:开始值班"]);
+        await press("开始值班");
+        await screen("the menu", ["button:新的夜班", "button:顾客档案", "button:设置", "button:隐私与政策"]);
+        await press("设置");
+        await screen("the settings", [
+          "slider:主音量", "slider:环境音量", "slider:音效与语音", "button:文字/语音速度：标准", "button:震动：开",
+          "button:正文字号：标准", "button:减少动效：关", "button:自动播放：关", "button:快进已读：关",
+          "button:自动播放时等待语音：开", "button:完成"]);
+        await press("完成");
+        await press("顾客档案");
+        await screen("the archive", ["button:顾客", "button:线索", "button:结局", "button:返回"]);
+        await back();
+        await press("新的夜班");
+        await waitForLiveChange(fresh, "");
+        await screen("a night", ["button:历史", "button:暂停", "button:自动", "button:继续 ›"]);
+        await press("暂停");
+        await screen("the pause menu", ["button:继续值班", "button:历史", "button:设置", "button:返回主菜单"],
+          ["button:退出游戏"]);
+        await press("历史");
+        await screen("the history", ["button:返回"]);
+        await back();
+        await back();
+        await screen("the night again", ["button:历史", "button:暂停"]);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 } finally {
   await browser.close();
   server.kill();
