@@ -230,22 +230,6 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
     return portraits;
 }
 
-// The ids of the nodes with a voice clip: the history marks their lines as ones to replay.
-std::set<std::string, std::less<>> VoicedNodes(Engine::Runtime& runtime) {
-    std::set<std::string, std::less<>> ids;
-    for (const std::string& name : runtime.Assets().List("Voice")) {
-        const auto dot = name.find_last_of('.');
-        if (dot == std::string::npos || dot == 0) {
-            continue;
-        }
-        const std::string_view extension = std::string_view(name).substr(dot);
-        if (extension == ".wav" || extension == ".ogg") {
-            ids.insert(name.substr(0, dot));
-        }
-    }
-    return ids;
-}
-
 } // namespace
 
 void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const GameSceneStores& stores) {
@@ -441,7 +425,6 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     // Over everything, the pause panel included: the history and the settings it opens.
     HistoryPanel& historyPanel = BuildHistoryPanel(canvas, "Safe");
     historyPanel.prototypeAudio = audio;
-    historyPanel.voicedNodes = VoicedNodes(runtime);
     SettingsPanel& settingsPanel = BuildSettingsPanel(canvas, "Safe");
 
     layout.choiceList = choiceList.GetComponent<Engine::RectTransform>();

@@ -99,12 +99,28 @@ Engine::Label& RowText(GameObject& row, std::string name, std::string_view text,
 
 } // namespace
 
+std::set<std::string, std::less<>> HistoryPanel::VoicedNodes(Engine::Runtime& runtime) {
+    std::set<std::string, std::less<>> ids;
+    for (const std::string& name : runtime.Assets().List("Voice")) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".wav" || extension == ".ogg") {
+            ids.insert(name.substr(0, dot));
+        }
+    }
+    return ids;
+}
+
 void HistoryPanel::Open(const std::vector<HistoryEntry>& entries, Systems::TextSize textSize) {
     if (!panel || !content) {
         return;
     }
     ClearRows();
     _entries = entries;
+    voicedNodes = VoicedNodes(Engine());
     const float body = Theme::Type::BodyAt(textSize);
     const float caption = Theme::Type::CaptionAt(textSize);
     const Engine::Ref<HistoryPanel> self(this);
@@ -144,6 +160,7 @@ void HistoryPanel::Open(const std::vector<HistoryEntry>& entries, Systems::TextS
                 });
                 Engine::Label& mark =
                     Theme::Text(row, "Voice", "▶", caption, Palette::Fluorescent, TextAlignment::Right);
+                mark.SetDecorative(true);
                 Theme::Place(mark.Object(), {1, 1}, {1, 1},
                              {-Space::Medium - VoiceMarkWidth, -RowPadding - 52},
                              {-Space::Medium, -RowPadding});

@@ -325,6 +325,7 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
             Engine::Label& chevron = Theme::Text(button.Object(), "Chevron", "›", Theme::Type::Button,
                                                  Theme::Palette::TextDim, TextAlignment::Right);
             Theme::Fill(chevron.Object(), 0, 12, 48, 12);
+            chevron.SetDecorative(true);
         }
         top += TapHeight + Theme::Space::Medium;
     }

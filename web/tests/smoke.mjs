@@ -179,7 +179,6 @@ try {
 
   await check("a choice by touch moves the story on and is saved", async () => {
     // Tap on (each tap first completes the line, then goes on) until the night offers a choice.
-    // Choices take taps only once their line is shown in full.
     let choice;
     for (let turns = 0; turns < 80 && !choice; turns++) {
       const offered = await actions(page);
@@ -190,6 +189,10 @@ try {
     }
     expect(choice, `no choice offered; offered: ${(await actions(page)).map((a) => a.text).join(" | ")}`);
     shown = await liveText(page);
+    // A tap off the controls finishes a line still appearing (a choice node waits for its
+    // choice); past the moment that drops a double tap's second half, the choice takes its tap.
+    await page.touchscreen.tap(Phone.width / 2, Phone.height * 0.3);
+    await new Promise((resolve) => setTimeout(resolve, 500));
     await tap(page, choice);
     shown = await waitForLiveChange(page, shown);
     const node = nodeOfLine(shown);
@@ -343,11 +346,15 @@ try {
         await press("新的夜班");
         await waitForLiveChange(fresh, "");
         await screen("a night", ["button:历史", "button:暂停", "button:自动", "button:继续 ›"]);
+        await fresh.waitForFunction(() => window.quietwickVoicesArrived > 0, { timeout: StepMs });
         await press("暂停");
         await screen("the pause menu", ["button:继续值班", "button:历史", "button:设置", "button:返回主菜单"],
           ["button:退出游戏"]);
         await press("历史");
         await screen("the history", ["button:返回"]);
+        // The night's voices came with the night: its first line is a row that replays it.
+        const firstLine = `button:${lineOf(nodesById.get(nights[0].startNodeId)).replace("：", " ")}`;
+        await screen("the history's rows", [firstLine]);
         await back();
         await back();
         await screen("the night again", ["button:历史", "button:暂停"]);

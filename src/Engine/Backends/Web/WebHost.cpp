@@ -33,7 +33,7 @@ constexpr int StoryPollMilliseconds = 50;
 std::string ButtonText(const Button& button) {
     std::string text;
     for (const Label* label : button.Object().GetComponentsInChildren<Label>()) {
-        const std::string plain = label->VisibleText();
+        const std::string plain = label->Decorative() ? std::string() : label->VisibleText();
         if (plain.empty())
             continue;
         if (!text.empty())
