@@ -278,6 +278,7 @@ void GameScreenController::RenderCurrentNode() {
         speakerText->SetText(speaker);
     }
     ReleaseDialogueVoice();
+    _voiceAwaited = false;
     // A screen reader hears the line whole as it appears, not letter by letter as it is
     // revealed; the lines skip goes through are not read out ten a second.
     if (!skipping) {
@@ -296,6 +297,10 @@ void GameScreenController::RenderCurrentNode() {
         if (_activeVoiceClip.IsEmpty()) {
             Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
         }
+        // A voice may still be on its way (the web fetches a night's voices when it is
+        // played): looked for again while the line appears.
+        _voiceAwaited = _activeVoiceClip.IsEmpty() && prototypeAudio;
+        _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
         if (typewriter) {
             typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
             if (stoppedAtChoice) {
@@ -375,6 +380,25 @@ void GameScreenController::PlayNodeFeedback(const Narrative::EventNode* node) {
     if (prototypeAudio && node->HasDoorbell()) {
         prototypeAudio->PlayDoorBell();
     }
+}
+
+void GameScreenController::LookForLateVoice() {
+    _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
+    if (!_session || !prototypeAudio || !typewriter || !typewriter->IsPlaying()) {
+        _voiceAwaited = false; // the line is complete: too late to start its voice
+        return;
+    }
+    const Narrative::EventNode& node = _session->CurrentNode();
+    Engine::AudioClip clip =
+        Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
+    if (clip.IsEmpty()) {
+        return;
+    }
+    _voiceAwaited = false;
+    _activeVoiceClip = std::move(clip);
+    const float multiplier =
+        Systems::GameSettingsService::Load(Engine().Preferences()).DialogueSpeedMultiplier();
+    prototypeAudio->PlayDialogueVoice(_activeVoiceClip, node.speaker, multiplier);
 }
 
 void GameScreenController::ReleaseDialogueVoice() {
@@ -720,6 +744,9 @@ void GameScreenController::Update() {
         }
     }
     RefreshLineMarker();
+    if (_voiceAwaited && Engine().RealtimeSinceStartup() >= _voiceRetryAt) {
+        LookForLateVoice();
+    }
     if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
         toast->SetActive(false);
     }

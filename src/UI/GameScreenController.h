@@ -115,6 +115,8 @@ public:
     static constexpr double RevealDebounceSeconds = 0.25;
     static constexpr double ToastSeconds = 2.0; // and ToastSecondsPerLine for each of its lines
     static constexpr double ToastSecondsPerLine = 1.0;
+    // How often a line whose voice was not there yet looks for it again.
+    static constexpr double VoiceRetrySeconds = 0.25;
 
     // The continue button: completes a reveal, else goes on or closes the night.
     void Advance();
@@ -161,6 +163,7 @@ private:
     void RenderCharacter(const Narrative::EventNode* node);
     void PlayNodeFeedback(const Narrative::EventNode* node);
     void ReleaseDialogueVoice();
+    void LookForLateVoice();
     void CreateChoiceButton(const Narrative::ChoiceData& choice);
     void SelectChoice(const std::string& choiceId);
     // True when the state is saved (or there is nothing to save).
@@ -239,6 +242,8 @@ private:
     std::size_t _lineCharacters{0};
     std::int32_t _textSpeed{1}; // auto's pace, from the settings
     bool _autoWaitsForVoice{true};
+    bool _voiceAwaited{false}; // the line on screen had no voice yet; looked for while it appears
+    double _voiceRetryAt{0};
     std::string _chosenUpgrade;         // the piece picked on this settlement, while it may change
     std::int32_t _completedNight{0};    // the night the settlement closed
     std::string _receiptBeforeUpgrade;  // the summary without the lines of the pick

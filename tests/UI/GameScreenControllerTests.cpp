@@ -14,6 +14,7 @@
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/Theme.h"
+#include "UI/TypewriterText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -582,4 +583,31 @@ TEST_F(GameScreenTest, APlatformThatCannotQuitOffersNoQuit) {
         EXPECT_FALSE(host->IsActive(Paths::PausePanel));
         EXPECT_FALSE(host->Device().QuitRequested());
     }
+}
+
+// A voice that arrives after its line appeared (the web fetches a night's voices when it is
+// first played) starts while the line is still appearing.
+TEST_F(GameScreenTest, AVoiceThatArrivesWhileItsLineAppearsStillPlays) {
+    TestSupport::TemporaryDirectory assets;
+    std::filesystem::copy(std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui", assets.Path(),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::rename(assets / "Voice", assets / "Later");
+    host.reset();
+    Engine::Headless::HeadlessOptions options;
+    options.assetRoots = {assets.Path()};
+    options.dataDirectory = dataDirectory.string();
+    host = std::make_unique<HeadlessHost>(options);
+    host->Platform().UseMixer(mixer);
+    UI::RegisterGameScene(host->Engine(), {{"reader_night1", "reader_night2"}, "portraits"});
+    Core::GameLaunchContext::SetMode(GameLaunchMode::NewGame);
+    ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+    const auto& voice =
+        host->Engine().FindFirst<UI::PrototypeAudioController>()->DialogueVoiceChannel()->Source();
+    ASSERT_TRUE(host->Engine().FindFirst<UI::TypewriterText>()->IsPlaying());
+    EXPECT_FALSE(voice.IsPlaying()) << "no voice yet";
+
+    std::filesystem::rename(assets / "Later", assets / "Voice"); // the package arrived
+    host->StepSeconds(2 * UI::GameScreenController::VoiceRetrySeconds);
+    EXPECT_TRUE(voice.IsPlaying());
+    EXPECT_TRUE(voice.Clip() == *host->Engine().Assets().LoadAudioClip("Voice/N01_start"));
 }

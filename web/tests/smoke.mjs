@@ -333,7 +333,8 @@ try {
         };
         await screen("the tutorial", ["button:开始值班"]);
         await press("开始值班");
-        await screen("the menu", ["button:新的夜班", "button:顾客档案", "button:设置", "button:隐私与政策"]);
+        // 继续游戏 with no save yet is there, and said to be unavailable.
+        await screen("the menu", ["button:继续游戏", "button:新的夜班", "button:顾客档案", "button:设置", "button:隐私与政策"]);
         await press("设置");
         await screen("the settings", [
           "slider:主音量", "slider:环境音量", "slider:音效与语音", "button:文字/语音速度：标准", "button:震动：开",

@@ -43,11 +43,18 @@ std::string ButtonText(const Button& button) {
     return text;
 }
 
-// Whether a tap at the centre of the control would reach it, on the canvas the pointer reads
-// taps on (as tall as the screen makes it).
-bool Hit(const Runtime& runtime, const GameObject& object) {
-    const RectF rect = RectTransform::ScreenRect(object, RectTransform::CanvasRect(runtime));
-    return PointerInput::HitTest(runtime, {rect.x + rect.width / 2, rect.y + rect.height / 2}) == &object;
+// Whether a tap at the centre of the control would reach it, were it usable (one that cannot
+// be used yet is still found where it sits), on the canvas the pointer reads taps on (as tall
+// as the screen makes it).
+template <class Control>
+bool Hit(const Runtime& runtime, Control& control) {
+    const bool usable = control.Interactable();
+    control.SetInteractable(true);
+    const RectF rect = RectTransform::ScreenRect(control.Object(), RectTransform::CanvasRect(runtime));
+    const bool hit = PointerInput::HitTest(runtime, {rect.x + rect.width / 2, rect.y + rect.height / 2}) ==
+                     &control.Object();
+    control.SetInteractable(usable);
+    return hit;
 }
 
 const GameObject* ScrollViewAbove(const GameObject& object) {
@@ -63,21 +70,21 @@ void Each(const Runtime& runtime, const std::function<void(Control&)>& visit) {
     for (const Scene* scene : runtime.Scenes()) {
         for (std::size_t i = 0; i < scene->RootCount(); ++i) {
             for (Control* control : scene->Root(i).GetComponentsInChildren<Control>()) {
-                if (control->IsClickable())
+                if (control->IsActiveAndEnabled())
                     visit(*control);
             }
         }
     }
 }
 
-// Every usable control of the kind (buttons, sliders) a touch player can reach, in drawing
-// order: those a tap at their centre would hit, and those scrolled out of a view that a tap
-// reaches (a control in it is hit), where a finger would scroll to them.
+// Every control of the kind (buttons, sliders) a touch player can reach, usable or not yet,
+// in drawing order: those a tap at their centre would hit, and those scrolled out of a view
+// that a tap reaches (a control in it is hit), where a finger would scroll to them.
 template <class Control>
 std::vector<Control*> Reachable(const Runtime& runtime) {
     std::set<const GameObject*> uncovered;
     const auto note = [&](auto& control) {
-        if (Hit(runtime, control.Object()))
+        if (Hit(runtime, control))
             uncovered.insert(ScrollViewAbove(control.Object()));
     };
     Each<Button>(runtime, note);
@@ -85,7 +92,7 @@ std::vector<Control*> Reachable(const Runtime& runtime) {
     std::vector<Control*> controls;
     Each<Control>(runtime, [&](Control& control) {
         const GameObject* view = ScrollViewAbove(control.Object());
-        if (Hit(runtime, control.Object()) || (view != nullptr && uncovered.contains(view)))
+        if (Hit(runtime, control) || (view != nullptr && uncovered.contains(view)))
             controls.push_back(&control);
     });
     return controls;
@@ -347,15 +354,21 @@ void WebHost::MirrorActions() {
         action["height"] = rect.Height() * toCss;
     };
     for (const Button* button : ReachableButtons(*_runtime)) {
-        nlohmann::json action{{"text", ButtonText(*button)}, {"name", button->Object().Name()}};
+        nlohmann::json action{{"text", ButtonText(*button)},
+                              {"name", button->Object().Name()},
+                              {"disabled", !button->Interactable()}};
         place(action, button->Object());
         actions.push_back(std::move(action));
     }
     // Sliders after the buttons, numbered among themselves.
     for (const Slider* slider : Reachable<Slider>(*_runtime)) {
-        nlohmann::json action{
-            {"kind", "slider"},         {"text", slider->Description()}, {"name", slider->Object().Name()},
-            {"value", slider->Value()}, {"min", slider->MinValue()},     {"max", slider->MaxValue()}};
+        nlohmann::json action{{"kind", "slider"},
+                              {"disabled", !slider->Interactable()},
+                              {"text", slider->Description()},
+                              {"name", slider->Object().Name()},
+                              {"value", slider->Value()},
+                              {"min", slider->MinValue()},
+                              {"max", slider->MaxValue()}};
         place(action, slider->Object());
         actions.push_back(std::move(action));
     }

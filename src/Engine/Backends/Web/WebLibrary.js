@@ -206,6 +206,8 @@ mergeInto(LibraryManager.library, {
         control.textContent = action.text;
         control.dataset.index = String(buttons++);
       }
+      // One that cannot be used yet is still there, said to be unavailable.
+      if (action.disabled) control.setAttribute("aria-disabled", "true");
       control.dataset.name = action.name;
       control.dataset.x = String(action.x);
       control.dataset.y = String(action.y);
