@@ -1137,6 +1137,12 @@ void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std
         }
         settlementSummary->SetText(closing);
     }
+    // The receipt shows its end, where the pick and the save are told.
+    if (settlementReceipt && summaryScroll) {
+        settlementReceipt->Arrange();
+        summaryScroll->Arrange();
+        summaryScroll->ScrollToEnd();
+    }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
         SetButtonLabel(settlementContinueButton.Get(),

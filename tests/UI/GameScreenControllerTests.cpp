@@ -2,6 +2,7 @@
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/ScrollView.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
@@ -281,6 +282,14 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
                "\n第 1 夜已完成，进度已保存。\n进入下一夜前，仍可改选设备。";
     };
     EXPECT_EQ(Text(Paths::SettlementSummary), closing(offer[1]));
+    {
+        // The receipt shows its end, where the pick and the save are told.
+        host->StepFrame();
+        const auto* scroll =
+            host->Engine().Find(Paths::SettlementSummary)->Parent()->GetComponent<Engine::ScrollView>();
+        ASSERT_TRUE(scroll->CanScroll()) << "the receipt is longer than its view on a 9:16 phone";
+        EXPECT_FLOAT_EQ(scroll->Offset(), scroll->MaxOffset());
+    }
     EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "进入第 2 夜");
     const auto selected = [&](const Systems::EquipmentDefinition& piece) {
         return host->Engine()
