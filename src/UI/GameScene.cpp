@@ -168,11 +168,11 @@ void GameScreenLayout::Arrange() {
                          {-Margin - Theme::Space::Medium, boxTop + ReaderBarLift + TapHeight});
     }
     if (toast && toastText && toast->Object().ActiveSelf()) {
-        // Above the box's left end, beside the reader's switches, as tall as its lines.
-        const float height = toastText->PreferredHeight() + 16;
-        toast->Place({0, 0}, {1, 0}, {Margin, boxTop + ReaderBarLift},
-                     {-Margin - Theme::Space::Medium - ReaderBarWidth - Theme::Space::Small,
-                      boxTop + ReaderBarLift + std::max(height, 72.0f)});
+        // Across the screen just above the reader's switches, where the eye is; as tall as
+        // its lines.
+        const float above = boxTop + ReaderBarLift + TapHeight + Theme::Space::Small;
+        const float height = std::max(toastText->PreferredHeight() + 16, 72.0f);
+        toast->Place({0, 0}, {1, 0}, {Margin, above}, {-Margin, above + height});
     }
     bottom = boxTop + ReaderBarLift + TapHeight + Gap;
     if (speakerPlate && speaker) {

@@ -342,8 +342,11 @@ TEST_F(FiveChoiceScene, TheSpeakerPlateFitsItsNameAndTheToastTellsWhatChanged) {
     EXPECT_EQ(host->LabelVisibleText(Paths::ToastText), "发现线索：车票背面的手写终点\n异常 +5");
     const Engine::RectF toast = Rect(*host, Paths::Toast);
     const Engine::RectF box = Rect(*host, Paths::DialogueBox);
-    EXPECT_GE(toast.y, box.y + box.height) << "above the box (y up)";
-    EXPECT_LT(toast.y - (box.y + box.height), 80.0f) << "and close to it";
+    const Engine::RectF switches = Rect(*host, Paths::AutoButton);
+    EXPECT_GE(toast.y, switches.y + switches.height) << "above the box and its switches (y up)";
+    EXPECT_LT(toast.y - (box.y + box.height), 220.0f) << "and close to them";
+    EXPECT_EQ(host->Engine().Find(Paths::ToastText)->GetComponent<Engine::Label>()->Layout().lines.size(), 2u)
+        << "a line each, none broken";
     const auto* toastText = host->Engine().Find(Paths::ToastText)->GetComponent<Engine::Label>();
     EXPECT_LE(toastText->PreferredHeight(), Rect(*host, Paths::ToastText).height + 0.5f) << "nothing clipped";
     host->StepSeconds(UI::GameScreenController::ToastSeconds + 0.1);
