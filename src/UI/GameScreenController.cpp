@@ -981,7 +981,7 @@ void GameScreenController::ShowSettlement() {
     }
     if (settlementReceipt) {
         // The receipt says why 精神 rose: the settlement's rest at the end of the shift.
-        settlementReceipt->SetHeader("夜班交接小票");
+        settlementReceipt->ShowAsReceipt("夜班交接小票");
         const std::int32_t rested = state->sanity - sanityBefore;
         settlementReceipt->SetNote("精神值", !settlement.Applied() ? ""
                                              : rested > 0

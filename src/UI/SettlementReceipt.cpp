@@ -107,38 +107,42 @@ void SettlementReceipt::Rebuild() {
     _notesChanged = false;
     const float body = _builtSize;
     const float note = std::max(Theme::Type::Caption, body * NoteScale);
+    const bool paper = IsReceipt();
+    const Engine::Color ink = paper ? Ink : Theme::Palette::Text;
+    const Engine::Color inkDim = paper ? InkDim : Theme::Palette::TextDim;
+    _paper->Object().SetActive(paper);
     int index = 0;
     if (!_header.empty()) {
         GameObject& row = Object().CreateChild("Header");
         row.AddComponent<Engine::RectTransform>();
-        Theme::Text(row, "Text", _header, note, InkDim, TextAlignment::Top);
+        Theme::Text(row, "Text", _header, note, inkDim, TextAlignment::Top);
     }
     for (const Line& line : Parse(_built)) {
         GameObject& row = Object().CreateChild("Line_" + std::to_string(index++));
         row.AddComponent<Engine::RectTransform>();
         switch (line.kind) {
         case Line::Kind::Title:
-            Theme::Text(row, "Text", line.text, body * TitleScale, Ink, TextAlignment::Top);
+            Theme::Text(row, "Text", line.text, body * TitleScale, ink, TextAlignment::Top);
             break;
         case Line::Kind::Rule: {
-            GameObject& rule = Theme::Panel(row, "Rule", InkDim);
+            GameObject& rule = Theme::Panel(row, "Rule", paper ? InkDim : Theme::Palette::SurfaceEdge);
             Theme::Place(rule, {0, 0.5f}, {1, 0.5f}, {0, -1.5f}, {0, 1.5f});
             break;
         }
         case Line::Kind::Item: {
-            Theme::Text(row, "Text", line.text, body, Ink, TextAlignment::TopLeft);
+            Theme::Text(row, "Text", line.text, body, ink, TextAlignment::TopLeft);
             Engine::Label& figure =
-                Theme::Text(row, "Figure", line.figure, body, Ink, TextAlignment::TopRight);
+                Theme::Text(row, "Figure", line.figure, body, ink, TextAlignment::TopRight);
             figure.SetWrapping(false);
             const auto found = std::find_if(_notes.begin(), _notes.end(),
                                             [&](const auto& entry) { return entry.first == line.text; });
             if (found != _notes.end()) {
-                Theme::Text(row, "Note", found->second, note, InkDim, TextAlignment::TopLeft);
+                Theme::Text(row, "Note", found->second, note, inkDim, TextAlignment::TopLeft);
             }
             break;
         }
         case Line::Kind::Paragraph:
-            Theme::Text(row, "Text", line.text, body, Ink, TextAlignment::TopLeft).SetLineSpacing(1.3f);
+            Theme::Text(row, "Text", line.text, body, ink, TextAlignment::TopLeft).SetLineSpacing(1.3f);
             break;
         }
     }
@@ -163,7 +167,9 @@ void SettlementReceipt::Arrange() {
         object.GetComponent<Engine::RectTransform>()->Place({0, 1}, {1, 1}, {0, -top - height},
                                                             {-right, -top});
     };
-    float y = PaperPadding;
+    // The paper's margins; the card's own text needs none of its own.
+    const float pad = IsReceipt() ? PaperPadding : 0.0f;
+    float y = pad;
     for (std::size_t i = 0; i < Object().ChildCount(); ++i) {
         GameObject& row = Object().Child(i);
         if (row.IsDestroyed() || &row == &_paper->Object()) {
@@ -173,7 +179,7 @@ void SettlementReceipt::Arrange() {
         float height = RuleHeight;
         if (row.FindChild("Rule") == nullptr) {
             // Laid out first at a generous height, then placed as tall as the text came out.
-            rect->Place({0, 1}, {1, 1}, {PaperPadding, -y - 2000}, {-PaperPadding, -y});
+            rect->Place({0, 1}, {1, 1}, {pad, -y - 2000}, {-pad, -y});
             height = 0;
             GameObject* text = row.FindChild("Text");
             GameObject* figure = row.FindChild("Figure");
@@ -200,10 +206,10 @@ void SettlementReceipt::Arrange() {
                 height += 4 + noteHeight;
             }
         }
-        rect->Place({0, 1}, {1, 1}, {PaperPadding, -y - height}, {-PaperPadding, -y});
+        rect->Place({0, 1}, {1, 1}, {pad, -y - height}, {-pad, -y});
         y += height + LineGap;
     }
-    _height = y - LineGap + PaperPadding;
+    _height = y - LineGap + pad;
     _paper->Place({0, 1}, {1, 1}, {0, -_height}, {0, 0});
 }
 

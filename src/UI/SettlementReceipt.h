@@ -11,11 +11,12 @@
 
 namespace Quietwick::UI {
 
-// The end-of-night summary drawn as the store's shift receipt, on thermal paper: the
-// summary label on the same object holds the text (and is not drawn itself); its first
-// line is the receipt's title, an empty line a torn-off rule, a line whose label and figure
-// are set apart by two spaces or more an item with its figure flush right, and any other
-// line a paragraph. Sizes follow the label's font size. A note may stand under an item.
+// The end-of-night summary laid out from its text: the summary label on the same object
+// holds the text (and is not drawn itself); its first line is the title, an empty line a
+// rule, a line whose label and figure are set apart by two spaces or more an item with its
+// figure flush right, and any other line a paragraph. Sizes follow the label's font size. A
+// note may stand under an item. A settled night shows it as the store's shift receipt, on
+// thermal paper under a heading; otherwise (an ending, a replay) it is the card's own text.
 class SettlementReceipt : public Engine::ComponentOf<SettlementReceipt, Engine::Widget> {
 public:
     // One line of a receipt as the text reads.
@@ -39,11 +40,13 @@ public:
         _notes.clear();
         _notesChanged = true;
     }
-    // A small line above the title (the receipt's heading); empty shows none.
-    void SetHeader(std::string_view header) {
+    // On the receipt's paper, with a small heading above the title; an empty heading is
+    // the card's plain text again.
+    void ShowAsReceipt(std::string_view header) {
         _header = header;
         _notesChanged = true;
     }
+    bool IsReceipt() const { return !_header.empty(); }
 
     float PreferredHeight() const override { return _height; }
     void Arrange() override;

@@ -332,6 +332,9 @@ TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
     EXPECT_TRUE(host->IsActive(Paths::SettlementPanel));
     EXPECT_FALSE(host->IsActive(Paths::Upgrades));
+    host->StepFrame();
+    EXPECT_FALSE(host->IsActive(std::string(Paths::SettlementSummary) + "/Paper"))
+        << "an ending is no receipt";
     EXPECT_EQ(Text(Paths::SettlementSummary), "《结局：灯下》\n\n你关掉了最后一盏灯。\n\n已收集线索 1 条\n"
                                               "结局已记入档案，可在主菜单重玩已解锁章节。");
     const GameState saved = Saved();

@@ -51,6 +51,7 @@ TEST_F(ReceiptTest, TheShiftReceiptHasATitleAndExplainsTheRestedSanity) {
     Settle();
     host->StepFrame();
     EXPECT_EQ(Text(Row("Header/Text").c_str()), "夜班交接小票");
+    EXPECT_TRUE(host->IsActive(Row("Paper"))) << "a settled night's summary is a receipt";
     auto* title = host->Engine().Find(Row("Line_0/Text"))->GetComponent<Engine::Label>();
     EXPECT_EQ(title->Text(), "第 1 夜结束");
     EXPECT_EQ(title->SpaceWidth(), 0.0f) << "no widened spaces in the title";
