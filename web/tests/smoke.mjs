@@ -364,6 +364,51 @@ try {
       }
     });
   }
+
+  await check("a screen reader reaches the chapters of a finished game", async () => {
+    // A fresh visit whose stored folder holds a save of a finished game.
+    const context = await browser.createBrowserContext();
+    try {
+      const fresh = await context.newPage();
+      await fresh.emulate({ viewport: SmallPhone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+      await fresh.goto(url);
+      await load(fresh);
+      await fresh.evaluate(async () => {
+        const save = JSON.stringify({ schemaVersion: 1, currentNight: 5, flags: ["game_complete"] });
+        const copy = { version: 1, directories: ["SaveData"], files: [{ path: "SaveData/save.json", data: new TextEncoder().encode(save) }] };
+        await new Promise((resolve, reject) => {
+          const request = indexedDB.open("quietwick");
+          request.onsuccess = () => {
+            const transaction = request.result.transaction("folders", "readwrite");
+            transaction.objectStore("folders").put(copy, "/data");
+            transaction.oncomplete = resolve;
+            transaction.onerror = () => reject(transaction.error);
+          };
+        });
+      });
+      await fresh.reload();
+      await load(fresh);
+      await tap(fresh, await waitForAction(fresh, (a) => a.text === "开始值班", "开始值班"));
+      await tap(fresh, await waitForAction(fresh, (a) => a.text === "章节选择", "章节选择"));
+      const titles = nights.map((_, i) => `button:第 ${i + 1} 夜：`);
+      const deadline = Date.now() + StepMs;
+      for (;;) {
+        const tree = await fresh.accessibility.snapshot({ interestingOnly: true });
+        const found = [];
+        (function walk(node) {
+          if (!node) return;
+          if (node.role === "button") found.push(`button:${node.name}`);
+          (node.children || []).forEach(walk);
+        })(tree);
+        const missing = titles.filter((title) => !found.some((name) => name.startsWith(title)));
+        if (missing.length === 0 && found.includes("button:返回")) break;
+        if (Date.now() > deadline) throw new Error(`chapters missing ${missing.join(", ")}; the tree has ${found.join(", ")}`);
+        await new Promise((resolve) => setTimeout(resolve, 150));
+      }
+    } finally {
+      await context.close();
+    }
+  });
 } finally {
   await browser.close();
   server.kill();
