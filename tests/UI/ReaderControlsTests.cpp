@@ -177,6 +177,28 @@ TEST_F(ReaderModesTest, WhereAutoStopsAtAChoiceTheChoicesAreReadyAtOnce) {
     EXPECT_EQ(Node(), "N01_after") << "the first tap picks";
 }
 
+// Skip, too, leaves the choice it stops at ready for the first tap.
+TEST_F(ReaderModesTest, WhereSkipStopsAtAChoiceTheChoicesAreReadyAtOnce) {
+    for (int run = 0; run < 2; ++run) { // the second run has the lines read
+        Launch(GameLaunchMode::NewGame);
+        Next();
+        PassDebounce();
+        Next();
+        PassDebounce();
+    }
+    ASSERT_EQ(Node(), "N01_door");
+    ASSERT_TRUE(host->Press(Paths::SkipButton));
+    for (int frame = 0; frame < 60 && Text(Paths::Speaker) != "林晴"; ++frame) {
+        host->StepFrame();
+    }
+    ASSERT_EQ(Text(Paths::Speaker), "林晴");
+    EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
+    EXPECT_FALSE(Typewriter().IsPlaying());
+    host->StepFrame();
+    ASSERT_TRUE(host->Press(std::string(Paths::Choices) + "/Choice_leave"));
+    EXPECT_EQ(Node(), "N01_after") << "the first tap picks";
+}
+
 TEST_F(ReaderModesTest, AnyTapTurnsAutoAndSkipOffAndDoesNothingElse) {
     Launch(GameLaunchMode::NewGame);
     Next();
