@@ -20,8 +20,9 @@
 #include "UI/SaveNotices.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
-#include "UI/StoryUpdateNotices.h"
+#include "UI/SettlementReceipt.h"
 #include "UI/SoundscapeController.h"
+#include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -45,12 +46,24 @@ std::string StatsLine(const Core::GameState& state) {
 
 // What a player picks on the upgrade area: the name, and the description on a second,
 // smaller and dimmer line.
-std::string UpgradeLabel(std::string_view name, std::string_view description) {
+// The description is lighter on a taken upgrade, to read on its chosen face.
+std::string UpgradeLabel(std::string_view name, std::string_view description, float descriptionSize,
+                         bool taken = false) {
     std::string label(name);
-    label += "\n<size=36><color=#A3AEBA>";
+    label += "\n<size=" + std::to_string(static_cast<int>(descriptionSize)) +
+             "><color=" + (taken ? "#D5DEE6" : "#A3AEBA") + ">";
     label += description;
     label += "</color></size>";
     return label;
+}
+
+void SetLabelSize(const Engine::Button* button, float size) {
+    if (button == nullptr) {
+        return;
+    }
+    if (auto* label = button->Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes)) {
+        label->SetFontSize(size);
+    }
 }
 
 void SetActiveIfBound(const Engine::Ref<Engine::GameObject>& object, bool active) {
@@ -215,8 +228,7 @@ void GameScreenController::ShowStoryUpdateNotice(std::string_view line) {
     if (!noticeText || line.empty()) {
         return;
     }
-    noticeText->SetText(line);
-    noticeText->Object().SetActive(true);
+    ShowNoticeCard(std::string(line));
     _storyNoticeShown = true;
 }
 
@@ -330,14 +342,44 @@ Core::GameState GameScreenController::CreateOrLoadState() {
 }
 
 void GameScreenController::ApplyPresentationSettings() {
-    const Systems::TextSize size =
-        Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
-                            Systems::ReaderSettingsService::Load(Engine().Preferences()));
+    const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
+    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
+    const Systems::TextSize size = Systems::TextSizeOf(settings, reading);
+    _textSpeed = settings.textSpeed;
+    _autoWaitsForVoice = reading.autoWaitsForVoice;
     if (dialogueText) {
         dialogueText->SetFontSize(Theme::Type::BodyAt(size));
     }
     if (speakerText) {
         speakerText->SetFontSize(Theme::Type::CaptionAt(size));
+    }
+    // Everything else a player reads on this screen follows the same size.
+    _bodySize = Theme::Type::BodyAt(size);
+    _captionSize = Theme::Type::CaptionAt(size);
+    SetLabelSize(choiceButtonTemplate.Get(), _bodySize);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
+        SetLabelSize(button.Get(), _bodySize);
+    }
+    SetLabelSize(upgradeButtonTemplate.Get(), _bodySize);
+    for (Engine::Label* label : {toastText.Get(), noticeText.Get()}) {
+        if (label != nullptr) {
+            label->SetFontSize(_captionSize);
+        }
+    }
+    if (settlementSummary) {
+        settlementSummary->SetFontSize(_bodySize);
+    }
+    if (const Core::GameState* state = CurrentState()) {
+        ShowStats(*state);
+    }
+}
+
+// The meters at the player's text size (the layout takes a line too wide for the top bar
+// down again).
+void GameScreenController::ShowStats(const Core::GameState& state) {
+    if (statsText) {
+        statsText->SetFontSize(_captionSize);
+        statsText->SetText(StatsLine(state));
     }
 }
 
@@ -373,7 +415,10 @@ void GameScreenController::RenderCurrentNode() {
     ReaderLine shown;
     shown.canContinue = !hasChoices && !_isTerminal;
     shown.read = _lineRead;
+    const bool reading = _reader.CurrentMode() != ReaderControls::Mode::Off;
     const bool skipping = _reader.LineShown(shown, Engine().RealtimeSinceStartup());
+    // Auto or skip brought the player to a choice: its line shows whole, the choices ready.
+    const bool stoppedAtChoice = reading && hasChoices && _reader.CurrentMode() == ReaderControls::Mode::Off;
     RenderCharacter(&node);
     const bool firstShowing = node.id != _lastRenderedNodeId;
     PlayNodeFeedback(&node);
@@ -390,6 +435,7 @@ void GameScreenController::RenderCurrentNode() {
         speakerText->SetText(speaker);
     }
     ReleaseDialogueVoice();
+    _voiceAwaited = false;
     // A screen reader hears the line whole as it appears, not letter by letter as it is
     // revealed; the lines skip goes through are not read out ten a second.
     if (!skipping) {
@@ -408,8 +454,15 @@ void GameScreenController::RenderCurrentNode() {
         if (_activeVoiceClip.IsEmpty()) {
             Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
         }
+        // A voice may still be on its way (the web fetches a night's voices when it is
+        // played): looked for again while the line appears.
+        _voiceAwaited = _activeVoiceClip.IsEmpty() && prototypeAudio;
+        _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
         if (typewriter) {
             typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
+            if (stoppedAtChoice) {
+                typewriter->CompleteKeepingVoice();
+            }
         } else {
             if (dialogueText) {
                 dialogueText->SetText(node.text);
@@ -427,7 +480,7 @@ void GameScreenController::RenderCurrentNode() {
         nightText->SetText("第 " + std::to_string(state.currentNight) + " 夜");
     }
     if (statsText) {
-        statsText->SetText(StatsLine(state));
+        ShowStats(state);
     }
 
     SetActiveIfBound(choicesRoot, hasChoices);
@@ -486,6 +539,25 @@ void GameScreenController::PlayNodeFeedback(const Narrative::EventNode* node) {
     }
 }
 
+void GameScreenController::LookForLateVoice() {
+    _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
+    if (!_session || !prototypeAudio || !typewriter || !typewriter->IsPlaying()) {
+        _voiceAwaited = false; // the line is complete: too late to start its voice
+        return;
+    }
+    const Narrative::EventNode& node = _session->CurrentNode();
+    Engine::AudioClip clip =
+        Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
+    if (clip.IsEmpty()) {
+        return;
+    }
+    _voiceAwaited = false;
+    _activeVoiceClip = std::move(clip);
+    const float multiplier =
+        Systems::GameSettingsService::Load(Engine().Preferences()).DialogueSpeedMultiplier();
+    prototypeAudio->PlayDialogueVoice(_activeVoiceClip, node.speaker, multiplier);
+}
+
 void GameScreenController::ReleaseDialogueVoice() {
     if (prototypeAudio) {
         prototypeAudio->StopDialogueVoice();
@@ -519,11 +591,14 @@ void GameScreenController::CreateChoiceButton(const Narrative::ChoiceData& choic
     }
     button->AddClickHandler([self = Engine::Ref<GameScreenController>(this), choiceId = choice.id] {
         if (self) {
-            self->SelectChoice(choiceId);
+            self->TapChoice(choiceId);
         }
     });
-    // Not clickable until the text is revealed, from the moment it appears.
-    button->SetInteractable(!typewriter || !typewriter->IsPlaying());
+    // A choice always takes its tap (the first one finishes a line still appearing); it looks
+    // held back until the line is complete.
+    if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+        look->SetWaiting(typewriter && typewriter->IsPlaying());
+    }
     SetButtonLabel(button, choice.text);
     _spawnedChoices.emplace_back(button);
 }
@@ -576,10 +651,25 @@ void GameScreenController::Advance() {
         CompleteReveal();
         return;
     }
-    if (InRevealDebounce()) {
+    if (HoldsTapBack()) {
         return;
     }
     GoOn();
+}
+
+void GameScreenController::TapChoice(const std::string& choiceId) {
+    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
+        _reader.Stop();
+        return;
+    }
+    if (typewriter && typewriter->IsPlaying()) {
+        CompleteReveal();
+        return;
+    }
+    if (HoldsTapBack()) {
+        return;
+    }
+    SelectChoice(choiceId);
 }
 
 void GameScreenController::GoOn() {
@@ -649,6 +739,8 @@ ReaderLine GameScreenController::CurrentLine() const {
     line.canContinue = _session && !_offersChoices && !_isTerminal;
     line.read = _lineRead;
     line.characters = _lineCharacters;
+    line.textSpeed = _textSpeed;
+    line.waitsForVoice = _autoWaitsForVoice;
     return line;
 }
 
@@ -731,6 +823,7 @@ void GameScreenController::OpenSettings() {
 void GameScreenController::CompleteReveal() {
     typewriter->Complete();
     _revealCompletedAt = Engine().RealtimeSinceStartup();
+    _tapHeldBack = false;
     RefreshLineMarker();
 }
 
@@ -743,8 +836,14 @@ void GameScreenController::RefreshLineMarker() {
     }
 }
 
-bool GameScreenController::InRevealDebounce() const {
-    return Engine().RealtimeSinceStartup() - _revealCompletedAt < RevealDebounceSeconds;
+// The second tap of a double tap that finished a line is dropped; one tap only, so that a
+// player who taps again on purpose, however soon, is answered.
+bool GameScreenController::HoldsTapBack() {
+    if (_tapHeldBack || Engine().RealtimeSinceStartup() - _revealCompletedAt >= RevealDebounceSeconds) {
+        return false;
+    }
+    _tapHeldBack = true;
+    return true;
 }
 
 GameScreenController::Standing GameScreenController::CurrentStanding() const {
@@ -761,48 +860,56 @@ void GameScreenController::ShowChangeToast(const Standing& before) {
         return;
     }
     std::string text;
+    int lines = 0;
     // Clues are only ever appended, so the new ones are the ones past the old count.
     for (std::size_t i = before.clues; i < state->unlockedClues.size(); ++i) {
         const std::string& id = state->unlockedClues[i];
         const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(id);
-        text += (text.empty() ? "" : "\n") + std::string("发现线索：") +
-                std::string(clue != nullptr ? clue->name : id);
+        // A name is text, never markup.
+        std::string name(clue != nullptr ? clue->name : id);
+        std::replace(name.begin(), name.end(), '<', '[');
+        text += (text.empty() ? "" : "\n") + std::string("发现线索：") + name;
+        ++lines;
     }
+    // Each change in the colour of what it means: a loss (takings or 精神 down, 异常 up) in
+    // the warning red, a gain in the meters' green.
     std::string meters;
-    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now) {
+    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now, bool higherIsWorse) {
         if (now != was) {
-            meters += (meters.empty() ? "" : "　") + std::string(name) + (now > was ? " +" : " ") +
-                      std::to_string(now - was);
+            const bool worse = (now > was) == higherIsWorse;
+            meters += (meters.empty() ? "" : "　") +
+                      std::string(worse ? "<color=#F08070>" : "<color=#7FE0C8>") + name +
+                      (now > was ? " +" : " ") + std::to_string(now - was) + "</color>";
         }
     };
-    meter("营业额", before.money, state->money);
-    meter("精神", before.sanity, state->sanity);
-    meter("异常", before.anomaly, state->anomaly);
+    meter("营业额", before.money, state->money, false);
+    meter("精神", before.sanity, state->sanity, false);
+    meter("异常", before.anomaly, state->anomaly, true);
     if (!meters.empty()) {
         text += (text.empty() ? "" : "\n") + meters;
+        ++lines;
     }
     if (text.empty()) {
         return;
     }
     toastText->SetText(text);
-    if (auto* rect = toast->GetComponent<Engine::RectTransform>()) {
-        // As tall as its lines.
-        const float height = toastText->PreferredHeight() + 40.0f;
-        rect->SetOffsetMin({rect->OffsetMin().x, rect->OffsetMax().y - height});
-    }
-    toast->SetActive(true);
-    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds;
+    toast->SetActive(true); // the layout makes it as tall as its lines
+    // Long enough to read every line of it.
+    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds + ToastSecondsPerLine * lines;
 }
 
 void GameScreenController::Update() {
-    const bool typewriterIdle = !typewriter || !typewriter->IsPlaying();
-    const bool choicesOpen = typewriterIdle && !InRevealDebounce();
+    const bool revealing = typewriter && typewriter->IsPlaying();
     for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
-        if (button) {
-            button->SetInteractable(choicesOpen);
+        if (auto* look = button ? button->GetComponent<Theme::ButtonLook>() : nullptr;
+            look != nullptr && look->Waiting() != revealing) {
+            look->SetWaiting(revealing);
         }
     }
     RefreshLineMarker();
+    if (_voiceAwaited && Engine().RealtimeSinceStartup() >= _voiceRetryAt) {
+        LookForLateVoice();
+    }
     if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
         toast->SetActive(false);
     }
@@ -861,12 +968,49 @@ void GameScreenController::ResumeGame() {
 
 void GameScreenController::ShowQuitConfirmation() {
     const bool saved = SaveCheckpoint();
+    _leavingForMenu = false;
     if (quitConfirmationText) {
         quitConfirmationText->SetText(saved ? std::string(SaveNotices::QuitSaved)
                                             : SaveNotices::QuitNotSaved(_saveProblem));
     }
+    if (quitConfirmationTitle) {
+        quitConfirmationTitle->SetText("退出游戏");
+    }
+    SetButtonLabel(confirmQuitButton.Get(), "退出");
     SetActiveIfBound(pausePanel, false);
     SetActiveIfBound(quitConfirmationPanel, true);
+}
+
+void GameScreenController::RequestReturnToMenu() {
+    if (SaveCheckpoint() || !quitConfirmationPanel) {
+        ReturnToMenu();
+        return;
+    }
+    _leavingForMenu = true;
+    if (quitConfirmationText) {
+        quitConfirmationText->SetText(SaveNotices::MenuNotSaved(_saveProblem));
+    }
+    if (quitConfirmationTitle) {
+        quitConfirmationTitle->SetText("返回主菜单");
+    }
+    SetButtonLabel(confirmQuitButton.Get(), "返回主菜单");
+    SetActiveIfBound(pausePanel, false);
+    SetActiveIfBound(quitConfirmationPanel, true);
+}
+
+void GameScreenController::ConfirmLeave() {
+    if (_leavingForMenu) {
+        ReturnToMenu();
+    } else {
+        QuitGame();
+    }
+}
+
+void GameScreenController::DismissNotice() {
+    if (noticeText) {
+        _dismissedNotice = noticeText->Text();
+    }
+    SetActiveIfBound(notice, false);
 }
 
 void GameScreenController::CancelQuit() {
@@ -934,10 +1078,26 @@ void GameScreenController::ShowSaveNotice() {
         text = SaveNotices::NotSaved(_saveProblem) + std::string(SaveNotices::RetryEveryStep);
     }
     if (!_setAside.empty()) {
-        text += (text.empty() ? "" : "\n") + SaveNotices::SetAside(_setAside);
+        text += (text.empty() ? "" : "\n") + std::string(SaveNotices::SetAside);
     }
+    ShowNoticeCard(text);
+}
+
+// The notice card: its text and its height; a notice once dismissed stays away until it has
+// something else to say.
+void GameScreenController::ShowNoticeCard(const std::string& text) {
     noticeText->SetText(text);
-    noticeText->Object().SetActive(!text.empty());
+    const bool shown = !text.empty() && text != _dismissedNotice;
+    if (notice) {
+        notice->SetActive(shown);
+    } else {
+        noticeText->Object().SetActive(shown);
+    }
+    if (auto* rect = notice ? notice->GetComponent<Engine::RectTransform>() : nullptr) {
+        noticeText->ForceLayout();
+        rect->Place({0, 1}, {1, 1},
+                    {0, -std::max(Theme::Space::TapHeight + 24, noticeText->PreferredHeight() + 40)}, {0, 0});
+    }
 }
 
 void GameScreenController::ClearChoices() {
@@ -977,6 +1137,7 @@ void GameScreenController::ShowSettlement() {
         return;
     }
     _settlementVisible = true;
+    const std::int32_t sanityBefore = state->sanity;
     const Systems::NightSettlementResult settlement = Systems::EndOfNightService::Settle(*state);
     SaveCheckpoint();
     if (prototypeAudio) {
@@ -987,11 +1148,20 @@ void GameScreenController::ShowSettlement() {
     if (settlementSummary) {
         settlementSummary->SetText(settlement.Summary());
     }
+    if (settlementReceipt) {
+        // The receipt says why 精神 rose: the settlement's rest at the end of the shift.
+        settlementReceipt->ShowAsReceipt("夜班交接小票");
+        const std::int32_t rested = state->sanity - sanityBefore;
+        settlementReceipt->SetNote("精神值", !settlement.Applied() ? ""
+                                             : rested > 0
+                                                 ? "熬过一夜，歇了口气：精神 +" + std::to_string(rested)
+                                                 : std::string("熬过一夜，歇了口气：精神已满"));
+    }
     if (summaryScroll) {
         summaryScroll->ScrollToTop();
     }
     if (statsText) {
-        statsText->SetText(StatsLine(*state));
+        ShowStats(*state);
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(false);
@@ -1018,7 +1188,7 @@ void GameScreenController::RenderUpgradeCandidates() {
                     self->CompleteNightWithoutUpgrade();
                 }
             });
-            SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
+            SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。", _captionSize));
             _spawnedUpgrades.emplace_back(button);
         }
         DropUpgradePrompt();
@@ -1036,37 +1206,60 @@ void GameScreenController::RenderUpgradeCandidates() {
                     self->SelectUpgrade(equipmentId);
                 }
             });
-        SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description()));
+        SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description(), _captionSize));
         _spawnedUpgrades.emplace_back(button);
     }
 }
 
+// The first pick acquires the piece and completes the night; until the next night opens
+// another tap changes the pick (the first piece goes back).
 void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
     Core::GameState* state = CurrentState();
-    if (_upgradeSelected || state == nullptr) {
+    if (state == nullptr || (_upgradeSelected && (_chosenUpgrade.empty() || _chosenUpgrade == equipmentId))) {
         return;
     }
-    const std::int32_t completedNight = state->currentNight;
     std::string error;
-    if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
-        ShowError(error);
-        return;
-    }
-    std::string name = equipmentId;
-    for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
-        if (definition.Id() == equipmentId) {
-            name = definition.Name();
-            break;
+    if (_upgradeSelected) {
+        if (!Systems::EndOfNightService::TryChangeUpgrade(*state, _chosenUpgrade, equipmentId, error)) {
+            ShowError(error);
+            return;
         }
+    } else {
+        _completedNight = state->currentNight;
+        if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
+            ShowError(error);
+            return;
+        }
+        DropUpgradePrompt();
+        _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
     }
-    FinishSettledNight("已获得设备：" + name + "\n", completedNight);
+    _chosenUpgrade = equipmentId;
+    FinishSettledNight("已获得设备：" + UpgradeName(equipmentId) + "\n", _completedNight);
     for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button && button->Object().Name() == "Upgrade_" + equipmentId) {
-            if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
-                look->SetSelected(true); // the piece taken stays marked
+        if (!button) {
+            continue;
+        }
+        const std::string id = button->Object().Name().substr(std::string_view("Upgrade_").size());
+        const bool taken = id == equipmentId;
+        if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+            look->SetSelected(taken); // the piece taken stays marked
+        }
+        for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
+            if (definition.Id() == id) {
+                SetButtonLabel(button.Get(), UpgradeLabel(definition.Name(), definition.Description(),
+                                                          _captionSize, taken));
             }
         }
     }
+}
+
+std::string GameScreenController::UpgradeName(const std::string& equipmentId) {
+    for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
+        if (definition.Id() == equipmentId) {
+            return std::string(definition.Name());
+        }
+    }
+    return equipmentId;
 }
 
 void GameScreenController::DropUpgradePrompt() {
@@ -1081,9 +1274,16 @@ void GameScreenController::CompleteNightWithoutUpgrade() {
     if (_upgradeSelected || state == nullptr) {
         return;
     }
-    const std::int32_t completedNight = state->currentNight;
+    _completedNight = state->currentNight;
     Systems::EndOfNightService::CompleteWithoutUpgrade(*state, BoundNightCount());
-    FinishSettledNight("", completedNight);
+    DropUpgradePrompt();
+    _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
+    FinishSettledNight("", _completedNight);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
+        if (button) {
+            button->SetInteractable(false);
+        }
+    }
 }
 
 std::int32_t GameScreenController::BoundNightCount() const {
@@ -1096,18 +1296,21 @@ std::int32_t GameScreenController::BoundNightCount() const {
 void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std::int32_t completedNight) {
     Core::GameState& state = *CurrentState();
     _upgradeSelected = true;
-    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button) {
-            button->SetInteractable(false);
-        }
-    }
     const bool saved = SaveCheckpoint();
-    DropUpgradePrompt();
     if (settlementSummary) {
-        settlementSummary->SetText(
-            settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
-            std::to_string(completedNight) + " 夜已完成，" +
-            (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem)));
+        std::string closing = _receiptBeforeUpgrade + "\n\n" + std::string(acquiredLine) + "第 " +
+                              std::to_string(completedNight) + " 夜已完成，" +
+                              (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem));
+        if (!_chosenUpgrade.empty() && _spawnedUpgrades.size() > 1) {
+            closing += "\n进入下一夜前，仍可改选设备。";
+        }
+        settlementSummary->SetText(closing);
+    }
+    // The receipt shows its end, where the pick and the save are told.
+    if (settlementReceipt && summaryScroll) {
+        settlementReceipt->Arrange();
+        summaryScroll->Arrange();
+        summaryScroll->ScrollToEnd();
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);

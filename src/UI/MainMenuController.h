@@ -34,6 +34,7 @@ public:
 
     // Scene bindings.
     Engine::Ref<Engine::Button> continueButton;
+    Engine::Ref<Engine::Button> newGameButton; // takes the sign colour while there is no save
     Engine::Ref<Engine::Button> chapterButton;
     Engine::Ref<Engine::GameObject> archivePanel;
     Engine::Ref<Engine::Label> archiveContent;

@@ -36,6 +36,7 @@ const types = {
   ".data": "application/octet-stream",
   ".pack": "application/octet-stream",
   ".png": "image/png",
+  ".ico": "image/x-icon",
   ".svg": "image/svg+xml",
   ".otf": "font/otf",
   ".css": "text/css; charset=utf-8",

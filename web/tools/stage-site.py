@@ -82,6 +82,7 @@ def main():
     for name in sorted(os.listdir(icons)):
         if name.endswith(".png"):
             shutil.copy2(os.path.join(icons, name), os.path.join(partial, "icons", name))
+    shutil.copy2(os.path.join(icons, "favicon.ico"), os.path.join(partial, "favicon.ico"))
 
     # Voices: the node ids of night N carry the marker "N0N_", which is how the game finds
     # the package a line is in.
@@ -109,7 +110,7 @@ def main():
         sounds = {clip: renamed[package] for clip, package in sorted(index.items())}
 
     shell = ["index.html", "page.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm", "quietwick.data",
-             "quietwick-story.data"]
+             "quietwick-story.data", "favicon.ico"]
     shell += ["icons/" + name for name in sorted(os.listdir(os.path.join(partial, "icons")))]
     files = {name: os.path.getsize(os.path.join(partial, name)) for name in shell if name != "page.js"}
     sources = [os.path.join(partial, name) for name in shell if name != "page.js"] + [os.path.join(web, "page.js"), os.path.join(web, "sw.js")]

@@ -39,6 +39,8 @@ void quietwick_web_request_sounds(const char* name, const char* folder);
 // 1 once the story package (Module.quietwickStory: what only a night reads) is laid out
 // under folder, else 0; the first call starts fetching it.
 int quietwick_web_story_ready(const char* folder);
+// Shows (1) or hides (0) the page's note that the night waits for the story package.
+void quietwick_web_story_waiting(int waiting);
 
 // A Web Audio context at sampleRate with a script processor that asks
 // quietwick_web_render_audio(output, frames) for mono buffers; 0 without Web Audio.

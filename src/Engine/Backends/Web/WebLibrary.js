@@ -86,6 +86,10 @@ mergeInto(LibraryManager.library, {
         var button = event.target.closest("button[data-index]");
         if (button) Module["_quietwick_web_press_action"](host, Number(button.dataset.index));
       });
+      actions.addEventListener("change", function (event) {
+        var slider = event.target.closest("input[data-slider]");
+        if (slider) Module["_quietwick_web_set_slider"](host, Number(slider.dataset.slider), Number(slider.value));
+      });
     }
   },
 
@@ -185,18 +189,36 @@ mergeInto(LibraryManager.library, {
     var actions = JSON.parse(UTF8ToString(json));
     var focused = document.activeElement && list.contains(document.activeElement) ? document.activeElement.textContent : null;
     list.textContent = "";
-    actions.forEach(function (action, index) {
-      var button = document.createElement("button");
-      button.type = "button";
-      button.textContent = action.text;
-      button.dataset.index = String(index);
-      button.dataset.name = action.name;
-      button.dataset.x = String(action.x);
-      button.dataset.y = String(action.y);
-      button.dataset.width = String(action.width);
-      button.dataset.height = String(action.height);
-      list.appendChild(button);
-      if (focused !== null && action.text === focused) button.focus();
+    var buttons = 0;
+    var sliders = 0;
+    actions.forEach(function (action) {
+      var control;
+      if (action.kind === "slider") {
+        // A range input a screen reader can step; its name is the caption beside it.
+        control = document.createElement("input");
+        control.type = "range";
+        control.min = String(action.min);
+        control.max = String(action.max);
+        control.step = "0.05";
+        control.value = String(action.value);
+        control.setAttribute("aria-label", action.text);
+        control.setAttribute("aria-valuetext", Math.round(action.value * 100) + "%");
+        control.dataset.slider = String(sliders++);
+      } else {
+        control = document.createElement("button");
+        control.type = "button";
+        control.textContent = action.text;
+        control.dataset.index = String(buttons++);
+      }
+      // One that cannot be used yet is still there, said to be unavailable.
+      if (action.disabled) control.setAttribute("aria-disabled", "true");
+      control.dataset.name = action.name;
+      control.dataset.x = String(action.x);
+      control.dataset.y = String(action.y);
+      control.dataset.width = String(action.width);
+      control.dataset.height = String(action.height);
+      list.appendChild(control);
+      if (focused !== null && action.text === focused) control.focus();
     });
   },
 
@@ -267,6 +289,13 @@ mergeInto(LibraryManager.library, {
         });
     }
     return 0;
+  },
+
+  quietwick_web_story_waiting: function (waiting) {
+    var note = typeof document !== "undefined" && document.getElementById("story-wait");
+    if (!note) return;
+    note.hidden = !waiting;
+    note.textContent = waiting ? "正在载入剧情…" : "";
   },
 
   // A package fetched once (again after a failure, at the next ask) and laid out under

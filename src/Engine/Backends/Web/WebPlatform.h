@@ -37,6 +37,7 @@ public:
 
     void Quit() override;
     bool QuitRequested() const override { return false; }
+    bool CanQuit() const override { return false; }
 
     bool IsMobilePlatform() const override;
     void Vibrate() override;
