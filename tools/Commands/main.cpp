@@ -1,4 +1,4 @@
-#include "StoryCommand.h"
+#include "Commands/StoryCommand.h"
 
 #include <iostream>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "StoryModel.h"
+#include "Explorer/StoryModel.h"
 
 #include "Base/Text.h"
+#include "Common/StateReferences.h"
 #include "Core/GameStateMarkers.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeSession.h"
-#include "StateReferences.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
 #include "Systems/NightSettlementService.h"

@@ -1,4 +1,4 @@
-#include "StateReferences.h"
+#include "Common/StateReferences.h"
 
 #include "Base/Text.h"
 #include "Core/GameStateSchema.h"

@@ -1,7 +1,7 @@
-#include "KnowledgeLint.h"
+#include "Lint/KnowledgeLint.h"
 
+#include "Explorer/StoryTargets.h"
 #include "Narrative/NarrativeConfigService.h"
-#include "StoryTargets.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

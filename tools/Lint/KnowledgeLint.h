@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoryLint.h"
+#include "Lint/StoryLint.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
-#include "StoryExplorer.h"
+#include "Explorer/StoryExplorer.h"
 
-#include "ArchiveIds.h"
-#include "StateSpace.h"
-#include "StoryModel.h"
+#include "Common/ArchiveIds.h"
+#include "Explorer/StateSpace.h"
+#include "Explorer/StoryModel.h"
 
 #include <algorithm>
 #include <atomic>

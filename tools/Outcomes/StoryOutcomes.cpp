@@ -13,11 +13,11 @@
 // offered when a run stood on it (what was within reach, whatever the player then took);
 // --trails prints the first run that ended on each ending node, as the explorer writes paths.
 #include "Base/Text.h"
+#include "Common/StoryFiles.h"
+#include "Explorer/StoryExplorer.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
-#include "StoryExplorer.h"
-#include "StoryFiles.h"
 #include "Systems/EndOfNightService.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Explorer/StoryExplorer.h"
 #include "Narrative/NarrativeData.h"
-#include "StoryExplorer.h"
 
 #include <cstddef>
 #include <cstdint>

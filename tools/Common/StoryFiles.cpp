@@ -1,4 +1,4 @@
-#include "StoryFiles.h"
+#include "Common/StoryFiles.h"
 
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"

@@ -1,11 +1,11 @@
-#include "StoryCompat.h"
+#include "Lint/StoryCompat.h"
 
 #include "Base/Text.h"
+#include "Common/JsonSourceMap.h"
+#include "Common/StateReferences.h"
+#include "Common/StoryFiles.h"
 #include "Core/GameStateMarkers.h"
-#include "JsonSourceMap.h"
 #include "Narrative/NarrativeConfigService.h"
-#include "StateReferences.h"
-#include "StoryFiles.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "ArchiveIds.h"
+#include "Common/ArchiveIds.h"
 
 #include "Systems/ArchiveCatalog.h"
 

@@ -1,4 +1,4 @@
-#include "StateSpace.h"
+#include "Explorer/StateSpace.h"
 
 #include "Base/Text.h"
 #include "Core/GameStateMarkers.h"

@@ -1,18 +1,18 @@
-#include "StoryCommand.h"
+#include "Commands/StoryCommand.h"
 
-#include "ArchiveIds.h"
 #include "Base/Text.h"
+#include "Common/ArchiveIds.h"
+#include "Common/StoryFiles.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
-#include "KnowledgeLint.h"
+#include "Explorer/StoryExplorer.h"
+#include "Explorer/StoryTargets.h"
+#include "Lint/KnowledgeLint.h"
+#include "Lint/StoryCompat.h"
+#include "Lint/StoryLint.h"
 #include "Narrative/NarrativeConfigService.h"
-#include "StoryCompat.h"
-#include "StoryExplorer.h"
-#include "StoryFiles.h"
-#include "StoryGraph.h"
-#include "StoryLint.h"
-#include "StoryPlay.h"
-#include "StoryTargets.h"
+#include "Play/StoryGraph.h"
+#include "Play/StoryPlay.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "StoryTargets.h"
+#include "Explorer/StoryTargets.h"
 
-#include "ArchiveIds.h"
 #include "Base/Text.h"
-#include "StateSpace.h"
-#include "StoryModel.h"
+#include "Common/ArchiveIds.h"
+#include "Explorer/StateSpace.h"
+#include "Explorer/StoryModel.h"
 
 #include <algorithm>
 #include <array>

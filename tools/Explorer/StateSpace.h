@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Core/GameState.h"
+#include "Explorer/StoryExplorer.h"
+#include "Explorer/StoryModel.h"
 #include "Narrative/NarrativeSession.h"
-#include "StoryExplorer.h"
-#include "StoryModel.h"
 
 #include <atomic>
 #include <cstdint>

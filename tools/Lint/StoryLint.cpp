@@ -1,13 +1,13 @@
-#include "StoryLint.h"
+#include "Lint/StoryLint.h"
 
-#include "ArchiveIds.h"
 #include "Base/Text.h"
+#include "Common/ArchiveIds.h"
+#include "Common/StateReferences.h"
 #include "Core/GameStateMarkers.h"
+#include "Explorer/StoryExplorer.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"
-#include "StateReferences.h"
-#include "StoryExplorer.h"
 #include "Systems/DialogueVoiceProfileCatalog.h"
 
 #include <algorithm>

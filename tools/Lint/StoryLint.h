@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonSourceMap.h"
+#include "Common/JsonSourceMap.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
-#include "StoryPlay.h"
+#include "Play/StoryPlay.h"
 
 #include "Base/Text.h"
+#include "Common/StoryFiles.h"
+#include "Lint/StoryLint.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
-#include "StoryFiles.h"
-#include "StoryLint.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/NightStartService.h"
 
