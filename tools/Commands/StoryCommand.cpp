@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 #include "Common/ArchiveIds.h"
 #include "Common/StoryFiles.h"
+#include "Common/Thousands.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 #include "Explorer/StoryExplorer.h"
@@ -381,13 +382,6 @@ Json ProblemsJson(const std::vector<ExploreReport::Problem>& list) {
                          {"error", problem.error},
                          {"path", PathJson(problem.path)}});
     return array;
-}
-
-std::string Thousands(std::size_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return digits;
 }
 
 std::string Seconds(double seconds) {

@@ -52,14 +52,6 @@ std::vector<std::string> Candidates(const std::string& target, const std::string
     return candidates;
 }
 
-std::optional<bool> Evaluate(const Narrative::ConditionData& condition, const GameState& state) {
-    bool result = false;
-    std::string error;
-    if (!Narrative::ConditionEvaluator::TryEvaluate(&condition, &state, result, error))
-        return std::nullopt;
-    return result;
-}
-
 void AddOnce(std::vector<std::string>& ids, const std::string& id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end())
         ids.push_back(id);
@@ -75,6 +67,14 @@ void Differences(const IdList& before, const IdList& after, std::vector<std::str
 }
 
 } // namespace
+
+std::optional<bool> Evaluate(const Narrative::ConditionData& condition, const GameState& state) {
+    bool result = false;
+    std::string error;
+    if (!Narrative::ConditionEvaluator::TryEvaluate(&condition, &state, result, error))
+        return std::nullopt;
+    return result;
+}
 
 StateReferences FindReferences(const Narrative::ConditionData& condition) {
     StateReferences references;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Core/GameState.h"
 #include "Narrative/NarrativeData.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +27,8 @@ struct StateReferences {
 StateReferences FindReferences(const Narrative::ConditionData& condition);
 // An effect writes the ids it adds to or removes from the lists of a scratch state.
 StateReferences FindReferences(const Narrative::EffectData& effect);
+
+// The game's evaluator's answer to one requirement in a state; none when it cannot answer.
+std::optional<bool> Evaluate(const Narrative::ConditionData& condition, const Core::GameState& state);
 
 } // namespace Quietwick::Tools

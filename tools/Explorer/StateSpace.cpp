@@ -1,6 +1,7 @@
 #include "Explorer/StateSpace.h"
 
 #include "Base/Text.h"
+#include "Common/Mix.h"
 #include "Core/GameStateMarkers.h"
 #include "Core/GameStateSchema.h"
 #include "Narrative/ConditionEvaluator.h"
@@ -21,13 +22,6 @@ using Narrative::NarrativeSession;
 using Systems::EndOfNightService;
 
 constexpr std::int64_t Unbounded = std::int64_t{1} << 40;
-
-std::uint64_t Mix(std::uint64_t value, std::uint64_t salt) {
-    value += salt + 0x9e3779b97f4a7c15ULL;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
-}
 
 class FingerprintBuilder {
 public:

@@ -1,6 +1,7 @@
 #include "Explorer/StoryExplorer.h"
 
 #include "Common/ArchiveIds.h"
+#include "Common/Mix.h"
 #include "Explorer/StateSpace.h"
 #include "Explorer/StoryModel.h"
 
@@ -384,19 +385,13 @@ private:
     // clue, ending or piece of equipment it holds, a relation value or a meter value.
     static bool Novel(std::unordered_set<std::uint64_t>& features, const GameState& state,
                       std::size_t vertex) {
-        auto mix = [](std::uint64_t value, std::uint64_t salt) {
-            value += salt + 0x9e3779b97f4a7c15ULL;
-            value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-            value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-            return value ^ (value >> 31);
-        };
-        const std::uint64_t place = mix(vertex, 21);
+        const std::uint64_t place = Mix(vertex, 21);
         bool novel = false;
         auto feature = [&](std::uint64_t value) {
-            novel = features.insert(mix(place ^ value, 22)).second || novel;
+            novel = features.insert(Mix(place ^ value, 22)).second || novel;
         };
         auto text = [&](std::string_view value, std::uint64_t salt) {
-            return mix(std::hash<std::string_view>{}(value), salt);
+            return Mix(std::hash<std::string_view>{}(value), salt);
         };
         for (const auto& id : state.flags)
             feature(text(id, 31));
@@ -408,9 +403,9 @@ private:
             feature(text(id, 34));
         for (const auto& relation : state.relations)
             feature(text(relation.guestId, 35) + static_cast<std::uint32_t>(relation.value));
-        feature(mix(static_cast<std::uint32_t>(state.money), 36));
-        feature(mix(static_cast<std::uint32_t>(state.sanity), 37));
-        feature(mix(static_cast<std::uint32_t>(state.anomaly), 38));
+        feature(Mix(static_cast<std::uint32_t>(state.money), 36));
+        feature(Mix(static_cast<std::uint32_t>(state.sanity), 37));
+        feature(Mix(static_cast<std::uint32_t>(state.anomaly), 38));
         return novel;
     }
 

@@ -119,14 +119,6 @@ void Assign(GameState& state, const Variable& variable, std::int64_t value) {
     }
 }
 
-std::optional<bool> Evaluate(const ConditionData& condition, const GameState& state) {
-    bool result = false;
-    std::string error;
-    if (!Narrative::ConditionEvaluator::TryEvaluate(&condition, &state, result, error))
-        return std::nullopt;
-    return result;
-}
-
 // The values a probe tries first: a comparison's answer can only change next to the
 // number it names, or at the ends of the domain.
 std::vector<std::int64_t> ProbeValues(Interval domain, const std::string& value) {

@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Common/ArchiveIds.h"
+#include "Common/Thousands.h"
 #include "Explorer/StateSpace.h"
 #include "Explorer/StoryModel.h"
 
@@ -35,13 +36,6 @@ constexpr std::size_t ReducedStates = 250'000;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string Thousands(std::size_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return digits;
 }
 
 // A target in the model's terms: the vertex of a node, or the fact of an id.
