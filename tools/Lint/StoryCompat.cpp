@@ -549,8 +549,9 @@ namespace Quietwick::Tools {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int UsageStatus = 2;
 constexpr const char* MigrationsFileName = "migrations.json";
+
+} // namespace
 
 bool TryReadMigrations(const std::string& file, Systems::StoryMigrations& migrations, std::string& error) {
     migrations = Systems::StoryMigrations{};
@@ -565,50 +566,11 @@ bool TryReadMigrations(const std::string& file, Systems::StoryMigrations& migrat
     return true;
 }
 
-struct Options {
-    std::vector<std::string> operands;
-    std::string migrations;
-    std::string format{"text"};
-    std::string out;
-    bool suggest{false};
-    std::string error;
-};
-
-Options ParseOptions(const std::vector<std::string>& arguments, bool takesOut) {
-    Options options;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        std::string* target = argument == "--migrations"     ? &options.migrations
-                              : argument == "--format"       ? &options.format
-                              : argument == "-o" && takesOut ? &options.out
-                                                             : nullptr;
-        if (target != nullptr) {
-            if (i + 1 >= arguments.size()) {
-                options.error = "option " + argument + " needs a value";
-                return options;
-            }
-            *target = arguments[++i];
-        } else if (argument == "--suggest" && !takesOut) {
-            options.suggest = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            options.error = "unknown option " + argument;
-            return options;
-        } else {
-            options.operands.push_back(argument);
-        }
-    }
-    if (options.format != "text" && options.format != "json")
-        options.error = "--format is text or json";
-    return options;
-}
-
 std::size_t ErrorCount(const std::vector<CompatFinding>& findings) {
     return static_cast<std::size_t>(
         std::count_if(findings.begin(), findings.end(),
                       [](const CompatFinding& f) { return f.finding.severity == FindingSeverity::Error; }));
 }
-
-} // namespace
 
 bool TryReadStoryFolder(const std::vector<std::string>& paths, StoryFolder& folder, std::string& error) {
     folder = StoryFolder{};
@@ -723,103 +685,6 @@ std::string SuggestMigrations(const Systems::StoryMigrations& migrations, std::s
     file["migrations"].push_back(std::move(step));
     Json ordered = {{"storyVersion", version}, {"migrations", file["migrations"]}};
     return ordered.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    Options options = ParseOptions(arguments, false);
-    if (options.error.empty() && options.operands.size() < 2)
-        options.error =
-            "compat needs the old nights (a release record, a folder or night files) and the new ones";
-    if (!options.error.empty()) {
-        errors << "quietwick-story: " << options.error
-               << "\nusage: quietwick-story compat OLD NEW... [--migrations FILE] [--format text|json] "
-                  "[--suggest]\n";
-        return UsageStatus;
-    }
-    const std::string oldPath = options.operands.front();
-    const std::vector<std::string> paths(options.operands.begin() + 1, options.operands.end());
-    std::vector<CompatFinding> findings;
-    std::string error;
-    if (!TryCheckAgainst(oldPath, paths, options.migrations, findings, error)) {
-        errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
-        return UsageStatus;
-    }
-    if (options.suggest) {
-        // The migrations the check read, with the step that would cover what it found.
-        StoryFolder folder;
-        std::string file = options.migrations;
-        if (file.empty() && TryReadStoryFolder(paths, folder, error))
-            file = folder.migrationsFile;
-        std::string text;
-        Systems::StoryMigrations migrations;
-        if (!file.empty() && (!StoryFiles::TryReadText(file, text, error) ||
-                              !Systems::StoryMigrations::TryParse(text, migrations, error))) {
-            errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
-            return UsageStatus;
-        }
-        output << SuggestMigrations(migrations, text, findings);
-        return ErrorCount(findings) > 0 ? 1 : 0;
-    }
-    std::size_t counts[3] = {0, 0, 0};
-    for (const CompatFinding& finding : findings)
-        ++counts[static_cast<int>(finding.finding.severity)];
-    if (options.format == "json") {
-        Json report = {{"old", oldPath}, {"new", paths}, {"findings", Json::array()}};
-        for (const CompatFinding& finding : findings)
-            report["findings"].push_back(
-                {{"file", finding.finding.file},
-                 {"line", finding.finding.position.line},
-                 {"column", finding.finding.position.column},
-                 {"severity", SeverityName(finding.finding.severity)},
-                 {"oldId", finding.oldId},
-                 {"migration", finding.section.empty()
-                                   ? Json(nullptr)
-                                   : Json{{"section", finding.section},
-                                          {"from", finding.from},
-                                          {"to", finding.to ? Json(*finding.to) : Json(nullptr)}}},
-                 {"message", finding.finding.message}});
-        report["errors"] = counts[2];
-        report["warnings"] = counts[1];
-        report["notes"] = counts[0];
-        output << report.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-    } else {
-        for (const CompatFinding& finding : findings)
-            output << Core::Text::EscapeControlCharacters(FormatFinding(finding.finding)) << "\n";
-        output << counts[2] << " error(s), " << counts[1] << " warning(s), " << counts[0] << " note(s)\n";
-    }
-    return ErrorCount(findings) > 0 ? 1 : 0;
-}
-
-int RunReleaseIds(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    const Options options = ParseOptions(arguments, true);
-    if (!options.error.empty() || options.operands.empty()) {
-        errors << "quietwick-story: "
-               << (options.error.empty() ? "release-ids needs the nights" : options.error)
-               << "\nusage: quietwick-story release-ids NIGHTS... [--migrations FILE] [-o FILE]\n";
-        return UsageStatus;
-    }
-    StoryFolder folder;
-    Systems::StoryMigrations migrations;
-    StoryIds ids;
-    std::string error;
-    if (!TryReadStoryFolder(options.operands, folder, error) ||
-        !TryReadMigrations(options.migrations.empty() ? folder.migrationsFile : options.migrations,
-                           migrations, error) ||
-        !TryCollectStoryIds(folder.nights, migrations.storyVersion, ids, error)) {
-        errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
-        return UsageStatus;
-    }
-    const std::string record = WriteReleaseRecord(ids);
-    if (options.out.empty()) {
-        output << record;
-        return 0;
-    }
-    if (!StoryFiles::TryWriteText(options.out, record, error)) {
-        errors << "quietwick-story: " << options.out << ": " << Core::Text::EscapeControlCharacters(error)
-               << "\n";
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace Quietwick::Tools

@@ -91,10 +91,11 @@ bool TryCheckAgainst(const std::string& oldPath, const std::vector<std::string>&
 std::string SuggestMigrations(const Systems::StoryMigrations& migrations, std::string_view migrationsText,
                               const std::vector<CompatFinding>& findings);
 
-// quietwick-story compat OLD NEW... [--migrations FILE] [--format text|json] [--suggest]:
-// exit 1 on an error finding, 2 on a usage or read fault.
-int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors);
-// quietwick-story release-ids NIGHTS... [--migrations FILE] [-o FILE]: the release record.
-int RunReleaseIds(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors);
+// The migrations file as a check reads it: none (the first version) when file is empty;
+// error names the file.
+bool TryReadMigrations(const std::string& file, Systems::StoryMigrations& migrations, std::string& error);
+
+// How many of the findings are errors, which fail a check.
+std::size_t ErrorCount(const std::vector<CompatFinding>& findings);
 
 } // namespace Quietwick::Tools
