@@ -23,6 +23,7 @@ std::string OneLine(std::string_view text);
 // path is refused and left as it is.
 bool TryCheckOutput(const std::string& path, std::string& error);
 
+// JSON as the reports write it: indented by two, invalid UTF-8 replaced.
 std::string Dump(const Json& json);
 
 // Arguments in any order: flags with a value, and the rest as operands.
