@@ -1,16 +1,11 @@
 #include "Commands/CommandLine.h"
 
-#include "Base/Text.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 
 #include <algorithm>
 
 namespace Quietwick::Tools {
-
-std::string OneLine(std::string_view text) {
-    return Core::Text::EscapeControlCharacters(text);
-}
 
 bool TryCheckOutput(const std::string& path, std::string& error) {
     Engine::PosixFileSystem files;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/ReportText.h"
+
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -15,9 +17,6 @@ namespace Quietwick::Tools {
 using Json = nlohmann::ordered_json;
 
 constexpr int UsageStatus = 2;
-
-// Ids and messages from story files on one line of the text reports.
-std::string OneLine(std::string_view text);
 
 // Output files replace a regular file or nothing; a link, FIFO, device or directory at the
 // path is refused and left as it is.

@@ -1,7 +1,7 @@
 #include "Base/Text.h"
 #include "Commands/CommandLine.h"
+#include "Common/ReportText.h"
 #include "Common/StoryFiles.h"
-#include "Common/Thousands.h"
 #include "Explorer/StoryExplorer.h"
 #include "Explorer/StoryTargets.h"
 #include "Lint/StoryLint.h"

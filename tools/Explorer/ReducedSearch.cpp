@@ -1,6 +1,6 @@
 #include "Explorer/ReducedSearch.h"
 
-#include "Common/Thousands.h"
+#include "Common/ReportText.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "Base/Text.h"
 #include "Common/ArchiveIds.h"
-#include "Common/Thousands.h"
+#include "Common/ReportText.h"
 #include "Explorer/GoalSearch.h"
 #include "Explorer/ReducedSearch.h"
 #include "Explorer/StateSpace.h"

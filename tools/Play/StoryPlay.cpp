@@ -1,6 +1,7 @@
 #include "Play/StoryPlay.h"
 
 #include "Base/Text.h"
+#include "Common/ReportText.h"
 #include "Common/StoryFiles.h"
 #include "Lint/StoryLint.h"
 #include "Narrative/NarrativeConfigService.h"
@@ -18,13 +19,6 @@ namespace Quietwick::Tools {
 namespace {
 
 using Narrative::NarrativeSession;
-
-// Every report is one line, so that scripts can compare outputs: a line feed or other
-// control character inside a text (the argument name of a failed start, an id from the
-// file) is written escaped, as \n.
-std::string OneLine(std::string_view text) {
-    return Core::Text::EscapeControlCharacters(text);
-}
 
 class Playtest {
 public:

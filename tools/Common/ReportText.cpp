@@ -1,4 +1,6 @@
-#include "Common/Thousands.h"
+#include "Common/ReportText.h"
+
+#include "Base/Text.h"
 
 namespace Quietwick::Tools {
 
@@ -7,6 +9,10 @@ std::string Thousands(std::size_t value) {
     for (std::size_t i = digits.size(); i > 3; i -= 3)
         digits.insert(i - 3, ",");
     return digits;
+}
+
+std::string OneLine(std::string_view text) {
+    return Core::Text::EscapeControlCharacters(text);
 }
 
 } // namespace Quietwick::Tools
