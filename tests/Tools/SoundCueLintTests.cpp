@@ -1,4 +1,4 @@
-#include "SoundCueLint.h"
+#include "Lint/SoundCueLint.h"
 #include "TemporaryDirectory.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "StoryGraph.h"
+#include "Play/StoryGraph.h"
 #include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 

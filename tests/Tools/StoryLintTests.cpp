@@ -1,4 +1,4 @@
-#include "StoryLint.h"
+#include "Lint/StoryLint.h"
 #include "ToolsTestSupport.h"
 
 #include <gtest/gtest.h>
