@@ -14,6 +14,7 @@
 #include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
+#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <memory>
@@ -432,6 +433,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.settingsPanel = settingsPanel;
     screen.readNodes = stores.readNodes;
     screen.history = stores.history;
+    screen.unsaved = stores.unsaved;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
 
     // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
@@ -460,6 +462,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content, GameSceneStores stores) {
     if (!stores.history) {
         stores.history = std::make_shared<SessionHistory>();
+    }
+    if (!stores.unsaved) {
+        stores.unsaved = std::make_shared<UnsavedState>();
     }
     // The read lines live beside the preferences, read once for as long as the app runs.
     if (!stores.readNodes) {

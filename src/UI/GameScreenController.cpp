@@ -22,6 +22,7 @@
 #include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
+#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <exception>
@@ -166,6 +167,11 @@ void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& cu
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
+    // Taken in every mode, so that a state left by one screen never outlives the next.
+    std::optional<Core::GameState> kept = unsaved ? unsaved->Take() : std::nullopt;
+    if (kept && Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue) {
+        return std::move(*kept);
+    }
     if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
         saveService->HasAnySave()) {
         Systems::SaveLoadResult loaded = saveService->Load();
@@ -958,6 +964,11 @@ void GameScreenController::CompleteSettlement() {
     }
     if (!_upgradeSelected || CurrentState() == nullptr) {
         return;
+    }
+    // The next screen opens on the save, unless the save never took the settled night: then
+    // one more try, and if that fails too the state in memory goes on with the player.
+    if (_saveFailing && !SaveCheckpoint() && unsaved) {
+        unsaved->Keep(*CurrentState());
     }
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
     if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {

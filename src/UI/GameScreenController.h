@@ -29,6 +29,7 @@ class PrototypeAudioController;
 class SessionHistory;
 class SettingsPanel;
 class TypewriterText;
+class UnsavedState;
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture
 // bound by asset path is decoded the first time a node shows it, so opening the screen does
@@ -94,6 +95,7 @@ public:
     Engine::Ref<SettingsPanel> settingsPanel;          // opened from the pause panel
     std::shared_ptr<Systems::ReadNodeStore> readNodes; // none: no line counts as read
     std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
+    std::shared_ptr<UnsavedState> unsaved;             // none: a new screen always reads the save
     // The save slot the run is continued from and saved to; unbound, nothing is saved.
     std::shared_ptr<Systems::SaveService> saveService;
     // A small line for the player about the save (not saving, a damaged save kept);

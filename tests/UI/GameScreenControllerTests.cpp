@@ -2,6 +2,7 @@
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
+#include "FaultInjectingFileSystem.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
@@ -13,8 +14,10 @@
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/SaveNotices.h"
 #include "UI/Theme.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,7 @@ struct GameScreenTest : testing::Test {
     std::filesystem::path dataDirectory{data.Path()};
     Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
     std::unique_ptr<HeadlessHost> host;
+    std::shared_ptr<Engine::IFileSystem> fileSystem; // none: the real file calls
 
     void TearDown() override { host.reset(); }
 
@@ -59,6 +63,7 @@ struct GameScreenTest : testing::Test {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
         options.dataDirectory = dataDirectory.string();
+        options.fileSystem = fileSystem;
         host = std::make_unique<HeadlessHost>(options);
         host->Platform().UseMixer(mixer);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
@@ -290,6 +295,39 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     EXPECT_EQ(Text(Paths::Night), "第 2 夜");
 }
 
+// A save that fails once, as the upgrade is taken, must not roll the night back: the next
+// night opens from the state in memory, and the save catches up at the next step.
+TEST_F(GameScreenTest, AFailedSaveAtTheSettlementKeepsTheNightAndTheUpgrade) {
+    auto faulty = std::make_shared<Engine::FaultInjectingFileSystem>();
+    fileSystem = faulty;
+    PlayNightOne();
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    GameState settled = Saved();
+    const auto offer = Systems::EquipmentService::GetUpgradeCandidates(&settled, 3);
+    ASSERT_FALSE(offer.empty());
+
+    faulty->FailEvery(Engine::FileCall::Fsync, ENOSPC);
+    ASSERT_TRUE(host->Press(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    EXPECT_TRUE(
+        Text(Paths::SettlementSummary)
+            .ends_with("第 1 夜已完成，" + UI::SaveNotices::NotSaved(Systems::SaveProblem::DiskFull)));
+    ASSERT_FALSE(Saved().HasEquipment(offer[0].Id())) << "the fault hit the upgrade's save";
+    ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_EQ(Text(Paths::Night), "第 2 夜");
+    EXPECT_EQ(Text(Paths::Speaker), "店长");
+    EXPECT_TRUE(host->IsActive(Paths::Notice)) << "the player hears that saving still fails";
+
+    faulty->Reset(); // the disk recovers: the next step's checkpoint holds the second night
+    ContinueTwice();
+    const GameState saved = Saved();
+    EXPECT_EQ(saved.currentNight, 2);
+    EXPECT_TRUE(saved.HasEquipment(offer[0].Id()));
+    EXPECT_TRUE(saved.HasFlag("night1_complete"));
+    EXPECT_FALSE(host->IsActive(Paths::Notice));
+}
+
 TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
     GameState state;
     state.currentNight = 2;
@@ -504,6 +542,7 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
         options.dataDirectory = dataDirectory.string();
+        options.fileSystem = fileSystem;
         host = std::make_unique<HeadlessHost>(options);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());
