@@ -205,15 +205,20 @@ bool SaveService::TryReplace(WriteOutcome& outcome, std::string& error) {
     return true;
 }
 
-// Where names cannot be exchanged: the previous main file is copied over the backup
-// (durably, so that the backup is whole before the main file changes), then the
-// temporary file is renamed over the main file. A rename replaces atomically on every
-// POSIX file system, so even here "save.json" is never partial. The copy goes piece by
-// piece, with no size limit: a main file of any size moves on.
+// Where names cannot be exchanged: the previous main file is copied to a temporary name
+// of its own (durably) and renamed over the backup, then the new text is renamed over the
+// main file. Each rename replaces atomically on every POSIX file system, so neither file
+// is ever partial or empty: a crash leaves the older backup or the previous save in it.
+// The copy goes piece by piece, with no size limit: a main file of any size moves on.
 bool SaveService::ReplaceWithFallback(std::string& error) {
     auto& files = *_fileSystem;
-    if (!Engine::Files::TryCopyFileSynced(files, SavePath(), BackupPath(), error))
+    const std::string backupTemporaryPath = BackupTemporaryPath();
+    if (!Engine::Files::TryCopyFileSynced(files, SavePath(), backupTemporaryPath, error))
         return false;
+    if (int result = files.Rename(backupTemporaryPath, BackupPath()); result != 0) {
+        error = Engine::Files::DescribeError("rename", backupTemporaryPath + " -> " + BackupPath(), result);
+        return false;
+    }
     if (int result = files.Rename(TemporaryPath(), SavePath()); result != 0) {
         error = Engine::Files::DescribeError("rename", TemporaryPath() + " -> " + SavePath(), result);
         return false;
@@ -265,8 +270,10 @@ bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutco
 }
 
 void SaveService::TryDeleteTemporaryFile() {
-    if (!_directory.empty())
+    if (!_directory.empty()) {
         Engine::Files::RemoveQuietly(*_fileSystem, TemporaryPath());
+        Engine::Files::RemoveQuietly(*_fileSystem, BackupTemporaryPath());
+    }
 }
 
 SaveLoadResult SaveService::Load() const {

@@ -105,6 +105,9 @@ public:
     static constexpr const char* SaveFileName = "save.json";
     static constexpr const char* BackupFileName = "save.backup.json";
     static constexpr const char* TemporaryFileName = "save.tmp.json";
+    // Where names cannot be exchanged, the previous save is copied here, then renamed over
+    // the backup, so that the backup is never a file being written.
+    static constexpr const char* BackupTemporaryFileName = "save.backup.tmp.json";
     static constexpr const char* DirectoryName = "SaveData";
     static constexpr const char* DamagedFilePrefix = "save.damaged-";
     // Larger files are refused unread, and no larger one is written; a real save is a few
@@ -121,6 +124,7 @@ public:
     std::string SavePath() const { return Join(SaveFileName); }
     std::string BackupPath() const { return Join(BackupFileName); }
     std::string TemporaryPath() const { return Join(TemporaryFileName); }
+    std::string BackupTemporaryPath() const { return Join(BackupTemporaryFileName); }
 
     // "save.json" or "save.backup.json" exists as a file; the temporary file does not count.
     bool HasAnySave() const;

@@ -657,9 +657,12 @@ TEST_F(SaveServiceFaultTest, AFailingFallbackReportsAndLeavesAWholeMainFile) {
         EXPECT_FALSE(result.Success());
         EXPECT_EQ(result.Error().rfind("存档写入失败：", 0), 0u);
         EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
+        EXPECT_FALSE(PathExists(slot->service.BackupTemporaryPath()));
         auto loaded = SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load();
         ASSERT_TRUE(loaded.Success());
         EXPECT_FALSE(loaded.LoadedFromBackup()); // the main file is whole, old or new
+        const std::string backup = ReadAll(slot->service.BackupPath());
+        EXPECT_TRUE(backup == slot->mainBefore || backup == slot->backupBefore) << "backup: " << backup;
     }
 }
 
@@ -683,12 +686,14 @@ TEST_F(SaveServiceFaultTest, ACrashBetweenAnyTwoCallsLeavesTheOldOrTheNewSave) {
             EXPECT_FALSE(loaded.LoadedFromBackup());
             const int mainMoney = loaded.Data()->money;
             EXPECT_TRUE(mainMoney == 2 || mainMoney == 3) << mainMoney;
-            // The backup may still be partial in the fallback, but never newer than main.
+            // The backup is whole in the fallback too (never a copy cut short), and never
+            // newer than main.
             WriteAll(after.SavePath(), "");
             auto fromBackup = after.Load();
-            if (fromBackup.Success()) {
-                EXPECT_LE(fromBackup.Data()->money, mainMoney);
-            }
+            ASSERT_TRUE(fromBackup.Success()) << fromBackup.Error();
+            EXPECT_TRUE(fromBackup.LoadedFromBackup());
+            EXPECT_LE(fromBackup.Data()->money, mainMoney);
+            EXPECT_GE(fromBackup.Data()->money, 1);
         }
     }
 }

@@ -196,8 +196,15 @@ bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const s
         error = DescribeError("open", from, result);
         return false;
     }
+    // A new file, as TryWriteNewFileSynced makes one: nothing planted at the name receives
+    // the bytes, and nothing that was there is cut short before the copy is whole.
+    if (int result = fileSystem.Unlink(to); result != 0 && result != ENOENT) {
+        (void)fileSystem.Close(source);
+        error = DescribeError("unlink", to, result);
+        return false;
+    }
     int target = -1;
-    if (int result = fileSystem.Open(to, OpenMode::WriteTruncate, target); result != 0) {
+    if (int result = fileSystem.Open(to, OpenMode::CreateNew, target); result != 0) {
         (void)fileSystem.Close(source);
         error = DescribeError("open", to, result);
         return false;

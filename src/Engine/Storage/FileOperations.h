@@ -42,8 +42,10 @@ bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::s
 bool TryWriteNewFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
                            std::string& error);
 
-// Copies the regular file from over to (created or truncated, never through a link),
-// fsynced, in pieces: no size limit and little memory.
+// Copies the regular file from to a new file at to, fsynced, in pieces: no size limit and
+// little memory. Whatever was at to is unlinked first (a link itself, never its target)
+// and the file is created exclusively; so that no reader ever sees a copy cut short, to is
+// a temporary name the caller then renames into place. On failure to may remain.
 bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to,
                        std::string& error);
 
