@@ -657,6 +657,7 @@ void GameScreenController::Update() {
         ReaderStep();
     }
     RefreshReaderButtons();
+    WatchDeferredStoreError();
     // The back key closes what is on top: the settings or the history (over the pause panel
     // or the screen), then the quit confirmation, else it toggles the pause panel.
     if (Engine().BackKeyPressed()) {
@@ -761,8 +762,26 @@ bool GameScreenController::SaveCheckpoint() {
     _saveProblem = result.Problem();
     if (changed) {
         ShowSaveNotice();
+        if (_saveFailing) {
+            // Heard as well as seen: a player on a screen reader would not find the notice.
+            Engine().Device().Announce(SaveNotices::NotSaved(_saveProblem));
+        }
     }
     return result.Success();
+}
+
+// A store that finishes writing after the save returned (the browser's) may refuse it then:
+// the checkpoint is written again at once, so that the notice appears (its sync fails
+// while the store refuses) and goes again once the store takes the folder.
+void GameScreenController::WatchDeferredStoreError() {
+    const int error = Engine().Storage().DeferredError();
+    if ((error != 0) == _storeRefusing) {
+        return;
+    }
+    _storeRefusing = error != 0;
+    if (_storeRefusing != _saveFailing) {
+        SaveCheckpoint();
+    }
 }
 
 // One or two lines: saves failing and why, and the damaged saves this screen kept.

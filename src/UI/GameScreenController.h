@@ -154,6 +154,7 @@ private:
     // True when the state is saved (or there is nothing to save).
     bool SaveCheckpoint();
     void ShowSaveNotice();
+    void WatchDeferredStoreError();
     void ClearChoices();
     void ShowError(std::string_view error);
     static void SetButtonLabel(Engine::Button* button, std::string_view label);
@@ -209,7 +210,8 @@ private:
     bool _upgradeSelected{false};
     bool _finalEnding{false};
     std::string _lastRenderedNodeId;
-    bool _saveFailing{false}; // the last checkpoint failed
+    bool _saveFailing{false};   // the last checkpoint failed
+    bool _storeRefusing{false}; // the storage's deferred error was set at the last look
     Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
     std::vector<std::string> _setAside; // damaged save files set aside by this screen
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
