@@ -171,6 +171,14 @@
       window.quietwickRuntimeReadyMs = performance.now();
       performance.mark("quietwick:main");
     },
+    // Another tab of this site holds the saves: this one stays on its loading screen.
+    quietwickOnOtherTab: function () {
+      window.quietwickOtherTab = true;
+      fill.parentNode.style.display = "none";
+      overlay.setAttribute("role", "alert");
+      label.textContent = "游戏已在另一个标签页中打开。为免两边的进度互相覆盖，这里不会开始。请关闭那个标签页后刷新本页。";
+      overlay.classList.remove("done");
+    },
     quietwickOnVoices: function () {
       window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
     },

@@ -1,6 +1,12 @@
 // Runs inside the game's module before anything else (--pre-js, after Mirror.js). Before
-// main: the data folder is loaded whole from the browser's store, and the mirror that keeps
-// the stored copy is set up. Module.quietwickDataFolder names the folder ("/data").
+// main: the page takes the data folder's lock, the folder is loaded whole from the browser's
+// store, and the mirror that keeps the stored copy is set up. Module.quietwickDataFolder
+// names the folder ("/data").
+//
+// One tab at a time: each commit stores the tab's whole folder, so two tabs would erase each
+// other's progress. The lock (Web Locks API) is held for as long as the page lives; a tab
+// that cannot have it never starts the game, writes nothing, and calls
+// Module.quietwickOnOtherTab so the page can say why.
 (function () {
   "use strict";
   var folder = Module["quietwickDataFolder"] || "/data";
@@ -18,13 +24,43 @@
     // Looked at in the pre-run below; until then a failure is not unhandled.
     stored.catch(function () {});
   }
+  var locks = typeof navigator !== "undefined" && navigator.locks;
+  var tab = !locks
+    ? Promise.resolve(true)
+    : new Promise(function (resolve) {
+        locks
+          .request("quietwick:" + folder, { ifAvailable: true }, function (lock) {
+            resolve(lock !== null);
+            // Held until the page goes: a promise that never settles.
+            return lock ? new Promise(function () {}) : undefined;
+          })
+          .catch(function (error) {
+            err("quietwick: no tab lock (" + error + "); going on without it");
+            resolve(true);
+          });
+      });
   Module["preRun"] = [].concat(Module["preRun"] || []);
   Module["preRun"].push(function () {
     ENV["QUIETWICK_DATA_DIR"] = folder;
     FS.mkdirTree(folder);
-    if (!stored) return;
     addRunDependency("quietwick-data-folder");
-    stored
+    tab
+      .then(function (mine) {
+        if (!mine) {
+          // The dependency stays: main never runs, and nothing is ever committed.
+          Module["quietwickOtherTab"] = true;
+          if (Module["quietwickOnOtherTab"]) Module["quietwickOnOtherTab"]();
+          return null;
+        }
+        if (!stored) {
+          removeRunDependency("quietwick-data-folder");
+          return null;
+        }
+        return loadFolder();
+      });
+  });
+  function loadFolder() {
+    return stored
       .then(function (opened) {
         Module["quietwickMirror"] = new QuietwickMirror.Mirror(opened.database, FS, folder);
         QuietwickMirror.restore(FS, folder, opened.copy);
@@ -35,5 +71,5 @@
       .then(function () {
         removeRunDependency("quietwick-data-folder");
       });
-  });
+  }
 })();
