@@ -231,11 +231,20 @@ bool SaveService::ReplaceWithFallback(std::string& error) {
 // new text then replaces in one rename; otherwise the file leaves its old name.
 bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome,
                               std::string& error) {
+    std::string name;
+    if (!TryLinkAside(path, DamagedFilePrefix, keepName, name, error))
+        return false;
+    outcome.setAside.push_back(std::move(name));
+    return true;
+}
+
+bool SaveService::TryLinkAside(const std::string& path, const char* prefix, bool keepName, std::string& name,
+                               std::string& error) {
     auto& files = *_fileSystem;
     const std::string stamp = DamagedStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const std::string name = std::string(DamagedFilePrefix) + stamp +
-                                 (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".json";
+        name = std::string(prefix) + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) +
+               ".json";
         const std::string target = Join(name.c_str());
         int result = files.Link(path, target);
         if (result == EEXIST)
@@ -247,7 +256,6 @@ bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutco
                     return false;
                 }
             }
-            outcome.setAside.push_back(name);
             return true;
         }
         if (result != EPERM && result != ENOTSUP && result != EOPNOTSUPP && result != ENOSYS &&
@@ -255,18 +263,38 @@ bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutco
             error = Engine::Files::DescribeError("link", path + " -> " + target, result);
             return false;
         }
-        // No hard links here: the file moves, and for a moment the main file has no name.
         if (Engine::Files::Exists(files, target))
             continue;
+        if (keepName) {
+            // No hard links here: a copy under the new name, the file itself left in place.
+            if (!Engine::Files::TryCopyFileSynced(files, path, target, error)) {
+                Engine::Files::RemoveQuietly(files, target);
+                return false;
+            }
+            return true;
+        }
+        // No hard links here: the file moves.
         if (result = files.Rename(path, target); result != 0) {
             error = Engine::Files::DescribeError("rename", path + " -> " + target, result);
             return false;
         }
-        outcome.setAside.push_back(name);
         return true;
     }
     error = "no free name to set " + path + " aside";
     return false;
+}
+
+bool SaveService::TryKeepMainAside(std::string& name, std::string& error) {
+    if (_directory.empty()) {
+        error = NoDataDirectory;
+        return false;
+    }
+    std::string kept;
+    if (!TryLinkAside(SavePath(), UnreadFilePrefix, true, kept, error) ||
+        !Engine::Files::TrySyncDirectory(*_fileSystem, _directory, error))
+        return false;
+    name = std::move(kept);
+    return true;
 }
 
 void SaveService::TryDeleteTemporaryFile() {
@@ -277,13 +305,25 @@ void SaveService::TryDeleteTemporaryFile() {
 }
 
 SaveLoadResult SaveService::Load() const {
+    if (_directory.empty())
+        return SaveLoadResult::Fail(std::string("主存档不可用：") + NoDataDirectory + "；备份不可用：" +
+                                    NoDataDirectory);
     std::optional<Core::GameState> data;
-    std::string mainError = NoDataDirectory;
-    if (!_directory.empty() && TryLoadFile(*_fileSystem, SavePath(), data, mainError))
+    std::string mainError;
+    FileCheck main = FileCheck::Failed;
+    for (int attempt = 0; attempt < MainReadAttempts && main == FileCheck::Failed; ++attempt) {
+        mainError.clear();
+        main = CheckFile(*_fileSystem, SavePath(), data, mainError);
+    }
+    if (main == FileCheck::Readable)
         return SaveLoadResult::Ok(std::move(*data), false);
-    std::string backupError = NoDataDirectory;
-    if (!_directory.empty() && TryLoadFile(*_fileSystem, BackupPath(), data, backupError))
-        return SaveLoadResult::Ok(std::move(*data), true);
+    if (main == FileCheck::Missing || main == FileCheck::InTheWay)
+        mainError = "文件不存在";
+    std::string backupError;
+    if (TryLoadFile(*_fileSystem, BackupPath(), data, backupError)) {
+        SaveLoadResult loaded = SaveLoadResult::Ok(std::move(*data), true);
+        return main == FileCheck::Failed ? std::move(loaded).WithMainReadFailed() : std::move(loaded);
+    }
     return SaveLoadResult::Fail("主存档不可用：" + mainError + "；备份不可用：" + backupError);
 }
 

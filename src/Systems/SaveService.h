@@ -76,8 +76,17 @@ public:
 
     bool Success() const { return _success; }
     bool LoadedFromBackup() const { return _loadedFromBackup; }
+    // The state came from the backup because the main file could not be read (the file
+    // layer failed, again and again): not damaged, it may hold newer progress. Keep it aside
+    // (SaveService::TryKeepMainAside) before a save could rotate it away.
+    bool MainReadFailed() const { return _mainReadFailed; }
     const std::optional<Core::GameState>& Data() const { return _data; }
     const std::string& Error() const { return _error; }
+
+    SaveLoadResult WithMainReadFailed() && {
+        _mainReadFailed = true;
+        return std::move(*this);
+    }
 
 private:
     SaveLoadResult(bool success, bool fromBackup, std::optional<Core::GameState> data, std::string error)
@@ -86,6 +95,7 @@ private:
 
     bool _success;
     bool _loadedFromBackup;
+    bool _mainReadFailed{false};
     std::optional<Core::GameState> _data;
     std::string _error;
 };
@@ -110,6 +120,9 @@ public:
     static constexpr const char* BackupTemporaryFileName = "save.backup.tmp.json";
     static constexpr const char* DirectoryName = "SaveData";
     static constexpr const char* DamagedFilePrefix = "save.damaged-";
+    static constexpr const char* UnreadFilePrefix = "save.unread-";
+    // How often Load reads a main file the file layer fails on before it takes the backup.
+    static constexpr int MainReadAttempts = 4;
     // Larger files are refused unread, and no larger one is written; a real save is a few
     // kilobytes.
     static constexpr std::size_t MaxFileBytes = 4 << 20;
@@ -133,8 +146,14 @@ public:
     // nullptr fails with "不能保存空状态。" without touching the disk.
     SaveOperationResult Save(Core::GameState* state);
 
-    // The main file, else the backup. Never writes.
+    // The main file, else the backup. Never writes. A main file the file layer fails to read
+    // is tried a few times before the backup is (a passing I/O error must not lose a step).
     SaveLoadResult Load() const;
+
+    // Gives the main file a second name of its own, "save.unread-<time>.json", that no save
+    // ever writes to, for a main file Load could not read: whatever it holds survives the
+    // saves that follow. The name kept goes to name.
+    bool TryKeepMainAside(std::string& name, std::string& error);
 
     // The text of one save file read as Load reads it: checked, migrated and normalised.
     static bool TryReadState(std::string_view text, std::optional<Core::GameState>& data, std::string& error);
@@ -149,6 +168,8 @@ private:
     bool TryReplace(WriteOutcome& outcome, std::string& error);
     bool ReplaceWithFallback(std::string& error);
     bool TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome, std::string& error);
+    bool TryLinkAside(const std::string& path, const char* prefix, bool keepName, std::string& name,
+                      std::string& error);
     void TryDeleteTemporaryFile();
 
     // Failed: the file layer could not tell (the file may be fine); Unreadable: it was read

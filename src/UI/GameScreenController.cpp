@@ -179,11 +179,29 @@ Core::GameState GameScreenController::CreateOrLoadState() {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
             }
+            if (loaded.MainReadFailed()) {
+                KeepUnreadMainAside();
+            }
             return *loaded.Data();
         }
         Engine().Log().Warning("继续游戏失败，将创建新存档：" + loaded.Error());
     }
     return Core::GameState{};
+}
+
+// The main file could not be read, and may hold newer progress than the backup this screen
+// goes on from: it gets a name no save writes to before the first checkpoint, and the
+// player is told where it is.
+void GameScreenController::KeepUnreadMainAside() {
+    std::string name;
+    std::string error;
+    if (!saveService->TryKeepMainAside(name, error)) {
+        Engine().Log().Error("读不出的主存档没能另存：" + error);
+        return;
+    }
+    Engine().Log().Warning("读不出的主存档已另存为 " + name + "，不会被覆盖。");
+    _keptUnread = name;
+    ShowSaveNotice();
 }
 
 void GameScreenController::ApplyPresentationSettings() {
@@ -795,6 +813,9 @@ void GameScreenController::ShowSaveNotice() {
     }
     if (!_setAside.empty()) {
         text += (text.empty() ? "" : "\n") + SaveNotices::SetAside(_setAside);
+    }
+    if (!_keptUnread.empty()) {
+        text += (text.empty() ? "" : "\n") + SaveNotices::KeptUnread(_keptUnread);
     }
     noticeText->SetText(text);
     noticeText->Object().SetActive(!text.empty());

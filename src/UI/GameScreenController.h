@@ -144,6 +144,7 @@ protected:
 private:
     void InitializeSession();
     Core::GameState CreateOrLoadState();
+    void KeepUnreadMainAside();
     void ApplyPresentationSettings();
     void RenderCurrentNode();
     void RenderCharacter(const Narrative::EventNode* node);
@@ -214,6 +215,7 @@ private:
     bool _storeRefusing{false}; // the storage's deferred error was set at the last look
     Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
     std::vector<std::string> _setAside; // damaged save files set aside by this screen
+    std::string _keptUnread;            // the main file this screen could not read, kept aside
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
     double _toastUntil{-1.0};

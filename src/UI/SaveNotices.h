@@ -45,6 +45,11 @@ inline std::string SetAside(const std::vector<std::string>& names) {
     return "旧存档读不出来，已原样留作 " + list + "，不会被覆盖。";
 }
 
+// Shown when the main save could not be read and the game went on from the backup.
+inline std::string KeptUnread(std::string_view name) {
+    return "主存档这次没能读出，已从上一份备份继续；主存档原样留作 " + std::string(name) + "，不会被覆盖。";
+}
+
 // The quit confirmation's question, true to the last save.
 inline constexpr std::string_view QuitSaved = "确定退出游戏吗？\n进度已自动保存。";
 inline std::string QuitNotSaved(Systems::SaveProblem problem) {

@@ -704,6 +704,7 @@ TEST_F(SaveServiceFaultTest, LoadFallsBackWhenTheMainFileCannotBeRead) {
     auto loaded = slot->service.Load();
     ASSERT_TRUE(loaded.Success());
     EXPECT_TRUE(loaded.LoadedFromBackup());
+    EXPECT_TRUE(loaded.MainReadFailed());
     EXPECT_EQ(loaded.Data()->money, 1);
 
     fs->FailEvery(FileCall::Open, "/save.backup.json", EACCES);
@@ -713,6 +714,44 @@ TEST_F(SaveServiceFaultTest, LoadFallsBackWhenTheMainFileCannotBeRead) {
                                   std::generic_category().message(EIO) + "；备份不可用：open " +
                                   slot->service.BackupPath() + ": " +
                                   std::generic_category().message(EACCES));
+}
+
+// A read error that passes is read through; one that lasts gives the backup, and the main
+// file, which may be newer, is kept under a name no save writes to, so the saves that go on
+// from the backup cannot rotate it away.
+TEST_F(SaveServiceFaultTest, AMainFileThatCannotBeReadIsNeverLostToTheBackupsLine) {
+    {
+        auto slot = MakeSlot();
+        fs->FailTimes(FileCall::Read, "/save.json", EIO, SaveService::MainReadAttempts - 1);
+        const auto loaded = slot->service.Load();
+        ASSERT_TRUE(loaded.Success());
+        EXPECT_FALSE(loaded.LoadedFromBackup());
+        EXPECT_FALSE(loaded.MainReadFailed());
+        EXPECT_EQ(loaded.Data()->money, 2);
+    }
+    auto slot = MakeSlot();
+    fs->FailEvery(FileCall::Read, "/save.json", EIO);
+    const auto loaded = slot->service.Load();
+    ASSERT_TRUE(loaded.Success());
+    ASSERT_TRUE(loaded.MainReadFailed());
+    EXPECT_EQ(loaded.Data()->money, 1);
+    // A damaged main file is no read failure: it is set aside by the save that replaces it.
+    {
+        auto damaged = MakeSlot();
+        WriteAll(damaged->service.SavePath(), "{\"money\": ");
+        EXPECT_FALSE(damaged->service.Load().MainReadFailed());
+    }
+
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(slot->service.TryKeepMainAside(name, error)) << error;
+    EXPECT_TRUE(name.starts_with(SaveService::UnreadFilePrefix)) << name;
+    fs->Reset(); // the disk recovers
+    for (int money : {11, 12, 13}) {
+        GameState state = StateWithMoney(money);
+        ASSERT_TRUE(slot->service.Save(&state).Success());
+    }
+    EXPECT_EQ(ReadAll(slot->service.Directory() + "/" + name), slot->mainBefore);
 }
 
 // Some file systems cannot sync a directory and say so with EINVAL; their entries are

@@ -328,6 +328,40 @@ TEST_F(GameScreenTest, AFailedSaveAtTheSettlementKeepsTheNightAndTheUpgrade) {
     EXPECT_FALSE(host->IsActive(Paths::Notice));
 }
 
+// A main save the disk fails to read, again and again, as the game continues: the screen
+// goes on from the backup, keeps the main file under a name of its own and says so.
+TEST_F(GameScreenTest, AMainSaveThatCannotBeReadIsKeptAndThePlayerIsTold) {
+    GameState older;
+    older.currentNodeId = ""; // the night's start
+    WriteSave(older);
+    GameState newer = older;
+    newer.currentNodeId = "N01_guest";
+    newer.money = 30;
+    WriteSave(newer);
+    const std::filesystem::path saves = dataDirectory / "SaveData";
+    std::ifstream in(saves / "save.json");
+    const std::string newerBytes(std::istreambuf_iterator<char>(in), {});
+
+    auto faulty = std::make_shared<Engine::FaultInjectingFileSystem>();
+    faulty->FailEvery(Engine::FileCall::Read, "/save.json", EIO);
+    fileSystem = faulty;
+    Open(GameLaunchMode::Continue);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+        if (entry.path().filename().string().starts_with("save.unread-"))
+            kept = entry.path().filename().string();
+    }
+    ASSERT_FALSE(kept.empty()) << "the unread main file was not kept";
+    EXPECT_TRUE(Text(Paths::Notice).find(UI::SaveNotices::KeptUnread(kept)) != std::string::npos)
+        << Text(Paths::Notice);
+
+    faulty->Reset(); // the disk recovers; the saves go on from the backup's state
+    ContinueTwice();
+    host->Engine().NotifyPause(true); // one more checkpoint: the backup has rotated twice
+    std::ifstream keptFile(saves / kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptFile), {}), newerBytes);
+}
+
 TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
     GameState state;
     state.currentNight = 2;
