@@ -97,10 +97,14 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
     if (_directory.empty()) {
         error = NoDataDirectory;
     } else if (TryWrite(*state, outcome, error)) {
+        RememberWrittenFiles();
         return SaveOperationResult::Ok()
             .WithWarning(std::move(outcome.warning))
             .WithSetAside(outcome.setAside);
     }
+    // After a failure the files may be anything: the next save reads both again.
+    _writtenMain.reset();
+    _writtenBackup.reset();
     TryDeleteTemporaryFile();
     if (outcome.problem == SaveProblem::None)
         outcome.problem = ProblemOf(error);
@@ -137,7 +141,7 @@ bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::s
     const std::string backupPath = BackupPath();
     std::optional<Core::GameState> unused;
     std::string checkError;
-    const FileCheck main = CheckFile(files, savePath, unused, checkError);
+    const FileCheck main = CheckFile(files, savePath, unused, checkError, _writtenMain);
     if (main == FileCheck::InTheWay || main == FileCheck::Failed) {
         // Replacing a directory or a link would bury what it holds under the wrong name; and
         // a main file that could not be read may be fine, so it must not be set aside.
@@ -146,7 +150,7 @@ bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::s
             outcome.problem = SaveProblem::InTheWay;
         return false;
     }
-    const FileCheck backup = CheckFile(files, backupPath, unused, checkError);
+    const FileCheck backup = CheckFile(files, backupPath, unused, checkError, _writtenBackup);
     if (backup == FileCheck::InTheWay || backup == FileCheck::Failed) {
         error = checkError;
         if (backup == FileCheck::InTheWay)
@@ -297,6 +301,20 @@ bool SaveService::TryKeepMainAside(std::string& name, std::string& error) {
     return true;
 }
 
+// After a successful save both names hold files known to load: the new text, and the
+// previous save or a backup this save checked. What is not a plain file is not remembered.
+void SaveService::RememberWrittenFiles() {
+    const auto remember = [&](const std::string& path, std::optional<Engine::FileStatus>& written) {
+        Engine::FileStatus status;
+        if (_fileSystem->Stat(path, status) == 0 && status.isRegular && !status.isSymbolicLink)
+            written = status;
+        else
+            written.reset();
+    };
+    remember(SavePath(), _writtenMain);
+    remember(BackupPath(), _writtenBackup);
+}
+
 void SaveService::TryDeleteTemporaryFile() {
     if (!_directory.empty()) {
         Engine::Files::RemoveQuietly(*_fileSystem, TemporaryPath());
@@ -346,7 +364,8 @@ bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string
 }
 
 SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                                              std::optional<Core::GameState>& data, std::string& error) {
+                                              std::optional<Core::GameState>& data, std::string& error,
+                                              const std::optional<Engine::FileStatus>& known) {
     data.reset();
     Engine::FileStatus status;
     if (int result = fileSystem.Stat(path, status); result != 0) {
@@ -362,6 +381,8 @@ SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, c
                           ", not a regular file";
         return FileCheck::InTheWay;
     }
+    if (known && status.SameFileAs(*known))
+        return FileCheck::Readable;
     std::string text;
     if (!Engine::Files::TryReadFile(fileSystem, path, MaxFileBytes, text, error))
         return Engine::Files::ErrorCodeOf(error) == EFBIG ? FileCheck::Unreadable : FileCheck::Failed;

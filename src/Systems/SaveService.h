@@ -110,6 +110,9 @@ private:
 // own, "save.damaged-<time>.json", before a save would replace it, so an unreadable main
 // file never becomes the backup. A save file that is not a plain file (a directory,
 // symbolic link, FIFO) is left alone, and saving fails until it is gone.
+//
+// The service remembers which files its own last save left (see _writtenMain), so that a
+// save at every step does not re-read and parse two files it wrote itself.
 class SaveService {
 public:
     static constexpr const char* SaveFileName = "save.json";
@@ -174,14 +177,24 @@ private:
 
     // Failed: the file layer could not tell (the file may be fine); Unreadable: it was read
     // and does not load. error says why for every result but Missing and Readable.
+    // A file that is still the one `known` describes counts as Readable unread; data then
+    // stays empty.
     static FileCheck CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                               std::optional<Core::GameState>& data, std::string& error);
+                               std::optional<Core::GameState>& data, std::string& error,
+                               const std::optional<Engine::FileStatus>& known = std::nullopt);
+    void RememberWrittenFiles();
     static bool TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
                             std::optional<Core::GameState>& data, std::string& error);
     static void Migrate(Core::GameState& data);
 
     std::string _directory; // absolute; empty only without a data directory
     std::shared_ptr<Engine::IFileSystem> _fileSystem;
+    // The main file and backup as this service's last successful save left them, both known
+    // to load: while a file is still that very file (same device, inode, size and times),
+    // the next save need not read it again to know it is safe to rotate. Anything else (a
+    // file changed, replaced or touched by anyone) is read and checked in full.
+    std::optional<Engine::FileStatus> _writtenMain;
+    std::optional<Engine::FileStatus> _writtenBackup;
 };
 
 } // namespace Quietwick::Systems

@@ -126,6 +126,12 @@ int PosixFileSystem::Stat(const std::string& path, FileStatus& status) {
                   : S_ISSOCK(info.st_mode) ? FileType::Socket
                                            : FileType::Other;
     result.size = static_cast<std::uint64_t>(info.st_size);
+    result.device = static_cast<std::uint64_t>(info.st_dev);
+    result.inode = static_cast<std::uint64_t>(info.st_ino);
+    result.modifiedNanoseconds =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    result.changedNanoseconds =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
     status = result;
     return 0;
 }
