@@ -70,9 +70,11 @@ double Percentile99(const std::vector<double>& values) {
     return sorted[std::max<std::size_t>(rank, 1) - 1];
 }
 
+// Google Benchmark calls the function once per repetition; the game keeps one service for
+// every step of a night, so the service and the state live across the repetitions.
 void BM_DurableSave(benchmark::State& state) {
-    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
-    GameState game = LateGameState();
+    static SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
+    static GameState game = LateGameState();
     for (auto _ : state) {
         game.money = (game.money + 1) % 10000; // a different state every time
         auto start = std::chrono::steady_clock::now();

@@ -115,8 +115,15 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
 
 bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::string& error) {
     auto& files = *_fileSystem;
-    if (!Engine::Files::TryCreateDirectories(files, _directory, error))
+    // The folder is there at every save but the first: one look instead of one per parent.
+    Engine::FileStatus folder;
+    if (const int result = files.Stat(_directory, folder); result != 0 && result != ENOENT) {
+        error = Engine::Files::DescribeError("stat", _directory, result);
         return false;
+    } else if ((result != 0 || !folder.isDirectory || folder.isSymbolicLink) &&
+               !Engine::Files::TryCreateDirectories(files, _directory, error)) {
+        return false;
+    }
 
     state.schemaVersion = Core::GameState::CurrentSchemaVersion;
     state.Normalize();
