@@ -312,6 +312,42 @@ bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
     return TrySyncDirectory(fileSystem, ParentDirectory(path), error);
 }
 
+bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string& kept, std::string& error) {
+    if (!IsFile(fileSystem, path)) {
+        error = "not moving " + path + " aside: not a regular file";
+        return false;
+    }
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string target = path + ".damaged-" + std::to_string(attempt);
+        int result = fileSystem.Link(path, target);
+        if (result == EEXIST)
+            continue;
+        if (result == 0) {
+            if (result = fileSystem.Unlink(path); result != 0) {
+                error = DescribeError("unlink", path, result);
+                return false;
+            }
+            kept = target;
+            return true;
+        }
+        if (result != EPERM && result != ENOTSUP && result != EOPNOTSUPP && result != ENOSYS &&
+            result != EMLINK) {
+            error = DescribeError("link", path + " -> " + target, result);
+            return false;
+        }
+        if (Exists(fileSystem, target))
+            continue;
+        if (result = fileSystem.Rename(path, target); result != 0) {
+            error = DescribeError("rename", path + " -> " + target, result);
+            return false;
+        }
+        kept = target;
+        return true;
+    }
+    error = "no free name to move " + path + " aside";
+    return false;
+}
+
 void RemoveQuietly(IFileSystem& fileSystem, const std::string& path) {
     (void)fileSystem.Unlink(path);
 }

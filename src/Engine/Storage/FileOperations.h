@@ -68,6 +68,13 @@ bool TrySyncDirectory(IFileSystem& fileSystem, const std::string& directory, std
 bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
                             const std::string& temporaryPath, std::string_view contents, std::string& error);
 
+// Moves the file at path to a name of its own beside it, "<path>.damaged-<n>", that no
+// writer uses, for a store that could not read its file: the store then writes afresh and
+// nothing it could not read is lost. A link is made and the old name dropped, or where
+// there are no links the file is renamed to a name nothing holds. Only a regular file is
+// moved. The name goes to kept.
+bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string& kept, std::string& error);
+
 // Unlinks path if it is there, ignoring every failure.
 void RemoveQuietly(IFileSystem& fileSystem, const std::string& path);
 
