@@ -301,7 +301,7 @@ bool SaveService::TryKeepMainAside(std::string& name, std::string& error) {
         return false;
     }
     std::string kept;
-    if (!TryLinkAside(SavePath(), UnreadFilePrefix, true, kept, error) ||
+    if (!TryLinkAside(SavePath(), UnreadFilePrefix, false, kept, error) ||
         !Engine::Files::TrySyncDirectory(*_fileSystem, _directory, error))
         return false;
     name = std::move(kept);

@@ -153,9 +153,10 @@ public:
     // is tried a few times before the backup is (a passing I/O error must not lose a step).
     SaveLoadResult Load() const;
 
-    // Gives the main file a second name of its own, "save.unread-<time>.json", that no save
-    // ever writes to, for a main file Load could not read: whatever it holds survives the
-    // saves that follow. The name kept goes to name.
+    // Moves the main file to a name of its own, "save.unread-<time>.json", that no save ever
+    // writes to, for a main file Load could not read: whatever it holds survives the saves
+    // that follow (the next one finds no main file and leaves the backup as it is). Nothing
+    // is read, so a file the disk cannot read moves all the same. The name goes to name.
     bool TryKeepMainAside(std::string& name, std::string& error);
 
     // The text of one save file read as Load reads it: checked, migrated and normalised.

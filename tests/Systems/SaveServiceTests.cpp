@@ -795,7 +795,9 @@ TEST_F(SaveServiceFaultTest, ASaveReadsOnlyWhatChangedSinceTheLastSaveOfThisServ
     fs->Reset();
     state.money = 4;
     ASSERT_TRUE(slot->service.Save(&state).Success());
+#ifndef __EMSCRIPTEN__ // no file identity in the page's memory file system: every save reads
     EXPECT_EQ(readsOfSaves(), 0) << "the files the last save left are read again";
+#endif
     EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 4);
 
     // Replaced under another inode, and rewritten in place at the same size.
