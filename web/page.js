@@ -171,6 +171,10 @@
       window.quietwickRuntimeReadyMs = performance.now();
       performance.mark("quietwick:main");
     },
+    quietwickOnStoreRefused: function () {
+      window.quietwickStoreRefused = true;
+      showStoreNotice("这个浏览器不让本页保存数据（例如在无痕模式下）。这次的进度只保留到关闭页面为止。", false);
+    },
     // Another tab of this site holds the saves: this one stays on its loading screen.
     quietwickOnOtherTab: function () {
       window.quietwickOtherTab = true;
@@ -225,10 +229,38 @@
       console.warn("quietwick: no offline copy:", error);
     });
   }
-  // Saves live in the browser's store; ask that it is not cleared when space runs short.
+  // A line over the game about the browser's store, until its button is pressed (or, when
+  // `fades`, for a few seconds). Taps elsewhere reach the game.
+  function showStoreNotice(text, fades) {
+    var notice = document.getElementById("store-notice");
+    if (!notice) return;
+    notice.querySelector("p").textContent = text;
+    notice.hidden = false;
+    notice.querySelector("button").onclick = function () {
+      notice.hidden = true;
+    };
+    if (fades) {
+      setTimeout(function () {
+        if (notice.querySelector("p").textContent === text) notice.hidden = true;
+      }, 8000);
+    }
+  }
+  // Saves live in the browser's store; ask that it is not cleared when space runs short,
+  // and say so quietly when the browser will not promise it.
   if (navigator.storage && navigator.storage.persist) {
     navigator.storage.persist().then(function (granted) {
       window.quietwickStoragePersisted = granted;
-    });
+      var told = "quietwick-persistence-told";
+      var already = false;
+      try {
+        already = localStorage.getItem(told) === "1";
+        localStorage.setItem(told, "1");
+      } catch (error) {
+        // no local storage either: say it each time
+      }
+      if (!granted && !already && !window.quietwickStoreRefused && !window.quietwickOtherTab) {
+        showStoreNotice("浏览器没有答应长期保留本页的数据，空间紧张时可能清掉存档。", true);
+      }
+    }, function () {});
   }
 })();

@@ -1,5 +1,5 @@
 // The browser's store under pressure, in headless Chromium as a phone: a second tab of the
-// game, and an origin out of space (IndexedDB refusing every write with QuotaExceededError). What
+// game, a store that cannot be opened at all, and an origin out of space (IndexedDB refusing every write with QuotaExceededError). What
 // a player was shown as saved must be in the store, or the game must have said it is not.
 // Prints one line per check and then "N passed, N failed"; exits 1 when any failed.
 //
@@ -241,9 +241,15 @@ try {
       expect((await heard(page)).some((text) => text.startsWith(NotSaved)), "the player was never told");
       await page.screenshot({ path: path.join(screenshots, "store-full.png") });
 
-      // Space again: the next step is stored, and the notice goes.
+      // Space again: the next save (here the one a hidden tab makes at once) is stored.
       await fill(page, false);
-      await step(page);
+      const setHidden = (hidden) => page.evaluate((hidden) => {
+        Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+        Object.defineProperty(document, "visibilityState", { value: hidden ? "hidden" : "visible", configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, hidden);
+      await setHidden(true);
+      await setHidden(false);
       await committed(page);
       await sleep(600);
       await committed(page);
@@ -254,6 +260,44 @@ try {
       await tap(page, await waitForAction(page, (a) => a.text === "继续游戏", "继续游戏"));
       await page.waitForFunction(() => document.getElementById("live").textContent !== "", { timeout: StepMs });
       expect(await liveText(page) === line, `continued at "${await liveText(page)}", left at "${line}"`);
+    } finally {
+      await context.close();
+    }
+  });
+
+  await check("a refused store is told on the page, and the game plays on", async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.emulate({ viewport: Phone, userAgent: UserAgent });
+      await listen(page);
+      // As in a private window or under a policy: IndexedDB cannot be opened.
+      await page.evaluateOnNewDocument(() => {
+        IDBFactory.prototype.open = function () {
+          const request = {};
+          setTimeout(() => {
+            request.error = new DOMException("The user denied permission to access the database.", "UnknownError");
+            if (request.onerror) request.onerror();
+          }, 0);
+          return request;
+        };
+      });
+      await page.goto(url);
+      await newNight(page);
+      const notice = await page.evaluate(() => {
+        const element = document.getElementById("store-notice");
+        const box = element.getBoundingClientRect();
+        const button = element.querySelector("button").getBoundingClientRect();
+        return { hidden: element.hidden, text: element.textContent, fits: box.left >= 0 && box.right <= innerWidth,
+                 button: { width: button.width, height: button.height },
+                 font: parseFloat(getComputedStyle(element).fontSize) };
+      });
+      expect(!notice.hidden && notice.text.includes("只保留到关闭页面为止"), `the page says: ${notice.hidden ? "nothing" : notice.text}`);
+      expect(notice.fits && notice.font >= 12, "the notice does not fit the phone");
+      expect(notice.button.width >= 44 && notice.button.height >= 44, `its button is ${notice.button.width} x ${notice.button.height}`);
+      await page.screenshot({ path: path.join(screenshots, "store-refused.png") });
+      await step(page);
+      expect((await heard(page)).length > 1, "the night does not go on");
     } finally {
       await context.close();
     }

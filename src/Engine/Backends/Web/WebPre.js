@@ -15,6 +15,11 @@
   // The store is opened and read as the script runs, while the wasm still compiles and
   // downloads; only laying the copy out waits for the file system, before main.
   var stored = null;
+  // The page says so when progress cannot outlive it (Module.quietwickOnStoreRefused).
+  var refused = function (reason) {
+    Module["quietwickStoreRefused"] = String(reason);
+    if (Module["quietwickOnStoreRefused"]) Module["quietwickOnStoreRefused"](String(reason));
+  };
   if (store) {
     stored = QuietwickMirror.openDatabase(store, Module["quietwickDatabaseName"]).then(function (database) {
       return QuietwickMirror.readStored(database, folder).then(function (copy) {
@@ -53,6 +58,8 @@
           return null;
         }
         if (!stored) {
+          err("quietwick: no IndexedDB here; progress lasts until the page closes");
+          refused("no IndexedDB");
           removeRunDependency("quietwick-data-folder");
           return null;
         }
@@ -67,6 +74,7 @@
       })
       .catch(function (error) {
         err("quietwick: cannot read the browser's store (" + error + "); starting with an empty folder");
+        if (!Module["quietwickMirror"]) refused(error);
       })
       .then(function () {
         removeRunDependency("quietwick-data-folder");
