@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace Quietwick::Engine::Files {
 
@@ -345,6 +346,43 @@ bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string&
         return true;
     }
     error = "no free name to move " + path + " aside";
+    return false;
+}
+
+bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
+                                std::string& error) {
+    FileStatus status;
+    if (int result = fileSystem.Stat(path, status); result == 0) {
+        if (!status.isRegular || status.isSymbolicLink) {
+            error = "not replacing " + path + ": it is " + std::string(DescribeType(status)) +
+                    ", not a regular file";
+            return false;
+        }
+    } else if (result != ENOENT) {
+        error = DescribeError("stat", path, result);
+        return false;
+    }
+    const std::filesystem::path target(path);
+    const std::string stem = (target.parent_path() / ("." + target.filename().string())).string() + "." +
+                             std::to_string(::getpid()) + "-";
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string temporary = stem + std::to_string(attempt) + ".tmp";
+        if (Exists(fileSystem, temporary))
+            continue; // someone's: never removed
+        if (!TryWriteSynced(fileSystem, temporary, OpenMode::CreateNew, contents, error)) {
+            if (error.find(std::generic_category().message(EEXIST)) != std::string::npos)
+                continue; // appeared meanwhile
+            RemoveQuietly(fileSystem, temporary);
+            return false;
+        }
+        if (int result = fileSystem.Rename(temporary, path); result != 0) {
+            error = DescribeError("rename", temporary + " -> " + path, result);
+            RemoveQuietly(fileSystem, temporary);
+            return false;
+        }
+        return TrySyncDirectory(fileSystem, ParentDirectory(path), error);
+    }
+    error = "no free temporary name beside " + path;
     return false;
 }
 

@@ -75,6 +75,12 @@ bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
 // moved. The name goes to kept.
 bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string& kept, std::string& error);
 
+// TryWriteFileAtomically for a path the user names (a screenshot, a tool's output): the
+// temporary is a fresh name beside it (".<name>.<pid>-<n>.tmp"), created exclusively and
+// never one that was there before, so no file of the user's is removed or written.
+bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
+                                std::string& error);
+
 // Unlinks path if it is there, ignoring every failure.
 void RemoveQuietly(IFileSystem& fileSystem, const std::string& path);
 
