@@ -302,6 +302,13 @@ try {
       await context.close();
     }
   });
+
+  await check("no page of another origin may frame the game", async () => {
+    const response = await fetch(url);
+    expect(response.headers.get("content-security-policy") === "frame-ancestors 'self'",
+           `Content-Security-Policy: ${response.headers.get("content-security-policy")}`);
+    expect(response.headers.get("x-frame-options") === "SAMEORIGIN", `X-Frame-Options: ${response.headers.get("x-frame-options")}`);
+  });
 } finally {
   await browser.close();
   server.kill();
