@@ -235,6 +235,7 @@
     var notice = document.getElementById("store-notice");
     if (!notice) return;
     notice.querySelector("p").textContent = text;
+    notice.classList.toggle("quiet", fades);
     notice.hidden = false;
     notice.querySelector("button").onclick = function () {
       notice.hidden = true;
@@ -259,7 +260,7 @@
         // no local storage either: say it each time
       }
       if (!granted && !already && !window.quietwickStoreRefused && !window.quietwickOtherTab) {
-        showStoreNotice("浏览器没有答应长期保留本页的数据，空间紧张时可能清掉存档。", true);
+        showStoreNotice("浏览器未承诺长期保留存档，空间紧张时可能清除。", true);
       }
     }, function () {});
   }
