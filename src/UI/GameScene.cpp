@@ -17,6 +17,7 @@
 #include "UI/SettlementReceipt.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
+#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <memory>
@@ -494,6 +495,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.settingsPanel = settingsPanel;
     screen.readNodes = stores.readNodes;
     screen.history = stores.history;
+    screen.unsaved = stores.unsaved;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
     screen.storyMigrations = LoadStoryMigrations(runtime, content.migrationsAsset);
     screen.saveService->SetStoryMigrations(screen.storyMigrations);
@@ -525,6 +527,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content, GameSceneStores stores) {
     if (!stores.history) {
         stores.history = std::make_shared<SessionHistory>();
+    }
+    if (!stores.unsaved) {
+        stores.unsaved = std::make_shared<UnsavedState>();
     }
     // The read lines live beside the preferences, read once for as long as the app runs.
     if (!stores.readNodes) {

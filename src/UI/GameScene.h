@@ -16,6 +16,7 @@ class Scene;
 namespace Quietwick::UI {
 
 class SessionHistory;
+class UnsavedState;
 
 // What the game scene binds by asset path: the nights in night order and the folder whose
 // pictures are the portraits (each picture's file name is its portrait id).
@@ -34,6 +35,7 @@ struct GameSceneContent {
 struct GameSceneStores {
     std::shared_ptr<Systems::ReadNodeStore> readNodes;
     std::shared_ptr<SessionHistory> history;
+    std::shared_ptr<UnsavedState> unsaved; // the state a failed save left only in memory
 };
 
 // Object paths of the game scene's controls, for input scripts and tests.

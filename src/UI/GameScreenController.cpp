@@ -25,6 +25,7 @@
 #include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
+#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <exception>
@@ -320,12 +321,20 @@ void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& cu
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
+    // Taken in every mode, so that a state left by one screen never outlives the next.
+    std::optional<Core::GameState> kept = unsaved ? unsaved->Take() : std::nullopt;
+    if (kept && Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue) {
+        return std::move(*kept);
+    }
     if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
         saveService->HasAnySave()) {
         Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
+            }
+            if (loaded.MainReadFailed()) {
+                KeepUnreadMainAside();
             }
             Core::GameState state = *loaded.Data();
             _loaded = std::move(loaded);
@@ -339,6 +348,21 @@ Core::GameState GameScreenController::CreateOrLoadState() {
         fresh.storyVersion = storyMigrations->storyVersion;
     }
     return fresh;
+}
+
+// The main file could not be read, and may hold newer progress than the backup this screen
+// goes on from: it gets a name no save writes to before the first checkpoint, and the
+// player is told where it is.
+void GameScreenController::KeepUnreadMainAside() {
+    std::string name;
+    std::string error;
+    if (!saveService->TryKeepMainAside(name, error)) {
+        Engine().Log().Error("读不出的主存档没能另存：" + error);
+        return;
+    }
+    Engine().Log().Warning("读不出的主存档已另存为 " + name + "，不会被覆盖。");
+    _keptUnread = name;
+    ShowSaveNotice();
 }
 
 void GameScreenController::ApplyPresentationSettings() {
@@ -922,6 +946,7 @@ void GameScreenController::Update() {
         ReaderStep();
     }
     RefreshReaderButtons();
+    WatchDeferredStoreError();
     // The back key closes what is on top: the settings or the history (over the pause panel
     // or the screen), then the quit confirmation, else it toggles the pause panel.
     if (Engine().BackKeyPressed()) {
@@ -1064,8 +1089,26 @@ bool GameScreenController::SaveCheckpoint() {
     _saveProblem = result.Problem();
     if (changed) {
         ShowSaveNotice();
+        if (_saveFailing) {
+            // Heard as well as seen: a player on a screen reader would not find the notice.
+            Engine().Device().Announce(SaveNotices::NotSaved(_saveProblem));
+        }
     }
     return result.Success();
+}
+
+// A store that finishes writing after the save returned (the browser's) may refuse it then:
+// the checkpoint is written again at once, so that the notice appears (its sync fails
+// while the store refuses) and goes again once the store takes the folder.
+void GameScreenController::WatchDeferredStoreError() {
+    const int error = Engine().Storage().DeferredError();
+    if ((error != 0) == _storeRefusing) {
+        return;
+    }
+    _storeRefusing = error != 0;
+    if (_storeRefusing != _saveFailing) {
+        SaveCheckpoint();
+    }
 }
 
 // One or two lines: saves failing and why, and the damaged saves this screen kept.
@@ -1079,6 +1122,9 @@ void GameScreenController::ShowSaveNotice() {
     }
     if (!_setAside.empty()) {
         text += (text.empty() ? "" : "\n") + std::string(SaveNotices::SetAside);
+    }
+    if (!_keptUnread.empty()) {
+        text += (text.empty() ? "" : "\n") + SaveNotices::KeptUnread(_keptUnread);
     }
     ShowNoticeCard(text);
 }
@@ -1326,6 +1372,11 @@ void GameScreenController::CompleteSettlement() {
     }
     if (!_upgradeSelected || CurrentState() == nullptr) {
         return;
+    }
+    // The next screen opens on the save, unless the save never took the settled night: then
+    // one more try, and if that fails too the state in memory goes on with the player.
+    if (_saveFailing && !SaveCheckpoint() && unsaved) {
+        unsaved->Keep(*CurrentState());
     }
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
     if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {

@@ -33,6 +33,7 @@ class SoundscapeController;
 class SettingsPanel;
 class SettlementReceipt;
 class TypewriterText;
+class UnsavedState;
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture
 // bound by asset path is decoded the first time a node shows it, so opening the screen does
@@ -100,6 +101,7 @@ public:
     Engine::Ref<SettingsPanel> settingsPanel;          // opened from the pause panel
     std::shared_ptr<Systems::ReadNodeStore> readNodes; // none: no line counts as read
     std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
+    std::shared_ptr<UnsavedState> unsaved;             // none: a new screen always reads the save
     // The save slot the run is continued from and saved to; unbound, nothing is saved.
     std::shared_ptr<Systems::SaveService> saveService;
     // The nights' story version and the migrations the save service applies; a new run is
@@ -174,6 +176,7 @@ private:
     void DismissStoryUpdateNotice();
     bool TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId);
     void ShowStartFailure(std::string_view error);
+    void KeepUnreadMainAside();
     void ApplyPresentationSettings();
     void RenderCurrentNode();
     void RenderCharacter(const Narrative::EventNode* node);
@@ -187,6 +190,7 @@ private:
     void ShowSaveNotice();
     void ShowNoticeCard(const std::string& text);
     void ShowStats(const Core::GameState& state);
+    void WatchDeferredStoreError();
     void ClearChoices();
     void ShowError(std::string_view error);
     static void SetButtonLabel(Engine::Button* button, std::string_view label);
@@ -255,6 +259,8 @@ private:
     bool _startFailed{false};
     bool _storyNoticeShown{false};      // the story update's line is in the notice
     bool _passTakenChoices{false};      // resumed before its saved node: taken choices lead on
+    bool _storeRefusing{false};         // the storage's deferred error was set at the last look
+    std::string _keptUnread;            // the main file this screen could not read, kept aside
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
     bool _tapHeldBack{false};           // the one tap after it was dropped already

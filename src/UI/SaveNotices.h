@@ -38,6 +38,11 @@ inline constexpr std::string_view RetryEveryStep = "之后每一步都会再试�
 // Shown once a save moved an unreadable save file out of the way (its name goes to the log).
 inline constexpr std::string_view SetAside = "旧存档读不出来，已另外保存一份原样的备份，不会被覆盖。";
 
+// Shown when the main save could not be read and the game went on from the backup.
+inline std::string KeptUnread(std::string_view name) {
+    return "主存档这次没能读出，已从上一份备份继续；主存档原样留作 " + std::string(name) + "，不会被覆盖。";
+}
+
 // The quit confirmation's question, true to the last save.
 inline constexpr std::string_view QuitSaved = "确定退出游戏吗？\n进度已自动保存。";
 inline std::string QuitNotSaved(Systems::SaveProblem problem) {

@@ -3,6 +3,7 @@
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/ScrollView.h"
+#include "FaultInjectingFileSystem.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
@@ -14,10 +15,12 @@
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/SaveNotices.h"
 #include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +47,7 @@ struct GameScreenTest : testing::Test {
     std::filesystem::path dataDirectory{data.Path()};
     Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
     std::unique_ptr<HeadlessHost> host;
+    std::shared_ptr<Engine::IFileSystem> fileSystem; // none: the real file calls
 
     void TearDown() override { host.reset(); }
 
@@ -66,6 +70,7 @@ struct GameScreenTest : testing::Test {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
         options.dataDirectory = dataDirectory.string();
+        options.fileSystem = fileSystem;
         host = std::make_unique<HeadlessHost>(options);
         host->Device().SetCanQuit(canQuit);
         host->Platform().UseMixer(mixer);
@@ -325,6 +330,74 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     EXPECT_EQ(Text(Paths::Night), "第 2 夜");
 }
 
+// A save that fails once, as the upgrade is taken, must not roll the night back: the next
+// night opens from the state in memory, and the save catches up at the next step.
+TEST_F(GameScreenTest, AFailedSaveAtTheSettlementKeepsTheNightAndTheUpgrade) {
+    auto faulty = std::make_shared<Engine::FaultInjectingFileSystem>();
+    fileSystem = faulty;
+    PlayNightOne();
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    GameState settled = Saved();
+    const auto offer = Systems::EquipmentService::GetUpgradeCandidates(&settled, 3);
+    ASSERT_FALSE(offer.empty());
+
+    faulty->FailEvery(Engine::FileCall::Fsync, ENOSPC);
+    ASSERT_TRUE(host->Press(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    EXPECT_NE(Text(Paths::SettlementSummary)
+                  .find("第 1 夜已完成，" + UI::SaveNotices::NotSaved(Systems::SaveProblem::DiskFull)),
+              std::string::npos)
+        << Text(Paths::SettlementSummary);
+    ASSERT_FALSE(Saved().HasEquipment(offer[0].Id())) << "the fault hit the upgrade's save";
+    ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_EQ(Text(Paths::Night), "第 2 夜");
+    EXPECT_EQ(Text(Paths::Speaker), "店长");
+    EXPECT_TRUE(host->IsActive(Paths::Notice)) << "the player hears that saving still fails";
+
+    faulty->Reset(); // the disk recovers: the next step's checkpoint holds the second night
+    ContinueTwice();
+    const GameState saved = Saved();
+    EXPECT_EQ(saved.currentNight, 2);
+    EXPECT_TRUE(saved.HasEquipment(offer[0].Id()));
+    EXPECT_TRUE(saved.HasFlag("night1_complete"));
+    EXPECT_FALSE(host->IsActive(Paths::Notice));
+}
+
+// A main save the disk fails to read, again and again, as the game continues: the screen
+// goes on from the backup, keeps the main file under a name of its own and says so.
+TEST_F(GameScreenTest, AMainSaveThatCannotBeReadIsKeptAndThePlayerIsTold) {
+    GameState older;
+    older.currentNodeId = ""; // the night's start
+    WriteSave(older);
+    GameState newer = older;
+    newer.currentNodeId = "N01_guest";
+    newer.money = 30;
+    WriteSave(newer);
+    const std::filesystem::path saves = dataDirectory / "SaveData";
+    std::ifstream in(saves / "save.json");
+    const std::string newerBytes(std::istreambuf_iterator<char>(in), {});
+
+    auto faulty = std::make_shared<Engine::FaultInjectingFileSystem>();
+    faulty->FailEvery(Engine::FileCall::Read, "/save.json", EIO);
+    fileSystem = faulty;
+    Open(GameLaunchMode::Continue);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+        if (entry.path().filename().string().starts_with("save.unread-"))
+            kept = entry.path().filename().string();
+    }
+    ASSERT_FALSE(kept.empty()) << "the unread main file was not kept";
+    EXPECT_TRUE(Text(Paths::Notice).find(UI::SaveNotices::KeptUnread(kept)) != std::string::npos)
+        << Text(Paths::Notice);
+
+    faulty->Reset(); // the disk recovers; the saves go on from the backup's state
+    ContinueTwice();
+    host->Engine().NotifyPause(true); // one more checkpoint: the backup has rotated twice
+    std::ifstream keptFile(saves / kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptFile), {}), newerBytes);
+}
+
 TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
     GameState state;
     state.currentNight = 2;
@@ -575,6 +648,7 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
         options.dataDirectory = dataDirectory.string();
+        options.fileSystem = fileSystem;
         host = std::make_unique<HeadlessHost>(options);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());

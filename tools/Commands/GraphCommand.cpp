@@ -46,7 +46,7 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
         return 0;
     }
     Engine::PosixFileSystem files;
-    if (!Engine::Files::TryWriteFileAtomically(files, *out, *out + ".tmp", dot, error)) {
+    if (!Engine::Files::TryWriteUserFileAtomically(files, *out, dot, error)) {
         errors << OneLine(*out) << ": error: cannot write the file: " << OneLine(error) << "\n";
         return 1;
     }

@@ -67,12 +67,12 @@ bool TrySaveState(const std::string& path, Core::GameState& state, std::string& 
         return false;
     }
     Engine::PosixFileSystem files;
-    return Engine::Files::TryWriteFileAtomically(files, path, path + ".tmp", text, error);
+    return Engine::Files::TryWriteUserFileAtomically(files, path, text, error);
 }
 
 bool TryWriteText(const std::string& path, std::string_view text, std::string& error) {
     Engine::PosixFileSystem files;
-    return Engine::Files::TryWriteFileAtomically(files, path, path + ".tmp", text, error);
+    return Engine::Files::TryWriteUserFileAtomically(files, path, text, error);
 }
 
 } // namespace Quietwick::Tools::StoryFiles

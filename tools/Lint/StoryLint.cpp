@@ -5,6 +5,7 @@
 #include "Common/StateReferences.h"
 #include "Core/GameStateMarkers.h"
 #include "Explorer/StoryExplorer.h"
+#include "Lint/StoryDeadEnds.h"
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 #include "Narrative/NarrativeConfigService.h"
@@ -247,8 +248,15 @@ std::vector<LintFinding> LintStory(const std::string& file, std::string_view tex
     Linter linter(file, map, options, findings);
     if (validation)
         linter.CheckValidation(*validation);
-    if (options.runTimeChecks)
+    if (options.runTimeChecks) {
         linter.CheckRunTime(*database);
+        for (const std::size_t node : FindDeadEnds(*database)) {
+            linter.Add("/nodes/" + std::to_string(node), FindingSeverity::Error,
+                       "no path from node \"" +
+                           Core::Text::EscapeControlCharacters(database->nodes[node]->id) +
+                           "\" reaches the end of the night (a loop with no way out)");
+        }
+    }
     return findings;
 }
 

@@ -1,6 +1,8 @@
 #include "Play/StoryGraph.h"
 
 #include "Base/Text.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
+#include "Engine/Storage/FileOperations.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +24,9 @@ namespace Quietwick::Tools {
 namespace {
 
 using Narrative::EventNode;
+
+// A story map of thousands of nodes is a few megabytes.
+constexpr std::size_t MaxSvgBytes = std::size_t{256} << 20;
 
 std::string Escape(std::string_view text) {
     std::string escaped;
@@ -133,14 +138,43 @@ bool TryWriteSvg(const std::string& dot, const std::string& outputPath, std::str
         error = "cannot write the temporary DOT file";
         return false;
     }
+    // Graphviz writes to a pipe, never to a path: the SVG then goes into place through the
+    // same writer as every other output, so a link swapped in at the path meanwhile receives
+    // nothing.
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        std::remove(inputPath.c_str());
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     std::string program = "dot";
     std::string format = "-Tsvg";
-    std::string outputFlag = "-o";
-    std::string output = outputPath;
-    std::vector<char*> arguments{program.data(), format.data(),    outputFlag.data(),
-                                 output.data(),  inputPath.data(), nullptr};
+    std::vector<char*> arguments{program.data(), format.data(), inputPath.data(), nullptr};
     pid_t child = 0;
-    int spawned = posix_spawnp(&child, "dot", nullptr, nullptr, arguments.data(), environ);
+    const int spawned = posix_spawnp(&child, "dot", &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string svg;
+    bool tooLarge = false;
+    if (spawned == 0) {
+        char buffer[65536];
+        while (true) {
+            const ssize_t count = ::read(pipeEnds[0], buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            if (svg.size() + static_cast<std::size_t>(count) > MaxSvgBytes) {
+                tooLarge = true;
+                break;
+            }
+            svg.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    ::close(pipeEnds[0]); // a child still writing gets SIGPIPE and ends
     int status = 0;
     if (spawned == 0) {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -151,8 +185,17 @@ bool TryWriteSvg(const std::string& dot, const std::string& outputPath, std::str
         error = std::string("cannot run Graphviz's dot (install graphviz): ") + std::strerror(spawned);
         return false;
     }
+    if (tooLarge) {
+        error = "Graphviz's SVG is larger than " + std::to_string(MaxSvgBytes) + " bytes";
+        return false;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = "Graphviz's dot failed";
+        return false;
+    }
+    Engine::PosixFileSystem files;
+    if (!Engine::Files::TryWriteUserFileAtomically(files, outputPath, svg, error)) {
+        error = "cannot write the file: " + error;
         return false;
     }
     return true;

@@ -101,6 +101,10 @@ public:
     void UseDataDirectory(std::optional<std::string> directory) {
         _storage.SetDataDirectory(std::move(directory));
     }
+    // The file calls behind the data directory (the real ones unless a test gives others).
+    void UseFileSystem(std::shared_ptr<IFileSystem> fileSystem) {
+        _storage.SetFileSystem(std::move(fileSystem));
+    }
     FileLogSink& LogFile() { return _log; }
 
     HeadlessDevice& HeadlessDeviceState() { return _device; }

@@ -5,8 +5,12 @@
 // The browser side of the web backend (WebLibrary.js), called from C++.
 extern "C" {
 
-// Starts committing the data folder to the browser's store (Mirror.js); returns at once.
-void quietwick_web_commit_folder();
+// Starts committing the data folder to the browser's store (Mirror.js); returns at once,
+// with what quietwick_web_store_error said before the commit started.
+int quietwick_web_commit_folder();
+// How the latest commit that has settled ended: 0 committed (or none yet), 1 refused for
+// want of space (the origin's quota), 2 failed otherwise.
+int quietwick_web_store_error();
 
 // Copies the width x height pixels at (x, y) of an RGBA frame frameWidth pixels wide to the
 // same place on the canvas.

@@ -3,14 +3,28 @@
 // canvas, #live (a polite live region), #actions (the mirrored buttons) and #safe-area
 // (an element padded by env(safe-area-inset-*)).
 mergeInto(LibraryManager.library, {
+  $quietwickStoreError: function () {
+    var mirror = Module["quietwickMirror"];
+    if (!mirror || !mirror.error) return 0;
+    return mirror.error === "QuotaExceededError" ? 1 : 2;
+  },
+  quietwick_web_store_error__deps: ["$quietwickStoreError"],
+  quietwick_web_store_error: function () {
+    return quietwickStoreError();
+  },
+  quietwick_web_commit_folder__deps: ["$quietwickStoreError"],
   quietwick_web_commit_folder: function () {
     var mirror = Module["quietwickMirror"];
     if (mirror) {
+      var before = quietwickStoreError();
       mirror.commit();
-    } else if (!Module["quietwickMirrorWarned"]) {
+      return before;
+    }
+    if (!Module["quietwickMirrorWarned"]) {
       Module["quietwickMirrorWarned"] = true;
       err("quietwick: the browser's store is not available; progress lasts until the page closes");
     }
+    return 0;
   },
 
   $quietwickCanvas: { context: null, buffer: null },

@@ -72,4 +72,8 @@ WebPlatform::WebPlatform(WebPlatformOptions options)
       _preferences(*FilePreferences::PathIn(_storage), _storage.FileSystem()),
       _assets(std::move(options.assetRoots)), _fonts(std::move(options.fontPath)) {}
 
+int WebStorage::DeferredError() const {
+    return WebFileSystem::StoreErrorOf(quietwick_web_store_error());
+}
+
 } // namespace Quietwick::Engine::Web

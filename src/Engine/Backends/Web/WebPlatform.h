@@ -81,6 +81,7 @@ public:
     explicit WebStorage(std::string dataDirectory) : _dataDirectory(std::move(dataDirectory)) {}
     std::optional<std::string> DataDirectory() const override { return _dataDirectory; }
     std::shared_ptr<IFileSystem> FileSystem() override { return _fileSystem; }
+    int DeferredError() const override;
 
 private:
     std::string _dataDirectory;
