@@ -67,6 +67,7 @@ public:
     bool IsNumber() const { return _present && _element.is_number(); }
 
     std::string_view String() const { return _element.get_string().value_unsafe(); }
+    bool Boolean() const { return _element.get_bool().value_unsafe(); }
     double Number() const { return _element.get_double().value_unsafe(); } // any number
     JsonArray Array() const;
     JsonObject Object() const;

@@ -2,20 +2,24 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/PictureLayer.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
 #include "Systems/ReadNodeStore.h"
+#include "UI/EndingSequence.h"
 #include "UI/GameScreenController.h"
 #include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SaveNotices.h"
+#include "UI/SceneStage.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -49,6 +53,10 @@ constexpr float TopButtonWidth = 176;
 constexpr float ReaderButtonWidth = 196;
 constexpr float ReaderBarWidth = 2 * ReaderButtonWidth + Theme::Space::Small;
 constexpr float ReaderBarLift = PlateRise + 8; // clear of the speaker plate, however wide
+constexpr float AtmosphereBleed = 400;         // past the safe area, over a notch's band
+constexpr float TitleCardType = 104;           // the night's title, set as a title
+constexpr float TopScrimHeight = 260;          // the dark behind the meters over a picture
+constexpr std::uint8_t BoxAlpha = 230;         // the dialogue box over a picture
 
 // The game screen from the bottom up, in the thumb's reach: the choices (as many rows as are
 // offered, scrolling when they cannot fit) or the continue button, the dialogue box as tall
@@ -66,6 +74,7 @@ public:
     Engine::Ref<Engine::Label> speaker;
     Engine::Ref<Engine::RectTransform> readerBar;
     Engine::Ref<Engine::RectTransform> portrait;
+    Engine::Ref<AtmosphereLayer> atmosphere;
     Engine::Ref<Engine::GameObject> upgrades;
     Engine::Ref<Engine::RectTransform> summaryView;
     float upgradeBand{0}; // from the card's bottom edge to the top of the upgrade area
@@ -135,8 +144,15 @@ void GameScreenLayout::Arrange() {
                             {BoxPaddingSide - 24 + width, PlateRise});
     }
     if (portrait) {
-        portrait->Place({0, 0}, {1, 0}, {Margin + 92, bottom},
-                        {-Margin - 92, std::max(bottom, height - TopBarHeight)});
+        // The figure stands on the reader bar, as across the counter, and never reaches
+        // into the top bar; the picture is fitted inside and never drawn above its size.
+        const float ground = boxTop + ReaderBarLift + TapHeight;
+        portrait->Place({0, 0}, {1, 0}, {0, ground}, {0, std::max(ground, height - TopBarHeight)});
+    }
+    if (atmosphere) {
+        // Rain and light move between the top of the screen and the dialogue box.
+        atmosphere->bandTop = AtmosphereBleed;
+        atmosphere->bandBottom = AtmosphereBleed + std::max(height - boxTop, 0.0f);
     }
     // The end-of-night summary takes the card down to the upgrades, or to the button when
     // there are none (an ending, a replay).
@@ -174,6 +190,42 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
     return portraits;
 }
 
+// The staging map; without one (or with a fault) every line stands in the default store.
+std::shared_ptr<const Systems::StagingMap> LoadStaging(Engine::Runtime& runtime, const std::string& asset) {
+    auto map = std::make_shared<Systems::StagingMap>();
+    const std::shared_ptr<const Engine::TextAsset> text = runtime.Assets().LoadText(asset);
+    if (text == nullptr) {
+        runtime.Log().Warning("未找到场景表：" + asset);
+        return map;
+    }
+    std::string error;
+    if (!Systems::StagingMap::TryParse(text->text, *map, error)) {
+        runtime.Log().Error("场景表无法读取：" + error);
+    }
+    runtime.Assets().Release(text);
+    return map;
+}
+
+// Ink from the top edge down to nothing, in steps too fine to see.
+std::optional<Engine::Picture> TopScrimPicture() {
+    constexpr int Rows = 64;
+    auto pixels = std::make_shared<Engine::ImageRgba8>(1, Rows);
+    for (int y = 0; y < Rows; ++y) {
+        const float t = static_cast<float>(y) / (Rows - 1);
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 0] = 5;
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 1] = 8;
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 2] = 13;
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 3] =
+            static_cast<std::uint8_t>(std::lround(200.0f * (1.0f - t) * (1.0f - t)));
+    }
+    Engine::Picture picture;
+    picture.name = "top-scrim";
+    picture.width = 1;
+    picture.height = Rows;
+    picture.pixels = std::move(pixels);
+    return picture;
+}
+
 // The ids of the nodes with a voice clip: the history marks their lines as ones to replay.
 std::set<std::string, std::less<>> VoicedNodes(Engine::Runtime& runtime) {
     std::set<std::string, std::less<>> ids;
@@ -202,6 +254,17 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     GameObject& canvas = scene.CreateObject("GameCanvas");
     Theme::Fill(canvas);
     Theme::Panel(canvas, "Backdrop", Palette::Night);
+    // The scene behind the line, full bleed: the one faded from and the one faded to.
+    GameObject& sceneBack = canvas.CreateChild("SceneBack");
+    Theme::Fill(sceneBack);
+    auto& backLayer = sceneBack.AddComponent<Engine::PictureLayer>();
+    GameObject& sceneFront = canvas.CreateChild("SceneFront");
+    Theme::Fill(sceneFront);
+    auto& frontLayer = sceneFront.AddComponent<Engine::PictureLayer>();
+    for (Engine::PictureLayer* layer : {&backLayer, &frontLayer}) {
+        layer->SetFit(Engine::PictureLayer::Fit::Cover);
+        layer->SetFocus(SceneStage::PictureFocus);
+    }
     // The safe area is the tap target for everything that is no control: a tap there
     // finishes a line that is being revealed (and goes on where continuing is offered).
     GameObject& safe = canvas.CreateChild("Safe");
@@ -210,6 +273,13 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     safe.AddComponent<Engine::Image>().SetColor({0, 0, 0, 0});
     auto& tapArea = safe.AddComponent<Engine::Button>();
     auto& layout = safe.AddComponent<GameScreenLayout>();
+
+    // The meters read over any picture: the top darkens from the screen's edge down.
+    GameObject& scrim = safe.CreateChild("TopScrim");
+    Theme::Place(scrim, {0, 1}, {1, 1}, {-AtmosphereBleed, -TopScrimHeight},
+                 {AtmosphereBleed, AtmosphereBleed});
+    scrim.AddComponent<Engine::Image>().SetPicture(TopScrimPicture());
+    scrim.GetComponent<Engine::Image>()->SetBlocksTaps(false);
 
     // Top bar: night and meters on the left, pause on the right.
     GameObject& top = safe.CreateChild("TopBar");
@@ -231,16 +301,24 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
                  {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
                  {-Margin - TopButtonWidth - Theme::Space::Small, -26});
 
-    // Portrait of the speaking guest, above the dialogue box.
+    // The speaking guest, cut out and standing in the scene above the dialogue box; a tap
+    // on the figure is a tap on the screen.
     GameObject& portraitObject = safe.CreateChild("Portrait");
     portraitObject.AddComponent<Engine::RectTransform>();
-    Engine::Image& portrait = portraitObject.AddComponent<Engine::Image>();
-    portrait.SetPreserveAspect(true);
-    portrait.SetBlocksTaps(false); // a tap on the picture is a tap on the screen
+    auto& figure = portraitObject.AddComponent<Engine::PictureLayer>();
+    figure.SetFit(Engine::PictureLayer::Fit::Stand);
     portraitObject.SetActive(false);
 
-    // Dialogue box with its speaker plate on the top edge and the finished-line marker.
-    GameObject& box = Theme::Panel(safe, "DialogueBox", Palette::Surface, Theme::Space::Corner);
+    // Rain, a failing tube, headlights and the dark, over the scene and under the dialogue.
+    GameObject& atmosphereObject = safe.CreateChild("Atmosphere");
+    Theme::Fill(atmosphereObject, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed);
+    auto& atmosphere = atmosphereObject.AddComponent<AtmosphereLayer>();
+
+    // Dialogue box with its speaker plate on the top edge and the finished-line marker; the
+    // scene shows faintly through it, never enough to cost the text its contrast.
+    Engine::Color boxColor = Palette::Surface;
+    boxColor.a = BoxAlpha;
+    GameObject& box = Theme::Panel(safe, "DialogueBox", boxColor, Theme::Space::Corner);
     GameObject& plate = Theme::Panel(box, "SpeakerPlate", Palette::Chosen, 14);
     Engine::Label& speaker =
         Theme::Text(plate, "SpeakerText", "", Type::Caption, Palette::Text, TextAlignment::Left);
@@ -300,6 +378,22 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::Fill(toastText.Object(), Theme::Space::Medium, 8, Theme::Space::Medium, 8);
     toastText.SetRichText(false); // clue names from story files
     toast.SetActive(false);
+
+    // The night's title card over its first scene; a tap puts it away.
+    GameObject& titleCard = canvas.CreateChild("TitleCard");
+    Theme::Fill(titleCard);
+    Engine::Image& titleShade = titleCard.AddComponent<Engine::Image>();
+    titleShade.SetColor({5, 8, 13, 0});
+    auto& titleTap = titleCard.AddComponent<Engine::Button>();
+    GameObject& titleSafe = titleCard.CreateChild("TitleSafe");
+    Theme::Fill(titleSafe);
+    titleSafe.AddComponent<SafeAreaFitter>();
+    Engine::Label& titleNight = Theme::Text(titleSafe, "NightText", "", Type::Title, Palette::Sign);
+    Theme::Place(titleNight.Object(), {0, 0.62f}, {1, 0.62f}, {Margin, 0}, {-Margin, 96});
+    Engine::Label& titleText = Theme::Text(titleSafe, "TitleText", "", TitleCardType, Palette::Text);
+    Theme::Place(titleText.Object(), {0, 0.62f}, {1, 0.62f}, {Margin, -260}, {-Margin, -16});
+    titleText.SetLineSpacing(1.15f);
+    titleCard.SetActive(false);
 
     // End-of-night panel below the top bar, so that the meters stay in view: summary,
     // upgrade offer, continue.
@@ -372,6 +466,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
                  {-Theme::Space::CardPadding, Theme::Space::CardPadding + TapHeight});
     quitPanel.SetActive(false);
 
+    // An ending, told over its illustration before the archive entry beneath it.
+    EndingSequence& ending = BuildEndingSequence(canvas, "Safe");
+
     // Over everything, the pause panel included: the history and the settings it opens.
     HistoryPanel& historyPanel = BuildHistoryPanel(canvas, "Safe");
     historyPanel.prototypeAudio = audio;
@@ -389,9 +486,23 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.speaker = speaker;
     layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
     layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
+    layout.atmosphere = atmosphere;
     layout.upgrades = upgrades;
     layout.summaryView = summaryView.GetComponent<Engine::RectTransform>();
     layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
+
+    GameObject& stageObject = scene.CreateObject("Stage");
+    auto& stage = stageObject.AddComponent<SceneStage>();
+    stage.back = backLayer;
+    stage.front = frontLayer;
+    stage.figure = figure;
+    stage.atmosphere = atmosphere;
+    stage.titleCard = titleCard;
+    stage.titleNight = titleNight;
+    stage.titleText = titleText;
+    stage.titleShade = titleShade;
+    Theme::OnClick(titleTap, Engine::Ref<SceneStage>(stage), &SceneStage::DismissTitleCard);
+    ending.stage = stage;
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
@@ -400,13 +511,15 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
         screen.narrativeNights.push_back(runtime.Assets().LoadText(path));
     }
     screen.portraits = BindPortraits(runtime, content.portraitFolder);
+    screen.staging = LoadStaging(runtime, content.stagingAsset);
+    screen.stage = stage;
+    screen.endingSequence = ending;
     screen.dialogueText = dialogue;
     screen.speakerText = speaker;
     screen.statsText = stats;
     screen.nightText = night;
     screen.continueButton = next;
     screen.typewriter = typewriter;
-    screen.characterImage = portrait;
     screen.prototypeAudio = audio;
     screen.choicesRoot = choices;
     screen.choiceButtonTemplate = choiceTemplate;

@@ -23,6 +23,7 @@ struct GameSceneContent {
     std::vector<std::string> nightAssets{"narrative/night1", "narrative/night2", "narrative/night3",
                                          "narrative/night4", "narrative/night5"};
     std::string portraitFolder{"portraits"};
+    std::string stagingAsset{"narrative/scenes"}; // which scene every line stands on
 };
 
 // What the game scenes of one app session share: the lines this device has read (what skip
