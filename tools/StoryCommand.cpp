@@ -5,6 +5,7 @@
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
 #include "Narrative/NarrativeConfigService.h"
+#include "StagingLint.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
 #include "StoryGraph.h"
@@ -32,7 +33,7 @@ using Json = nlohmann::ordered_json;
 constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
-  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--format text|json]
+  lint FILE... [--night N] [--portraits DIR] [--staging FILE] [--explore-states N] [--format text|json]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
@@ -144,7 +145,8 @@ int UsageError(std::ostream& errors, const std::string& message) {
 }
 
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed = Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states"});
+    auto parsed =
+        Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states", "--staging"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -203,6 +205,23 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     if (isGame) {
         auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
+        // The staging map beside the nights (or the one named) stages them all.
+        const std::filesystem::path folder = std::filesystem::path(game.front().file).parent_path();
+        const std::string stagingFile =
+            parsed.Option("--staging").value_or((folder / "scenes.json").string());
+        std::string stagingText;
+        std::string error;
+        std::error_code missing;
+        if (std::filesystem::exists(stagingFile, missing) || parsed.Option("--staging")) {
+            if (!StoryFiles::TryReadText(stagingFile, stagingText, error)) {
+                findings.push_back(
+                    LintFinding{stagingFile, {}, FindingSeverity::Error, "cannot read the file: " + error});
+            } else {
+                auto staged = LintStaging(
+                    {stagingFile, stagingText, game, (folder / "..").lexically_normal().string()});
+                findings.insert(findings.end(), staged.begin(), staged.end());
+            }
+        }
     }
 
     std::size_t counts[3] = {0, 0, 0};

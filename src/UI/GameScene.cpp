@@ -5,6 +5,7 @@
 #include "Engine/Widgets/PictureLayer.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "Systems/PortraitFit.h"
 #include "Systems/ReadNodeStore.h"
 #include "UI/EndingSequence.h"
 #include "UI/GameScreenController.h"
@@ -54,9 +55,18 @@ constexpr float ReaderButtonWidth = 196;
 constexpr float ReaderBarWidth = 2 * ReaderButtonWidth + Theme::Space::Small;
 constexpr float ReaderBarLift = PlateRise + 8; // clear of the speaker plate, however wide
 constexpr float AtmosphereBleed = 400;         // past the safe area, over a notch's band
-constexpr float TitleCardType = 104;           // the night's title, set as a title
-constexpr float TopScrimHeight = 260;          // the dark behind the meters over a picture
-constexpr std::uint8_t BoxAlpha = 230;         // the dialogue box over a picture
+// The story tools judge a figure's room by the same numbers.
+static_assert(TopBarHeight == Systems::PortraitFit::TopBar &&
+              BottomMargin == Systems::PortraitFit::BottomMargin && Gap == Systems::PortraitFit::Gap &&
+              ChoiceSpacing == Systems::PortraitFit::ChoiceSpacing &&
+              ShortestBox == Systems::PortraitFit::ShortestBox &&
+              TallestBox == Systems::PortraitFit::TallestBox &&
+              BoxPaddingTop + BoxPaddingBottom == Systems::PortraitFit::BoxPadding &&
+              ReaderBarLift == Systems::PortraitFit::ReaderBarLift &&
+              ShortestPortrait == Systems::PortraitFit::ShortestPortrait);
+constexpr float TitleCardType = 104;   // the night's title, set as a title
+constexpr float TopScrimHeight = 260;  // the dark behind the meters over a picture
+constexpr std::uint8_t BoxAlpha = 230; // the dialogue box over a picture
 
 // The game screen from the bottom up, in the thumb's reach: the choices (as many rows as are
 // offered, scrolling when they cannot fit) or the continue button, the dialogue box as tall
