@@ -4,6 +4,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "UI/KeyArt.h"
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SettingsPanel.h"
@@ -228,6 +229,7 @@ void BuildMainMenuScene(Engine::Scene& scene) {
     auto& menu = canvas.AddComponent<MainMenuController>();
     menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
     const Engine::Ref<MainMenuController> ref(menu);
+    BuildKeyArt(canvas);
 
     GameObject& safeArea = canvas.CreateChild("SafeArea");
     Theme::Fill(safeArea);
