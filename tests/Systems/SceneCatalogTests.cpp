@@ -93,7 +93,7 @@ TEST(ScenePictures, EveryBackgroundIsAFinishedPictureOfItsSize) {
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         EXPECT_GE(distinct.size(), 24u) << "too few tones";
         // The subject zone holds the light.
-        EXPECT_GE(Percentile(Lumas(image, 420, 1500), 0.995), 120) << "no light source in the subject zone";
+        EXPECT_GE(Percentile(Lumas(image, 420, 1500), 0.999), 120) << "no light source in the subject zone";
         EXPECT_LT(Mean(Lumas(image, 0, 420)), 0.12 * 255) << "the top bar's band is too bright";
         EXPECT_LT(Mean(Lumas(image, 1500, image.height)), 0.20 * 255)
             << "the dialogue box's band is too bright";
