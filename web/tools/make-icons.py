@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """Draws the home-screen icons from one of the game's portraits.
 
-Usage: make-icons.py PORTRAIT.svg OUT_DIR
+Usage: make-icons.py PORTRAIT.svg OUT_DIR X Y SIZE
 
-The portrait (512 x 640) is cut to its middle square for the plain icons (192 and 512
-pixels) and, for the maskable one, shrunk into the safe circle on its own background.
+Portraits are cut-out figures on a transparent canvas; the square of SIZE at X, Y (in the
+portrait's own units) is the plain icons (192 and 512 pixels) on the night backdrop, and
+the maskable one shows the same square within the middle 80% of a wider one.
 """
 import os
 import re
 import subprocess
 import sys
+
+# The art direction's night: the backdrop behind every picture, the icons' too.
+NIGHT = "#0B1018"
 
 
 def with_view(svg, view_box, size):
@@ -33,19 +37,25 @@ def render(svg, out, size, background):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
-    portrait, out_dir = sys.argv[1:]
+    portrait, out_dir = sys.argv[1:3]
+    try:
+        x, y, size = (float(value) for value in sys.argv[3:])
+    except ValueError:
+        sys.exit(__doc__)
+    if size <= 0:
+        sys.exit("make-icons: the square needs a positive size")
     with open(portrait, encoding="utf-8") as text:
         svg = text.read()
-    background = re.search(r'<rect width="512" height="640" fill="(#[0-9a-fA-F]{6})"', svg)
-    background = background.group(1) if background else "#070605"
     os.makedirs(out_dir, exist_ok=True)
-    square = with_view(svg, "0 64 512 512", 512)
-    render(square, os.path.join(out_dir, "icon-192.png"), 192, background)
-    render(square, os.path.join(out_dir, "icon-512.png"), 512, background)
-    # Maskable: the picture within the middle 80%, the rest the portrait's own background.
-    render(with_view(svg, "-64 0 640 640", 512), os.path.join(out_dir, "icon-maskable-512.png"), 512, background)
+    square = with_view(svg, f"{x:g} {y:g} {size:g} {size:g}", 512)
+    render(square, os.path.join(out_dir, "icon-192.png"), 192, NIGHT)
+    render(square, os.path.join(out_dir, "icon-512.png"), 512, NIGHT)
+    # Maskable: the same square within the middle 80%, the safe circle of every mask.
+    margin = size / 8
+    wide = with_view(svg, f"{x - margin:g} {y - margin:g} {size + 2 * margin:g} {size + 2 * margin:g}", 512)
+    render(wide, os.path.join(out_dir, "icon-maskable-512.png"), 512, NIGHT)
 
 
 if __name__ == "__main__":
