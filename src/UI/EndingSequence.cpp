@@ -2,6 +2,7 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/RectMask.h"
 #include "Engine/Widgets/RectTransform.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/ReaderSettings.h"
@@ -39,6 +40,11 @@ std::optional<Engine::Picture> LowerShade() {
         p[3] = static_cast<std::uint8_t>(std::lround(235.0f * t));
     }
     return Engine::Picture{"ending-shade", 1, Rows, std::move(pixels)};
+}
+
+// Where the credits' bottom edge rests above the bottom of their view.
+float RestingBottom(float view, float block) {
+    return std::max((view - block) / 2.0f, 0.0f);
 }
 
 Engine::Color Faded(Engine::Color color, double t) {
@@ -145,7 +151,8 @@ bool EndingSequence::CreditsDone() const {
     const double travel = Engine().RealtimeSinceStartup() - _stepStart;
     const float height =
         Engine::RectTransform::ScreenRect(*safe, Engine::RectTransform::CanvasRect(Engine())).height;
-    return travel * CreditsSpeed >= (height + credits->PreferredHeight()) / 2.0;
+    return travel * CreditsSpeed >=
+           RestingBottom(height, credits->PreferredHeight()) + credits->PreferredHeight();
 }
 
 void EndingSequence::Update() {
@@ -190,11 +197,11 @@ void EndingSequence::Arrange(double now) {
         kicker->SetColor(Faded(Palette::Sign, t / 0.6));
         closing->SetColor(Faded(Palette::TextDim, (t - LinesDelay) / 0.8));
     } else {
-        // The roll starts below the screen and stops with its middle on the screen's middle.
+        // The roll rises from below and comes to rest in the middle, or with its end in view
+        // when it is taller than the screen.
         const float block = credits->PreferredHeight();
-        const float rest = (height - block) / 2.0f;
-        const float rise =
-            static_cast<float>(std::min(t * CreditsSpeed, static_cast<double>(height + block) / 2.0));
+        const float rest = RestingBottom(height, block);
+        const float rise = static_cast<float>(std::min(t * CreditsSpeed, 1.0e6));
         Theme::BottomBand(credits->Object(), still ? rest : std::min(-block + rise, rest), block, Margin);
     }
 }
@@ -234,7 +241,11 @@ EndingSequence& BuildEndingSequence(Engine::GameObject& canvas, std::string_view
                                          Engine::TextAlignment::TopLeft);
     closing.SetLineSpacing(1.4f);
     closing.SetRichText(false);
-    Engine::Label& credits = Theme::Text(safe, "CreditsText", std::string(EndingSequence::CreditsText),
+    // The roll rises from behind the hint's band, never over it.
+    Engine::GameObject& creditsView = safe.CreateChild("CreditsView");
+    Theme::Fill(creditsView, 0, 0, 0, Bottom + HintHeight + Theme::Space::Small);
+    creditsView.AddComponent<Engine::RectMask>();
+    Engine::Label& credits = Theme::Text(creditsView, "CreditsText", std::string(EndingSequence::CreditsText),
                                          Theme::Type::Body, Palette::Text, Engine::TextAlignment::Center);
     credits.SetLineSpacing(1.35f);
     credits.SetRichText(false);

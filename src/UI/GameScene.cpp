@@ -284,6 +284,20 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     auto& tapArea = safe.AddComponent<Engine::Button>();
     auto& layout = safe.AddComponent<GameScreenLayout>();
 
+    // The speaking guest, cut out and standing in the scene above the dialogue box; a tap
+    // on the figure is a tap on the screen.
+    GameObject& portraitObject = safe.CreateChild("Portrait");
+    portraitObject.AddComponent<Engine::RectTransform>();
+    auto& figure = portraitObject.AddComponent<Engine::PictureLayer>();
+    figure.SetFit(Engine::PictureLayer::Fit::Stand);
+    portraitObject.SetActive(false);
+
+    // Rain, a failing tube, headlights and the dark, over the scene and under the top bar and
+    // the dialogue.
+    GameObject& atmosphereObject = safe.CreateChild("Atmosphere");
+    Theme::Fill(atmosphereObject, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed);
+    auto& atmosphere = atmosphereObject.AddComponent<AtmosphereLayer>();
+
     // The meters read over any picture: the top darkens from the screen's edge down.
     GameObject& scrim = safe.CreateChild("TopScrim");
     Theme::Place(scrim, {0, 1}, {1, 1}, {-AtmosphereBleed, -TopScrimHeight},
@@ -310,19 +324,6 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::Place(historyOpen.Object(), {1, 1}, {1, 1},
                  {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
                  {-Margin - TopButtonWidth - Theme::Space::Small, -26});
-
-    // The speaking guest, cut out and standing in the scene above the dialogue box; a tap
-    // on the figure is a tap on the screen.
-    GameObject& portraitObject = safe.CreateChild("Portrait");
-    portraitObject.AddComponent<Engine::RectTransform>();
-    auto& figure = portraitObject.AddComponent<Engine::PictureLayer>();
-    figure.SetFit(Engine::PictureLayer::Fit::Stand);
-    portraitObject.SetActive(false);
-
-    // Rain, a failing tube, headlights and the dark, over the scene and under the dialogue.
-    GameObject& atmosphereObject = safe.CreateChild("Atmosphere");
-    Theme::Fill(atmosphereObject, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed);
-    auto& atmosphere = atmosphereObject.AddComponent<AtmosphereLayer>();
 
     // Dialogue box with its speaker plate on the top edge and the finished-line marker; the
     // scene shows faintly through it, never enough to cost the text its contrast.

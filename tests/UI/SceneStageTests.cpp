@@ -350,23 +350,31 @@ TEST_F(StageTest, AnEndingIsToldOverItsIllustrationThroughItsCreditsToTheArchive
         EXPECT_GE(Colours(shot, {0, 100, 360, 400}), 64u) << "the illustration is drawn";
 
         ASSERT_TRUE(host->Press(Sequence)); // to the credits
-        const std::string credits = host->LabelText(std::string(Safe) + "/CreditsText").value_or("");
+        const std::string credits =
+            host->LabelText(std::string(Safe) + "/CreditsView/CreditsText").value_or("");
         EXPECT_NE(credits.find("Quietwick"), std::string::npos);
-        EXPECT_TRUE(host->IsActive(std::string(Safe) + "/CreditsText"));
+        EXPECT_TRUE(host->IsActive(std::string(Safe) + "/CreditsView/CreditsText"));
         EXPECT_FALSE(host->IsActive(std::string(Safe) + "/TitleText"));
         const auto* sequence = host->Engine()
                                    .Find("GameCanvas/EndingSequence/EndingController")
                                    ->GetComponent<UI::EndingSequence>();
         EXPECT_FALSE(sequence->CreditsDone());
-        const float start = Reference(*host, (std::string(Safe) + "/CreditsText").c_str()).y;
+        const float start = Reference(*host, (std::string(Safe) + "/CreditsView/CreditsText").c_str()).y;
         host->StepSeconds(3);
-        EXPECT_GT(Reference(*host, (std::string(Safe) + "/CreditsText").c_str()).y, start)
+        EXPECT_GT(Reference(*host, (std::string(Safe) + "/CreditsView/CreditsText").c_str()).y, start)
             << "the credits roll up";
         host->StepSeconds(40);
         EXPECT_TRUE(sequence->CreditsDone());
-        const Engine::RectF rolled = Reference(*host, (std::string(Safe) + "/CreditsText").c_str());
-        EXPECT_GE(rolled.y, safe.y - 0.01f);
-        EXPECT_LE(rolled.y + rolled.height, safe.y + safe.height + 0.01f) << "the whole roll rests on screen";
+        const Engine::RectF rolled =
+            Reference(*host, (std::string(Safe) + "/CreditsView/CreditsText").c_str());
+        const Engine::RectF view = Reference(*host, (std::string(Safe) + "/CreditsView").c_str());
+        const Engine::RectF hint = Reference(*host, (std::string(Safe) + "/HintText").c_str());
+        EXPECT_GE(view.y, hint.y + hint.height) << "the roll never passes over the hint";
+        EXPECT_GE(rolled.y, view.y - 0.01f) << "the roll's end rests on screen";
+        if (rolled.height <= view.height) {
+            EXPECT_LE(rolled.y + rolled.height, view.y + view.height + 0.01f)
+                << "and all of it, when it fits";
+        }
         ASSERT_TRUE(host->Press(Sequence));
         EXPECT_FALSE(host->IsActive(Sequence));
         EXPECT_NE(
@@ -399,6 +407,10 @@ TEST_F(StageTest, Look) {
     const int w = std::atoi(std::getenv("LOOK_W"));
     const int h = std::atoi(std::getenv("LOOK_H"));
     OpenAt(night, node, w, h);
+    for (const char* p = std::getenv("LOOK_PRESS"); p != nullptr && *p; ++p) {
+        host->Press(*p == 'c' ? UI::GameScenePaths::ContinueButton : "GameCanvas/EndingSequence");
+        host->StepSeconds(0.5);
+    }
     host->StepSeconds(std::atof(std::getenv("LOOK_SECONDS") ? std::getenv("LOOK_SECONDS") : "4"));
     const Engine::ImageRgba8 shot = host->Screenshot(w, h);
     std::vector<std::byte> png;
