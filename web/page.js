@@ -146,6 +146,7 @@
   window.Module = {
     canvas: document.getElementById("canvas"),
     quietwickVoices: build.voices,
+    quietwickArt: build.art || {},
     quietwickStory: "quietwick-story.data",
     quietwickVersion: build.version,
     print: function (text) {

@@ -1,5 +1,5 @@
 // The service worker: keeps the game for offline play. The game's own files are stored when
-// the worker installs; each night's voices are stored the first time they are fetched. A
+// the worker installs; each night's voices and pictures are stored the first time they are fetched. A
 // new build gets a new worker, which drops what the old build stored and nothing else.
 // The build writes its file list over the marker below.
 "use strict";
@@ -68,7 +68,7 @@ self.addEventListener("fetch", function (event) {
   if (request.method !== "GET") return;
   var url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
-  if (/\/voices\/[^/]+\.pack$/.test(url.pathname)) {
+  if (/\/(voices|art)\/[^/]+\.pack$/.test(url.pathname)) {
     event.respondWith(
       caches.open(VoiceCache).then(function (cache) {
         return cache.match(request).then(function (hit) {

@@ -250,7 +250,15 @@ bool SceneStage::TitleCardShowing() const {
 }
 
 void SceneStage::Update() {
-    Advance(Engine().RealtimeSinceStartup());
+    const double now = Engine().RealtimeSinceStartup();
+    if (front && !front->Picture() && !_scene.empty() && _scene != Systems::SceneCatalog::Black &&
+        now - _lastAttempt >= RetrySeconds) {
+        _lastAttempt = now;
+        if (std::optional<Engine::Picture> picture = ScenePicture(_scene)) {
+            front->SetPicture(std::move(picture)); // arrived late: it simply appears
+        }
+    }
+    Advance(now);
 }
 
 void SceneStage::Advance(double now) {

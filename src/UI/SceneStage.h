@@ -64,6 +64,7 @@ public:
     static constexpr double TitleFadeSeconds = 0.5; // in and out
     static constexpr std::size_t KeptPictures = 3;  // decoded scenes kept for going back
     static constexpr float PictureFocus = 1.0f / 3.0f;
+    static constexpr double RetrySeconds = 0.5;
 
     // Shows a line's staging; the figure is the node's portrait (or its pose), none for a
     // line without one. `sanity` dims the screen as it falls.
@@ -93,6 +94,9 @@ private:
     void Advance(double now);
 
     std::string _scene;
+    std::string _warned;       // the last missing picture logged, so a retry stays quiet
+    double _lastAttempt{-1.0}; // a missing picture is looked for again now and then: on
+                               // the web the night's art package may still be on its way
     double _fadeStart{-1.0};
     double _lineStart{0.0};
     double _titleStart{-1.0};

@@ -75,6 +75,7 @@ public:
     std::vector<std::string> List(std::string_view folder) const override { return _files.List(folder); }
 
     static constexpr std::string_view VoiceFolder = "Voice/";
+    static constexpr std::string_view SceneFolder = "scenes/";
 
 private:
     void RequestVoices(std::string_view path) const;
