@@ -207,7 +207,7 @@ void SceneStage::Show(const Systems::Staging& staging, std::optional<Engine::Pic
     }
     if (figure) {
         figure->SetPicture(std::move(portrait));
-        figure->SetTint(PortraitTint(_scene));
+        figure->SetPictureTint(PortraitTint(_scene));
         figure->Object().SetActive(figure->Picture().has_value());
     }
     if (atmosphere) {

@@ -1,5 +1,6 @@
 // The web build's budgets, measured in headless Chromium as a phone (390 x 844 at 3x):
-//   - bytes sent before the menu, brotli as served (voices not included): at most 1.5 MB;
+//   - bytes sent before the menu, brotli as served (the title's key art included, voices and
+//     scene pictures not): at most 1.5 MB;
 //   - the first frame on a slow phone (9 Mbit/s, 85 ms latency, the CPU slowed 4 times),
 //     from a cold cache: within 2 s (the median of three runs);
 //   - the main thread's idle CPU on the static menu: at most 1%;
@@ -82,10 +83,16 @@ for (const name of BeforeMenu) {
 }
 const wasm = fs.statSync(path.join(site, "quietwick.wasm")).size;
 const wasmBrotli = fs.statSync(path.join(site, "quietwick.wasm.br")).size;
-const voices = fs.readdirSync(path.join(site, "voices")).map((name) => fs.statSync(path.join(site, "voices", name)).size);
-console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu ${mb(raw)} raw, ${mb(compressed)} brotli; ` +
+const packages = (folder) => fs.existsSync(path.join(site, folder))
+  ? fs.readdirSync(path.join(site, folder)).map((name) => fs.statSync(path.join(site, folder, name)).size) : [];
+const voices = packages("voices");
+const art = packages("art");
+console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu ${mb(raw)} raw, ${mb(compressed)} brotli ` +
+            `(the title's key art included); ` +
             `voices ${mb(voices.reduce((a, b) => a + b, 0))} in ${voices.length} packages ` +
-            `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night)`);
+            `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night); ` +
+            `scene pictures ${mb(art.reduce((a, b) => a + b, 0))} in ${art.length} packages ` +
+            `(${mb(Math.min(...art))} to ${mb(Math.max(...art))} a night)`);
 report("compressed before the menu", compressed <= Budget.compressedBytes,
        `${mb(compressed)} of ${mb(Budget.compressedBytes)} (${(compressed / Budget.compressedBytes).toFixed(2)})`, true);
 

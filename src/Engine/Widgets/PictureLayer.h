@@ -26,8 +26,8 @@ public:
     void SetFit(Fit fit) { _fit = fit; }
     float Focus() const { return _focus; }
     void SetFocus(float focus) { _focus = focus; }
-    Color Tint() const { return _tint; }
-    void SetTint(Color tint) { _tint = tint; }
+    Color PictureTint() const { return _tint; }
+    void SetPictureTint(Color tint) { _tint = tint; }
     std::uint8_t Opacity() const { return _opacity; }
     void SetOpacity(std::uint8_t opacity) { _opacity = opacity; }
 
