@@ -204,6 +204,9 @@ void SceneStage::Show(const Systems::Staging& staging, std::optional<Engine::Pic
             }
         }
         _scene = staging.scene;
+        if (sceneChanged) {
+            sceneChanged(_scene);
+        }
     }
     if (figure) {
         figure->SetPicture(std::move(portrait));

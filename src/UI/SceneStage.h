@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ public:
 
     // The scene on screen now ("black" for intended darkness): the ambience follows it.
     std::string_view CurrentScene() const { return _scene; }
+    // Told the new scene id whenever the scene changes (the first line's scene included):
+    // the seam the ambience hooks into.
+    std::function<void(std::string_view)> sceneChanged;
     // The decoded scene picture for an id, from the kept ones or loaded; none for black or
     // a picture that is missing.
     std::optional<Engine::Picture> ScenePicture(std::string_view id);

@@ -3,7 +3,7 @@
 // night's title card and an ending told through to its credits.
 #include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
-#include "Engine/Graphics/PictureCodec.h"
+#include "Engine/Render/SoftwareRenderer.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/PictureLayer.h"
@@ -398,25 +398,48 @@ TEST_F(StageTest, UnderReducedMotionTheCreditsStandWholeAndATapSkipsARoll) {
     EXPECT_FALSE(host->IsActive("GameCanvas/EndingSequence"));
 }
 
-TEST_F(StageTest, Look) {
-    const char* node = std::getenv("LOOK_NODE");
-    const char* out = std::getenv("LOOK_OUT");
-    if (node == nullptr || out == nullptr)
-        GTEST_SKIP();
-    const int night = std::atoi(std::getenv("LOOK_NIGHT"));
-    const int w = std::atoi(std::getenv("LOOK_W"));
-    const int h = std::atoi(std::getenv("LOOK_H"));
-    OpenAt(night, node, w, h);
-    for (const char* p = std::getenv("LOOK_PRESS"); p != nullptr && *p; ++p) {
-        host->Press(*p == 'c' ? UI::GameScenePaths::ContinueButton : "GameCanvas/EndingSequence");
-        host->StepSeconds(0.5);
+// What moves stops under 减少动效: the frames of a rainy line with headlights are drawn
+// anew while it rains, and not at all when nothing may move; the screen darkens as 精神 falls.
+TEST_F(StageTest, RainAndLightMoveAndUnderReducedMotionTheScreenStaysStill) {
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "减少动效" : "moving");
+        OpenAt(5, "N05_bus", 360, 800, still);                 // heavy rain and headlights at the stop
+        ASSERT_TRUE(host->Press(UI::GameScenePaths::TapArea)); // the line complete
+        host->StepSeconds(1);
+        std::set<std::uint64_t> frames;
+        host->StepFrame();
+        Engine::SoftwareRenderer::Digest(host->Engine(), 360, 800); // the layout settled
+        for (int i = 0; i < 10; ++i) {
+            host->StepFrame();
+            frames.insert(Engine::SoftwareRenderer::Digest(host->Engine(), 360, 800));
+        }
+        if (still) {
+            EXPECT_EQ(frames.size(), 1u);
+        } else {
+            EXPECT_GE(frames.size(), 4u) << "about half the frames of 30 a second, at 15";
+        }
+        const auto* stage = host->Engine().Find("Stage")->GetComponent<UI::SceneStage>();
+        EXPECT_EQ(stage->CurrentScene(), "bus_stop");
     }
-    host->StepSeconds(std::atof(std::getenv("LOOK_SECONDS") ? std::getenv("LOOK_SECONDS") : "4"));
-    const Engine::ImageRgba8 shot = host->Screenshot(w, h);
-    std::vector<std::byte> png;
-    std::string error;
-    ASSERT_TRUE(Engine::PictureCodec::TryEncodePng(shot, png, error));
-    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    EXPECT_EQ(UI::SceneStage::DimmingFor(100), 0);
+    EXPECT_EQ(UI::SceneStage::DimmingFor(50), 0);
+    EXPECT_LT(UI::SceneStage::DimmingFor(40), UI::SceneStage::DimmingFor(10));
+    EXPECT_LE(UI::SceneStage::DimmingFor(0), 100) << "dark, never black";
+}
+
+// The ambience's seam: told every change of scene, once, and never a line that stays.
+TEST_F(StageTest, TheAmbienceIsToldEachNewSceneOnce) {
+    OpenAt(1, "N01_street", 360, 800);
+    auto* stage = host->Engine().Find("Stage")->GetComponent<UI::SceneStage>();
+    std::vector<std::string> told;
+    stage->sceneChanged = [&](std::string_view scene) { told.emplace_back(scene); };
+    Systems::Staging staging{"store_door", "", {}};
+    stage->Show(staging, std::nullopt, 100);
+    stage->Show(staging, std::nullopt, 100);
+    staging.scene = "black";
+    stage->Show(staging, std::nullopt, 100);
+    EXPECT_EQ(told, (std::vector<std::string>{"store_door", "black"}));
+    EXPECT_EQ(stage->CurrentScene(), "black");
 }
 
 } // namespace
