@@ -25,7 +25,6 @@
 #include "UI/Theme.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
