@@ -4,13 +4,11 @@
 #include "AppOptions.h"
 #include "Engine/Backends/Posix/DataDirectory.h"
 #include "Engine/Backends/Posix/DataDirectoryLock.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 #include "Engine/Backends/Sdl/SdlHost.h"
-#include "Engine/Log/FileLogSink.h"
 #include "Engine/Log/Logger.h"
-#include "Launch/GameBootstrap.h"
 #include "Launch/SceneNames.h"
-#include "UI/GameScene.h"
-#include "UI/MenuScenes.h"
+#include "UI/RegisterGame.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,8 +109,6 @@ int main(int argc, char** argv) {
         preferences->OnFlushFailure(
             [&runtime](const std::string& reason) { runtime.Log().Warning("偏好设置无法保存：" + reason); });
     }
-    Core::GameBootstrap::InstallStartupHook(runtime);
-    UI::RegisterMenuScenes(runtime);
-    UI::RegisterGameScene(runtime);
+    UI::RegisterGame(runtime);
     return host.Run(Core::SceneNames::Bootstrap);
 }

@@ -15,13 +15,25 @@ command -v jq > /dev/null || { echo "jq is needed (scripts/setup.sh installs it)
 one_core=()
 command -v taskset > /dev/null && one_core=(taskset -c 0)
 
+# The explorer's exit status is part of what is measured: a run that did not answer as
+# expected is said at once and makes the script fail at the end, after the figures.
+failures=0
+status_of() {
+  local status=$1 what=$2
+  if ((status != 0)); then
+    echo "  explore exited $status ($what)" >&2
+    failures=$((failures + 1))
+  fi
+}
+
 report="$(mktemp)"
 timing="$(mktemp)"
 trap 'rm -f "$report" "$timing"' EXIT
 
 echo "explore, one core (--threads 1):"
 /usr/bin/time -f '%e %M' -o "$timing" "${one_core[@]}" "$tool" explore --threads 1 --format json \
-  --nights "${nights[@]}" > "$report" || true
+  --nights "${nights[@]}" > "$report" && status=0 || status=$?
+status_of "$status" "the whole run"
 read -r wall kilobytes < "$timing"
 jq -r --arg wall "$wall" --arg kb "$kilobytes" '
   "  wall \($wall) s, peak resident \(($kb | tonumber) / 1024 | floor) MB; \(.targets | length) targets: " +
@@ -40,7 +52,8 @@ alone="$(mktemp)"
 trap 'rm -f "$report" "$timing" "$alone"' EXIT
 for target in $(jq -r '.targets[].target' "$report"); do
   /usr/bin/time -f '%M' -o "$timing" "${one_core[@]}" "$tool" explore --exhaustive-nights 0 --goal "$target" \
-    --format json --nights "${nights[@]}" > "$report.one" || true
+    --format json --nights "${nights[@]}" > "$report.one" && status=0 || status=$?
+  status_of "$status" "$target alone"
   jq -c --arg kb "$(cat "$timing")" '.targets[0] + {resident: ($kb | tonumber)}' "$report.one" >> "$alone"
 done
 rm -f "$report.one"
@@ -58,7 +71,12 @@ echo "nights 1-2 searched in full alone:"
 for threads in 1 4; do
   /usr/bin/time -f '%e %M' -o "$timing" "$tool" explore --threads "$threads" --exhaustive-nights 2 \
     --goal node:1:"$(jq -r '.targets[] | select(.target | startswith("node:1:")) | .target | split(":")[2]' "$report" | head -1)" \
-    --nights "${nights[@]}" > /dev/null || true
+    --nights "${nights[@]}" > /dev/null && status=0 || status=$?
+  status_of "$status" "nights 1-2 on $threads thread(s)"
   read -r wall kilobytes < "$timing"
   echo "  $threads thread(s): wall $wall s, peak resident $((kilobytes / 1024)) MB"
 done
+if ((failures > 0)); then
+  echo "$failures explore run(s) did not answer as expected" >&2
+  exit 1
+fi

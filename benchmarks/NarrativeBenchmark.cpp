@@ -27,7 +27,10 @@ void BM_BareJsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 
-// The floor for reading: simdjson's own parse of the same bytes into its document.
+// The floor for reading: simdjson's own parse of the same bytes into its document, with one
+// parser kept across reads (its buffers allocated once). TryParse builds a parser per call, so
+// compare it with BM_BareSimdjsonParseFreshParser below; this one is the floor for a reader
+// that would keep its parser.
 void BM_BareSimdjsonParse(benchmark::State& state) {
     const auto& text = LargeNight();
     simdjson::dom::parser parser;
@@ -40,6 +43,21 @@ void BM_BareSimdjsonParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_BareSimdjsonParse)->Unit(benchmark::kMillisecond);
+
+// Like for like with TryParse: a new parser for each read, so its buffers are allocated (and
+// freed) every time, as TryParse's are.
+void BM_BareSimdjsonParseFreshParser(benchmark::State& state) {
+    const auto& text = LargeNight();
+    for (auto _ : state) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element document;
+        if (parser.parse(text).get(document) != simdjson::SUCCESS)
+            state.SkipWithError("simdjson refused the night");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BareSimdjsonParseFreshParser)->Unit(benchmark::kMillisecond);
 
 void BM_TryParse(benchmark::State& state) {
     const auto& text = LargeNight();
@@ -90,6 +108,28 @@ void BM_TryParseScaling(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_TryParseScaling)->Arg(1)->Arg(5)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// simdjson's parse at the same sizes, the floor for BM_TryParseScaling: the second argument
+// says whether one parser is kept across reads (1) or a new one is built per read (0), as
+// TryParse does. At tens of megabytes the fresh parser's buffers are most of the difference.
+void BM_BareSimdjsonParseScaling(benchmark::State& state) {
+    const std::string text = Benchmarks::GenerateNight(static_cast<int>(state.range(0) * 1'000'000 / 580));
+    const bool keepParser = state.range(1) != 0;
+    simdjson::dom::parser kept;
+    for (auto _ : state) {
+        simdjson::dom::parser fresh;
+        simdjson::dom::parser& parser = keepParser ? kept : fresh;
+        simdjson::dom::element document;
+        if (parser.parse(text).get(document) != simdjson::SUCCESS)
+            state.SkipWithError("simdjson refused the night");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BareSimdjsonParseScaling)
+    ->ArgsProduct({{1, 5, 10, 25, 50}, {0, 1}})
+    ->ArgNames({"MB", "keep"})
+    ->Unit(benchmark::kMillisecond);
 
 // A generated night of this many nodes, parsed once per size: a benchmark calls its
 // function several times per case. Null (with the reason) when it does not parse.

@@ -1,149 +1,131 @@
-# Fails when a folder includes one that sits above it. Run as
-#   cmake -DROOT=<source tree> -P scripts/CheckLayers.cmake
-# The game layers go Base, Core, Narrative, Systems, Launch, UI, then app/ and tools/; the
-# platform layer (src/Engine) sits beside them on Base, its folders in the order below, with
-# the backends at the edge. Quoted includes are checked against the folder table; angle
-# includes of SDL, fontconfig and emscripten are allowed in backends and app/ only.
+# Checks every include of the tree against the layer table the build writes (one line a
+# folder: "FOLDER|FOLDERS IT MAY INCLUDE|SYSTEM HEADERS IT MAY INCLUDE", see
+# cmake/QuietwickLayers.cmake). Run as
+#   cmake -DROOT=<source tree> -DRULES=<build>/layers.txt -P scripts/CheckLayers.cmake
+# Denied unless the table allows it:
+#   - a file under src/, tools/ or app/ in no folder of the table;
+#   - a quoted include of a folder the file's folder does not build on, or of no folder;
+#   - a relative include ("../x.h", "./x.h"), and a bare name ("x.h") that is not beside the file;
+#   - an angle include that is neither a standard C or C++ header nor one the folder declared
+#     (project headers included with angle brackets among them).
+# The build enforces the same lists through each library's include root; this check also
+# catches what a compiler would let through (relative paths, system headers).
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT ROOT)
-  message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P CheckLayers.cmake")
+if(NOT ROOT OR NOT RULES)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -DRULES=<layers.txt> -P CheckLayers.cmake")
 endif()
 
-set(portable_engine
-  "Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio,Engine/Text,Engine/Assets,Engine/Scene,"
-  "Engine/Widgets,Engine/Input,Engine/Render,Engine/Host,Engine/Storage")
-string(JOIN "" portable_engine ${portable_engine})
+# The standard headers, allowed everywhere.
+set(standard_headers
+  algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
+  cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine csetjmp
+  csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception
+  execution expected filesystem format forward_list fstream functional future initializer_list iomanip
+  ios iosfwd iostream istream iterator latch limits list locale map memory memory_resource mutex new
+  numbers numeric optional ostream queue random ranges ratio regex scoped_allocator semaphore set
+  shared_mutex source_location span sstream stack stdexcept stop_token streambuf string string_view
+  syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set
+  utility valarray variant vector version)
 
-# Each folder and what it may include (besides itself), comma-separated.
-set(rules
-  "Base|"
-  "Core|Base"
-  "Narrative|Base,Core"
-  "Systems|Base,Core,Narrative,Engine/Platform,Engine/Storage"
-  "Launch|Base,Core,Narrative,Systems,${portable_engine}"
-  "UI|Base,Core,Narrative,Systems,Launch,${portable_engine}"
-  "Engine/Platform|"
-  "Engine/Log|Base,Engine/Platform"
-  "Engine/Graphics|Base,Engine/Platform"
-  "Engine/Audio|Base,Engine/Platform"
-  "Engine/Text|Base,Engine/Platform,Engine/Log,Engine/Graphics"
-  "Engine/Assets|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio"
-  "Engine/Scene|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio,Engine/Text,Engine/Assets"
-  "Engine/Widgets|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Text,Engine/Assets,Engine/Scene"
-  "Engine/Input|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Scene,Engine/Widgets"
-  "Engine/Render|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Text,Engine/Scene,Engine/Widgets"
-  "Engine/Host|Base,Engine/Platform,Engine/Log,Engine/Graphics,Engine/Audio,Engine/Scene,Engine/Widgets,Engine/Input,Engine/Render,Engine/Storage"
-  "Engine/Storage|Base,Engine/Platform"
-  "Engine/Backends|Base,${portable_engine}"
-  "tools|Base,Core,Narrative,Systems,Engine/Platform,Engine/Storage,Engine/Backends/Posix"
-  "app|*")
-
-# Known upward includes still being removed. Each entry is "FILE|INCLUDE"; keep this empty.
-set(pending_exceptions)
-
-# The whole platforms at the edge (the test backend, the desktop) are built from the system
-# pieces beside them; no backend includes a platform, and the pieces include no backend.
-set(platform_backends "Engine/Backends/Headless;Engine/Backends/Sdl;Engine/Backends/Web")
-set(backend_pieces "Engine/Backends/Posix;Engine/Backends/Fontconfig")
-
-set(system_only_in_backends "SDL|SDL2/|fontconfig/|emscripten")
+file(STRINGS "${RULES}" table)
+set(folders "")
+foreach(line IN LISTS table)
+  string(REPLACE "|" ";" parts "${line}|")
+  list(GET parts 0 name)
+  list(GET parts 1 allowed)
+  list(GET parts 2 system)
+  string(REPLACE "," ";" allowed "${allowed}")
+  string(REPLACE "," ";" system "${system}")
+  list(APPEND folders "${name}")
+  set("allowed_${name}" "${allowed}")
+  set("system_${name}" "${system}")
+endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"
   "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/tools/*.h" "${ROOT}/tools/*.cpp"
   "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
 list(SORT sources)
 
-# The folder a file or an include path belongs to: the longest rule name it starts with.
+# The folder of the table a path belongs to (the longest that holds it), or "".
 function(folder_of path out)
   set(best "")
-  foreach(rule IN LISTS rules)
-    string(REPLACE "|" ";" parts "${rule}")
-    list(GET parts 0 name)
+  set(best_length 0)
+  string(LENGTH "${path}" path_length)
+  foreach(name IN LISTS folders)
     string(LENGTH "${name}" length)
-    string(SUBSTRING "${path}" 0 ${length} head)
-    string(LENGTH "${best}" best_length)
-    if(head STREQUAL name AND length GREATER best_length)
+    if(length GREATER best_length AND NOT length GREATER path_length)
+      string(SUBSTRING "${path}/" 0 ${length} head)
       string(SUBSTRING "${path}/" ${length} 1 next)
-      if(next STREQUAL "/")
+      if(head STREQUAL name AND next STREQUAL "/")
         set(best "${name}")
+        set(best_length ${length})
       endif()
     endif()
   endforeach()
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-function(allowed_of folder out)
-  foreach(rule IN LISTS rules)
-    string(FIND "${rule}" "|" bar)
-    string(SUBSTRING "${rule}" 0 ${bar} name)
-    if(name STREQUAL folder)
-      math(EXPR start "${bar} + 1")
-      string(SUBSTRING "${rule}" ${start} -1 allowed)
-      string(REPLACE "," ";" allowed "${allowed}")
-      set(${out} "${allowed}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
-endfunction()
-
 set(violations 0)
+macro(deny text)
+  message("${text}")
+  math(EXPR violations "${violations} + 1")
+endmacro()
+
 foreach(file IN LISTS sources)
   string(REGEX REPLACE "^src/" "" logical "${file}")
   folder_of("${logical}" folder)
   if(folder STREQUAL "")
+    deny("${file}: in no layer (give its folder a quietwick_layer in its CMakeLists.txt)")
     continue()
   endif()
-  allowed_of("${folder}" allowed)
-  set(anything FALSE)
-  if(allowed STREQUAL "*")
-    set(anything TRUE)
-  endif()
-  # A backend may include its own folder, and a platform the pieces, never another backend.
-  if(folder STREQUAL "Engine/Backends")
-    string(REGEX MATCH "^Engine/Backends/[^/]+" own "${logical}")
-    list(APPEND allowed "${own}")
-    if(own IN_LIST platform_backends)
-      list(APPEND allowed ${backend_pieces})
-    endif()
-  else()
-    list(APPEND allowed "${folder}")
-  endif()
+  set(allowed "${allowed_${folder}}")
+  set(system "${system_${folder}}")
+  get_filename_component(directory "${ROOT}/${file}" DIRECTORY)
   file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)
-    string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
-    set(included "${CMAKE_MATCH_1}")
-    string(FIND "${line}" "<" angle)
-    string(FIND "${line}" "\"" quote)
-    set(bad FALSE)
-    if(angle GREATER -1 AND (quote EQUAL -1 OR angle LESS quote))
-      if(included MATCHES "^(${system_only_in_backends})" AND NOT folder MATCHES "^(Engine/Backends|app)$")
-        set(bad TRUE)
+    string(REGEX MATCH "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]" _ "${line}")
+    set(bracket "${CMAKE_MATCH_1}")
+    set(included "${CMAKE_MATCH_2}")
+    if(bracket STREQUAL "<")
+      if(included IN_LIST standard_headers)
+        continue()
       endif()
-    elseif(NOT anything)
       folder_of("${included}" target)
       if(NOT target STREQUAL "")
-        set(ok FALSE)
-        foreach(prefix IN LISTS allowed)
-          if(included MATCHES "^${prefix}/" OR target STREQUAL prefix)
-            set(ok TRUE)
-          endif()
-        endforeach()
-        if(NOT ok)
-          set(bad TRUE)
-        endif()
+        deny("${file}: includes <${included}>, a project header in angle brackets (quote it)")
+        continue()
       endif()
-    endif()
-    if(bad AND NOT "${file}|${included}" IN_LIST pending_exceptions)
-      message("${file}: includes ${included}, above ${folder}")
-      math(EXPR violations "${violations} + 1")
+      set(declared FALSE)
+      foreach(prefix IN LISTS system)
+        string(LENGTH "${prefix}" length)
+        string(SUBSTRING "${included}" 0 ${length} head)
+        if(head STREQUAL prefix)
+          set(declared TRUE)
+        endif()
+      endforeach()
+      if(NOT declared)
+        deny("${file}: includes <${included}>, a system header ${folder} has not declared")
+      endif()
+    elseif(included MATCHES "(^|/)\\.\\.?/")
+      deny("${file}: includes \"${included}\", a relative path (name it from its folder)")
+    elseif(NOT included MATCHES "/")
+      if(NOT EXISTS "${directory}/${included}")
+        deny("${file}: includes \"${included}\", which is not beside it")
+      endif()
+    else()
+      folder_of("${included}" target)
+      if(target STREQUAL "")
+        deny("${file}: includes ${included}, which is in no layer")
+      elseif(NOT target IN_LIST allowed)
+        deny("${file}: includes ${included}, above ${folder}")
+      endif()
     endif()
   endforeach()
 endforeach()
 
 if(violations GREATER 0)
-  message(FATAL_ERROR "${violations} include(s) point up the layers")
+  message(FATAL_ERROR "${violations} include(s) break the layers")
 endif()
 list(LENGTH sources count)
-message("layers: ${count} files, no include points up")
+message("layers: ${count} files, every include allowed by the layer table")

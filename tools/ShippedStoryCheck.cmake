@@ -1,6 +1,7 @@
 # Runs "quietwick-story lint" or "explore" over the shipped nights, called by CTest as
 #   cmake -DTOOL=... -DSOURCE_DIR=... -DMODE=lint|explore [-DTRAILS=FILE -DTRAIL_TEST=EXE] -P ShippedStoryCheck.cmake
-# explore must answer every ending, clue and node as reached; the playthroughs it writes
+# lint also checks the facts of docs/story/facts.json; explore must answer every ending,
+# clue and node as reached on a run from a new game; the playthroughs it writes
 # to TRAILS are then replayed by TRAIL_TEST through the game's own session.
 # Until all five night files exist the check reports itself skipped.
 set(nights)
@@ -14,13 +15,14 @@ foreach(night 1 2 3 4 5)
 endforeach()
 
 if(MODE STREQUAL "lint")
-  execute_process(COMMAND "${TOOL}" lint ${nights} RESULT_VARIABLE status)
+  execute_process(COMMAND "${TOOL}" lint ${nights} --facts "${SOURCE_DIR}/docs/story/facts.json"
+                  RESULT_VARIABLE status)
 else()
   # Every shipped target takes under 20,000 states today; the cap turns a search that
   # loses its way into an unknown answer, which fails, instead of a slow pass. The budget
   # is counted in states alone, so a slow build (the sanitizers) answers the same.
   execute_process(COMMAND "${TOOL}" explore --max-states 50000 --budget-seconds 86400
-                          --write-trails "${TRAILS}" --trail-clues
+                          --write-trails "${TRAILS}" --trail-clues --require-first-run
                           --nights ${nights}
                   RESULT_VARIABLE status)
 endif()

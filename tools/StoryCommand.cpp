@@ -4,8 +4,11 @@
 #include "Base/Text.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
 #include "Engine/Storage/FileOperations.h"
+#include "KnowledgeLint.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "StagingLint.h"
+#include "SoundCueLint.h"
+#include "StoryCompat.h"
 #include "StoryExplorer.h"
 #include "StoryFiles.h"
 #include "StoryGraph.h"
@@ -33,25 +36,37 @@ using Json = nlohmann::ordered_json;
 constexpr int UsageStatus = 2;
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
-  lint FILE... [--night N] [--portraits DIR] [--staging FILE] [--explore-states N] [--format text|json]
+  lint FILE... [--night N] [--portraits DIR] [--staging FILE] [--explore-states N] [--facts FACTS.json]
+       [--sounds FILE] [--sound-clips DIR] [--format text|json] [--against OLD [--migrations FILE]]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no
       requirement tests, and requirements that answered alike in every state the
-      explorer saw in N states (50,000; 0 turns it off)
+      explorer saw in N states (50,000; 0 turns it off); the sound cue map (sounds.json
+      beside the first file) against those nights and the clips the build rendered; with
+      --facts, every text that names a declared fact on a path before the player learns
+      it; --against adds compat's findings
+  compat OLD NEW... [--migrations FILE] [--format text|json] [--suggest]
+      how saves of OLD (a release record, a folder of nights or night files) read under
+      NEW with its migrations (migrations.json beside it): nodes, choice keys and facts
+      gone, renamed or moved, placed in NEW; exit 1 when a save is left uncovered;
+      --suggest prints the migrations with a step drafted to cover the errors
+  release-ids NIGHTS... [--migrations FILE] [-o FILE]
+      the release record of the nights, which compat reads as OLD
   play FILE [--state IN.json] [--script FILE|-] [--out OUT.json]
       a playtest through the game's story session
   graph FILE [-o OUT.svg|OUT.dot]
       the night's story map (DOT on standard output without -o)
   explore [--nights FILE...] [--goal TARGET]... [--expect-unreachable TARGET]...
           [--budget-seconds S] [--max-states N] [--exhaustive-nights N] [--threads N]
-          [--write-trails FILE [--trail-clues]] [--format text|json]
+          [--write-trails FILE [--trail-clues]] [--require-first-run] [--format text|json]
       answers every ending, clue and node of the nights (default:
       assets/narrative/night*.json): reached with a path, refuted by static bounds,
       exhausted, or unknown within the budget (per target: 30 s, 200,000 states).
       TARGET is ending:ID, clue:ID, flag:ID or node:NIGHT:ID. Nights 1 to N (2) are
       searched in full first. Exit 0 when every answer is the expected one (reached,
       or unreachable as --expect-unreachable says) and no dead end or run-time failure
-      was seen
+      was seen. A target only chapter replay reaches says so ("first run" in JSON);
+      --require-first-run counts it as unexpected
 )";
 
 // Ids and messages from story files on one line of the text reports.
@@ -144,9 +159,41 @@ int UsageError(std::ostream& errors, const std::string& message) {
     return UsageStatus;
 }
 
+// The sound cue map named by --sounds, or sounds.json beside the first file, checked
+// against the night files given and the clips the build rendered.
+void LintSoundCueFile(const Arguments& parsed, const std::vector<std::string>& texts,
+                      std::vector<LintFinding>& findings) {
+    const std::filesystem::path beside =
+        std::filesystem::path(parsed.operands.front()).parent_path() / "sounds.json";
+    std::error_code missing;
+    const std::optional<std::string> named = parsed.Option("--sounds");
+    if (!named && !std::filesystem::exists(beside, missing))
+        return;
+    const std::string file = named.value_or(beside.string());
+    std::string text;
+    std::string error;
+    if (!StoryFiles::TryReadText(file, text, error)) {
+        findings.push_back(LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + error});
+        return;
+    }
+    std::vector<StorySource> nights;
+    for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
+        const auto number = NightFromFileName(parsed.operands[i]);
+        if (!number || *number < 1 || *number > 99)
+            continue;
+        if (nights.size() < static_cast<std::size_t>(*number))
+            nights.resize(static_cast<std::size_t>(*number));
+        nights[static_cast<std::size_t>(*number - 1)] = StorySource{parsed.operands[i], texts[i]};
+    }
+    const std::string clips = parsed.Option("--sound-clips").value_or(QUIETWICK_BUILT_SOUND_DIR);
+    auto found = LintSoundCues(file, text, nights, ReadSoundClipIds(clips));
+    findings.insert(findings.end(), found.begin(), found.end());
+}
+
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-    auto parsed =
-        Parse(arguments, 1, {"--night", "--portraits", "--format", "--explore-states", "--staging"});
+    auto parsed = Parse(arguments, 1,
+                        {"--night", "--portraits", "--format", "--explore-states", "--facts", "--against",
+                         "--migrations", "--sounds", "--sound-clips", "--staging"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -222,6 +269,32 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
                 findings.insert(findings.end(), staged.begin(), staged.end());
             }
         }
+    }
+    LintSoundCueFile(parsed, texts, findings);
+    if (auto factsFile = parsed.Option("--facts")) {
+        std::string factsText, error;
+        if (!isGame) {
+            findings.push_back(LintFinding{*factsFile,
+                                           {},
+                                           FindingSeverity::Error,
+                                           "--facts needs the nights together: files night1 to nightN"});
+        } else if (!StoryFiles::TryReadText(*factsFile, factsText, error, StoryFiles::MaxScriptBytes)) {
+            findings.push_back(
+                LintFinding{*factsFile, {}, FindingSeverity::Error, "cannot read the file: " + error});
+        } else {
+            const auto facts = ReadStoryFacts(*factsFile, factsText, findings);
+            auto found = LintKnowledge(game, *factsFile, facts);
+            findings.insert(findings.end(), found.begin(), found.end());
+        }
+    }
+    if (auto against = parsed.Option("--against")) {
+        std::vector<CompatFinding> compat;
+        std::string error;
+        if (!TryCheckAgainst(*against, parsed.operands, parsed.Option("--migrations").value_or(""), compat,
+                             error))
+            findings.push_back(LintFinding{*against, {}, FindingSeverity::Error, "cannot compare: " + error});
+        for (auto& finding : compat)
+            findings.push_back(std::move(finding.finding));
     }
 
     std::size_t counts[3] = {0, 0, 0};
@@ -450,6 +523,8 @@ void WriteExploreText(const TargetReport& report, std::size_t nightCount, std::s
                        << Megabytes(answer->bytes);
             if (!answer->by.empty() && answer->states == 0)
                 output << "  (" << answer->by << ")";
+            if (answer->answer == Answer::Reached && answer->firstRun != Answer::Reached)
+                output << "  ONLY THROUGH CHAPTER REPLAY (first run: " << AnswerName(answer->firstRun) << ")";
             if (answer->answer == Answer::Reached && answer->target.kind != Target::Kind::Node)
                 output << "\n      " << OneLine(FormatPath(answer->path));
             if (answer->answer != Answer::Reached)
@@ -504,9 +579,13 @@ Json ExploreJson(const TargetReport& report, const std::vector<std::string>& fil
         exhaustive["unreachedNodes"].push_back({{"night", place.night}, {"node", place.nodeId}});
     Json targets = Json::array();
     for (const auto& answer : report.targets) {
-        Json entry = {{"target", answer.target.Name()}, {"answer", AnswerName(answer.answer)},
-                      {"expected", answer.expected},    {"by", answer.by},
-                      {"seconds", answer.seconds},      {"states", answer.states},
+        Json entry = {{"target", answer.target.Name()},
+                      {"answer", AnswerName(answer.answer)},
+                      {"expected", answer.expected},
+                      {"firstRun", AnswerName(answer.firstRun)},
+                      {"by", answer.by},
+                      {"seconds", answer.seconds},
+                      {"states", answer.states},
                       {"bytes", answer.bytes}};
         entry["path"] = answer.answer == Answer::Reached ? PathJson(answer.path) : Json(nullptr);
         entry["reason"] = answer.answer == Answer::Reached ? Json(nullptr) : Json(answer.reason);
@@ -563,7 +642,7 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     auto parsed = Parse(arguments, 1,
                         {"--format", "--max-states", "--budget-seconds", "--goal", "--expect-unreachable",
                          "--exhaustive-nights", "--threads", "--write-trails"},
-                        "--nights", {"--trail-clues"});
+                        "--nights", {"--trail-clues", "--require-first-run"});
     std::string error;
     const bool json = FormatIsJson(parsed, error);
     if (!parsed.error.empty() || !error.empty())
@@ -572,6 +651,7 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     options.threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     if (auto number = PositiveNumber(parsed, "--max-states", error))
         options.maxStates = *number;
+    options.requireFirstRun = parsed.Option("--require-first-run").has_value();
     if (auto number = PositiveNumber(parsed, "--threads", error))
         options.threads = *number;
     if (auto text = parsed.Option("--exhaustive-nights")) {
@@ -668,6 +748,10 @@ int RunStoryCommand(const std::vector<std::string>& arguments, std::istream& inp
         return RunGraph(arguments, output, errors);
     if (command == "explore")
         return RunExplore(arguments, output, errors, errorsIsTerminal);
+    if (command == "compat")
+        return RunCompat(arguments, output, errors);
+    if (command == "release-ids")
+        return RunReleaseIds(arguments, output, errors);
     return UsageError(errors, "unknown command " + command);
 }
 

@@ -1296,7 +1296,8 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
     const StoryModel model(nights);
     const std::vector<Goal> goals = GoalsOf(model, options);
     for (const auto& goal : goals)
-        report.targets.push_back(TargetAnswer{goal.target, Answer::Unknown, {}, {}, {}, true, 0, 0, 0});
+        report.targets.push_back(
+            TargetAnswer{goal.target, Answer::Unknown, {}, {}, {}, true, Answer::Unknown, 0, 0, 0});
     ProblemRecords problems;
 
     // The first nights in full: every state, so that what they do not reach they cannot.
@@ -1445,6 +1446,8 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
         answerOne(i, model, space, goals[i], board, "");
     }
 
+    for (auto& answer : report.targets)
+        answer.firstRun = answer.answer;
     // What no run from a new game gets to, a night replayed after a finished run may.
     std::vector<std::size_t> open;
     for (std::size_t i : order)
@@ -1468,6 +1471,8 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
                                         answer.target) != options.expectUnreachable.end();
         answer.expected =
             answer.answer == Answer::Reached ? !intended : intended && answer.answer != Answer::Unknown;
+        if (answer.answer == Answer::Reached && answer.firstRun != Answer::Reached && options.requireFirstRun)
+            answer.expected = false;
     }
     for (const auto& key : problems.order) {
         auto& [kind, problem] = problems.byKey[key];

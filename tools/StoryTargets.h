@@ -43,7 +43,10 @@ struct TargetAnswer {
     std::string reason;  // Refuted: the bound that rules it out; Exhausted, Unknown: what was searched
     std::string by;      // how it was answered
     bool expected{true}; // the answer is the one the author expects
-    double seconds{0};   // its own search, static bounds included
+    // The answer for runs from a new game alone: a target reached only by replaying a
+    // night from the chapter selection has Reached above and something else here.
+    Answer firstRun{Answer::Unknown};
+    double seconds{0}; // its own search, static bounds included
     std::size_t states{0};
     std::size_t bytes{0}; // the most its own search held
 };
@@ -67,6 +70,8 @@ struct TargetOptions {
     // A finished run may replay any night from the chapter selection, as the game lets it;
     // the nights searched in full are runs from a new game.
     bool replays{true};
+    // A target reached only through chapter replay counts as unexpected.
+    bool requireFirstRun{false};
 };
 
 struct TargetReport {

@@ -3,10 +3,8 @@
 // the first scene is loaded; the page's animation frames run the game from then on.
 
 #include "Engine/Backends/Web/WebHost.h"
-#include "Launch/GameBootstrap.h"
 #include "Launch/SceneNames.h"
-#include "UI/GameScene.h"
-#include "UI/MenuScenes.h"
+#include "UI/RegisterGame.h"
 
 #include <cstdio>
 #include <string>
@@ -21,9 +19,7 @@ int main() {
         runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" +
                               host->Platform().PreferencesFile().LastError());
     }
-    Core::GameBootstrap::InstallStartupHook(runtime);
-    UI::RegisterMenuScenes(runtime);
-    UI::RegisterGameScene(runtime);
+    UI::RegisterGame(runtime);
     // The nights and the portraits come after the menu's first frame; only a night reads them.
     host->HoldForStory(std::string(Core::SceneNames::Game));
     std::string error;

@@ -4,7 +4,7 @@
 (function () {
   "use strict";
 
-  var build = /* @QUIETWICK_BUILD@ */ { version: "dev", files: {}, voices: {} };
+  var build = /* @QUIETWICK_BUILD@ */ { version: "dev", files: {}, voices: {}, sounds: {} };
   var loadingFiles = ["quietwick.js", "quietwick.wasm", "quietwick.data"];
 
   var overlay = document.getElementById("loading");
@@ -146,6 +146,7 @@
   window.Module = {
     canvas: document.getElementById("canvas"),
     quietwickVoices: build.voices,
+    quietwickSounds: build.sounds,
     quietwickArt: build.art || {},
     quietwickStory: "quietwick-story.data",
     quietwickVersion: build.version,
@@ -174,6 +175,9 @@
     },
     quietwickOnVoices: function () {
       window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
+    },
+    quietwickOnSounds: function (url) {
+      window.quietwickSoundsArrived = (window.quietwickSoundsArrived || []).concat([url]);
     },
     quietwickOnFirstFrame: function () {
       window.quietwickFirstFrameMs = performance.now();

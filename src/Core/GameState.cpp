@@ -3,6 +3,8 @@
 #include "Base/Text.h"
 #include "Core/GameStateSchema.h"
 
+#include <algorithm>
+
 namespace Quietwick::Core {
 
 bool GameState::HasFlag(std::string_view flagId) const {
@@ -56,6 +58,7 @@ void GameState::Normalize() {
     std::erase_if(relations, [](const RelationState& relation) { return Text::IsBlank(relation.guestId); });
     for (auto& relation : relations)
         relation.value = GameStateSchema::Relations.range.Clamp(relation.value);
+    storyVersion = std::max(storyVersion, 0);
 }
 
 } // namespace Quietwick::Core

@@ -35,6 +35,10 @@ struct GameState {
     IdList unlockedEndings;
     IdList executedActions;
     std::vector<RelationState> relations; // in the order each guest was first set
+    // The version of the nights the ids above were written under (see the story migrations);
+    // 0 for a save written before the nights had versions, which reads as their first.
+    // Kept outside the field tables: it is no story target, and a save of 0 omits it.
+    std::int32_t storyVersion{0};
 
     bool HasFlag(std::string_view flagId) const;
     bool HasEquipment(std::string_view equipmentId) const;

@@ -44,10 +44,11 @@ constexpr std::string_view NightTitle(int night) {
     return NightTitles[night >= 1 && night <= 4 ? static_cast<std::size_t>(night - 1) : 4];
 }
 
-inline constexpr std::array<Ending, 4> Endings{{
+inline constexpr std::array<Ending, 5> Endings{{
     {"good_morning_witness", "清晨的证人"},
     {"bad_next_clerk", "下一位夜班店员"},
     {"unknown_off_map", "地图之外"},
+    {"route_last_stop", "最后一站"},
     {"hidden_true_last_guest", "最后的乘客名单（隐藏）"},
 }};
 

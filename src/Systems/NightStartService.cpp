@@ -23,9 +23,29 @@ std::optional<NarrativeSession> NightStartService::TryStart(const Narrative::Nar
     try {
         return std::optional<NarrativeSession>(std::in_place, &database, &state);
     } catch (const Core::ArgumentError& failure) {
-        error = NightStartTexts::SessionStartFailure + std::string(failure.what());
+        // The text alone: the argument's name is for programmers, not for a player.
+        error = NightStartTexts::SessionStartFailure + failure.Text();
         return std::nullopt;
     }
+}
+
+std::optional<NarrativeSession> NightStartService::TryResume(const Narrative::NarrativeDatabase& database,
+                                                             Core::GameState& state,
+                                                             std::string& missingNodeId, std::string& error) {
+    missingNodeId.clear();
+    auto session = TryStart(database, state, error);
+    if (session || state.currentNodeId.empty())
+        return session;
+    const std::string saved = state.currentNodeId;
+    const std::string why = error;
+    state.currentNodeId.clear();
+    session = TryStart(database, state, error);
+    if (!session) {
+        state.currentNodeId = saved;
+        return session;
+    }
+    missingNodeId = saved + " (" + why + ")";
+    return session;
 }
 
 std::optional<NarrativeSession>

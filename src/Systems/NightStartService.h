@@ -25,6 +25,14 @@ public:
     // entered (or the night repeats a node id).
     static std::optional<Narrative::NarrativeSession> TryStart(const Narrative::NarrativeDatabase& database,
                                                                Core::GameState& state, std::string& error);
+    // As TryStart, for a saved night: a save whose node this night cannot enter (a story
+    // update removed it, or its entry no longer holds) resumes at the night's start node
+    // with everything else it holds; missingNodeId then names the node and why (for the
+    // log). On failure the state's node is as it was.
+    static std::optional<Narrative::NarrativeSession> TryResume(const Narrative::NarrativeDatabase& database,
+                                                                Core::GameState& state,
+                                                                std::string& missingNodeId,
+                                                                std::string& error);
     // Both steps over the bound nights, nights[i] being night i + 1.
     static std::optional<Narrative::NarrativeSession>
     TryStartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights, Core::GameState& state,

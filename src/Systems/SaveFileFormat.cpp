@@ -145,6 +145,9 @@ std::string Write(const Core::GameState& state) {
         }
         return true;
     });
+    // Optional, so that a save of nights without versions reads as it always did.
+    if (state.storyVersion > 0)
+        document[std::string(StoryVersionKey)] = state.storyVersion;
     return document.dump(2, ' ', false, OrderedJson::error_handler_t::strict) + "\n";
 }
 
@@ -186,7 +189,7 @@ bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::
         else
             return reader.Relations(object, field, read.*field.member);
     });
-    if (!complete)
+    if (!complete || !reader.Int(object, StoryVersionKey, read.storyVersion))
         return false;
     state = std::move(read);
     return true;

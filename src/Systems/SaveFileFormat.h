@@ -7,8 +7,11 @@
 #include <string_view>
 
 // The save file's text: one JSON object with the twelve fields of GameState in
-// declaration order, pretty-printed, UTF-8 without a byte-order mark.
+// declaration order, pretty-printed, UTF-8 without a byte-order mark; then, only when it
+// is above 0, the story version, which readers without it ignore.
 namespace Quietwick::Systems::SaveFileFormat {
+
+inline constexpr std::string_view StoryVersionKey = "storyVersion";
 
 // Fails (throws nlohmann::json::type_error) only for a string that is not valid UTF-8.
 std::string Write(const Core::GameState& state);

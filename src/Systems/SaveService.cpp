@@ -273,11 +273,53 @@ SaveLoadResult SaveService::Load() const {
     std::optional<Core::GameState> data;
     std::string mainError = NoDataDirectory;
     if (!_directory.empty() && TryLoadFile(*_fileSystem, SavePath(), data, mainError))
-        return SaveLoadResult::Ok(std::move(*data), false);
+        return Migrated(std::move(*data), false);
     std::string backupError = NoDataDirectory;
     if (!_directory.empty() && TryLoadFile(*_fileSystem, BackupPath(), data, backupError))
-        return SaveLoadResult::Ok(std::move(*data), true);
+        return Migrated(std::move(*data), true);
     return SaveLoadResult::Fail("主存档不可用：" + mainError + "；备份不可用：" + backupError);
+}
+
+SaveLoadResult SaveService::LoadBackup() const {
+    std::optional<Core::GameState> data;
+    std::string error = NoDataDirectory;
+    if (!_directory.empty() && TryLoadFile(*_fileSystem, BackupPath(), data, error))
+        return Migrated(std::move(*data), true);
+    return SaveLoadResult::Fail("备份不可用：" + error);
+}
+
+SaveLoadResult SaveService::Migrated(Core::GameState data, bool fromBackup) const {
+    if (!_storyMigrations)
+        return SaveLoadResult::Ok(std::move(data), fromBackup);
+    StoryMigrationReport report = StoryMigrationService::Migrate(data, *_storyMigrations);
+    return SaveLoadResult::Ok(std::move(data), fromBackup).WithStoryMigration(std::move(report));
+}
+
+bool SaveService::TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error) {
+    kept.clear();
+    error.clear();
+    if (!loaded.Success() || _directory.empty()) {
+        error = "no save was loaded";
+        return false;
+    }
+    auto& files = *_fileSystem;
+    const std::string source = loaded.LoadedFromBackup() ? BackupPath() : SavePath();
+    const std::string stamp = DamagedStamp();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string name = std::string(BeforeUpdatePrefix) + stamp +
+                                 (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".json";
+        const std::string target = Join(name.c_str());
+        if (Engine::Files::Exists(files, target))
+            continue;
+        // A copy, not a second name: where the names cannot be exchanged, a save copies the
+        // main file into the backup's, which a link would share.
+        if (!Engine::Files::TryCopyFileSynced(files, source, target, error))
+            return false;
+        kept = name;
+        return Engine::Files::TrySyncDirectory(files, _directory, error);
+    }
+    error = "no free name to keep " + source;
+    return false;
 }
 
 bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,

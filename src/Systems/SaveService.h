@@ -3,6 +3,7 @@
 #include "Core/GameState.h"
 #include "Engine/Platform/FileSystem.h"
 #include "Engine/Platform/Storage.h"
+#include "Systems/StoryMigrations.h"
 
 #include <memory>
 #include <optional>
@@ -78,6 +79,13 @@ public:
     bool LoadedFromBackup() const { return _loadedFromBackup; }
     const std::optional<Core::GameState>& Data() const { return _data; }
     const std::string& Error() const { return _error; }
+    // What the story migrations changed in the loaded state (nothing without migrations).
+    const StoryMigrationReport& StoryMigration() const { return _storyMigration; }
+
+    SaveLoadResult WithStoryMigration(StoryMigrationReport report) && {
+        _storyMigration = std::move(report);
+        return std::move(*this);
+    }
 
 private:
     SaveLoadResult(bool success, bool fromBackup, std::optional<Core::GameState> data, std::string error)
@@ -88,6 +96,7 @@ private:
     bool _loadedFromBackup;
     std::optional<Core::GameState> _data;
     std::string _error;
+    StoryMigrationReport _storyMigration;
 };
 
 // The single save slot: "save.json", its backup "save.backup.json" (the previous save,
@@ -107,6 +116,7 @@ public:
     static constexpr const char* TemporaryFileName = "save.tmp.json";
     static constexpr const char* DirectoryName = "SaveData";
     static constexpr const char* DamagedFilePrefix = "save.damaged-";
+    static constexpr const char* BeforeUpdatePrefix = "save.before-update-";
     // Larger files are refused unread, and no larger one is written; a real save is a few
     // kilobytes.
     static constexpr std::size_t MaxFileBytes = 4 << 20;
@@ -129,8 +139,21 @@ public:
     // nullptr fails with "不能保存空状态。" without touching the disk.
     SaveOperationResult Save(Core::GameState* state);
 
-    // The main file, else the backup. Never writes.
+    // The main file, else the backup. Never writes. With story migrations, the state is led
+    // to their story version in memory; the next Save writes it.
     SaveLoadResult Load() const;
+    // The backup alone, as Load reads it: for a main save whose night cannot be started.
+    SaveLoadResult LoadBackup() const;
+
+    // The migrations Load applies. None: states load with the story version they carry.
+    void SetStoryMigrations(std::shared_ptr<const StoryMigrations> migrations) {
+        _storyMigrations = std::move(migrations);
+    }
+
+    // Keeps the file a load read, as it was, under "save.before-update-<time>.json", for a
+    // state the game changed on loading (a story update): the next saves replace the file.
+    // Never overwrites anything; kept names the file on success.
+    bool TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error);
 
     // The text of one save file read as Load reads it: checked, migrated and normalised.
     static bool TryReadState(std::string_view text, std::optional<Core::GameState>& data, std::string& error);
@@ -154,9 +177,11 @@ private:
     static bool TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
                             std::optional<Core::GameState>& data, std::string& error);
     static void Migrate(Core::GameState& data);
+    SaveLoadResult Migrated(Core::GameState data, bool fromBackup) const;
 
     std::string _directory; // absolute; empty only without a data directory
     std::shared_ptr<Engine::IFileSystem> _fileSystem;
+    std::shared_ptr<const StoryMigrations> _storyMigrations;
 };
 
 } // namespace Quietwick::Systems

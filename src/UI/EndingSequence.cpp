@@ -81,6 +81,9 @@ void EndingSequence::Play(std::string_view endingName, const Systems::EndingStag
     if (picture) {
         picture->SetPicture(std::move(shown));
     }
+    if (stage && stage->sceneChanged && staging) {
+        stage->sceneChanged(staging->picture); // the ending's own sound, where it has one
+    }
     const auto [kind, name] = SplitName(endingName);
     if (kicker) {
         kicker->SetText(kind);

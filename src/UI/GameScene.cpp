@@ -16,6 +16,8 @@
 #include "UI/SceneStage.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
+#include "UI/SoundscapeController.h"
+#include "UI/StoryMigrationsAsset.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -260,6 +262,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     // The audio comes first, so that its channels exist when the screen renders its first node.
     GameObject& audioObject = scene.CreateObject("Audio");
     auto& audio = audioObject.AddComponent<PrototypeAudioController>();
+    auto& soundscape = audioObject.AddComponent<SoundscapeController>();
+    soundscape.prototypeAudio = audio;
 
     GameObject& canvas = scene.CreateObject("GameCanvas");
     Theme::Fill(canvas);
@@ -514,6 +518,13 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     stage.titleShade = titleShade;
     Theme::OnClick(titleTap, Engine::Ref<SceneStage>(stage), &SceneStage::DismissTitleCard);
     ending.stage = stage;
+    // The ambience follows the scene, the ending's illustration included.
+    stage.sceneChanged = [soundscape =
+                              Engine::Ref<SoundscapeController>(soundscape)](std::string_view scene) {
+        if (soundscape) {
+            soundscape->SetScene(scene);
+        }
+    };
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
@@ -532,6 +543,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.continueButton = next;
     screen.typewriter = typewriter;
     screen.prototypeAudio = audio;
+    screen.soundscape = soundscape;
     screen.choicesRoot = choices;
     screen.choiceButtonTemplate = choiceTemplate;
     screen.settlementPanel = settlementPanel;
@@ -557,6 +569,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.readNodes = stores.readNodes;
     screen.history = stores.history;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
+    screen.storyMigrations = LoadStoryMigrations(runtime, content.migrationsAsset);
+    screen.saveService->SetStoryMigrations(screen.storyMigrations);
 
     // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);

@@ -24,6 +24,8 @@ struct GameSceneContent {
                                          "narrative/night4", "narrative/night5"};
     std::string portraitFolder{"portraits"};
     std::string stagingAsset{"narrative/scenes"}; // which scene every line stands on
+    // The nights' story version and the migrations of saves written under earlier ones.
+    std::string migrationsAsset{"narrative/migrations"};
 };
 
 // What the game scenes of one app session share: the lines this device has read (what skip

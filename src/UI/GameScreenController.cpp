@@ -22,6 +22,8 @@
 #include "UI/SceneStage.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
+#include "UI/SoundscapeController.h"
+#include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
@@ -85,37 +87,17 @@ void GameScreenController::InitializeSession() {
     if (!history) {
         history = std::make_shared<SessionHistory>();
     }
+    if (readNodes && storyMigrations) {
+        Systems::StoryMigrationService::MigrateReadNodes(*readNodes, *storyMigrations);
+    }
     const bool historyContinues = history->Continues(*_state);
 
-    if (narrativeNights.empty()) {
-        ShowError("未绑定分夜剧情 JSON。");
-        return;
-    }
     std::string error;
-    const auto position = Systems::NightStartService::TryFindNight(*_state, narrativeNights.size(), error);
-    if (!position) {
-        ShowError(error);
+    if (!TryOpenNight(error) && !TryOpenBackupNight(error)) {
+        ShowStartFailure(error);
         return;
     }
-    const std::int32_t night = _state->currentNight;
-    const std::shared_ptr<const Engine::TextAsset>& file = narrativeNights[*position];
-    if (file == nullptr) {
-        ShowError("第 " + std::to_string(night) + " 夜剧情未绑定。");
-        return;
-    }
-    std::optional<Narrative::NarrativeValidationResult> validation;
-    if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
-        ShowError(error);
-        return;
-    }
-    // Never without a database after a successful parse.
-    auto session = Systems::NightStartService::TryStart(*_database, *_state, error);
-    if (!session) {
-        ShowError(error);
-        return;
-    }
-    _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
-    if (!historyContinues) {
+    if (!historyContinues || _fromBackupAfterFailure) {
         RebuildHistory(*_database);
     }
     // A night opens in the mode the player left the last one in, or chose in the settings.
@@ -125,15 +107,176 @@ void GameScreenController::InitializeSession() {
                         Engine().RealtimeSinceStartup());
     }
     MarkCurrentNodeRead();
+    const std::string_view updateLine = ReportStoryUpdate();
+    // Resumed before where it stood, the save holds keys of choices the player meets again.
+    _passTakenChoices = updateLine == StoryUpdateNotices::ResumedAtNightStart ||
+                        updateLine == StoryUpdateNotices::ResumedEarlier;
     SaveCheckpoint();
+    ShowStoryUpdateNotice(updateLine);
     RenderCurrentNode();
     // A night opened at its first line opens with its title card.
-    if (stage && _session->CurrentNode().id == _database->startNodeId) {
+    if (stage && _session && _database && _session->CurrentNode().id == _database->startNodeId) {
+        const std::int32_t night = _state->currentNight;
         const Systems::NightStaging* staged = staging ? staging->Night(night) : nullptr;
         if (staged != nullptr) {
             stage->ShowTitleCard(night, staged->title);
         }
     }
+}
+
+bool GameScreenController::TryOpenNight(std::string& error) {
+    _session.reset();
+    _database.reset();
+    _resumedFrom.clear();
+    if (narrativeNights.empty()) {
+        error = "未绑定分夜剧情 JSON。";
+        return false;
+    }
+    const auto position = Systems::NightStartService::TryFindNight(*_state, narrativeNights.size(), error);
+    if (!position) {
+        return false;
+    }
+    const std::shared_ptr<const Engine::TextAsset>& file = narrativeNights[*position];
+    if (file == nullptr) {
+        error = "第 " + std::to_string(_state->currentNight) + " 夜剧情未绑定。";
+        return false;
+    }
+    std::optional<Narrative::NarrativeValidationResult> validation;
+    if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
+        return false;
+    }
+    // Never without a database after a successful parse. Only a continued save may fall back
+    // to its night's start; a new run that cannot enter its start node has nowhere to go.
+    std::optional<Narrative::NarrativeSession> session =
+        _loaded ? Systems::NightStartService::TryResume(*_database, *_state, _resumedFrom, error)
+                : Systems::NightStartService::TryStart(*_database, *_state, error);
+    if (!session) {
+        return false;
+    }
+    _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
+    return true;
+}
+
+bool GameScreenController::TryOpenBackupNight(std::string& error) {
+    if (!_loaded || _loaded->LoadedFromBackup() || !saveService) {
+        return false;
+    }
+    Systems::SaveLoadResult backup = saveService->LoadBackup();
+    if (!backup.Success() || !backup.Data().has_value()) {
+        return false;
+    }
+    const Core::GameState mainState = *_state;
+    *_state = *backup.Data();
+    std::string backupError;
+    if (!TryOpenNight(backupError)) {
+        Engine().Log().Error("备份的这一夜也无法打开：" + backupError);
+        *_state = mainState;
+        return false;
+    }
+    Engine().Log().Warning("主存档的这一夜无法打开（" + error + "），改用最近的备份。");
+    // The next save replaces the main file, so it is kept aside as it is.
+    std::string kept;
+    std::string keepError;
+    if (saveService->TryKeepLoadedFile(*_loaded, kept, keepError)) {
+        Engine().Log().Warning("打不开的主存档已原样留作 " + kept + "。");
+    } else {
+        Engine().Log().Error("打不开的主存档没能另存：" + keepError);
+    }
+    _loaded = std::move(backup);
+    _fromBackupAfterFailure = true;
+    return true;
+}
+
+// Logs what a story update changed in the continued save, keeps the file as it was read,
+// and tells the player in one line when the night goes on from somewhere else.
+std::string_view GameScreenController::ReportStoryUpdate() {
+    if (!_loaded) {
+        return {};
+    }
+    const Systems::StoryMigrationReport& report = _loaded->StoryMigration();
+    for (const std::string& change : report.changes) {
+        Engine().Log().Warning("剧情更新（第 " + std::to_string(report.fromVersion) + " 版到第 " +
+                               std::to_string(report.toVersion) + " 版）：" + change);
+    }
+    if (!_resumedFrom.empty()) {
+        Engine().Log().Warning("存档所在的节点进不去，从本夜开头继续：" + _resumedFrom);
+    }
+    if ((report.changed || !_resumedFrom.empty()) && saveService && !_fromBackupAfterFailure) {
+        std::string kept;
+        std::string error;
+        if (saveService->TryKeepLoadedFile(*_loaded, kept, error)) {
+            Engine().Log().Warning("剧情更新前的存档已原样留作 " + kept + "。");
+        } else {
+            Engine().Log().Error("剧情更新前的存档没能另存：" + error);
+        }
+    }
+    if (_fromBackupAfterFailure) {
+        return StoryUpdateNotices::ResumedFromBackup;
+    }
+    if (!_resumedFrom.empty() || (!report.removedNodeId.empty() && _state->currentNodeId.empty())) {
+        return StoryUpdateNotices::ResumedAtNightStart;
+    }
+    return report.removedNodeId.empty() ? std::string_view() : StoryUpdateNotices::ResumedEarlier;
+}
+
+// The story update's line stands in the notice until the player's first step, which shows
+// the save notices again.
+void GameScreenController::ShowStoryUpdateNotice(std::string_view line) {
+    if (!noticeText || line.empty()) {
+        return;
+    }
+    noticeText->SetText(line);
+    noticeText->Object().SetActive(true);
+    _storyNoticeShown = true;
+}
+
+// A night resumed at its start because its saved node was gone is read again up to where the
+// player was: a one-time choice taken before goes on to where it leads, its effects not
+// applied twice, where the session refuses it (and a node offering only that choice would
+// otherwise hold the player for good).
+bool GameScreenController::TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId) {
+    if (!_passTakenChoices || !_database || !node.choices) {
+        return false;
+    }
+    const Narrative::ChoiceList& choices = *node.choices;
+    for (std::size_t position = 0; position < choices.size(); ++position) {
+        const auto& choice = choices[position];
+        if (!choice || choice->id != choiceId) {
+            continue;
+        }
+        if (!_state->HasExecuted(Core::GameStateMarkers::ChoiceKey(node.id, choice->id, position))) {
+            return false;
+        }
+        const std::string from = _state->currentNodeId;
+        _state->currentNodeId = choice->next;
+        std::string error;
+        std::optional<Narrative::NarrativeSession> session =
+            Systems::NightStartService::TryStart(*_database, *_state, error);
+        if (!session) {
+            _state->currentNodeId = from;
+            Engine().Log().Warning("已经选过的选项走不下去：" + error);
+            return false;
+        }
+        _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
+        return true;
+    }
+    return false;
+}
+
+void GameScreenController::DismissStoryUpdateNotice() {
+    if (_storyNoticeShown) {
+        _storyNoticeShown = false;
+        ShowSaveNotice();
+    }
+}
+
+// A night that cannot open, in the player's words (the detail goes to the log); continue
+// then leads back to the menu, and the save stays as it was.
+void GameScreenController::ShowStartFailure(std::string_view error) {
+    _startFailed = true;
+    Engine().Log().Error(error);
+    ShowError(_loaded ? StoryUpdateNotices::NightDoesNotOpen : error);
+    SetButtonLabel(continueButton.Get(), StoryUpdateNotices::BackToMenu);
 }
 
 // The node a step arrived at is read from now on; marked before the step's checkpoint, which
@@ -182,11 +325,18 @@ Core::GameState GameScreenController::CreateOrLoadState() {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
             }
-            return *loaded.Data();
+            Core::GameState state = *loaded.Data();
+            _loaded = std::move(loaded);
+            return state;
         }
         Engine().Log().Warning("继续游戏失败，将创建新存档：" + loaded.Error());
     }
-    return Core::GameState{};
+    Core::GameState fresh;
+    // A new run is written in the ids of these nights.
+    if (storyMigrations && storyMigrations->storyVersion > Systems::StoryMigrations::FirstVersion) {
+        fresh.storyVersion = storyMigrations->storyVersion;
+    }
+    return fresh;
 }
 
 void GameScreenController::ApplyPresentationSettings() {
@@ -210,6 +360,9 @@ void GameScreenController::ApplySettingsChange() {
     if (prototypeAudio) {
         prototypeAudio->ApplyVolumes();
     }
+    if (soundscape) {
+        soundscape->ApplyVolumes();
+    }
 }
 
 void GameScreenController::RenderCurrentNode() {
@@ -232,7 +385,13 @@ void GameScreenController::RenderCurrentNode() {
     shown.read = _lineRead;
     const bool skipping = _reader.LineShown(shown, Engine().RealtimeSinceStartup());
     RenderCharacter(&node);
+    const bool firstShowing = node.id != _lastRenderedNodeId;
     PlayNodeFeedback(&node);
+    if (soundscape) {
+        // The ambience follows the scene the line stands on.
+        soundscape->SetScene(stage ? stage->CurrentScene() : SoundscapeController::DefaultScene);
+        soundscape->ShowNode(node.id, state, firstShowing && !skipping);
+    }
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
     const std::string_view speaker =
@@ -418,7 +577,7 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
     }
     const std::int32_t night = _session->State().currentNight;
     std::string error;
-    if (!_session->TrySelectChoice(choiceId, error)) {
+    if (!_session->TrySelectChoice(choiceId, error) && !TryPassTakenChoice(node, choiceId)) {
         ShowError(error);
         return;
     }
@@ -430,12 +589,17 @@ void GameScreenController::SelectChoice(const std::string& choiceId) {
     }
     Systems::GameSettingsService::VibrateIfEnabled(Engine().Preferences(), Engine().Device());
     MarkCurrentNodeRead();
+    DismissStoryUpdateNotice();
     SaveCheckpoint();
     RenderCurrentNode();
     ShowChangeToast(before);
 }
 
 void GameScreenController::Advance() {
+    if (_startFailed) {
+        ReturnToMenu();
+        return;
+    }
     if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
         _reader.Stop(); // the tap that ends auto or skip does nothing else
         return;
@@ -475,6 +639,7 @@ void GameScreenController::GoOn() {
         return;
     }
     MarkCurrentNodeRead();
+    DismissStoryUpdateNotice();
     SaveCheckpoint();
     RenderCurrentNode();
     ShowChangeToast(before);
@@ -762,7 +927,8 @@ bool GameScreenController::SaveCheckpoint() {
         Engine().Log().Error("已读记录写入失败：" + error);
     }
     Core::GameState* state = CurrentState();
-    if (state == nullptr || !saveService) {
+    // A continued save whose night did not open stays as it is on disk.
+    if (state == nullptr || !saveService || (_startFailed && _loaded)) {
         return true;
     }
     const Systems::SaveOperationResult result = saveService->Save(state);

@@ -15,6 +15,7 @@
 #include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
 #include "Systems/StagingMap.h"
+#include "Systems/StoryMigrations.h"
 #include "UI/ReaderControls.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ class HistoryPanel;
 class PrototypeAudioController;
 class SceneStage;
 class SessionHistory;
+class SoundscapeController;
 class SettingsPanel;
 class TypewriterText;
 
@@ -75,6 +77,7 @@ public:
     Engine::Ref<TypewriterText> typewriter;
     Engine::Ref<Engine::Image> characterImage;
     Engine::Ref<PrototypeAudioController> prototypeAudio;
+    Engine::Ref<SoundscapeController> soundscape;
     Engine::Ref<Engine::GameObject> choicesRoot;
     Engine::Ref<Engine::Button> choiceButtonTemplate;
     Engine::Ref<Engine::GameObject> settlementPanel;
@@ -99,6 +102,9 @@ public:
     std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
     // The save slot the run is continued from and saved to; unbound, nothing is saved.
     std::shared_ptr<Systems::SaveService> saveService;
+    // The nights' story version and the migrations the save service applies; a new run is
+    // stamped with the version, and the read lines follow the renames. None: version 1.
+    std::shared_ptr<const Systems::StoryMigrations> storyMigrations;
     // A small line for the player about the save (not saving, a damaged save kept);
     // hidden while there is nothing to say.
     Engine::Ref<Engine::Label> noticeText;
@@ -149,6 +155,16 @@ protected:
 private:
     void InitializeSession();
     Core::GameState CreateOrLoadState();
+    // The night the state stands on, resumed; false with the reason when it cannot open.
+    bool TryOpenNight(std::string& error);
+    // A continued save whose night does not open: its backup, when that opens.
+    bool TryOpenBackupNight(std::string& error);
+    // What loading changed for a story update: the old file kept, the log, the player's line.
+    std::string_view ReportStoryUpdate();
+    void ShowStoryUpdateNotice(std::string_view line);
+    void DismissStoryUpdateNotice();
+    bool TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId);
+    void ShowStartFailure(std::string_view error);
     void ApplyPresentationSettings();
     void RenderCurrentNode();
     void RenderCharacter(const Narrative::EventNode* node);
@@ -216,7 +232,13 @@ private:
     std::string _lastRenderedNodeId;
     bool _saveFailing{false}; // the last checkpoint failed
     Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
-    std::vector<std::string> _setAside; // damaged save files set aside by this screen
+    std::vector<std::string> _setAside;             // damaged save files set aside by this screen
+    std::optional<Systems::SaveLoadResult> _loaded; // the save this screen continued, if any
+    std::string _resumedFrom;                       // a saved node this night could not enter, and why
+    bool _fromBackupAfterFailure{false};
+    bool _startFailed{false};
+    bool _storyNoticeShown{false};      // the story update's line is in the notice
+    bool _passTakenChoices{false};      // resumed before its saved node: taken choices lead on
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
     double _toastUntil{-1.0};

@@ -11,6 +11,8 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "UI/SaveNotices.h"
+#include "UI/SoundscapeController.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 
 #include <array>
@@ -138,6 +140,7 @@ void MainMenuController::OpenChapterSelection() {
         return;
     }
     _archiveState = *loaded.Data();
+    _chapterLoad = loaded;
     ClearChapterButtons();
     SetPanelActive(chapterPanel, true);
     const Engine::Ref<MainMenuController> self(this);
@@ -176,6 +179,7 @@ void MainMenuController::SelectChapter(std::int32_t night) {
     // A state to replay from was loaded through the save service, so both are there or neither.
     if (_archiveState && saveService &&
         Systems::ChapterReplayService::Prepare(&*_archiveState, night, error)) {
+        KeepSaveBeforeStoryUpdate();
         const Systems::SaveOperationResult saved = saveService->Save(&*_archiveState);
         // A save whose only trouble was the backup's rotation is still a save.
         if (!saved.Warning().empty()) {
@@ -191,6 +195,22 @@ void MainMenuController::SelectChapter(std::int32_t night) {
         return;
     }
     Engine().Log().Error(_archiveState ? error : "章节选择缺少存档状态。");
+}
+
+// The replay is saved in the ids of the current nights; the save as an older story wrote it
+// is kept aside first, as the game screen keeps it when it continues one.
+void MainMenuController::KeepSaveBeforeStoryUpdate() {
+    if (!_chapterLoad || !_chapterLoad->StoryMigration().changed) {
+        return;
+    }
+    std::string kept;
+    std::string error;
+    if (saveService->TryKeepLoadedFile(*_chapterLoad, kept, error)) {
+        Engine().Log().Warning("剧情更新前的存档已原样留作 " + kept + "。");
+    } else {
+        Engine().Log().Error("剧情更新前的存档没能另存：" + error);
+    }
+    _chapterLoad.reset();
 }
 
 void MainMenuController::OpenSettings() {
@@ -278,6 +298,9 @@ void MainMenuController::SetArchiveTabs(bool interactable) {
 // Writes a page, marks its tab as the selected one and shows the page from its top.
 void MainMenuController::ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text) {
     archiveContent->SetText(text);
+    if (soundscape) {
+        soundscape->PlayInterface("ui_page");
+    }
     for (const Engine::Ref<Engine::Button>* each :
          {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
         if (*each) {

@@ -21,6 +21,8 @@ class GameBootstrap;
 
 namespace Quietwick::UI {
 
+class SoundscapeController;
+
 // The main menu: continue or a new game, the one-time tutorial, chapter replay after the
 // game is completed, settings, policies and the archive of guests, clues and endings.
 // It reads the save, writes it only for a prepared chapter replay, and hands over to the
@@ -35,6 +37,7 @@ public:
     Engine::Ref<Engine::Button> chapterButton;
     Engine::Ref<Engine::GameObject> archivePanel;
     Engine::Ref<Engine::Label> archiveContent;
+    Engine::Ref<SoundscapeController> soundscape; // the title theme, a page's sound
     Engine::Ref<Engine::GameObject> tutorialPanel;
     Engine::Ref<Engine::GameObject> chapterPanel;
     Engine::Ref<Engine::GameObject> chapterRoot;
@@ -99,6 +102,7 @@ protected:
 private:
     SettingsPanel& Settings();
     void ClearChapterButtons();
+    void KeepSaveBeforeStoryUpdate();
     void ShowNotice(std::string_view text);
     std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
     void ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text);
@@ -110,6 +114,7 @@ private:
 
     std::vector<Engine::Ref<Engine::Button>> _spawnedChapterButtons;
     std::optional<Core::GameState> _archiveState;
+    std::optional<Systems::SaveLoadResult> _chapterLoad; // what chapter selection read, for a story update
 };
 
 } // namespace Quietwick::UI

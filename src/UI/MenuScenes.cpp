@@ -8,6 +8,8 @@
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SettingsPanel.h"
+#include "UI/StoryMigrationsAsset.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 
 #include <functional>
@@ -225,9 +227,15 @@ void BuildBootstrapScene(Engine::Scene& scene) {
 }
 
 void BuildMainMenuScene(Engine::Scene& scene) {
+    // The title theme; on the web it starts once the sound has come, after the first frame.
+    auto& soundscape = scene.CreateObject("Audio").AddComponent<SoundscapeController>();
+    soundscape.playTitle = true;
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
+    menu.soundscape = soundscape;
     menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
+    // The archive and chapter selection read the save in the ids of the shipped nights.
+    menu.saveService->SetStoryMigrations(LoadStoryMigrations(scene.Engine(), StoryMigrationsAsset));
     const Engine::Ref<MainMenuController> ref(menu);
     BuildKeyArt(canvas);
 

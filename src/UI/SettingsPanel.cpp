@@ -42,7 +42,8 @@ void SettingsPanel::Open() {
     panel->SetActive(true);
     for (const auto& [slider, value] : {std::pair{&masterVolumeSlider, _settings->masterVolume},
                                         std::pair{&ambienceVolumeSlider, _settings->ambienceVolume},
-                                        std::pair{&effectsVolumeSlider, _settings->effectsVolume}}) {
+                                        std::pair{&effectsVolumeSlider, _settings->effectsVolume},
+                                        std::pair{&musicVolumeSlider, _settings->musicVolume}}) {
         if (*slider) {
             (*slider)->SetValueWithoutNotify(value);
         }
@@ -102,6 +103,12 @@ void SettingsPanel::SetAmbienceVolume(float value) {
 void SettingsPanel::SetEffectsVolume(float value) {
     EnsureSettings();
     _settings->effectsVolume = value;
+    SaveSettings();
+}
+
+void SettingsPanel::SetMusicVolume(float value) {
+    EnsureSettings();
+    _settings->musicVolume = value;
     SaveSettings();
 }
 
@@ -223,6 +230,7 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
         volumeRow("AmbienceVolumeSlider", "环境音量", &SettingsPanel::SetAmbienceVolume);
     settings.effectsVolumeSlider =
         volumeRow("EffectsVolumeSlider", "音效与语音", &SettingsPanel::SetEffectsVolume);
+    settings.musicVolumeSlider = volumeRow("MusicVolumeSlider", "音乐音量", &SettingsPanel::SetMusicVolume);
     top += Theme::Space::Medium;
 
     struct Toggle {

@@ -26,6 +26,7 @@ public:
     Engine::Ref<Engine::Slider> masterVolumeSlider;
     Engine::Ref<Engine::Slider> ambienceVolumeSlider;
     Engine::Ref<Engine::Slider> effectsVolumeSlider;
+    Engine::Ref<Engine::Slider> musicVolumeSlider;
     Engine::Ref<Engine::Label> textSpeedLabel;
     Engine::Ref<Engine::Label> vibrationLabel;
     Engine::Ref<Engine::Label> largeTextLabel; // the text size
@@ -44,6 +45,7 @@ public:
     void SetMasterVolume(float value);
     void SetAmbienceVolume(float value);
     void SetEffectsVolume(float value);
+    void SetMusicVolume(float value);
     void CycleTextSpeed(); // 慢 → 标准 → 快 → 慢
     void ToggleVibration();
     // Large text on or off, as the settings record has it; off also ends 特大.
@@ -68,8 +70,8 @@ private:
 // a child named `safeAreaName`, hidden, and returns its component (on the overlay object):
 //   <canvas>/SettingsPanel/<safe area>/Card/
 //     Body/Content/{MasterVolumeSlider, AmbienceVolumeSlider, EffectsVolumeSlider,
-//                   TextSpeedButton, VibrationButton, LargeTextButton, ReducedMotionButton,
-//                   AutoAdvanceButton, SkipReadButton}   (a ScrollView at Body)
+//                   MusicVolumeSlider, TextSpeedButton, VibrationButton, LargeTextButton,
+//                   ReducedMotionButton, AutoAdvanceButton, SkipReadButton}   (a ScrollView at Body)
 //     CloseButton
 SettingsPanel& BuildSettingsPanel(Engine::GameObject& canvas, std::string_view safeAreaName);
 

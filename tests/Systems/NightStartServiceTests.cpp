@@ -65,12 +65,12 @@ TEST(NightStartService, StartsManyStatesOverOneIndexedNight) {
     EXPECT_EQ(resumed.anomaly, 0);
 
     EXPECT_FALSE(NightStartService::TryStartNight(nights, shaken, error));
-    EXPECT_EQ(error, "剧情会话启动失败：节点进入条件不满足：N02_gate\nParameter name: database");
+    EXPECT_EQ(error, "剧情会话启动失败：节点进入条件不满足：N02_gate");
     EXPECT_EQ(shaken.anomaly, 0);
 
     Core::GameState again = shaken;
     EXPECT_FALSE(NightStartService::TryStart(database, again, error));
-    EXPECT_EQ(error, "剧情会话启动失败：节点进入条件不满足：N02_gate\nParameter name: database");
+    EXPECT_EQ(error, "剧情会话启动失败：节点进入条件不满足：N02_gate");
     shaken.currentNight = 3;
     EXPECT_FALSE(NightStartService::TryStartNight(nights, shaken, error));
     EXPECT_EQ(error, "存档夜晚 3 超出已配置范围。");
@@ -86,5 +86,5 @@ TEST(NightStartService, ARepeatedNodeIdIsAStartFailure) {
     Core::GameState state;
     std::string error;
     EXPECT_FALSE(NightStartService::TryStart(database, state, error));
-    EXPECT_EQ(error, "剧情会话启动失败：事件 ID 重复：N01_a\nParameter name: database");
+    EXPECT_EQ(error, "剧情会话启动失败：事件 ID 重复：N01_a");
 }

@@ -128,8 +128,8 @@ const std::vector<NightTrail>& AttentiveFirstNights() {
         {{"script", "query", "promise", "scratch", "wait", "help", "punch", "conductor", "drift", "code",
           "close", "brace", "thank", "glass"},
          "new_light"},
-        {{"backup", "obey", "play", "door", "dark", "badge", "keep", "let_in", "listen", "bye", "open",
-          "take", "where", "strange", "rule", "mirror", "shaky"},
+        {{"backup", "obey", "play", "door", "dark", "more", "sign", "keep", "let_in", "listen", "bye", "open",
+          "take", "keep", "where", "strange", "rule", "mirror", "shaky"},
          "doorbell"},
     };
     return nights;
@@ -143,9 +143,9 @@ std::vector<NightTrail> AttentiveRunEndingWith(std::vector<std::string> lastNigh
 
 const std::vector<EndingTrail>& Trails() {
     // Night 5 up to the door at 23:48, after the attentive first nights.
-    const std::vector<std::string> toTheDoor{"log",  "realize", "callback", "name",   "hers",   "route",
-                                             "wait", "drive",   "nod",      "code",   "route",  "list",
-                                             "done", "open",    "seen",     "letter", "steady", "lit"};
+    const std::vector<std::string> toTheDoor{"log",  "realize", "callback", "name",   "hers", "on",
+                                             "wait", "drive",   "nod",      "code",   "list", "done",
+                                             "open", "seen",    "letter",   "steady", "lit"};
     auto doorThen = [&](std::vector<std::string> rest) {
         std::vector<std::string> choices = toTheDoor;
         choices.insert(choices.end(), rest.begin(), rest.end());
@@ -153,27 +153,31 @@ const std::vector<EndingTrail>& Trails() {
     };
     static const std::vector<EndingTrail> trails{
         {"N05_end_hidden", "hidden_true_last_guest", doorThen({"names", "go"})},
-        {"N05_end_good", "good_morning_witness", doorThen({"witness", "driver", "hand"})},
-        {"N05_end_route", "unknown_off_map", doorThen({"route", "chen", "wake"})},
+        {"N05_end_good", "good_morning_witness",
+         doorThen({"witness", "tape", "burn", "driver", "name", "hand"})},
+        // A new ticket for the girl, where the old one was given back, and the punch.
+        {"N05_end_route", "route_last_stop",
+         AttentiveRunEndingWith({"log", "realize", "callback", "fare", "window", "wait", "drive", "nod",
+                                 "nod", "route", "done", "open", "seen", "letter", "steady", "lit", "route",
+                                 "chen", "wake"})},
         {"N05_end_bad", "bad_next_clerk", doorThen({"lock"})},
-        // Giving in after a breakdown on night 4: the second bus the scratch on the stop
-        // warned against.
+        // Giving in: a clerk who let the store's strangeness grow, burned the papers and
+        // looked hard at the second bus.
         {"N05_end_off",
          "unknown_off_map",
-         {{{"look", "correct", "off", "towel", "talk", "read", "keep", "leave", "promise", "go_out", "quiet",
-            "lie"},
-           "mirror"},
-          {{"read", "ok", "who", "wait", "check", "bye", "wait", "name", "pull", "silent", "confront", "hide",
-            "sign", "write"},
+         {{{"wear", "wrong", "listen", "gone", "prints", "read", "keep", "leave", "warn", "stare", "quiet",
+            "radio"},
            "new_light"},
-          {{"pick", "login", "promise", "scratch", "wait", "label", "slips", "drift", "shen", "light", "lin",
-            "thank", "glass"},
+          {{"read", "same", "fine", "wait", "check", "bye", "wait", "name", "pull", "silent", "sell", "hide",
+            "sign", "write"},
            "hot_food"},
-          {{"pick", "obey", "play", "door", "dark", "badge", "burn_back", "hot", "listen", "bye", "open",
-            "take", "where", "call", "open", "glass", "break"},
-           "radio"},
-          {{"log", "realize", "obey", "knock", "kept", "on", "wait", "ask", "label", "list", "done", "wait",
-            "who", "letter", "lost", "lit", "board"},
+          {{"pick", "ignore", "cold", "wait", "label", "slips", "drift", "refuse", "brace", "thank", "away"},
+           "mirror"},
+          {{"pick", "obey", "ignore", "light", "more", "close", "burn_back", "keep_out", "slot", "wet", "yes",
+            "no", "rule", "skip", "shaky"},
+           "camera"},
+          {{"log", "realize", "clerks", "wait", "window", "wait", "ask", "nod", "wait", "wait", "clerk",
+            "hot", "shaky", "dark", "board"},
            ""}}},
     };
     return trails;
@@ -314,14 +318,16 @@ TEST(ShippedStoryTrails, WitnessWithoutThePapersNeedsTheCamera) {
     // at the wheel opens it again, and only for a store that has the camera.
     const auto nights = ShippedNights();
     EndingTrail trail{"N05_end_good", "good_morning_witness", AttentiveFirstNights()};
-    trail.nights[3].choices[6] = "burn";
-    trail.nights[3].choices[12] = "yes";
-    trail.nights[3].choices[13] = "no";
+    trail.nights[3].choices[7] = "burn";
+    trail.nights[3].choices[14] = "yes";
+    trail.nights[3].choices[15] = "no";
+    trail.nights[3].choices[4] = "light";
     trail.nights[3].upgrade = "camera";
-    trail.nights.push_back({{"log",   "realize", "callback", "name",   "hers",        "route",  "wait",
-                             "drive", "nod",     "code",     "route",  "list",        "done",   "wait",
-                             "seen",  "letter",  "shaky",    "camera", "witness_cam", "driver", "hand"},
-                            ""});
+    trail.nights.push_back(
+        {{"log",    "realize",     "callback", "name",    "hers",   "on",   "wait",   "drive",
+          "nod",    "code",        "list",     "done",    "wait",   "seen", "letter", "steady",
+          "camera", "witness_cam", "tape",     "footage", "driver", "name", "hand"},
+         ""});
     Core::GameState state;
     EXPECT_EQ(PlayTrail(nights, trail, state), "N05_end_good");
     EXPECT_FALSE(state.HasFlag("kept_evidence"));

@@ -123,7 +123,7 @@ TEST(StoryCommandTests, ExploreWritesTrailsAndKeepsProgressOffPipes) {
     auto withClues = explore;
     withClues.push_back("--trail-clues");
     const auto shown = RunCommand(withClues, true);
-    EXPECT_NE(shown.errors.find("\r\033[K[0/52] nights 1-2 in full  "), std::string::npos) << shown.errors;
+    EXPECT_NE(shown.errors.find("\r\033[K[0/53] nights 1-2 in full  "), std::string::npos) << shown.errors;
     EXPECT_TRUE(shown.errors.ends_with("\r\033[K"));
     trails = nlohmann::json::parse(Testing::ReadFile(path.string()));
     EXPECT_EQ(trails["trails"].size(), 3u);

@@ -166,7 +166,7 @@ TEST(StoryExplorerPassTests, AGameThatReachesEveryEndingAndClueFromTheArchivePas
     const auto report = ExploreStory({&database});
     EXPECT_TRUE(report.complete);
     EXPECT_TRUE(report.Passed());
-    EXPECT_EQ(report.states, 5u);
+    EXPECT_EQ(report.states, 1 + ArchiveIds::Endings().size()); // the start, then each ending
 }
 
 TEST(StoryExplorerStartTests, ANightThatCannotStartIsAFailureWithThePathToIt) {
@@ -178,7 +178,7 @@ TEST(StoryExplorerStartTests, ANightThatCannotStartIsAFailureWithThePathToIt) {
     const auto& failure = report.failures.front();
     EXPECT_EQ(failure.night, 2);
     EXPECT_EQ(failure.action, "start");
-    EXPECT_EQ(failure.error, "剧情会话启动失败：节点进入条件不满足：N02_a\nParameter name: database");
+    EXPECT_EQ(failure.error, "剧情会话启动失败：节点进入条件不满足：N02_a");
     ASSERT_EQ(failure.path.size(), 2u);
     EXPECT_TRUE(failure.path[0].upgrade.has_value());
     EXPECT_EQ(failure.path[1].night, 2);

@@ -96,7 +96,7 @@ TEST_F(StoryPlayTests, AStartTheSessionRefusesIsOneErrorLineInTheGameScreensWord
     options.scriptPath = "-";
     options.statePath = PathOf("state.json");
     const auto run = Play(FixturePath("play_night.json"), options, "continue\n");
-    EXPECT_EQ(run.output, "error 剧情会话启动失败：找不到事件节点：N09_gone\\nParameter name: database\n");
+    EXPECT_EQ(run.output, "error 剧情会话启动失败：找不到事件节点：N09_gone\n");
     EXPECT_EQ(run.status, 1);
 }
 

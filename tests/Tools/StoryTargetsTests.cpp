@@ -215,10 +215,20 @@ TEST(StoryTargetsReplayTests, ANodeOnlyAReplayGetsToIsReachedThroughTheChapterSe
         {"id": "N01_end", "type": "ending", "text": "e",
          "effects": [{"target": "ending:bad_next_clerk", "operation": "unlock"}]}]})");
     TargetOptions options;
-    options.goals = {*ParseTarget("node:1:N01_again")};
+    options.goals = {*ParseTarget("node:1:N01_again"), *ParseTarget("node:1:N01_end")};
     auto report = AnswerTargets({&night}, options);
     ASSERT_EQ(report.targets[0].answer, Answer::Reached);
     EXPECT_EQ(FormatPath(report.targets[0].path), "night 1: on | night 1 (replay): again");
+    // The answer says a first run does not get there; the end, which it does, says so too.
+    EXPECT_EQ(report.targets[0].firstRun, Answer::Exhausted);
+    EXPECT_EQ(report.targets[1].firstRun, Answer::Reached);
+    EXPECT_TRUE(report.targets[0].expected);
+    options.requireFirstRun = true;
+    report = AnswerTargets({&night}, options);
+    EXPECT_FALSE(report.targets[0].expected);
+    EXPECT_TRUE(report.targets[1].expected);
+    EXPECT_FALSE(report.Passed());
+    options.requireFirstRun = false;
     const auto visited = Testing::ReplayPath({&night}, report.targets[0].path).nodes;
     EXPECT_NE(std::find(visited.begin(), visited.end(), "N01_again"), visited.end());
 

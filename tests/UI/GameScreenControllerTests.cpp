@@ -13,6 +13,7 @@
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
 
 #include <cstdlib>
@@ -48,6 +49,10 @@ struct GameScreenTest : testing::Test {
         return Systems::SaveService((dataDirectory / "SaveData").string(), Engine::DiskFileSystem());
     }
     void WriteSave(GameState state) { ASSERT_TRUE(Saves().Save(&state).Success()); }
+    std::string SaveText(const char* name = "save.json") const {
+        std::ifstream file(dataDirectory / "SaveData" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
     GameState Saved() const {
         const auto loaded = Saves().Load();
         EXPECT_TRUE(loaded.Success()) << loaded.Error();
@@ -363,39 +368,37 @@ TEST_F(GameScreenTest, WithEverythingOwnedASingleContinueCompletesTheNight) {
     EXPECT_FALSE(host->Press(only)) << "picked once";
 }
 
-TEST_F(GameScreenTest, ANightThatCannotStartShowsWhyAndStillSaves) {
+TEST_F(GameScreenTest, ANightThatCannotStartSaysSoInChineseAndLeadsBackToTheMenu) {
     const struct {
         const char* what;
         std::vector<std::string> nights;
         int savedNight;
-        std::string savedNode;
-        std::string shown;
+        std::string logged;
     } cases[] = {
-        {"no night files", {}, 1, "", "未绑定分夜剧情 JSON。"},
-        {"night above the files", {"night1", "night2"}, 3, "", "存档夜晚 3 超出已配置范围。"},
-        {"file missing", {"missing_night"}, 1, "", "第 1 夜剧情未绑定。"},
-        {"a night file the reader rejects", {"null_night"}, 1, "", "剧情 JSON 未生成有效数据库。"},
-        {"saved node not in the night",
-         {"night1"},
-         1,
-         "N09_gone",
-         "剧情会话启动失败：找不到事件节点：N09_gone\nParameter name: database"},
+        {"no night files", {}, 1, "未绑定分夜剧情 JSON。"},
+        {"night above the files", {"night1", "night2"}, 3, "存档夜晚 3 超出已配置范围。"},
+        {"file missing", {"missing_night"}, 1, "第 1 夜剧情未绑定。"},
+        {"a night file the reader rejects", {"null_night"}, 1, "剧情 JSON 未生成有效数据库。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        host.reset();
+        std::filesystem::remove_all(dataDirectory / "SaveData"); // no backup to fall back on
         GameState state;
         state.currentNight = c.savedNight;
-        state.currentNodeId = c.savedNode;
         state.money = 42;
         WriteSave(state);
+        const std::string before = SaveText();
         Open(GameLaunchMode::Continue, {c.nights, "portraits"});
         EXPECT_EQ(Text(Paths::Speaker), "系统提示");
-        EXPECT_EQ(Text(Paths::Dialogue), c.shown);
-        EXPECT_TRUE(host->Logged(Engine::LogLevel::Error, c.shown));
-        ASSERT_TRUE(host->Press(Paths::ContinueButton)); // does nothing without a session
-        EXPECT_EQ(Text(Paths::Dialogue), c.shown);
+        EXPECT_EQ(Text(Paths::Dialogue), UI::StoryUpdateNotices::NightDoesNotOpen);
+        EXPECT_TRUE(host->Logged(Engine::LogLevel::Error, c.logged)) << "the detail is in the log";
+        EXPECT_EQ(ButtonLabel(Paths::ContinueButton), UI::StoryUpdateNotices::BackToMenu);
         host->SendBackground(true);
-        EXPECT_EQ(Saved().money, 42);
+        EXPECT_EQ(SaveText(), before) << "the save is left as it was";
+        ASSERT_TRUE(host->Press(Paths::ContinueButton));
+        host->StepFrame();
+        EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
     }
     // In a new game the fresh state replaces the save even when the night cannot start.
     Open(GameLaunchMode::NewGame, {{}, "portraits"});

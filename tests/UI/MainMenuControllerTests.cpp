@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 
 using namespace Quietwick;
@@ -408,7 +410,7 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
     EXPECT_EQ(Text(ArchiveContent), "已发现线索 2\n\n• 不会沾水的雨衣\n• clue_from_a_new_night");
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
     EXPECT_EQ(Text(ArchiveContent),
-              "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◆ 最后的乘客名单（隐藏）");
+              "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◆ 最后的乘客名单（隐藏）");
 
     // Pages read the state of the last opening; a later save shows on the next one.
     state.unlockedClues = {};
@@ -421,7 +423,7 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
     ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
     EXPECT_EQ(Text(ArchiveContent), "已发现线索 0\n\n• 暂无");
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));
-    EXPECT_EQ(Text(ArchiveContent), "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？");
+    EXPECT_EQ(Text(ArchiveContent), "结局图鉴\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？\n\n◇ ？？？");
 }
 
 TEST(ArchiveCatalog, ClueNamesByExactId) {
@@ -583,4 +585,41 @@ TEST_F(MenuTest, EverythingToReadOrTapIsLargeEnoughForAPhone) {
     Open();
     ASSERT_TRUE(host.Press(Path(Menu, "ChapterButton"))); // the chapter buttons exist once opened
     EXPECT_EQ(UI::Testing::TooSmallForAPhone(host), std::vector<std::string>{});
+}
+
+// The menu reads the save in the ids of the shipped nights: a replay prepared from a save of
+// older nights is saved migrated, and the save as they wrote it is kept aside first.
+TEST(MenuStoryUpdate, AChapterOfAnOlderSaveIsPreparedInTheCurrentIdsAndTheOldSaveKept) {
+    TestSupport::TemporaryDirectory data;
+    Engine::Headless::HeadlessOptions options;
+    options.assetRoots = {std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "compat" / "menu"};
+    options.dataDirectory = data.Path();
+    HeadlessHost host(options);
+    GameLaunchContext::SetMode(GameLaunchMode::NewGame);
+    Core::GameBootstrap::InstallStartupHook(host.Engine());
+    UI::RegisterMenuScenes(host.Engine());
+    host.Engine().RegisterScene("Game", [](Engine::Scene&) {});
+    const std::string saves = data / SaveService::DirectoryName;
+    GameState old = Completed();
+    ASSERT_TRUE(SaveService(saves, DiskFileSystem()).Save(&old).Success());
+
+    ASSERT_TRUE(host.Start("MainMenu"));
+    host.StepFrame();
+    ASSERT_TRUE(host.Press(ChapterPath));
+    ASSERT_TRUE(host.Press(std::string(ChapterList) + "/Chapter_3"));
+    const GameState saved = *SaveService(saves, DiskFileSystem()).Load().Data();
+    EXPECT_EQ(saved.storyVersion, 2);
+    EXPECT_EQ(saved.executedActions, (std::vector<std::string>{"node:N01_first", "settlement:night:3"}));
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(saves))
+        if (entry.path().filename().string().starts_with(SaveService::BeforeUpdatePrefix))
+            kept.push_back(entry.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    std::optional<GameState> before;
+    std::string error;
+    std::ifstream file(kept.front());
+    ASSERT_TRUE(Systems::SaveService::TryReadState(std::string(std::istreambuf_iterator<char>(file), {}),
+                                                   before, error))
+        << error;
+    EXPECT_EQ(*before, Completed());
 }

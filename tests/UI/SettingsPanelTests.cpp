@@ -45,7 +45,8 @@ TEST_F(PauseSettingsTest, ChangesFromThePausePanelTakeEffectOnTheLineOnScreen) {
     EXPECT_EQ(host->Preferences().GetInt(ReaderSettingsService::ExtraLargeTextKey, -1), 1);
 
     host->SetSlider(Row("EffectsVolumeSlider"), 0.5f);
-    EXPECT_FLOAT_EQ(Voice().Volume(), 0.96f * (0.5f * 0.92f)) << "the line that is playing";
+    EXPECT_FLOAT_EQ(Voice().Volume() * mixer.BusVolume(Voice().Bus()), 0.96f * (0.5f * 0.92f))
+        << "the line that is playing";
 
     ASSERT_TRUE(host->Press(Row("ReducedMotionButton")));
     EXPECT_EQ(RowLabel("ReducedMotionButton"), "减少动效：开");

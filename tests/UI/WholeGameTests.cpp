@@ -4,7 +4,6 @@
 // save file and the labels.
 #include "DiskFileSystem.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
-#include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
 #include "SceneTestSupport.h"
@@ -13,7 +12,7 @@
 #include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
-#include "UI/MenuScenes.h"
+#include "UI/RegisterGame.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -37,9 +36,7 @@ struct WholeGame : testing::Test {
         options.assetRoots = {QUIETWICK_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
         options.dataDirectory = data.Path();
         host = std::make_unique<HeadlessHost>(options);
-        Core::GameBootstrap::InstallStartupHook(host->Engine());
-        UI::RegisterMenuScenes(host->Engine());
-        UI::RegisterGameScene(host->Engine());
+        UI::RegisterGame(host->Engine());
         ASSERT_TRUE(host->Start(Core::SceneNames::Bootstrap));
         StepUntilScene(Core::SceneNames::MainMenu);
     }

@@ -1,9 +1,12 @@
 // The web build's budgets, measured in headless Chromium as a phone (390 x 844 at 3x):
-//   - bytes sent before the menu, brotli as served (the title's key art included, voices and
-//     scene pictures not): at most 1.5 MB;
-//   - the first frame on a slow phone (9 Mbit/s, 85 ms latency, the CPU slowed 4 times),
-//     from a cold cache: within 2 s (the median of three runs);
-//   - the main thread's idle CPU on the static menu: at most 1%;
+//   - bytes sent before the menu, brotli as served (the title's key art included, voices, scene pictures and sound not): at most 1.5 MB;
+//   - the first interactive menu frame (a screen with a button that answers a tap, not the
+//     loading screen) on a slow phone (9 Mbit/s, 85 ms latency, the CPU slowed 4 times),
+//     from a cold cache: within 2 s (the median of three runs); the stages on the way,
+//     the first frame on the canvas among them, are printed;
+//   - idle CPU on the static menu, every process of the browser together (the page's
+//     renderer, the browser, the GPU and utility processes): at most 1% of one core; the
+//     page's main thread alone is printed beside it;
 //   - the time a save's commit to IndexedDB takes (reported).
 // The size is exact, so it passes or fails; the timings depend on the machine and what else
 // it runs, so they are printed as ratios to their budgets and fail only with --strict.
@@ -56,6 +59,7 @@ async function launch() {
   await page.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
   return {
     page,
+    pid: browser.process()?.pid,
     async close() {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
@@ -73,6 +77,31 @@ async function tapButton(page, text) {
   await page.touchscreen.tap(at.x, at.y);
 }
 
+// CPU seconds used so far by a process and every process under it, by pid (Linux's /proc;
+// its ticks are 1/100 s on every architecture Debian builds Chromium for).
+function browserCpuSeconds(root) {
+  const stats = new Map();
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const text = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+      // The command name may hold spaces and parentheses: the fields follow its last ')'.
+      const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
+      stats.set(Number(name), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const seconds = new Map();
+  const under = (pid) => {
+    for (let at = pid, hops = 0; at > 1 && hops < 64; at = stats.get(at)?.parent ?? 0, hops++)
+      if (at === root) return true;
+    return false;
+  };
+  for (const [pid, stat] of stats) if (under(pid)) seconds.set(pid, stat.ticks / 100);
+  return seconds;
+}
+
 // Sizes, from the files as the server sends them.
 let raw = 0;
 let compressed = 0;
@@ -87,12 +116,15 @@ const packages = (folder) => fs.existsSync(path.join(site, folder))
   ? fs.readdirSync(path.join(site, folder)).map((name) => fs.statSync(path.join(site, folder, name)).size) : [];
 const voices = packages("voices");
 const art = packages("art");
-console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu ${mb(raw)} raw, ${mb(compressed)} brotli ` +
-            `(the title's key art included); ` +
+const soundDir = path.join(site, "sound");
+const sounds = fs.existsSync(soundDir)
+  ? fs.readdirSync(soundDir).map((name) => `${name.replace(/\.[0-9a-f]+\.pack$/, "")} ${mb(fs.statSync(path.join(soundDir, name)).size)}`)
+  : [];
+console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu ${mb(raw)} raw, ${mb(compressed)} brotli; ` +
             `voices ${mb(voices.reduce((a, b) => a + b, 0))} in ${voices.length} packages ` +
             `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night); ` +
             `scene pictures ${mb(art.reduce((a, b) => a + b, 0))} in ${art.length} packages ` +
-            `(${mb(Math.min(...art))} to ${mb(Math.max(...art))} a night)`);
+            `(${mb(Math.min(...art))} to ${mb(Math.max(...art))} a night); sound: ${sounds.join(", ")}`);
 report("compressed before the menu", compressed <= Budget.compressedBytes,
        `${mb(compressed)} of ${mb(Budget.compressedBytes)} (${(compressed / Budget.compressedBytes).toFixed(2)})`, true);
 
@@ -110,7 +142,9 @@ try {
 
   // The first frame, unthrottled and then as a slow phone on a slow network, each cold. The
   // slow one runs three times (the median counts) and says where its time went.
-  const phases = ["script loaded", "script run", "package loaded", "wasm compiled", "instantiated", "main", "first frame"];
+  const phases = ["script loaded", "script run", "package loaded", "wasm compiled", "instantiated", "main", "first frame",
+                  "interactive MainMenu"];
+  const menuMark = "quietwick:interactive MainMenu";
   const slowRuns = [];
   for (const slow of [false, true, true, true]) {
     const browser = await launch();
@@ -124,15 +158,16 @@ try {
         await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
       }
       await browser.page.goto(url);
-      await browser.page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: 60000 });
-      const { ms, marks } = await browser.page.evaluate(() => ({
-        ms: window.quietwickFirstFrameMs,
+      await browser.page.waitForFunction((mark) => performance.getEntriesByName(mark).length > 0,
+                                         { timeout: 60000 }, menuMark);
+      const { ms, marks } = await browser.page.evaluate((mark) => ({
+        ms: performance.getEntriesByName(mark)[0].startTime,
         marks: Object.fromEntries(performance.getEntriesByType("mark")
           .filter((mark) => mark.name.startsWith("quietwick:"))
           .map((mark) => [mark.name.slice("quietwick:".length), mark.startTime])),
-      }));
+      }), menuMark);
       if (slow) slowRuns.push({ ms, marks });
-      else console.log(`first frame on the local server: ${Math.round(ms)} ms`);
+      else console.log(`first interactive menu frame on the local server: ${Math.round(ms)} ms`);
     } finally {
       await browser.close();
     }
@@ -141,7 +176,7 @@ try {
   const median = slowRuns[1];
   console.log("  the median slow start, ms from navigation: " +
               phases.map((phase) => `${phase} ${Math.round(median.marks[phase] ?? NaN)}`).join(", "));
-  report("first frame at 9 Mbit/s, 85 ms, CPU / 4", median.ms <= Budget.firstFrameMs,
+  report("first interactive menu frame at 9 Mbit/s, 85 ms, CPU / 4", median.ms <= Budget.firstFrameMs,
          `${Math.round(median.ms)} ms of ${Budget.firstFrameMs} (${(median.ms / Budget.firstFrameMs).toFixed(2)}; ` +
          `median of ${slowRuns.length}, ${Math.round(slowRuns[0].ms)} to ${Math.round(slowRuns.at(-1).ms)} ms)`);
 
@@ -162,10 +197,19 @@ try {
     };
     const seconds = 10;
     const before = await busy();
+    const processesBefore = browserCpuSeconds(browser.pid);
     const started = Date.now();
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-    const share = (await busy() - before) / ((Date.now() - started) / 1000);
-    report("idle main-thread CPU on the menu", share <= Budget.idleCpu,
+    const elapsed = (Date.now() - started) / 1000;
+    const mainThread = (await busy() - before) / elapsed;
+    const processesAfter = browserCpuSeconds(browser.pid);
+    // Processes that ran through the whole window; one that came or went is counted from zero.
+    let cpu = 0;
+    for (const [pid, after] of processesAfter) cpu += after - (processesBefore.get(pid) ?? 0);
+    const share = cpu / elapsed;
+    console.log(`idle CPU on the menu: the page's main thread ${(mainThread * 100).toFixed(2)}%, ` +
+                `${processesAfter.size} browser processes ${(share * 100).toFixed(2)}% of one core`);
+    report("idle CPU on the menu, every browser process", share <= Budget.idleCpu,
            `${(share * 100).toFixed(2)}% of ${Budget.idleCpu * 100}% (${(share / Budget.idleCpu).toFixed(2)})`);
 
     await tapButton(page, "新的夜班");

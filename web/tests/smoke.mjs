@@ -169,6 +169,16 @@ try {
     await page.waitForFunction(() => Module.quietwickAudioPeak > 0 && window.quietwickVoicesArrived > 0, { timeout: StepMs });
   });
 
+  await check("the title's sound came with the menu, the night's ambience and music with the night", async () => {
+    await page.waitForFunction(
+      () => ["title", "common", "night1"].every((name) => (window.quietwickSoundsArrived || []).some((url) => url.includes(`sound/${name}.`))),
+      { timeout: StepMs }
+    );
+    const arrived = await page.evaluate(() => window.quietwickSoundsArrived);
+    expect(arrived.length === new Set(arrived).size, `a sound package came twice: ${arrived.join(", ")}`);
+    expect(!arrived.some((url) => /night[2-5]\./.test(url)), `a later night's music came with the first: ${arrived.join(", ")}`);
+  });
+
   await check("a choice by touch moves the story on and is saved", async () => {
     // Tap on (each tap first completes the line, then goes on) until the night offers a choice.
     // Choices take taps only once their line is shown in full.

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Lays out the web site from the build's outputs.
 
-Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR STORY_PACK PACK...
+Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR STORY_PACK SOUND_DIR PACK...
 
 SITE_DIR is made afresh with the page (index.html, page.js, the manifest), the game
 (quietwick.js, .wasm, .data from GAME_DIR), the icons, the service worker, the story
 package (quietwick-story.data: the nights and portraits, fetched once the menu shows) and
 the voice packages (each renamed after its contents, voices/night1.0123abcd.pack, so that a changed
-night is fetched anew), and the art packages (a PACK in a folder named art: art/night1.89abcdef.pack,
-a night's scene pictures, fetched with its voices). page.js and sw.js get the build's file list,
-sizes and version.
+night is fetched anew), the art packages (a PACK in a folder named art: art/night1.89abcdef.pack,
+a night's scene pictures, fetched with its voices) and the sound packages of SOUND_DIR
+(pack-sounds.py's, "-" for none; renamed after their contents too, sound/night3.0123abcd.pack).
+page.js and sw.js get the build's file list, sizes and version, and which package holds each
+clip and picture.
 Each file that compresses gets a brotli (.br, quality 11) and a gzip (.gz) copy beside it,
 which a server sends as they are: brotli at its best takes seconds per megabyte.
 """
@@ -74,15 +76,16 @@ def write_with_build(source, target, build):
 
 
 def main():
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    site, web, game, icons, story = sys.argv[1:6]
-    packs = sys.argv[6:]
+    site, web, game, icons, story, sound = sys.argv[1:7]
+    packs = sys.argv[7:]
     partial = site + ".partial"
     shutil.rmtree(partial, ignore_errors=True)
     os.makedirs(os.path.join(partial, "icons"))
     os.makedirs(os.path.join(partial, "voices"))
     os.makedirs(os.path.join(partial, "art"))
+    os.makedirs(os.path.join(partial, "sound"))
 
     for name in ("quietwick.js", "quietwick.wasm", "quietwick.data"):
         shutil.copy2(os.path.join(game, name), os.path.join(partial, name))
@@ -113,19 +116,32 @@ def main():
         for picture in pack_names(pack):
             art.setdefault(picture, "art/" + name)
 
+    # Sound: each clip's package, by the clip's path under Sound/ without its extension.
+    sounds = {}
+    if sound != "-":
+        with open(os.path.join(sound, "index.json"), encoding="utf-8") as text:
+            index = json.load(text)
+        renamed = {}
+        for package in sorted(set(index.values())):
+            source = os.path.join(sound, package)
+            name = f"{package[:-len('.pack')]}.{digest([source])[:8]}.pack"
+            shutil.copy2(source, os.path.join(partial, "sound", name))
+            renamed[package] = "sound/" + name
+        sounds = {clip: renamed[package] for clip, package in sorted(index.items())}
+
     shell = ["index.html", "page.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm", "quietwick.data",
              "quietwick-story.data"]
     shell += ["icons/" + name for name in sorted(os.listdir(os.path.join(partial, "icons")))]
     files = {name: os.path.getsize(os.path.join(partial, name)) for name in shell if name != "page.js"}
     sources = [os.path.join(partial, name) for name in shell if name != "page.js"] + [os.path.join(web, "page.js"), os.path.join(web, "sw.js")]
-    packages = sorted(set(voices.values()) | set(art.values()))
+    packages = sorted(set(voices.values()) | set(sounds.values()) | set(art.values()))
     version = digest(sources + [os.path.join(partial, path) for path in packages])[:12]
-    build = {"version": version, "files": files, "voices": voices, "art": art}
+    build = {"version": version, "files": files, "voices": voices, "sounds": sounds, "art": art}
     write_with_build(os.path.join(web, "page.js"), os.path.join(partial, "page.js"), build)
     # The worker keeps every package it fetched that this build still lists.
     write_with_build(os.path.join(web, "sw.js"), os.path.join(partial, "sw.js"),
-                     {"version": version, "shell": ["./"] + shell,
-                      "voices": {str(i): path for i, path in enumerate(packages)}})
+                     {"version": version, "shell": ["./"] + shell, "voices": voices, "sounds": sounds,
+                      "art": art})
 
     precompress(partial)
     shutil.rmtree(site, ignore_errors=True)

@@ -40,6 +40,7 @@ void HostLoop::Begin(IFrameTarget* target, bool visible) {
     _target = target;
     _visible = visible;
     _nextFrame = _clock->Now();
+    _framesAtOnce = 0;
     _scriptDone = _player == nullptr;
     _captureNextFrame = false;
     _redraw = true;
@@ -48,9 +49,17 @@ void HostLoop::Begin(IFrameTarget* target, bool visible) {
 }
 
 void HostLoop::LogEvent(const char* event, const std::string& scene) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    *_frameLog << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << event << ' '
-               << scene << std::endl;
+    if (_frameLog) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        *_frameLog << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << event << ' '
+                   << scene << std::endl;
+    }
+    if (_options.frameEvents)
+        _options.frameEvents(event, scene);
+}
+
+bool HostLoop::WatchesFrames() const {
+    return _frameLog != nullptr || static_cast<bool>(_options.frameEvents);
 }
 
 void HostLoop::LogFrame(bool shown) {
@@ -83,9 +92,14 @@ double HostLoop::FrameSeconds() const {
 }
 
 double HostLoop::SecondsUntilNextFrame() const {
-    if (_clock->IsStepped())
+    if (_clock->IsStepped() || LoadIsDueAtOnce())
         return 0.0;
     return std::max(0.0, _nextFrame - _clock->Now());
+}
+
+bool HostLoop::LoadIsDueAtOnce() const {
+    // A tap between frames may have asked for a load: it completes at the next frame.
+    return _runtime->IsLoadingScene() && _framesAtOnce < MaxFramesAtOnce;
 }
 
 HostLoop::Status HostLoop::Fail(std::string error) {
@@ -107,7 +121,10 @@ HostLoop::Status HostLoop::Step() {
     if (_clock->IsStepped()) {
         _clock->Step(frameSeconds);
     } else if (_clock->Now() < _nextFrame) {
-        return Status::Running; // woken before the frame is due
+        if (!LoadIsDueAtOnce())
+            return Status::Running; // woken before the frame is due
+        ++_framesAtOnce;
+        _nextFrame = _clock->Now();
     }
     _runtime->Tick();
     const double lastTick = _clock->Now();
@@ -115,7 +132,7 @@ HostLoop::Status HostLoop::Step() {
     if (_nextFrame < lastTick)
         _nextFrame = lastTick + frameSeconds; // fell behind: do not try to catch up
     const bool shown = _target != nullptr && Present();
-    if (_frameLog)
+    if (WatchesFrames())
         LogFrame(shown || _target == nullptr);
 
     if (_captureNextFrame)
@@ -124,7 +141,7 @@ HostLoop::Status HostLoop::Step() {
         const auto status = _player->Advance(*_runtime, _pointer, _clock->Now());
         if (status == InputScriptPlayer::Status::Failed)
             return Fail(_player->Error());
-        if (_frameLog)
+        if (WatchesFrames())
             LogLoad();
         _scriptDone = status == InputScriptPlayer::Status::Finished;
         if (_scriptDone && WantsScreenshot())
@@ -141,7 +158,25 @@ HostLoop::Status HostLoop::Step() {
     } else if (_target == nullptr) {
         return Status::Finished;
     }
+    ScheduleNextFrame();
     return Status::Running;
+}
+
+bool HostLoop::NextFrameIsDueAtOnce() const {
+    return _runtime->IsLoadingScene() || (_runtime->IsWaitingForFrame() && !HasClickableButton());
+}
+
+void HostLoop::ScheduleNextFrame() {
+    if (_clock->IsStepped())
+        return;
+    if (!NextFrameIsDueAtOnce()) {
+        _framesAtOnce = 0;
+        return;
+    }
+    if (_framesAtOnce < MaxFramesAtOnce) {
+        ++_framesAtOnce;
+        _nextFrame = _clock->Now();
+    }
 }
 
 bool HostLoop::Present() {

@@ -7,6 +7,7 @@
 #include "Engine/Render/SoftwareRenderer.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ struct HostLoopOptions {
     // frame is shown ("frame") and when its first interactive one is ("interactive"); empty:
     // none.
     std::string frameLogPath{};
+    // Told the same events as the frame log, as they happen (a browser marks its timeline);
+    // empty: none.
+    std::function<void(const char* event, const std::string& scene)> frameEvents{};
 };
 
 // The frame loop every backend shares, one Step per turn of the backend's own loop (the
@@ -45,7 +49,10 @@ struct HostLoopOptions {
 //
 // On a stepped clock each Step moves the clock one frame length and runs a frame at once;
 // otherwise a Step before the frame is due does nothing, and a frame that fell behind does
-// not try to catch up.
+// not try to catch up. The pacing caps the frames a player sees; it is no delay before the
+// first one: while a scene load is pending, or nothing on screen can be tapped yet and a
+// routine waits only for the next frame, the next frame is due at once (at most
+// MaxFramesAtOnce in a row, so that a load held for the network does not spin).
 class HostLoop {
 public:
     enum class Status { Running, Finished, Failed };
@@ -83,13 +90,18 @@ public:
 
     // A screenshot without an input script waits at most this long for an interactive frame.
     static constexpr double InteractiveFrameLimitSeconds = 10.0;
+    static constexpr int MaxFramesAtOnce = 8;
 
 private:
     double FrameSeconds() const;
     bool Present(); // true when something was shown
     bool HasClickableButton() const;
+    bool NextFrameIsDueAtOnce() const;
+    bool LoadIsDueAtOnce() const;
+    void ScheduleNextFrame();
     Status Fail(std::string error);
     Status TakeScreenshot();
+    bool WatchesFrames() const;
     void LogFrame(bool shown);
     void LogLoad();
     void LogEvent(const char* event, const std::string& scene);
@@ -103,6 +115,7 @@ private:
     FrameCache _frames;
     std::string _error;
     double _nextFrame{0.0};
+    int _framesAtOnce{0}; // frames in a row that ran without waiting
     bool _visible{false};
     bool _redraw{true};
     bool _scriptDone{true};

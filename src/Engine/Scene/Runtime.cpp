@@ -257,6 +257,13 @@ bool Runtime::IsLoadingScene(std::string_view name) const {
                        [&](const auto& load) { return load->SceneName() == name; });
 }
 
+bool Runtime::IsWaitingForFrame() const {
+    return IsLoadingScene() || std::any_of(_routines.begin(), _routines.end(), [](const auto& entry) {
+               return !entry->finished && !entry->running &&
+                      entry->handle.promise().wait.kind == RoutineWait::Kind::Frame;
+           });
+}
+
 void Runtime::Tick() {
     ++_frame;
     const double now = RealtimeSinceStartup();

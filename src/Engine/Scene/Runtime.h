@@ -54,6 +54,9 @@ public:
     std::shared_ptr<const SceneLoad> LoadSceneAsync(std::string_view name);
     // Whether a LoadSceneAsync is still waiting for its frame.
     bool IsLoadingScene() const { return !_pendingLoads.empty(); }
+    // Something only the next frame moves on, whenever it comes: a scene load, or a routine
+    // that waits for a frame (not for a time).
+    bool IsWaitingForFrame() const;
     // Whether one of those loads brings the named scene (a backend may hold its frames until
     // what that scene reads has arrived).
     bool IsLoadingScene(std::string_view name) const;

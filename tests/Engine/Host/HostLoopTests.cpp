@@ -195,3 +195,51 @@ TEST_F(HostLoopTest, TheFrameLogTimesEachScenesFirstAndFirstInteractiveFrames) {
                                                 "interactive Counter"}));
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// Waits for one frame after another, as a launcher's first step or a reveal does.
+struct FrameWaiter : ComponentOf<FrameWaiter> {
+    void Start() override { StartRoutine(Wait()); }
+    Routine Wait() {
+        for (;;)
+            co_await NextFrame{};
+    }
+};
+
+} // namespace
+
+TEST_F(HostLoopTest, FramesThatOnlyALoadOrAFrameWaitNeedRunAtOnceUntilSomethingCanBeTapped) {
+    // A steady clock and one frame a second: a paced frame is far off, one due at once is not.
+    FrameClock steady(FrameClock::Mode::Steady);
+    host.Device().SetTargetFrameRate(1);
+    Make("Waiter").AddComponent<FrameWaiter>();
+    HostLoop loop(host.Engine(), steady);
+    loop.Begin(&target, true);
+    const auto frames = host.Engine().FrameCount();
+    for (int i = 0; i < 3 * HostLoop::MaxFramesAtOnce; ++i)
+        loop.Step();
+    EXPECT_EQ(host.Engine().FrameCount(), frames + 1 + HostLoop::MaxFramesAtOnce)
+        << "nothing to tap: the waits run back to back, a bounded number in a row";
+    EXPECT_GT(loop.SecondsUntilNextFrame(), 0.5);
+
+    // Once a button can be tapped, a frame wait is paced (a reveal is seen frame by frame).
+    GameObject& go = Make("Go", host.Engine().Find("Back"));
+    Place(go, 500, 500, 200, 200);
+    go.AddComponent<Image>();
+    go.AddComponent<Button>();
+    HostLoop paced(host.Engine(), steady);
+    paced.Begin(&target, true);
+    paced.Step();
+    EXPECT_GT(paced.SecondsUntilNextFrame(), 0.5);
+
+    // A load asked for between frames (a tap) completes at the next frame, whenever it comes:
+    // that frame is due at once.
+    host.Engine().RegisterScene("Counter", [](Scene&) {});
+    host.Engine().LoadSceneAsync("Counter");
+    EXPECT_EQ(paced.SecondsUntilNextFrame(), 0.0);
+    const auto before = host.Engine().FrameCount();
+    paced.Step();
+    EXPECT_EQ(host.Engine().FrameCount(), before + 1);
+    EXPECT_EQ(host.Engine().ActiveScene().Name(), "Counter");
+}

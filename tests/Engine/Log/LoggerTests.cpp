@@ -1,5 +1,5 @@
 #include "Engine/Backends/Headless/HeadlessHost.h"
-#include "Engine/Log/FileLogSink.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 #include "Engine/Log/Logger.h"
 #include "TemporaryDirectory.h"
 

@@ -2,9 +2,10 @@
 
 #include "Engine/Backends/Posix/DirectoryAssetSource.h"
 #include "Engine/Backends/Posix/FileFontSource.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 #include "Engine/Backends/Posix/PosixStorage.h"
+#include "Engine/Host/DeviceSettings.h"
 #include "Engine/Host/FrameClock.h"
-#include "Engine/Log/FileLogSink.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/MemoryPreferences.h"
 
@@ -20,16 +21,10 @@
 namespace Quietwick::Engine::Headless {
 
 // A device that only remembers what it was told; screen and safe area are set by the test.
-class HeadlessDevice : public IDevice {
+class HeadlessDevice : public DeviceWithSettings {
 public:
-    void SetTargetFrameRate(int framesPerSecond) override { _targetFrameRate = framesPerSecond; }
-    int TargetFrameRate() const override { return _targetFrameRate; }
-    void SetVerticalSync(bool enabled) override { _verticalSync = enabled; }
-    bool VerticalSync() const override { return _verticalSync; }
-    void SetOrientation(ScreenOrientation orientation) override { _orientation = orientation; }
-    ScreenOrientation Orientation() const override { return _orientation; }
-    void SetScreenSleep(ScreenSleep sleep) override { _screenSleep = sleep; }
-    ScreenSleep ScreenSleepMode() const override { return _screenSleep; }
+    HeadlessDevice()
+        : DeviceWithSettings({-1, true, ScreenOrientation::AutoRotation, ScreenSleep::SystemSetting}) {}
 
     int ScreenWidth() const override { return _width; }
     int ScreenHeight() const override { return _height; }
@@ -37,9 +32,6 @@ public:
     // Sets the screen; the safe area becomes the whole screen unless given.
     void SetScreen(int width, int height);
     void SetScreen(int width, int height, RectF safeArea);
-
-    void Quit() override { _quitRequested = true; }
-    bool QuitRequested() const override { return _quitRequested; }
 
     bool IsMobilePlatform() const override { return _mobile; }
     void SetMobilePlatform(bool mobile) { _mobile = mobile; }
@@ -50,14 +42,9 @@ public:
     const std::vector<std::string>& Announcements() const { return _announcements; }
 
 private:
-    int _targetFrameRate{-1};
-    bool _verticalSync{true};
-    ScreenOrientation _orientation{ScreenOrientation::AutoRotation};
-    ScreenSleep _screenSleep{ScreenSleep::SystemSetting};
     int _width{1080};
     int _height{1920};
     RectF _safeArea{0.0f, 0.0f, 1080.0f, 1920.0f};
-    bool _quitRequested{false};
     bool _mobile{false};
     int _vibrations{0};
     std::vector<std::string> _announcements;

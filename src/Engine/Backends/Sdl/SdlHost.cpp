@@ -266,7 +266,9 @@ int SdlHost::Run(std::string_view firstScene) {
             if (_quit)
                 break;
         }
-        switch (_loop->Step()) {
+        const HostLoop::Status status = _loop->Step();
+        _platform.Audio().Update();
+        switch (status) {
         case HostLoop::Status::Running:
             break;
         case HostLoop::Status::Finished:

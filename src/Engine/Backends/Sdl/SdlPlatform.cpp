@@ -6,8 +6,7 @@
 
 namespace Quietwick::Engine::Sdl {
 
-void SdlDevice::SetScreenSleep(ScreenSleep sleep) {
-    _screenSleep = sleep;
+void SdlDevice::ApplyScreenSleep(ScreenSleep sleep) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
     if (sleep == ScreenSleep::Never)

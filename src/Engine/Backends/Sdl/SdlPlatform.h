@@ -3,10 +3,11 @@
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
 #include "Engine/Backends/Posix/DirectoryAssetSource.h"
+#include "Engine/Backends/Posix/FileLogSink.h"
 #include "Engine/Backends/Posix/PosixStorage.h"
+#include "Engine/Host/DeviceSettings.h"
 #include "Engine/Host/FrameClock.h"
 #include "Engine/Host/SafeAreaInsets.h"
-#include "Engine/Log/FileLogSink.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/FilePreferences.h"
 
@@ -18,19 +19,10 @@
 namespace Quietwick::Engine::Sdl {
 
 // The device of a desktop window: the screen is the window's drawable size, the safe area
-// that size less the simulated insets. There is nothing to vibrate.
-class SdlDevice final : public IDevice {
+// that size less the simulated insets. There is nothing to vibrate. The loop paces itself
+// and never waits for the display: vertical sync is only remembered.
+class SdlDevice final : public DeviceWithSettings {
 public:
-    void SetTargetFrameRate(int framesPerSecond) override { _targetFrameRate = framesPerSecond; }
-    int TargetFrameRate() const override { return _targetFrameRate; }
-    // The loop paces itself and never waits for the display; the flag is only remembered.
-    void SetVerticalSync(bool enabled) override { _verticalSync = enabled; }
-    bool VerticalSync() const override { return _verticalSync; }
-    void SetOrientation(ScreenOrientation orientation) override { _orientation = orientation; }
-    ScreenOrientation Orientation() const override { return _orientation; }
-    void SetScreenSleep(ScreenSleep sleep) override;
-    ScreenSleep ScreenSleepMode() const override { return _screenSleep; }
-
     int ScreenWidth() const override { return _width; }
     int ScreenHeight() const override { return _height; }
     RectF SafeArea() const override { return _insets.Apply(_width, _height); }
@@ -40,24 +32,19 @@ public:
     }
     void SetInsets(const SafeAreaInsets& insets) { _insets = insets; }
 
-    void Quit() override { _quitRequested = true; }
-    bool QuitRequested() const override { return _quitRequested; }
-
     bool IsMobilePlatform() const override { return false; }
     void Vibrate() override {}
 
     // Whether the system may blank the screen now; the host applies it to SDL.
-    bool ScreenMaySleep() const { return _screenSleep == ScreenSleep::SystemSetting; }
+    bool ScreenMaySleep() const { return ScreenSleepMode() == ScreenSleep::SystemSetting; }
+
+protected:
+    void ApplyScreenSleep(ScreenSleep sleep) override;
 
 private:
-    int _targetFrameRate{-1};
-    bool _verticalSync{false};
-    ScreenOrientation _orientation{ScreenOrientation::Portrait};
-    ScreenSleep _screenSleep{ScreenSleep::SystemSetting};
     int _width{540};
     int _height{960};
     SafeAreaInsets _insets;
-    bool _quitRequested{false};
 };
 
 // The desktop platform: a window's device, the mixer the audio device plays, assets from

@@ -67,7 +67,14 @@ WebHost::WebHost(WebPlatformOptions options)
     : _assetFolder(options.assetRoots.empty() ? std::string("/assets") : options.assetRoots.front().string()),
       _platform(std::move(options)) {
     _runtime = std::make_unique<Runtime>(_platform);
-    _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock());
+    HostLoopOptions loopOptions;
+    // Each scene's first and first interactive frames go on the page's timeline, so that a
+    // measurement can tell the loading screen from a menu that answers a tap.
+    loopOptions.frameEvents = [](const char* event, const std::string& scene) {
+        if (std::string_view(event) != "load")
+            quietwick_web_mark((std::string(event) + " " + scene).c_str());
+    };
+    _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock(), std::move(loopOptions));
 }
 
 WebHost::~WebHost() {

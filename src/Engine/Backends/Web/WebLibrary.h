@@ -13,6 +13,8 @@ void quietwick_web_commit_folder();
 void quietwick_web_present(const std::uint8_t* frame, int frameWidth, int x, int y, int width, int height);
 // The first frame is on the canvas: the page drops its loading screen.
 void quietwick_web_first_frame();
+// Marks the page's performance timeline ("quietwick:" + name), e.g. "interactive MainMenu".
+void quietwick_web_mark(const char* name);
 // The page's env(safe-area-inset-*) in CSS pixels: top, right, bottom, left.
 void quietwick_web_safe_area(float* insets);
 // Calls quietwick_web_frame(host) after `milliseconds`, in place of the call asked for
@@ -30,6 +32,9 @@ void quietwick_web_set_actions(const char* json);
 // Fetches, once, the voice package that holds the line `name` (a node id, with or without
 // its extension) and unpacks it into folder.
 void quietwick_web_request_voices(const char* name, const char* folder);
+// Fetches, once, the sound package (Module.quietwickSounds, by clip: "music/night3") that
+// holds the clip `name` ("music/night3.ogg") and unpacks it into folder.
+void quietwick_web_request_sounds(const char* name, const char* folder);
 
 // Fetches, once, the art package (a night's scene pictures) that holds `name`: a scene's
 // picture ("store_counter.png", with or without its extension) or a line of the night (a

@@ -54,6 +54,10 @@ mergeInto(LibraryManager.library, {
     if (Module["quietwickOnFirstFrame"]) Module["quietwickOnFirstFrame"]();
   },
 
+  quietwick_web_mark: function (name) {
+    if (typeof performance !== "undefined" && performance.mark) performance.mark("quietwick:" + UTF8ToString(name));
+  },
+
   quietwick_web_safe_area: function (insets) {
     var probe = typeof document !== "undefined" && document.getElementById("safe-area");
     var values = [0, 0, 0, 0];
@@ -265,8 +269,30 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  $quietwickVoices: { requested: {} },
-  quietwick_web_request_voices__deps: ["$quietwickVoices", "$quietwickUnpack"],
+  // A package fetched once (again after a failure, at the next ask) and laid out under
+  // target; folders: whether its names may hold folders.
+  $quietwickPackages: { requested: {} },
+  $quietwickFetchPackage__deps: ["$quietwickPackages", "$quietwickUnpack"],
+  $quietwickFetchPackage: function (url, target, folders, arrived) {
+    if (!url || quietwickPackages.requested[url]) return;
+    quietwickPackages.requested[url] = true;
+    fetch(url)
+      .then(function (response) {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      })
+      .then(function (buffer) {
+        var count = quietwickUnpack(buffer, target, folders);
+        if (arrived) arrived(url, count);
+      })
+      .catch(function (error) {
+        // The game goes on without it; a later ask tries again.
+        delete quietwickPackages.requested[url];
+        err("quietwick: package " + url + " not loaded: " + error);
+      });
+  },
+
+  quietwick_web_request_voices__deps: ["$quietwickFetchPackage"],
   quietwick_web_request_voices: function (name, folder) {
     var packages = Module["quietwickVoices"] || {};
     var line = UTF8ToString(name);
@@ -274,23 +300,14 @@ mergeInto(LibraryManager.library, {
     for (var marker in packages) {
       if (line.indexOf(marker) >= 0) url = packages[marker];
     }
-    if (!url || quietwickVoices.requested[url]) return;
-    quietwickVoices.requested[url] = true;
-    var target = UTF8ToString(folder);
-    fetch(url)
-      .then(function (response) {
-        if (!response.ok) throw new Error("HTTP " + response.status);
-        return response.arrayBuffer();
-      })
-      .then(function (buffer) {
-        var count = quietwickUnpack(buffer, target, false);
-        if (Module["quietwickOnVoices"]) Module["quietwickOnVoices"](url, count);
-      })
-      .catch(function (error) {
-        // Lines go on without voices; a later line of the night asks again.
-        delete quietwickVoices.requested[url];
-        err("quietwick: voices " + url + " not loaded: " + error);
-      });
+    quietwickFetchPackage(url, UTF8ToString(folder), false, Module["quietwickOnVoices"]);
+  },
+
+  quietwick_web_request_sounds__deps: ["$quietwickFetchPackage"],
+  quietwick_web_request_sounds: function (name, folder) {
+    var packages = Module["quietwickSounds"] || {};
+    var clip = UTF8ToString(name).replace(/\.[a-z0-9]+$/, "");
+    quietwickFetchPackage(packages[clip], UTF8ToString(folder), true, Module["quietwickOnSounds"]);
   },
 
   // The art packages: Module.quietwickArt names, for each night marker ("N01_") and each

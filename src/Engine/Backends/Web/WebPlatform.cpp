@@ -7,8 +7,7 @@
 
 namespace Quietwick::Engine::Web {
 
-void WebDevice::SetScreenSleep(ScreenSleep sleep) {
-    _screenSleep = sleep;
+void WebDevice::ApplyScreenSleep(ScreenSleep sleep) {
     quietwick_web_keep_screen_on(sleep == ScreenSleep::Never ? 1 : 0);
 }
 
@@ -52,6 +51,13 @@ void WebAssetSource::RequestVoices(std::string_view path) const {
         // A scene's picture the night's art package has not brought yet.
         const std::string name(path.substr(SceneFolder.size()));
         quietwick_web_request_art(name.c_str(), scenes.c_str());
+        return;
+    }
+    if (path.starts_with(SoundFolder)) {
+        // The music, ambience and effects come in packages of their own: the title's after
+        // the first frame, the rest with the night that plays them.
+        const std::string name(path.substr(SoundFolder.size()));
+        quietwick_web_request_sounds(name.c_str(), (folder + "/" + std::string(SoundFolder)).c_str());
         return;
     }
     if (!path.starts_with(VoiceFolder))

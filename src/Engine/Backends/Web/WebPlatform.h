@@ -4,6 +4,7 @@
 #include "Engine/Backends/Posix/DirectoryAssetSource.h"
 #include "Engine/Backends/Posix/FileFontSource.h"
 #include "Engine/Backends/Web/WebFileSystem.h"
+#include "Engine/Host/DeviceSettings.h"
 #include "Engine/Host/FrameClock.h"
 #include "Engine/Host/SafeAreaInsets.h"
 #include "Engine/Platform/Platform.h"
@@ -19,20 +20,10 @@ namespace Quietwick::Engine::Web {
 
 // A phone's browser tab: the screen is the canvas in device pixels, the safe area that less
 // the page's env(safe-area-inset-*). A page cannot close itself, so Quit only logs.
-class WebDevice final : public IDevice {
+// Frames follow the page's own timer: vertical sync is only remembered. The manifest locks
+// an installed game to portrait; a tab cannot be locked.
+class WebDevice final : public DeviceWithSettings {
 public:
-    void SetTargetFrameRate(int framesPerSecond) override { _targetFrameRate = framesPerSecond; }
-    int TargetFrameRate() const override { return _targetFrameRate; }
-    // Frames follow the display's animation frames; the flag is only remembered.
-    void SetVerticalSync(bool enabled) override { _verticalSync = enabled; }
-    bool VerticalSync() const override { return _verticalSync; }
-    // The manifest locks an installed game to portrait; a tab cannot be locked.
-    void SetOrientation(ScreenOrientation orientation) override { _orientation = orientation; }
-    ScreenOrientation Orientation() const override { return _orientation; }
-    // Never: asks the browser for a screen wake lock while the tab is visible.
-    void SetScreenSleep(ScreenSleep sleep) override;
-    ScreenSleep ScreenSleepMode() const override { return _screenSleep; }
-
     int ScreenWidth() const override { return _width; }
     int ScreenHeight() const override { return _height; }
     RectF SafeArea() const override { return _insets.Apply(_width, _height); }
@@ -53,11 +44,11 @@ public:
     // Hands the page's live region one whole line for screen readers.
     void Announce(std::string_view text) override;
 
+protected:
+    // Never: asks the browser for a screen wake lock while the tab is visible.
+    void ApplyScreenSleep(ScreenSleep sleep) override;
+
 private:
-    int _targetFrameRate{-1};
-    bool _verticalSync{false};
-    ScreenOrientation _orientation{ScreenOrientation::Portrait};
-    ScreenSleep _screenSleep{ScreenSleep::SystemSetting};
     int _width{1080};
     int _height{1920};
     SafeAreaInsets _insets;
@@ -76,6 +67,7 @@ public:
 
     static constexpr std::string_view VoiceFolder = "Voice/";
     static constexpr std::string_view SceneFolder = "scenes/";
+    static constexpr std::string_view SoundFolder = "Sound/";
 
 private:
     void RequestVoices(std::string_view path) const;

@@ -1,0 +1,15 @@
+#include "UI/RegisterGame.h"
+
+#include "Launch/GameBootstrap.h"
+#include "UI/GameScene.h"
+#include "UI/MenuScenes.h"
+
+namespace Quietwick::UI {
+
+void RegisterGame(Engine::Runtime& runtime) {
+    Core::GameBootstrap::InstallStartupHook(runtime);
+    RegisterMenuScenes(runtime);
+    RegisterGameScene(runtime);
+}
+
+} // namespace Quietwick::UI
