@@ -176,6 +176,9 @@
     quietwickOnVoices: function () {
       window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
     },
+    quietwickOnArt: function (url) {
+      window.quietwickArtArrived = (window.quietwickArtArrived || []).concat([url]);
+    },
     quietwickOnSounds: function (url) {
       window.quietwickSoundsArrived = (window.quietwickSoundsArrived || []).concat([url]);
     },
