@@ -224,8 +224,9 @@ EndingSequence& BuildEndingSequence(Engine::GameObject& canvas, std::string_view
     layer.SetFocus(SceneStage::PictureFocus);
     Engine::GameObject& lower = root.CreateChild("LowerShade");
     Theme::Fill(lower);
-    lower.AddComponent<Engine::Image>().SetPicture(LowerShade());
-    lower.GetComponent<Engine::Image>()->SetBlocksTaps(false);
+    auto& lowerLayer = lower.AddComponent<Engine::PictureLayer>();
+    lowerLayer.SetFit(Engine::PictureLayer::Fit::Stretch);
+    lowerLayer.SetPicture(LowerShade());
     Engine::GameObject& dim = root.CreateChild("Shade");
     Theme::Fill(dim);
     Engine::Image& shade = dim.AddComponent<Engine::Image>();

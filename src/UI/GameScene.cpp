@@ -306,8 +306,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     GameObject& scrim = safe.CreateChild("TopScrim");
     Theme::Place(scrim, {0, 1}, {1, 1}, {-AtmosphereBleed, -TopScrimHeight},
                  {AtmosphereBleed, AtmosphereBleed});
-    scrim.AddComponent<Engine::Image>().SetPicture(TopScrimPicture());
-    scrim.GetComponent<Engine::Image>()->SetBlocksTaps(false);
+    auto& scrimLayer = scrim.AddComponent<Engine::PictureLayer>();
+    scrimLayer.SetFit(Engine::PictureLayer::Fit::Stretch);
+    scrimLayer.SetPicture(TopScrimPicture());
 
     // Top bar: night and meters on the left, pause on the right.
     GameObject& top = safe.CreateChild("TopBar");

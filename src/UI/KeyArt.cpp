@@ -2,7 +2,6 @@
 
 #include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"
-#include "Engine/Widgets/Image.h"
 #include "Engine/Widgets/PictureLayer.h"
 #include "Systems/SceneCatalog.h"
 #include "UI/SceneStage.h"
@@ -16,21 +15,61 @@ namespace Quietwick::UI {
 
 namespace {
 
-// A column of ink whose alpha follows the rows: clear above `from`, `alpha` below `to` (or,
-// with `from` below `to`, the other way up).
-std::optional<Engine::Picture> Shade(float from, float to, std::uint8_t alpha, const char* name) {
-    constexpr int Rows = 96;
-    auto pixels = std::make_shared<Engine::ImageRgba8>(1, Rows);
-    for (int y = 0; y < Rows; ++y) {
-        const float t = std::clamp((static_cast<float>(y) / (Rows - 1) - from) / (to - from), 0.0f, 1.0f);
-        std::uint8_t* p = &pixels->pixels[static_cast<std::size_t>(y) * 4];
-        p[0] = 5;
-        p[1] = 8;
-        p[2] = 13;
-        p[3] = static_cast<std::uint8_t>(std::lround(alpha * t * t * (3 - 2 * t)));
+// The key art with the dark laid into it once, so that the menu draws one opaque picture:
+// clear down to `lowerFrom` of the height and `lowerAlpha` of ink from `lowerTo` on, and a
+// little ink over the top band for the title.
+Engine::Picture Shaded(const Engine::Picture& art) {
+    constexpr float UpperTo = 0.32f, UpperAlpha = 150.0f;
+    constexpr float LowerFrom = 0.38f, LowerTo = 0.62f, LowerAlpha = 215.0f;
+    constexpr std::uint8_t Ink[3] = {5, 8, 13};
+    auto smooth = [](float t) {
+        t = std::clamp(t, 0.0f, 1.0f);
+        return t * t * (3 - 2 * t);
+    };
+    auto pixels = std::make_shared<Engine::ImageRgba8>(*art.pixels);
+    for (int y = 0; y < pixels->height; ++y) {
+        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(pixels->height);
+        const float upper = UpperAlpha * smooth((UpperTo - v) / UpperTo) / 255.0f;
+        const float lower = LowerAlpha * smooth((v - LowerFrom) / (LowerTo - LowerFrom)) / 255.0f;
+        const float a = 1.0f - (1.0f - upper) * (1.0f - lower);
+        const auto keep = static_cast<unsigned>(std::lround((1.0f - a) * 256.0f));
+        std::uint8_t* p = &pixels->pixels[static_cast<std::size_t>(y) * pixels->width * 4];
+        for (int x = 0; x < pixels->width; ++x, p += 4) {
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>((p[c] * keep + Ink[c] * (256 - keep)) >> 8);
+        }
     }
-    return Engine::Picture{name, 1, Rows, std::move(pixels)};
+    return Engine::Picture{art.name + "#shaded", art.width, art.height, std::move(pixels)};
 }
+
+// Loads the picture a few frames after the menu first shows, so that the buttons answer
+// first: decoding and resampling a full-screen picture is the slowest step of the menu on a
+// slow phone.
+class KeyArtLoader : public Engine::ComponentOf<KeyArtLoader> {
+public:
+    Engine::Ref<Engine::PictureLayer> layer;
+    static constexpr int WaitFrames = 2;
+
+protected:
+    void Update() override {
+        if (++_frames < WaitFrames || !layer) {
+            return;
+        }
+        Engine::Runtime& runtime = Engine();
+        const std::string path = std::string(Systems::SceneCatalog::Folder) + "/" + std::string(KeyArtId);
+        if (std::optional<Engine::Picture> picture = runtime.Assets().LoadPicture(path)) {
+            runtime.Assets().Release(*picture); // held by the layer for as long as the menu shows
+            layer->SetPicture(Shaded(*picture));
+        } else {
+            runtime.Log().Warning("未找到标题画面：" + path);
+        }
+        SetEnabled(false);
+    }
+    std::unique_ptr<Engine::Component> Clone() const override { return nullptr; }
+
+private:
+    int _frames{0};
+};
 
 } // namespace
 
@@ -40,28 +79,7 @@ Engine::GameObject& BuildKeyArt(Engine::GameObject& canvas) {
     auto& layer = art.AddComponent<Engine::PictureLayer>();
     layer.SetFit(Engine::PictureLayer::Fit::Cover);
     layer.SetFocus(SceneStage::PictureFocus);
-    Engine::Runtime& runtime = canvas.Engine();
-    std::optional<Engine::Picture> picture = runtime.Assets().LoadPicture(
-        std::string(Systems::SceneCatalog::Folder) + "/" + std::string(KeyArtId));
-    if (picture) {
-        runtime.Assets().Release(*picture); // held by the layer for as long as the menu shows
-    } else {
-        runtime.Log().Warning("未找到标题画面：" + std::string(Systems::SceneCatalog::Folder) + "/" +
-                              std::string(KeyArtId));
-    }
-    layer.SetPicture(std::move(picture));
-    // The buttons stand on the lower half: it darkens from its top down.
-    Engine::GameObject& lower = art.CreateChild("LowerShade");
-    Theme::Fill(lower);
-    Engine::Image& shade = lower.AddComponent<Engine::Image>();
-    shade.SetPicture(Shade(0.38f, 0.62f, 215, "key-art-lower"));
-    shade.SetBlocksTaps(false);
-    // The title's band keeps a little dark of its own, whatever the picture holds there.
-    Engine::GameObject& upper = art.CreateChild("UpperShade");
-    Theme::Fill(upper);
-    Engine::Image& top = upper.AddComponent<Engine::Image>();
-    top.SetPicture(Shade(0.32f, 0.0f, 150, "key-art-upper"));
-    top.SetBlocksTaps(false);
+    art.AddComponent<KeyArtLoader>().layer = layer;
     return art;
 }
 

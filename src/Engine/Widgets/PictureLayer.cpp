@@ -145,6 +145,10 @@ PixelRect PictureLayer::Placed(const PixelRect& rect, float scale) const {
         return {};
     const float w = static_cast<float>(_picture->pixels->width);
     const float h = static_cast<float>(_picture->pixels->height);
+    if (_fit == Fit::Stretch) {
+        const float left = std::round(rect.left), top = std::round(rect.top);
+        return {left, top, std::round(rect.right), std::round(rect.bottom)};
+    }
     if (_fit == Fit::Cover) {
         const float s = std::max(rect.Width() / w, rect.Height() / h);
         const float sw = std::round(w * s), sh = std::round(h * s);

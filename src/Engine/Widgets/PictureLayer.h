@@ -15,10 +15,11 @@ namespace Quietwick::Engine {
 // something moves over them. Cover fills the rectangle and crops what is left over (at the
 // sides evenly, above by the focus share of the excess and below by the rest); Stand fits
 // the picture inside the rectangle, standing on its bottom edge, centred, and never larger
-// than its own size in reference pixels. The tint is multiplied in, the opacity scales it.
+// than its own size in reference pixels; Stretch fills the rectangle exactly (a gradient
+// drawn as a strip of pixels). The tint is multiplied in, the opacity scales it.
 class PictureLayer : public ComponentOf<PictureLayer, Widget> {
 public:
-    enum class Fit : std::uint8_t { Cover, Stand };
+    enum class Fit : std::uint8_t { Cover, Stand, Stretch };
 
     const std::optional<Engine::Picture>& Picture() const { return _picture; }
     void SetPicture(std::optional<Engine::Picture> picture);
