@@ -460,6 +460,12 @@ void GameScreenController::RenderCurrentNode() {
         // The ambience follows the scene the line stands on.
         soundscape->SetScene(stage ? stage->CurrentScene() : SoundscapeController::DefaultScene);
         soundscape->ShowNode(node.id, state, firstShowing && !skipping);
+        if (staging) {
+            const Systems::Rain rain = staging->Resolve(state.currentNight, node.id).atmosphere.rain;
+            soundscape->SetSeenRain(rain == Systems::Rain::Heavy   ? 1.0f
+                                    : rain == Systems::Rain::Light ? 0.5f
+                                                                   : 0.0f);
+        }
     }
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
