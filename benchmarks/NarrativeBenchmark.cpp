@@ -3,12 +3,41 @@
 #include "Narrative/NarrativeSession.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <simdjson.h>
 
 using namespace Quietwick;
+
+namespace {
+
+// Every allocation of the program, counted so that a benchmark can say how many of them a
+// step makes. One thread runs the benchmarks, so a plain counter will do.
+std::uint64_t allocations = 0;
+
+} // namespace
+
+// The replacements below hand malloc's memory to new and back to free; GCC, seeing free
+// called where delete is inlined, takes that for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -159,6 +188,7 @@ void BM_StorySteps(benchmark::State& state) {
     std::mt19937 random(42);
     std::int64_t steps = 0;
     std::int64_t playthroughs = 0;
+    const std::uint64_t allocationsBefore = allocations;
     for (auto _ : state) {
         Core::GameState run;
         Narrative::NarrativeSession session(database, &run);
@@ -177,8 +207,95 @@ void BM_StorySteps(benchmark::State& state) {
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     state.counters["steps/playthrough"] = static_cast<double>(steps) / static_cast<double>(playthroughs);
+    state.counters["allocs/step"] = static_cast<double>(allocations - allocationsBefore) /
+                                    static_cast<double>(std::max<std::int64_t>(steps, 1));
 }
 BENCHMARK(BM_StorySteps)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
+
+// As BM_StorySteps with the offered choices asked into one list kept across the steps, as a
+// caller that wants no allocation in its loop does. allocs/step counts every allocation of
+// the run: the keys written to the state's executedActions (each a string longer than the
+// short-string buffer) and the growth of its tables; session/step counts what the session
+// makes beside them, measured on a replay of the same playthrough, whose keys are all
+// recorded already.
+void BM_StoryStepsReusedChoices(benchmark::State& state) {
+    std::string error;
+    const Narrative::NarrativeDatabase* database = GeneratedDatabase(state.range(0), error);
+    if (database == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    std::mt19937 random(42);
+    std::vector<const Narrative::ChoiceData*> choices;
+    choices.reserve(8);
+    std::int64_t steps = 0;
+    const std::uint64_t allocationsBefore = allocations;
+    auto play = [&](Narrative::NarrativeSession& session) {
+        std::int64_t taken = 0;
+        while (true) {
+            bool moved = false;
+            if (session.AvailableChoices(choices) != 0)
+                moved = session.TrySelectChoice(choices[random() % choices.size()]->id, error);
+            else if (!session.CurrentNode().next.empty())
+                moved = session.TryAdvance(error);
+            if (!moved)
+                break;
+            ++taken;
+        }
+        return taken;
+    };
+    for (auto _ : state) {
+        Core::GameState run;
+        Narrative::NarrativeSession session(database, &run);
+        steps += play(session);
+    }
+    const std::uint64_t allocationsAfter = allocations;
+
+    // The replay: the same state again from its start node, every key already recorded, so
+    // that only what a step itself allocates is counted.
+    Core::GameState replayed;
+    std::int64_t replaySteps = 0;
+    std::uint64_t replayAllocations = 0;
+    {
+        Narrative::NarrativeSession first(database, &replayed);
+        play(first);
+        for (int round = 0; round < 3; ++round) {
+            replayed.currentNodeId.clear();
+            Narrative::NarrativeSession again(database, &replayed);
+            const std::uint64_t before = allocations;
+            random.seed(7);
+            std::int64_t taken = 0;
+            std::string ignored;
+            while (true) {
+                bool moved = false;
+                if (again.AvailableChoices(choices) != 0) {
+                    // Taken choices are refused, so walk the first choice not yet taken.
+                    const Narrative::ChoiceData* open = nullptr;
+                    for (const auto* choice : choices)
+                        if (!again.HasTakenChoice(choice->id)) {
+                            open = choice;
+                            break;
+                        }
+                    moved = open != nullptr && again.TrySelectChoice(open->id, ignored);
+                } else if (!again.CurrentNode().next.empty()) {
+                    moved = again.TryAdvance(ignored);
+                }
+                if (!moved)
+                    break;
+                ++taken;
+            }
+            replayAllocations += allocations - before;
+            replaySteps += taken;
+        }
+    }
+    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    state.counters["allocs/step"] = static_cast<double>(allocationsAfter - allocationsBefore) /
+                                    static_cast<double>(std::max<std::int64_t>(steps, 1));
+    state.counters["session/step"] =
+        static_cast<double>(replayAllocations) / static_cast<double>(std::max<std::int64_t>(replaySteps, 1));
+}
+BENCHMARK(BM_StoryStepsReusedChoices)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
 
 // The restart alone: a fresh state and a new session entering the start node.
 void BM_SessionRestart(benchmark::State& state) {

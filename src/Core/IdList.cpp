@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <unordered_set>
 
@@ -93,6 +94,14 @@ bool IdList::AddUnique(std::string_view value) {
     Remember(hash);
     ++_revision;
     return true;
+}
+
+void IdList::AddAbsent(std::string_view value) {
+    assert(!Text::IsBlank(value) && !Contains(value));
+    _values.emplace_back(value);
+    if (_clean)
+        Remember(Hash(value));
+    ++_revision;
 }
 
 bool IdList::RemoveValue(std::string_view value) {

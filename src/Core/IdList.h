@@ -49,6 +49,9 @@ public:
     bool Contains(std::string_view value) const;
     // Appends unless blank or present; false when nothing changed.
     bool AddUnique(std::string_view value);
+    // AddUnique for a value the caller knows to be absent and not blank (a reader that keeps
+    // track of what the list holds): the same result without the search.
+    void AddAbsent(std::string_view value);
     // Removes the first equal element; false for a blank value or when none is equal.
     bool RemoveValue(std::string_view value);
     // Removes every element the predicate accepts, keeping the order of the rest.

@@ -31,8 +31,18 @@ EffectExecutionResult EffectExecutor::Execute(const EffectData* effect, GameStat
 }
 
 EffectExecutionResult EffectExecutor::ExecuteAll(const EffectProgram& effects, GameState& state) {
+    // Every effect starts from a normalised state. A compiled effect keeps the state
+    // normalised (it clamps what it writes, and lists change only through their methods), so
+    // normalising before the first is the same as normalising before each.
+    bool normalised = false;
     for (const CompiledEffect& effect : effects.effects) {
-        auto result = Execute(effect, effects.arena, state);
+        if (effect.kind == CompiledEffect::Kind::MissingEntry)
+            return EffectExecutionResult::Fail(std::string(effect.text.In(effects.arena)));
+        if (!normalised) {
+            state.Normalize();
+            normalised = true;
+        }
+        auto result = Apply(effect, effects.arena, state);
         if (!result.Success())
             return result;
     }
@@ -41,11 +51,16 @@ EffectExecutionResult EffectExecutor::ExecuteAll(const EffectProgram& effects, G
 
 EffectExecutionResult EffectExecutor::Execute(const CompiledEffect& effect, std::string_view arena,
                                               GameState& state) {
-    using Kind = CompiledEffect::Kind;
-    if (effect.kind == Kind::MissingEntry)
+    if (effect.kind == CompiledEffect::Kind::MissingEntry)
         return EffectExecutionResult::Fail(std::string(effect.text.In(arena)));
     // Every effect, a faulty one too, starts from a clamped, de-duplicated state.
     state.Normalize();
+    return Apply(effect, arena, state);
+}
+
+EffectExecutionResult EffectExecutor::Apply(const CompiledEffect& effect, std::string_view arena,
+                                            GameState& state) {
+    using Kind = CompiledEffect::Kind;
     switch (effect.kind) {
     case Kind::MissingEntry:
     case Kind::Fault:

@@ -45,6 +45,11 @@ public:
     static EffectExecutionResult ExecuteAll(const EffectProgram& effects, Core::GameState& state);
     static EffectExecutionResult Execute(const CompiledEffect& effect, std::string_view arena,
                                          Core::GameState& state);
+
+private:
+    // Execute on a state already normalised.
+    static EffectExecutionResult Apply(const CompiledEffect& effect, std::string_view arena,
+                                       Core::GameState& state);
 };
 
 } // namespace Quietwick::Narrative

@@ -49,15 +49,22 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
         firstLink.push_back(_choiceLinks.size());
         entry.firstChoice = static_cast<std::uint32_t>(_choiceLinks.size());
         entry.rules = _rules.Add(node.requirements, node.effects, entry.position, std::nullopt);
+        entry.id = node.id;
+        entry.choicesPresent = node.choices.has_value();
+        entry.hasChoiceList = node.HasChoiceList();
+        entry.nextBlank = Core::Text::IsBlank(node.next);
         _keysDistinct = _keysDistinct && !hasColon(node.id);
         if (node.choices) {
             entry.choiceCount = node.choices->size();
             for (std::size_t j = 0; j < node.choices->size(); ++j) {
                 const auto& choice = (*node.choices)[j];
                 _choiceLinks.push_back(choice ? link(choice->next) : nullptr);
-                _choiceRules.push_back(
-                    choice ? _rules.Add(choice->requirements, choice->effects, entry.position, j)
-                           : CompiledRules::Step{});
+                ChoiceSlot& slot = _choices.emplace_back();
+                if (choice) {
+                    slot.choice = &*choice;
+                    slot.id = choice->id;
+                    slot.rules = _rules.Add(choice->requirements, choice->effects, entry.position, j);
+                }
                 _keysDistinct = _keysDistinct && !(choice && hasColon(choice->id));
             }
         }

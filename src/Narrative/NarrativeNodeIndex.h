@@ -27,6 +27,17 @@ public:
         std::uint32_t position{0};               // in the node list, from 0
         std::uint32_t firstChoice{0};            // this node's first choice slot
         CompiledRules::Step rules;               // the node's own requirements and effects
+        // What a step reads of the node, kept here so that it need not load the record.
+        std::string_view id;       // node->id
+        bool choicesPresent{true}; // node->choices is not missing
+        bool hasChoiceList{false}; // node->HasChoiceList()
+        bool nextBlank{true};      // node->next is blank
+    };
+    // One entry of a node's choice list.
+    struct ChoiceSlot {
+        const ChoiceData* choice{nullptr}; // null for a missing entry
+        std::string_view id;               // choice->id
+        CompiledRules::Step rules;
     };
 
     // Missing entries and blank ids are left out; of two nodes with one id the first is kept.
@@ -44,15 +55,15 @@ public:
     std::size_t BrokenLinkCount() const { return _brokenLinks; }
 
     const CompiledRules& Rules() const { return _rules; }
-    // The compiled rules of the choice at position in entry's node (empty for a missing one).
-    const CompiledRules::Step& ChoiceRules(const Entry& entry, std::size_t position) const {
-        return _choiceRules[entry.firstChoice + position];
+    // The choice at position in entry's node; below entry.choiceCount.
+    const ChoiceSlot& Choice(const Entry& entry, std::size_t position) const {
+        return _choices[entry.firstChoice + position];
     }
     // Requirements and effects that fail whatever the state, in file order.
     const std::vector<RuleFault>& RuleFaults() const { return _rules.Faults(); }
 
     // Dense numbers of the one-time keys: below KeyCount, one per node and per choice slot.
-    std::size_t KeyCount() const { return _entries.size() + _choiceRules.size(); }
+    std::size_t KeyCount() const { return _entries.size() + _choices.size(); }
     std::size_t NodeKeyId(const Entry& entry) const {
         return static_cast<std::size_t>(&entry - _entries.data());
     }
@@ -78,8 +89,8 @@ private:
     std::size_t SlotOf(std::string_view id, std::uint64_t hash) const;
 
     std::vector<Entry> _entries;
-    std::vector<const Entry*> _choiceLinks;        // every node's choice links, one run per node
-    std::vector<CompiledRules::Step> _choiceRules; // by choice slot, as _choiceLinks
+    std::vector<const Entry*> _choiceLinks; // every node's choice links, one run per node
+    std::vector<ChoiceSlot> _choices;       // by choice slot, as _choiceLinks
     CompiledRules _rules;
     bool _keysDistinct{true};
     std::vector<Slot> _slots;

@@ -48,15 +48,14 @@ std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
 
 std::size_t NarrativeSession::AvailableChoices(std::vector<const ChoiceData*>& available) const {
     available.clear();
-    if (_current == nullptr || !_current->node->choices)
+    if (_current == nullptr)
         return 0;
-    const ChoiceList& choices = *_current->node->choices;
     std::string ignored;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (choices[i] &&
-            ConditionEvaluator::EvaluateAll(_nodes->Rules().Requirements(_nodes->ChoiceRules(*_current, i)),
-                                            *_state, ignored))
-            available.push_back(&*choices[i]);
+    for (std::size_t i = 0; i < _current->choiceCount; ++i) {
+        const NarrativeNodeIndex::ChoiceSlot& slot = _nodes->Choice(*_current, i);
+        if (slot.choice &&
+            ConditionEvaluator::EvaluateAll(_nodes->Rules().Requirements(slot.rules), *_state, ignored))
+            available.push_back(slot.choice);
     }
     return available.size();
 }
@@ -65,18 +64,20 @@ bool NarrativeSession::HasTakenChoice(std::string_view choiceId) const {
     std::size_t position = 0;
     const ChoiceData* choice = FindChoice(choiceId, position);
     return choice != nullptr && IsRecorded(_nodes->ChoiceKeyId(*_current, position), [&] {
-               Markers::WriteChoiceKey(_keyBuffer, _current->node->id, choice->id, position);
+               Markers::WriteChoiceKey(_keyBuffer, _current->id, choice->id, position);
            });
 }
 
 const ChoiceData* NarrativeSession::FindChoice(std::string_view choiceId, std::size_t& position) const {
-    if (_current == nullptr || !_current->node->choices)
+    if (_current == nullptr)
         return nullptr;
-    const ChoiceList& choices = *_current->node->choices;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (choices[i] && choices[i]->id == choiceId) {
+    for (std::size_t i = 0; i < _current->choiceCount; ++i) {
+        const NarrativeNodeIndex::ChoiceSlot& slot = _nodes->Choice(*_current, i);
+        // A caller mostly passes the id of a choice it was offered, which is found by its address.
+        if (slot.choice && ((slot.id.data() == choiceId.data() && slot.id.size() == choiceId.size()) ||
+                            slot.id == choiceId)) {
             position = i;
-            return &*choices[i];
+            return slot.choice;
         }
     }
     return nullptr;
@@ -88,21 +89,20 @@ bool NarrativeSession::TryAdvance(std::string& error) {
         error = "当前没有事件节点。";
         return false;
     }
-    const EventNode& node = *_current->node;
-    if (node.HasChoiceList()) {
+    if (_current->hasChoiceList) {
         error = "当前节点需要玩家选择。";
         return false;
     }
-    if (Text::IsBlank(node.next)) {
+    if (_current->nextBlank) {
         error = "剧情已到达终点。";
         return false;
     }
-    return _current->next ? TryEnter(*_current->next, error) : TryEnterNode(node.next, error);
+    return _current->next ? TryEnter(*_current->next, error) : TryEnterNode(_current->node->next, error);
 }
 
 bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& error) {
     error.clear();
-    if (_current == nullptr || !_current->node->choices) {
+    if (_current == nullptr || !_current->choicesPresent) {
         error = "当前节点没有选项。";
         return false;
     }
@@ -112,14 +112,14 @@ bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& e
         error = "找不到选项：" + std::string(choiceId);
         return false;
     }
-    const CompiledRules::Step& rules = _nodes->ChoiceRules(*_current, position);
+    const CompiledRules::Step& rules = _nodes->Choice(*_current, position).rules;
     if (!ConditionEvaluator::EvaluateAll(_nodes->Rules().Requirements(rules), *_state, error)) {
         if (error.empty())
             error = "选项条件不满足。";
         return false;
     }
     const std::size_t key = _nodes->ChoiceKeyId(*_current, position);
-    auto spell = [&] { Markers::WriteChoiceKey(_keyBuffer, _current->node->id, choice->id, position); };
+    auto spell = [&] { Markers::WriteChoiceKey(_keyBuffer, _current->id, choice->id, position); };
     if (IsRecorded(key, spell)) {
         error = "该选项结果已经执行，已阻止重复提交。";
         return false;
@@ -151,14 +151,13 @@ bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error)
 
 bool NarrativeSession::TryEnter(const IndexedNode& target, std::string& error) {
     error.clear();
-    const EventNode& node = *target.node;
     if (!ConditionEvaluator::EvaluateAll(_nodes->Rules().Requirements(target.rules), *_state, error)) {
         if (error.empty())
-            error = "节点进入条件不满足：" + node.id;
+            error = "节点进入条件不满足：" + std::string(target.id);
         return false;
     }
     const std::size_t key = _nodes->NodeKeyId(target);
-    auto spell = [&] { Markers::WriteNodeKey(_keyBuffer, node.id); };
+    auto spell = [&] { Markers::WriteNodeKey(_keyBuffer, target.id); };
     if (!IsRecorded(key, spell)) {
         auto applied = EffectExecutor::ExecuteAll(_nodes->Rules().Effects(target.rules), *_state);
         if (!applied.Success()) {
@@ -169,7 +168,7 @@ bool NarrativeSession::TryEnter(const IndexedNode& target, std::string& error) {
         Record(key);
     }
     _current = &target;
-    _state->currentNodeId = node.id;
+    _state->currentNodeId = target.id;
     return true;
 }
 
@@ -184,12 +183,16 @@ bool NarrativeSession::IsRecorded(std::size_t id, Spell spell) const {
 }
 
 void NarrativeSession::Record(std::size_t id) {
-    const bool numbered = _nodes->KeysAreDistinct();
-    if (numbered)
-        Sync();
-    GameState::AddUnique(_state->executedActions, _keyBuffer);
-    if (!numbered)
+    if (!_nodes->KeysAreDistinct()) {
+        GameState::AddUnique(_state->executedActions, _keyBuffer);
         return;
+    }
+    // In step with the list, a clear bit says the key is absent (an effect may just have
+    // added it), so it goes in without a search.
+    Sync();
+    if (id / 64 < _recorded.size() && ((_recorded[id / 64] >> (id % 64)) & 1) != 0)
+        return;
+    _state->executedActions.AddAbsent(_keyBuffer);
     if (id / 64 >= _recorded.size())
         _recorded.resize(std::max(id / 64 + 1, _recorded.size() * 2), 0);
     _recorded[id / 64] |= std::uint64_t{1} << (id % 64);
