@@ -42,7 +42,6 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
     // they are all in place.
     std::vector<std::size_t> firstLink;
     firstLink.reserve(_entries.size());
-    const auto hasColon = [](const std::string& id) { return id.find(':') != std::string::npos; };
     for (Entry& entry : _entries) {
         const EventNode& node = *entry.node;
         entry.next = link(node.next);
@@ -53,7 +52,8 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
         entry.choicesPresent = node.choices.has_value();
         entry.hasChoiceList = node.HasChoiceList();
         entry.nextBlank = Core::Text::IsBlank(node.next);
-        _keysDistinct = _keysDistinct && !hasColon(node.id);
+        _keysDistinct =
+            _keysDistinct && node.id.find(Core::GameStateMarkers::ChoiceKeySeparator) == std::string::npos;
         if (node.choices) {
             entry.choiceCount = node.choices->size();
             for (std::size_t j = 0; j < node.choices->size(); ++j) {
@@ -65,7 +65,6 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
                     slot.id = choice->id;
                     slot.rules = _rules.Add(choice->requirements, choice->effects, entry.position, j);
                 }
-                _keysDistinct = _keysDistinct && !(choice && hasColon(choice->id));
             }
         }
     }
@@ -83,7 +82,8 @@ std::optional<std::size_t> NarrativeNodeIndex::KeyId(std::string_view key) const
     }
     if (!key.starts_with(Markers::ChoiceKeyPrefix))
         return std::nullopt;
-    // With no ':' in any id, a choice key has exactly three parts.
+    // With no ':' in a node id, the node id ends at the first separator and the position
+    // begins after the last; the choice id, which may hold ':' itself, is what lies between.
     const std::string_view body = key.substr(Markers::ChoiceKeyPrefix.size());
     const std::size_t first = body.find(Markers::ChoiceKeySeparator);
     const std::size_t last = body.rfind(Markers::ChoiceKeySeparator);

@@ -70,8 +70,8 @@ public:
     std::size_t ChoiceKeyId(const Entry& entry, std::size_t position) const {
         return _entries.size() + entry.firstChoice + position;
     }
-    // True when no two keys can be spelt alike, which only an id holding ':' can make so;
-    // only then does KeyId answer.
+    // True when no two keys can be spelt alike, which only a node id holding ':' can make
+    // so; only then does KeyId answer.
     bool KeysAreDistinct() const { return _keysDistinct; }
     // The number of the node or choice whose key is exactly key; none for any other text.
     std::optional<std::size_t> KeyId(std::string_view key) const;
