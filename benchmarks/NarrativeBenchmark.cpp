@@ -214,10 +214,9 @@ BENCHMARK(BM_StorySteps)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
 
 // As BM_StorySteps with the offered choices asked into one list kept across the steps, as a
 // caller that wants no allocation in its loop does. allocs/step counts every allocation of
-// the run: the keys written to the state's executedActions (each a string longer than the
-// short-string buffer) and the growth of its tables; session/step counts what the session
-// makes beside them, measured on a replay of the same playthrough, whose keys are all
-// recorded already.
+// the run; session/step leaves out those of the state's executedActions, which gets each
+// key as a string (longer than the short-string buffer) and grows its tables: measured on
+// one more playthrough, less what building the same list again allocates.
 void BM_StoryStepsReusedChoices(benchmark::State& state) {
     std::string error;
     const Narrative::NarrativeDatabase* database = GeneratedDatabase(state.range(0), error);
@@ -229,8 +228,6 @@ void BM_StoryStepsReusedChoices(benchmark::State& state) {
     std::mt19937 random(42);
     std::vector<const Narrative::ChoiceData*> choices;
     choices.reserve(8);
-    std::int64_t steps = 0;
-    const std::uint64_t allocationsBefore = allocations;
     auto play = [&](Narrative::NarrativeSession& session) {
         std::int64_t taken = 0;
         while (true) {
@@ -245,55 +242,38 @@ void BM_StoryStepsReusedChoices(benchmark::State& state) {
         }
         return taken;
     };
+    std::int64_t steps = 0;
+    const std::uint64_t allocationsBefore = allocations;
     for (auto _ : state) {
         Core::GameState run;
         Narrative::NarrativeSession session(database, &run);
         steps += play(session);
     }
-    const std::uint64_t allocationsAfter = allocations;
+    const std::uint64_t runAllocations = allocations - allocationsBefore;
 
-    // The replay: the same state again from its start node, every key already recorded, so
-    // that only what a step itself allocates is counted.
-    Core::GameState replayed;
-    std::int64_t replaySteps = 0;
-    std::uint64_t replayAllocations = 0;
+    Core::GameState run;
+    std::uint64_t before = allocations;
+    std::int64_t measuredSteps = 0;
     {
-        Narrative::NarrativeSession first(database, &replayed);
-        play(first);
-        for (int round = 0; round < 3; ++round) {
-            replayed.currentNodeId.clear();
-            Narrative::NarrativeSession again(database, &replayed);
-            const std::uint64_t before = allocations;
-            random.seed(7);
-            std::int64_t taken = 0;
-            std::string ignored;
-            while (true) {
-                bool moved = false;
-                if (again.AvailableChoices(choices) != 0) {
-                    // Taken choices are refused, so walk the first choice not yet taken.
-                    const Narrative::ChoiceData* open = nullptr;
-                    for (const auto* choice : choices)
-                        if (!again.HasTakenChoice(choice->id)) {
-                            open = choice;
-                            break;
-                        }
-                    moved = open != nullptr && again.TrySelectChoice(open->id, ignored);
-                } else if (!again.CurrentNode().next.empty()) {
-                    moved = again.TryAdvance(ignored);
-                }
-                if (!moved)
-                    break;
-                ++taken;
-            }
-            replayAllocations += allocations - before;
-            replaySteps += taken;
-        }
+        Narrative::NarrativeSession session(database, &run);
+        measuredSteps = play(session);
     }
+    const std::uint64_t playAllocations = allocations - before;
+    before = allocations;
+    {
+        Core::IdList keys;
+        for (const std::string& key : run.executedActions)
+            keys.AddUnique(key);
+        benchmark::DoNotOptimize(keys);
+    }
+    const std::uint64_t listAllocations = allocations - before;
+
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
-    state.counters["allocs/step"] = static_cast<double>(allocationsAfter - allocationsBefore) /
-                                    static_cast<double>(std::max<std::int64_t>(steps, 1));
+    state.counters["allocs/step"] =
+        static_cast<double>(runAllocations) / static_cast<double>(std::max<std::int64_t>(steps, 1));
     state.counters["session/step"] =
-        static_cast<double>(replayAllocations) / static_cast<double>(std::max<std::int64_t>(replaySteps, 1));
+        static_cast<double>(playAllocations - std::min(playAllocations, listAllocations)) /
+        static_cast<double>(std::max<std::int64_t>(measuredSteps, 1));
 }
 BENCHMARK(BM_StoryStepsReusedChoices)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
 
