@@ -235,6 +235,12 @@ CompiledEffect CompileEffect(const EffectData* effect, std::string& arena) {
     return compiled;
 }
 
+void CompiledRules::Reserve(std::size_t conditions, std::size_t effects, std::size_t textBytes) {
+    _conditions.reserve(conditions);
+    _effects.reserve(effects);
+    _arena.reserve(textBytes);
+}
+
 CompiledRules::Step CompiledRules::Add(const ConditionList& requirements, const EffectList& effects,
                                        std::size_t node, std::optional<std::size_t> choice) {
     Step step;

@@ -101,6 +101,9 @@ public:
         Range effects;
     };
 
+    // Room for this many entries and text bytes, so that a night is compiled without moving
+    // what was compiled before.
+    void Reserve(std::size_t conditions, std::size_t effects, std::size_t textBytes);
     // Appends the runs of one node or choice, and records the faults among them.
     Step Add(const ConditionList& requirements, const EffectList& effects, std::size_t node,
              std::optional<std::size_t> choice);

@@ -42,6 +42,31 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
     // they are all in place.
     std::vector<std::size_t> firstLink;
     firstLink.reserve(_entries.size());
+    // A sound rule keeps at most its value or the id in its target as text.
+    std::size_t conditions = 0;
+    std::size_t effects = 0;
+    std::size_t textBytes = 0;
+    std::size_t choices = 0;
+    auto count = [&](const ConditionList& requirements, const EffectList& changes) {
+        conditions += requirements.size();
+        effects += changes.size();
+        for (const auto& condition : requirements)
+            textBytes += condition ? condition->target.size() + condition->value.size() : 0;
+        for (const auto& effect : changes)
+            textBytes += effect ? effect->target.size() + effect->value.size() : 0;
+    };
+    for (const Entry& entry : _entries) {
+        count(entry.node->requirements, entry.node->effects);
+        if (!entry.node->choices)
+            continue;
+        choices += entry.node->choices->size();
+        for (const auto& choice : *entry.node->choices)
+            if (choice)
+                count(choice->requirements, choice->effects);
+    }
+    _rules.Reserve(conditions, effects, textBytes);
+    _choiceLinks.reserve(choices);
+    _choices.reserve(choices);
     for (Entry& entry : _entries) {
         const EventNode& node = *entry.node;
         entry.next = link(node.next);
