@@ -8,6 +8,7 @@
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
 #include "Narrative/NarrativeConfigService.h"
+#include "Narrative/NarrativeNodeIndex.h"
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/EndOfNightService.h"
 #include "Systems/EquipmentService.h"
@@ -159,6 +160,7 @@ bool GameScreenController::TryOpenNight(std::string& error) {
     if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
         return false;
     }
+    LogRuleFaults(*_database);
     // Never without a database after a successful parse. Only a continued save may fall back
     // to its night's start; a new run that cannot enter its start node has nowhere to go.
     std::optional<Narrative::NarrativeSession> session =
@@ -169,6 +171,25 @@ bool GameScreenController::TryOpenNight(std::string& error) {
     }
     _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
     return true;
+}
+
+// A requirement or effect that fails whatever the state (a typo, a word the game does not
+// know) is found as the night is read: the author's log says where, before a player meets it.
+void GameScreenController::LogRuleFaults(const Narrative::NarrativeDatabase& database) {
+    const auto& index = database.nodeIndex.Get();
+    if (!index) {
+        return;
+    }
+    for (const Narrative::RuleFault& fault : index->RuleFaults()) {
+        const auto& node = database.nodes[fault.node];
+        std::string place = "第 " + std::to_string(_state->currentNight) + " 夜 " + (node ? node->id : "?");
+        if (fault.choice) {
+            place += " 的第 " + std::to_string(*fault.choice + 1) + " 个选项";
+        }
+        place += fault.list == Narrative::RuleFault::List::Requirements ? "，条件 " : "，效果 ";
+        place += std::to_string(fault.index + 1);
+        Engine().Log().Warning("剧情规则有误（" + place + "）：" + fault.message);
+    }
 }
 
 bool GameScreenController::TryOpenBackupNight(std::string& error) {

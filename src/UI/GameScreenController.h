@@ -177,6 +177,7 @@ private:
     bool TryOpenNight(std::string& error);
     // A continued save whose night does not open: its backup, when that opens.
     bool TryOpenBackupNight(std::string& error);
+    void LogRuleFaults(const Narrative::NarrativeDatabase& database);
     // What loading changed for a story update: the old file kept, the log, the player's line.
     std::string_view ReportStoryUpdate();
     void ShowStoryUpdateNotice(std::string_view line);

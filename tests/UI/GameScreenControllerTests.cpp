@@ -516,6 +516,16 @@ TEST_F(GameScreenTest, ANightThatCannotStartSaysSoInChineseAndLeadsBackToTheMenu
     EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
 }
 
+// A rule the game cannot evaluate whatever the state (here a misspelt meter) is told in the
+// log, with its place, as the night is read; the night still plays.
+TEST_F(GameScreenTest, ATypoInARequirementIsLoggedWithItsPlaceWhenTheNightIsRead) {
+    Open(GameLaunchMode::NewGame, {{"typo_night"}, "portraits"});
+    EXPECT_EQ(Text(Paths::Speaker), "店长");
+    EXPECT_TRUE(
+        host->Logged(Engine::LogLevel::Warning, "剧情规则有误（第 1 夜 T_start 的第 1 个选项，条件 1）"));
+    EXPECT_FALSE(host->Logged(Engine::LogLevel::Warning, "第 2 个选项")) << "the sound rule is not reported";
+}
+
 TEST_F(GameScreenTest, ContinueUsesTheSaveThenItsBackupThenANewState) {
     const auto corrupt = [&](const char* file) {
         std::ofstream(dataDirectory / "SaveData" / file, std::ios::trunc) << "{ not json";
