@@ -1,0 +1,164 @@
+// The live map: a night's graph laid out by ELK in its own worker and drawn as SVG. The
+// view (pan and zoom) survives every relayout; nodes carry the explorer's answers.
+import ELK from "elkjs/lib/elk-api.js";
+
+const SVG = "http://www.w3.org/2000/svg";
+const WIDTH = 150, HEIGHT = 40;
+
+function element(name, attributes = {}, parent = null) {
+  const node = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+  if (parent) parent.appendChild(node);
+  return node;
+}
+
+export class StoryMap {
+  constructor(host, { onSelect }) {
+    this.elk = new ELK({ workerUrl: "elk-worker.min.js" });
+    this.svg = element("svg", { class: "map" }, host);
+    this.view = element("g", {}, this.svg);
+    this.edgesLayer = element("g", { class: "edges" }, this.view);
+    this.nodesLayer = element("g", { class: "nodes" }, this.view);
+    this.transform = { x: 20, y: 20, scale: 0.8 };
+    this.onSelect = onSelect;
+    this.elements = new Map();
+    this.answers = new Map();
+    this.lost = new Set();
+    this.cursor = null;
+    this.generation = 0;
+    this.applyTransform();
+    this.listen();
+  }
+
+  listen() {
+    let drag = null;
+    this.svg.addEventListener("pointerdown", (event) => {
+      drag = { x: event.clientX, y: event.clientY, moved: false, target: event.target.closest?.("[data-id]") };
+      this.svg.setPointerCapture(event.pointerId);
+    });
+    this.svg.addEventListener("pointermove", (event) => {
+      if (!drag) return;
+      const dx = event.clientX - drag.x, dy = event.clientY - drag.y;
+      if (!drag.moved && Math.hypot(dx, dy) < 4) return;
+      drag.moved = true;
+      this.transform.x += dx;
+      this.transform.y += dy;
+      drag.x = event.clientX;
+      drag.y = event.clientY;
+      this.applyTransform();
+    });
+    this.svg.addEventListener("pointerup", () => {
+      if (drag && !drag.moved && drag.target) this.onSelect(drag.target.dataset.id);
+      drag = null;
+    });
+    this.svg.addEventListener("wheel", (event) => {
+      event.preventDefault();
+      const box = this.svg.getBoundingClientRect();
+      const px = event.clientX - box.left, py = event.clientY - box.top;
+      const factor = Math.exp(-event.deltaY * 0.0015);
+      const scale = Math.min(3, Math.max(0.05, this.transform.scale * factor));
+      const ratio = scale / this.transform.scale;
+      this.transform.x = px - (px - this.transform.x) * ratio;
+      this.transform.y = py - (py - this.transform.y) * ratio;
+      this.transform.scale = scale;
+      this.applyTransform();
+    }, { passive: false });
+  }
+
+  // The whole width in view, from the top; the view is the author's after that.
+  fit(width, height) {
+    const box = this.svg.getBoundingClientRect();
+    const scale = Math.min(1, Math.max(0.2, Math.min((box.width - 40) / width, (box.height - 40) / height)));
+    this.transform = { x: Math.max(20, (box.width - width * scale) / 2), y: 20, scale };
+    this.applyTransform();
+  }
+
+  applyTransform() {
+    const { x, y, scale } = this.transform;
+    this.view.setAttribute("transform", `translate(${x} ${y}) scale(${scale})`);
+  }
+
+  // Lays the graph out and draws it; resolves with the layout's milliseconds, or null when
+  // a newer graph arrived meanwhile.
+  async show(graph, { fit = false } = {}) {
+    const generation = ++this.generation;
+    const started = performance.now();
+    const laid = await this.elk.layout({
+      id: "night",
+      layoutOptions: {
+        "elk.algorithm": "layered", "elk.direction": "DOWN",
+        "elk.layered.spacing.nodeNodeBetweenLayers": "36", "elk.spacing.nodeNode": "18",
+      },
+      children: graph.nodes.map((node) => ({ id: node.id, width: WIDTH, height: HEIGHT })),
+      edges: graph.edges.map((edge, i) => ({ id: `e${i}`, sources: [edge.from], targets: [edge.to] })),
+    });
+    if (generation !== this.generation) return null;
+    const ms = performance.now() - started;
+    this.draw(graph, laid);
+    if (fit) this.fit(laid.width, laid.height);
+    return ms;
+  }
+
+  draw(graph, laid) {
+    this.graph = graph;
+    const byId = new Map(graph.nodes.map((node) => [node.id, node]));
+    const edgeParts = [];
+    const gatedParts = [];
+    laid.edges.forEach((edge, i) => {
+      for (const section of edge.sections ?? []) {
+        const points = [section.startPoint, ...(section.bendPoints ?? []), section.endPoint];
+        const d = "M" + points.map((p) => `${p.x.toFixed(1)} ${p.y.toFixed(1)}`).join("L");
+        (graph.edges[i].gated ? gatedParts : edgeParts).push(d);
+      }
+    });
+    this.edgesLayer.replaceChildren();
+    element("path", { d: edgeParts.join(""), class: "edge" }, this.edgesLayer);
+    element("path", { d: gatedParts.join(""), class: "edge gated" }, this.edgesLayer);
+    const fragment = document.createDocumentFragment();
+    this.elements = new Map();
+    for (const child of laid.children) {
+      const node = byId.get(child.id);
+      const group = element("g", { transform: `translate(${child.x} ${child.y})`, "data-id": child.id }, fragment);
+      element("rect", { width: WIDTH, height: HEIGHT, rx: node.ending ? 18 : 4 }, group);
+      const label = element("text", { x: 8, y: 16 }, group);
+      label.textContent = child.id;
+      const detail = element("text", { x: 8, y: 32, class: "detail" }, group);
+      detail.textContent = node.ending ? "结局" : node.choices ? `${node.choices} 个选项${node.gated ? " · 有条件" : ""}` : node.speaker.slice(0, 10);
+      const title = element("title", {}, group);
+      title.textContent = `${node.speaker}：${node.text.slice(0, 60)}`;
+      this.elements.set(child.id, group);
+    }
+    this.nodesLayer.replaceChildren(fragment);
+    if (graph.start) this.elements.get(graph.start)?.classList.add("start");
+    for (const [id, group] of this.elements) {
+      const node = byId.get(id);
+      if (node.ending) group.classList.add("ending");
+      if (node.choices) group.classList.add("choice");
+      if (node.gated) group.classList.add("gated");
+    }
+    this.paintAnswers();
+    this.highlight(this.cursor);
+  }
+
+  // answers: node id → {answer, reason, path}; lost: ids an edit just made unreachable.
+  setAnswers(answers, lost) {
+    this.answers = answers;
+    this.lost = lost;
+    this.paintAnswers();
+  }
+
+  paintAnswers() {
+    for (const [id, group] of this.elements) {
+      group.classList.remove("reached", "refuted", "exhausted", "unknown", "lost");
+      const answer = this.answers.get(id);
+      if (answer) group.classList.add(answer.answer);
+      if (this.lost.has(id)) group.classList.add("lost");
+    }
+  }
+
+  highlight(id) {
+    if (this.cursor) this.elements.get(this.cursor)?.classList.remove("cursor");
+    this.cursor = id;
+    if (id) this.elements.get(id)?.classList.add("cursor");
+  }
+}
