@@ -138,7 +138,8 @@ function showDiagnostics() {
 
 // --- the project's lint and the explorer, after a pause ------------------------------
 let projectTimer = 0, projectBusy = false, projectAgain = false;
-let previousReached = new Map(); // "night:id" → true for nodes the last answers reached
+const REACHED_KEY = "quietwick-studio-reached";
+let previousReached = new Map(JSON.parse(localStorage.getItem(REACHED_KEY) ?? "[]").map((key) => [key, true])); // "night:id" of nodes the last answers reached
 let answersByNight = new Map(); // night → Map(id → answer)
 let lostByNight = new Map();
 
@@ -207,6 +208,8 @@ function takeAnswers(report) {
     }
   }
   previousReached = reached;
+  // Kept across reloads, so that an edit made before the next answers is still compared.
+  localStorage.setItem(REACHED_KEY, JSON.stringify([...reached.keys()]));
   paintMapAnswers();
 }
 
@@ -386,7 +389,6 @@ async function loadProject(files) {
   studio.states = new Map();
   studio.findings = new Map();
   studio.projectFindings = new Map();
-  previousReached = new Map();
   ids = collectIds([...studio.files.values()]);
   studio.active = null;
   $("#welcome").hidden = studio.files.size > 0;
@@ -400,6 +402,7 @@ async function openShipped() {
   const index = await (await fetch("project/index.json")).json();
   const files = await Promise.all(index.files.map(async (path) => ({ path, text: await (await fetch(`project/${path}`)).text() })));
   await store.replaceAll(files);
+  previousReached = new Map();
   await loadProject(files);
 }
 

@@ -1,6 +1,7 @@
 // The live map: a night's graph laid out by ELK in its own worker and drawn as SVG. The
 // view (pan and zoom) survives every relayout; nodes carry the explorer's answers.
 import ELK from "elkjs/lib/elk-api.js";
+import ELKHere from "elkjs/lib/elk.bundled.js";
 
 const SVG = "http://www.w3.org/2000/svg";
 const WIDTH = 150, HEIGHT = 40;
@@ -47,9 +48,12 @@ export class StoryMap {
       drag.y = event.clientY;
       this.applyTransform();
     });
+    // The map never takes the focus, so that the editor keeps the selection a click sets.
+    this.svg.addEventListener("mousedown", (event) => event.preventDefault());
     this.svg.addEventListener("pointerup", () => {
-      if (drag && !drag.moved && drag.target) this.onSelect(drag.target.dataset.id);
+      const chosen = drag && !drag.moved && drag.target;
       drag = null;
+      if (chosen) setTimeout(() => this.onSelect(chosen.dataset.id));
     });
     this.svg.addEventListener("wheel", (event) => {
       event.preventDefault();
@@ -83,7 +87,7 @@ export class StoryMap {
   async show(graph, { fit = false } = {}) {
     const generation = ++this.generation;
     const started = performance.now();
-    const laid = await this.elk.layout({
+    const request = {
       id: "night",
       layoutOptions: {
         "elk.algorithm": "layered", "elk.direction": "DOWN",
@@ -91,7 +95,17 @@ export class StoryMap {
       },
       children: graph.nodes.map((node) => ({ id: node.id, width: WIDTH, height: HEIGHT })),
       edges: graph.edges.map((edge, i) => ({ id: `e${i}`, sources: [edge.from], targets: [edge.to] })),
-    });
+    };
+    let laid;
+    try {
+      laid = await this.elk.layout(request);
+    } catch (error) {
+      // A worker's stack is smaller than the page's: ELK's deep recursion on very long
+      // nights overflows it, and the page lays them out itself.
+      if (!/call stack/i.test(String(error?.message ?? error))) throw error;
+      this.here ??= new ELKHere();
+      laid = await this.here.layout(request);
+    }
     if (generation !== this.generation) return null;
     const ms = performance.now() - started;
     this.draw(graph, laid);

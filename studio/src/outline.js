@@ -4,7 +4,7 @@
 import { parser } from "@lezer/json";
 
 function stringValue(text, node) {
-  if (!node || node.name !== "String") return null;
+  if (!node || (node.name !== "String" && node.name !== "PropertyName")) return null;
   try {
     return JSON.parse(text.slice(node.from, node.to));
   } catch {
@@ -17,7 +17,8 @@ function properties(object) {
   for (let child = object.firstChild; child; child = child.nextSibling) {
     if (child.name !== "Property") continue;
     const name = child.getChild("PropertyName");
-    const value = name?.nextSibling;
+    let value = name?.nextSibling;
+    while (value && value.name === ":") value = value.nextSibling;
     list.push({ name, value });
   }
   return list;

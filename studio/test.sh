@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The studio's tests: builds the studio (studio/build.sh) and the desktop quietwick-story
+# (the dev preset), then drives the real page in Debian's headless Chromium
+# (studio/tests/studio.test.mjs, screenshots in build/studio/) and prints the budgets.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash studio/build.sh
+[ -f build/dev/CMakeCache.txt ] || cmake --preset dev >/dev/null
+cmake --build --preset dev -j "${QUIETWICK_WEB_JOBS:-4}" --target quietwick-story
+node studio/tests/outline.test.mjs
+node studio/tests/studio.test.mjs build/dev/tools/quietwick-story

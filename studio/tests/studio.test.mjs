@@ -1,0 +1,201 @@
+// The studio in headless Chromium, driven as an author would: open the shipped nights,
+// type a typo into a requirement and see the engine's diagnostic at its line (the same
+// finding as quietwick-story lint gives), fix it, reload mid-edit, make a node
+// unreachable and see the map mark it, and work offline after one visit. Screenshots of
+// each step go to build/studio/. Prints the budgets as ratios.
+// Usage: node studio/tests/studio.test.mjs QUIETWICK_STORY
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { serve, launch, root } from "./browser.mjs";
+
+const storyTool = process.argv[2] && path.resolve(process.argv[2]);
+assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
+const shots = path.join(root, "build", "studio");
+const shot = (page, name) => page.screenshot({ path: path.join(shots, `${name}.png`) });
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const percentile = (list, p) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.ceil((p / 100) * list.length) - 1)];
+
+// The command line's findings for a night's text, from the repository's root as authors run it.
+function cliFindings(file, text) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quietwick-studio-lint-"));
+  fs.mkdirSync(path.join(folder, "assets", "narrative"), { recursive: true });
+  fs.symlinkSync(path.join(root, "assets", "portraits"), path.join(folder, "assets", "portraits"));
+  fs.writeFileSync(path.join(folder, file), text);
+  let output;
+  try {
+    output = execFileSync(storyTool, ["lint", file, "--format", "json"], { cwd: folder, encoding: "utf8" });
+  } catch (error) {
+    output = error.stdout;
+  }
+  fs.rmSync(folder, { recursive: true, force: true });
+  return JSON.parse(output).findings;
+}
+
+const server = await serve();
+const browser = await launch();
+const budgets = [];
+let page;
+try {
+  page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  let firstLoadBytes = 0;
+  cdp.on("Network.loadingFinished", (event) => (firstLoadBytes += event.encodedDataLength));
+
+  // Open the shipped nights with one click.
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.studio?.ready, { timeout: 30000 });
+  assert.ok(await page.$eval("#welcome", (e) => !e.hidden), "an empty studio offers the shipped nights");
+  await page.click("#welcome-shipped");
+  await page.waitForFunction(() => document.querySelectorAll("#tabs .tab").length === 6 && document.querySelectorAll(".nodes g").length === 68, { timeout: 30000 });
+  await page.waitForFunction(() => studio.explore !== null, { timeout: 60000 });
+  await page.waitForFunction(() => /0 错误/.test(document.querySelector("#lint-status").textContent), { timeout: 10000 });
+  const explore = await page.evaluate(() => ({ ms: studio.explore.ms, counts: studio.explore.report.counts, reached: document.querySelectorAll(".nodes g.reached").length }));
+  assert.equal(explore.counts.unknown, 0, "every target of the shipped game is answered");
+  assert.equal(explore.reached, 68, "the map draws every node of night 1 as reached");
+  budgets.push(["explorer answers for the shipped game (browser)", explore.ms, 10000]);
+  await wait(500);
+  budgets.push(["first load, compressed bytes", firstLoadBytes, 3 * 1024 * 1024]);
+  await shot(page, "01-open-shipped");
+
+  // Night 5: a typo in a requirement's operation, at a known line.
+  await page.click('#tabs .tab[data-path="assets/narrative/night5.json"]');
+  await page.waitForFunction(() => studio.active.endsWith("night5.json") && studio.layoutMs.length >= 2, { timeout: 20000 });
+  budgets.push(["map layout, shipped night 5 (138 nodes)", await page.evaluate(() => studio.layoutMs.at(-1)), 300]);
+  const original = fs.readFileSync(path.join(root, "assets", "narrative", "night5.json"), "utf8");
+  const anchor = '"operation": "exists"';
+  const at = original.indexOf(anchor, original.indexOf('"requirements"')) + anchor.length - 1; // before the closing quote
+  const requirementLine = original.slice(0, original.lastIndexOf("{", at)).split("\n").length;
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position }, scrollIntoView: true });
+    studio.view.focus();
+  }, at);
+  const errorsShown = () => page.evaluate(() => studio.diagnostics().filter((d) => d.severity === "error"));
+  await page.evaluate(() => (studio.latencies.length = 0));
+  await page.keyboard.type("x");
+  await page.waitForFunction(() => studio.diagnostics().some((d) => d.severity === "error"), { timeout: 5000 });
+  const shown = await errorsShown();
+  const typoText = original.slice(0, at) + "x" + original.slice(at);
+  const expected = cliFindings("assets/narrative/night5.json", typoText).filter((f) => f.severity === "error");
+  assert.ok(expected.length > 0, "the command line finds the typo");
+  assert.deepEqual(shown.map((d) => [d.line, d.message]), expected.map((f) => [f.line, f.message]), "the studio shows the command line's findings");
+  // The engine places a requirement's finding at the requirement: the line of its "{".
+  assert.ok(shown.some((d) => d.line === requirementLine && /existsx/.test(d.message)), `the diagnostic is at the requirement's line ${requirementLine}`);
+  assert.ok(await page.$(".cm-gutter-lint .cm-lint-marker-error"), "the gutter marks the error");
+  await shot(page, "02-typo-diagnostic");
+
+  // Fix it and see it go.
+  await page.keyboard.press("Backspace");
+  await page.waitForFunction(() => !studio.diagnostics().some((d) => d.severity === "error"), { timeout: 5000 });
+  assert.equal(await page.$(".cm-gutter-lint .cm-lint-marker-error"), null, "the gutter is clear again");
+  await shot(page, "03-typo-fixed");
+
+  // Keystroke to diagnostics, typed as an author types, one typo and its fix at a time.
+  for (let i = 0; i < 20; i++) {
+    await page.keyboard.type("x");
+    await page.waitForFunction(() => studio.diagnostics().some((d) => d.severity === "error"), { timeout: 5000 });
+    await page.keyboard.press("Backspace");
+    await page.waitForFunction(() => !studio.diagnostics().some((d) => d.severity === "error"), { timeout: 5000 });
+  }
+  const latencies = await page.evaluate(() => studio.latencies);
+  assert.ok(latencies.length >= 40, `a latency per keystroke (${latencies.length})`);
+  budgets.push(["keystroke to diagnostics p95, night 5", percentile(latencies, 95), 150]);
+
+  // Reload mid-edit: the typed text is kept.
+  const mark = "夜里的备注";
+  const textAt = original.indexOf('"text": "', at) + '"text": "'.length;
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position } });
+    studio.view.focus();
+  }, textAt);
+  await page.keyboard.sendCharacter(mark);
+  await page.evaluate(() => studio.saving);
+  await page.reload();
+  await page.waitForFunction(() => window.studio?.ready, { timeout: 30000 });
+  const kept = await page.evaluate(() => studio.files.get("assets/narrative/night5.json"));
+  assert.ok(kept.includes(mark), "the edit survived the reload");
+  assert.ok(await page.$eval("#welcome", (e) => e.hidden), "the project reopens by itself");
+  await shot(page, "04-reloaded-edit-kept");
+
+  // Make a node unreachable: night 1's only way into N01_phone_cut leads elsewhere.
+  const night1 = fs.readFileSync(path.join(root, "assets", "narrative", "night1.json"), "utf8");
+  const data = JSON.parse(night1);
+  const incoming = new Map();
+  for (const node of data.nodes)
+    for (const next of [node.next, ...(node.choices ?? []).map((c) => c.next)].filter(Boolean))
+      incoming.set(next, [...(incoming.get(next) ?? []), node.id]);
+  const lonely = data.nodes.find((node) => incoming.get(node.id)?.length === 1 && node.next && !node.choices);
+  const from = data.nodes.find((node) => node.id === incoming.get(lonely.id)[0]);
+  assert.ok(from.next === lonely.id, "the only way in is a plain next");
+  await page.click('#tabs .tab[data-path="assets/narrative/night1.json"]');
+  await page.waitForFunction((id) => document.querySelector(`.nodes g[data-id="${id}"]`), { timeout: 20000 }, lonely.id);
+  const runs = await page.evaluate(() => studio.explore?.report ? 1 : 0);
+  const nextAt = night1.indexOf(`"next": "${lonely.id}"`, night1.indexOf(`"id": "${from.id}"`)) + '"next": "'.length;
+  await page.evaluate((a, b) => {
+    studio.view.dispatch({ selection: { anchor: a, head: b } });
+    studio.view.focus();
+  }, nextAt, nextAt + lonely.id.length);
+  await page.keyboard.sendCharacter(lonely.next);
+  await page.waitForFunction((id) => document.querySelector(`.nodes g[data-id="${id}"]`)?.classList.contains("lost"), { timeout: 60000 }, lonely.id);
+  const marked = await page.$eval(`.nodes g[data-id="${lonely.id}"]`, (g) => [...g.classList]);
+  assert.ok(marked.includes("refuted") || marked.includes("exhausted"), `the map answers it unreachable (${marked})`);
+  await page.evaluate((id) => {
+    const box = document.querySelector(`.nodes g[data-id="${id}"]`).getBoundingClientRect();
+    return [box.x, box.y];
+  }, lonely.id);
+  const box = await (await page.$(`.nodes g[data-id="${lonely.id}"] rect`)).boundingBox();
+  if (box.x < 720 || box.y < 44 || box.y > 780) {
+    await page.evaluate((id) => {
+      const g = document.querySelector(`.nodes g[data-id="${id}"]`);
+      const [x, y] = g.getAttribute("transform").match(/[-\d.]+/g).map(Number);
+      const map = document.querySelector("svg.map").getBoundingClientRect();
+      const view = document.querySelector("svg.map > g");
+      view.setAttribute("transform", `translate(${map.width / 2 - x * 0.8} ${map.height / 2 - y * 0.8}) scale(0.8)`);
+    }, lonely.id);
+  }
+  const target = await (await page.$(`.nodes g[data-id="${lonely.id}"] rect`)).boundingBox();
+  await page.mouse.click(target.x + target.width / 2, target.y + target.height / 2);
+  await page.waitForFunction(() => document.querySelector("#answer .reason"), { timeout: 5000 });
+  const answer = await page.$eval("#answer", (e) => e.textContent);
+  assert.match(answer, /刚才的编辑使它不可达/);
+  const selected = await page.evaluate(() => studio.view.state.sliceDoc(studio.view.state.selection.main.from, studio.view.state.selection.main.to));
+  assert.equal(selected, lonely.id, "a click on the map goes to the node's text");
+  await shot(page, "05-unreachable-marked");
+  void runs;
+
+  // A generated 5,000-node night in the same map.
+  const big = await page.evaluate(() => studio.layoutGenerated(5000));
+  assert.equal(big.nodes, 5000);
+  budgets.push(["map layout, generated 5,000 nodes", big.layoutMs, 3000]);
+  await shot(page, "06-map-5000");
+
+  // Offline after one visit.
+  await page.setOfflineMode(true);
+  await page.reload();
+  await page.waitForFunction(() => window.studio?.ready && document.querySelectorAll(".nodes g").length > 30, { timeout: 30000 });
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position } });
+    studio.view.focus();
+  }, nextAt);
+  await page.keyboard.type("q");
+  await page.waitForFunction(() => studio.diagnostics().some((d) => d.severity === "error"), { timeout: 10000 });
+  await shot(page, "07-offline");
+  await page.setOfflineMode(false);
+  assert.deepEqual(errors, [], "no page errors");
+} catch (error) {
+  await shot(page, "failure").catch(() => {});
+  console.error("studio: failed; the page at that moment is build/studio/failure.png");
+  console.error(await page.evaluate(() => [document.querySelector("footer").innerText, document.querySelector("#answer").innerText]).catch(() => ""));
+  throw error;
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log("studio: every step passed; screenshots in build/studio/");
+for (const [name, value, budget] of budgets)
+  console.log(`budget: ${name}: ${Math.round(value)} of ${budget} (${(value / budget).toFixed(2)})`);
