@@ -69,10 +69,11 @@ export class StoryMap {
     }, { passive: false });
   }
 
-  // The whole width in view, from the top; the view is the author's after that.
-  fit(width, height) {
+  // The whole width in view where the labels stay readable, from the top; the view is the
+  // author's after that.
+  fit(width) {
     const box = this.svg.getBoundingClientRect();
-    const scale = Math.min(1, Math.max(0.2, Math.min((box.width - 40) / width, (box.height - 40) / height)));
+    const scale = Math.min(1, Math.max(0.55, (box.width - 40) / width));
     this.transform = { x: Math.max(20, (box.width - width * scale) / 2), y: 20, scale };
     this.applyTransform();
   }
@@ -109,7 +110,7 @@ export class StoryMap {
     if (generation !== this.generation) return null;
     const ms = performance.now() - started;
     this.draw(graph, laid);
-    if (fit) this.fit(laid.width, laid.height);
+    if (fit) this.fit(laid.width);
     return ms;
   }
 
