@@ -7,7 +7,7 @@ export function generateNight(count, night = 9) {
     const node = { id: id(i), speaker: "夜班记录", text: `第${i}段。货架上的灯闪了一下。` };
     if (i === count - 1) {
       node.type = "ending";
-      node.effects = [{ target: "ending:generated_end", operation: "unlock" }];
+      node.effects = [{ target: "ending:bad_next_clerk", operation: "unlock" }];
     } else if (i % 5 === 0 && i + 3 < count) {
       node.choices = [
         { id: "look", text: "看一眼", next: id(i + 1), effects: [{ target: "sanity", operation: "add", value: "-1" }] },
@@ -15,7 +15,7 @@ export function generateNight(count, night = 9) {
         { id: "gate", text: "打开柜门", next: id(i + 3), requirements: [{ target: "sanity", operation: "greater_or_equal", value: "1" }] },
       ];
     } else {
-      node.next = id(Math.min(i + 1 + (i % 7 === 3 ? 1 : 0), count - 1));
+      node.next = id(i + 1);
     }
     nodes.push(node);
   }

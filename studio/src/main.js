@@ -1,7 +1,7 @@
 // Quietwick Studio: the night files in CodeMirror, kept in IndexedDB as they are typed,
 // linted by the game's own engine in a Worker, mapped live and explored.
 import { EditorState } from "@codemirror/state";
-import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from "@codemirror/view";
+import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection, hoverTooltip } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { json } from "@codemirror/lang-json";
 import { syntaxHighlighting, defaultHighlightStyle, bracketMatching, ensureSyntaxTree } from "@codemirror/language";
@@ -320,13 +320,39 @@ function complete(context) {
   };
 }
 
+// Hovering a node id (its own or a target's) shows the node's speaker and text.
+const nodeHover = hoverTooltip((editor, position) => {
+  const found = currentOutline();
+  const spot = [...found.targets, ...found.nodes.map((n) => ({ id: n.id, from: n.idFrom, to: n.idTo }))].find((entry) => position >= entry.from && position <= entry.to);
+  if (!spot?.id) return null;
+  const node = found.nodes.find((entry) => entry.id === spot.id);
+  if (!node) return null;
+  let data;
+  try {
+    data = JSON.parse(editor.state.sliceDoc(node.from, node.to));
+  } catch {
+    return null;
+  }
+  return {
+    pos: spot.from, end: spot.to, above: true,
+    create() {
+      const dom = document.createElement("div");
+      dom.className = "node-hover";
+      const speaker = document.createElement("b");
+      speaker.textContent = `${data.speaker ?? ""}`;
+      dom.append(speaker, document.createElement("br"), String(data.text ?? ""));
+      return { dom };
+    },
+  };
+});
+
 function makeState(text) {
   return EditorState.create({
     doc: text,
     extensions: [
       lineNumbers(), history(), drawSelection(), highlightActiveLine(), bracketMatching(), highlightSelectionMatches(),
       json(), syntaxHighlighting(defaultHighlightStyle), lintGutter(),
-      autocompletion({ override: [complete] }),
+      autocompletion({ override: [complete] }), nodeHover,
       keymap.of([{ key: "F12", run: goToTargetAtCursor }, { key: "Mod-b", run: goToTargetAtCursor }, ...completionKeymap, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
       EditorView.domEventHandlers({
         mousedown(event, editor) {
@@ -465,6 +491,21 @@ studio.diagnostics = () => {
     list.push({ line: view.state.doc.lineAt(from).number, severity: diagnostic.severity, message: diagnostic.message }));
   return list;
 };
+// Frames while the map pans, one step a frame: their intervals, for the smoothness budget.
+studio.measurePan = (frames = 90) => new Promise((resolve) => {
+  const intervals = [];
+  let last = null, left = frames;
+  const step = (now) => {
+    if (last !== null) intervals.push(now - last);
+    last = now;
+    map.transform.x -= 4;
+    map.transform.y -= 3;
+    map.applyTransform();
+    if (--left > 0) requestAnimationFrame(step);
+    else resolve(intervals);
+  };
+  requestAnimationFrame(step);
+});
 studio.layoutGenerated = async (count) => {
   const started = performance.now();
   const graph = nightGraph(generateNight(count));

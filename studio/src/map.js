@@ -69,12 +69,14 @@ export class StoryMap {
     }, { passive: false });
   }
 
-  // The whole width in view where the labels stay readable, from the top; the view is the
-  // author's after that.
-  fit(width) {
+  // As much width in view as keeps the labels readable, the start node at the top middle;
+  // the view is the author's after that.
+  fit(laid, start) {
     const box = this.svg.getBoundingClientRect();
-    const scale = Math.min(1, Math.max(0.55, (box.width - 40) / width));
-    this.transform = { x: Math.max(20, (box.width - width * scale) / 2), y: 20, scale };
+    const scale = Math.min(1, Math.max(0.55, (box.width - 40) / laid.width));
+    const first = laid.children.find((child) => child.id === start) ?? laid.children[0] ?? { x: 0, y: 0 };
+    const x = laid.width * scale <= box.width ? (box.width - laid.width * scale) / 2 : box.width / 2 - (first.x + WIDTH / 2) * scale;
+    this.transform = { x, y: 20 - first.y * scale, scale };
     this.applyTransform();
   }
 
@@ -110,7 +112,7 @@ export class StoryMap {
     if (generation !== this.generation) return null;
     const ms = performance.now() - started;
     this.draw(graph, laid);
-    if (fit) this.fit(laid.width);
+    if (fit) this.fit(laid, graph.start);
     return ms;
   }
 

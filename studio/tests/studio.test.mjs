@@ -9,7 +9,9 @@ import os from "node:os";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { unzipSync, strFromU8 } from "fflate";
 import { serve, launch, root } from "./browser.mjs";
+import { generateNight } from "../src/generate.js";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -64,7 +66,7 @@ try {
   await shot(page, "01-open-shipped");
 
   // Night 5: a typo in a requirement's operation, at a known line.
-  await page.click('#tabs .tab[data-path="assets/narrative/night5.json"]');
+  await page.$eval('#tabs .tab[data-path="assets/narrative/night5.json"]', (tab) => tab.click());
   await page.waitForFunction(() => studio.active.endsWith("night5.json") && studio.layoutMs.length >= 2, { timeout: 20000 });
   budgets.push(["map layout, shipped night 5 (138 nodes)", await page.evaluate(() => studio.layoutMs.at(-1)), 300]);
   const original = fs.readFileSync(path.join(root, "assets", "narrative", "night5.json"), "utf8");
@@ -95,6 +97,21 @@ try {
   assert.equal(await page.$(".cm-gutter-lint .cm-lint-marker-error"), null, "the gutter is clear again");
   await shot(page, "03-typo-fixed");
 
+  // Hovering a choice's target shows the node it leads to.
+  const radioAt = original.indexOf('"next": "N05_radio"') + '"next": "'.length + 3;
+  await page.evaluate((position) => studio.view.dispatch({ selection: { anchor: position }, scrollIntoView: true }), radioAt);
+  await wait(100);
+  const spot = await page.evaluate((position) => {
+    const rect = studio.view.coordsAtPos(position);
+    return { x: rect.left + 2, y: (rect.top + rect.bottom) / 2 };
+  }, radioAt);
+  await page.mouse.move(spot.x, spot.y);
+  await page.waitForSelector(".node-hover", { timeout: 5000 });
+  const radioText = JSON.parse(original).nodes.find((n) => n.id === "N05_radio").text;
+  assert.ok((await page.$eval(".node-hover", (e) => e.textContent)).includes(radioText), "the hover shows N05_radio's text");
+  await shot(page, "03b-hover-node");
+  await page.mouse.move(5, 880);
+
   // Keystroke to diagnostics, typed as an author types, one typo and its fix at a time.
   for (let i = 0; i < 20; i++) {
     await page.keyboard.type("x");
@@ -122,6 +139,44 @@ try {
   assert.ok(await page.$eval("#welcome", (e) => e.hidden), "the project reopens by itself");
   await shot(page, "04-reloaded-edit-kept");
 
+  // Export: a zip of the project with the edit in it.
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "quietwick-studio-download-"));
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.click("#export");
+  const zipFile = path.join(downloads, "quietwick-nights.zip");
+  for (let i = 0; i < 100 && !fs.existsSync(zipFile); i++) await wait(100);
+  await wait(200);
+  const entries = unzipSync(new Uint8Array(fs.readFileSync(zipFile)));
+  assert.deepEqual(Object.keys(entries).sort(), ["assets/narrative/night1.json", "assets/narrative/night2.json", "assets/narrative/night3.json", "assets/narrative/night4.json", "assets/narrative/night5.json", "docs/story/facts.json"]);
+  assert.ok(strFromU8(entries["assets/narrative/night5.json"]).includes(mark), "the export holds the edit");
+  fs.rmSync(downloads, { recursive: true, force: true });
+
+  // Import a generated night of 5,000 nodes and type into it.
+  const generatedText = JSON.stringify(generateNight(5000), null, 2);
+  const generatedFile = path.join(os.tmpdir(), "generated.json");
+  fs.writeFileSync(generatedFile, generatedText);
+  await (await page.$("#import-input")).uploadFile(generatedFile);
+  await page.waitForSelector('#tabs .tab[data-path="assets/narrative/generated.json"]', { timeout: 10000 });
+  fs.rmSync(generatedFile);
+  await page.$eval('#tabs .tab[data-path="assets/narrative/generated.json"]', (tab) => tab.click()); // the tabs are redrawn as findings come
+  await page.waitForFunction(() => studio.active.endsWith("generated.json") && studio.lintRuns > 0, { timeout: 20000 });
+  const gateAt = generatedText.indexOf('"operation": "greater_or_equal"', generatedText.length / 2) + '"operation": "greater_or_equal'.length;
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position }, scrollIntoView: true });
+    studio.view.focus();
+  }, gateAt);
+  await wait(500);
+  await page.evaluate(() => (studio.latencies.length = 0));
+  for (let i = 0; i < 10; i++) {
+    await page.keyboard.type("x");
+    await page.waitForFunction(() => studio.diagnostics().some((d) => d.severity === "error"), { timeout: 10000 });
+    await page.keyboard.press("Backspace");
+    await page.waitForFunction(() => !studio.diagnostics().some((d) => d.severity === "error"), { timeout: 10000 });
+  }
+  const bigLatencies = await page.evaluate(() => studio.latencies);
+  budgets.push(["keystroke to diagnostics p95, generated 5,000 nodes", percentile(bigLatencies, 95), 500]);
+  await shot(page, "04b-generated-night");
+
   // Make a node unreachable: night 1's only way into N01_phone_cut leads elsewhere.
   const night1 = fs.readFileSync(path.join(root, "assets", "narrative", "night1.json"), "utf8");
   const data = JSON.parse(night1);
@@ -132,7 +187,7 @@ try {
   const lonely = data.nodes.find((node) => incoming.get(node.id)?.length === 1 && node.next && !node.choices);
   const from = data.nodes.find((node) => node.id === incoming.get(lonely.id)[0]);
   assert.ok(from.next === lonely.id, "the only way in is a plain next");
-  await page.click('#tabs .tab[data-path="assets/narrative/night1.json"]');
+  await page.$eval('#tabs .tab[data-path="assets/narrative/night1.json"]', (tab) => tab.click());
   await page.waitForFunction((id) => document.querySelector(`.nodes g[data-id="${id}"]`), { timeout: 20000 }, lonely.id);
   const runs = await page.evaluate(() => studio.explore?.report ? 1 : 0);
   const nextAt = night1.indexOf(`"next": "${lonely.id}"`, night1.indexOf(`"id": "${from.id}"`)) + '"next": "'.length;
@@ -172,6 +227,8 @@ try {
   const big = await page.evaluate(() => studio.layoutGenerated(5000));
   assert.equal(big.nodes, 5000);
   budgets.push(["map layout, generated 5,000 nodes", big.layoutMs, 3000]);
+  const intervals = await page.evaluate(() => studio.measurePan(90));
+  budgets.push(["pan frame interval p95 at 5,000 nodes (ms; 25 = one dropped frame)", percentile(intervals, 95), 25]);
   await shot(page, "06-map-5000");
 
   // Offline after one visit.
