@@ -506,6 +506,7 @@ studio.measurePan = (frames = 90) => new Promise((resolve) => {
   };
   requestAnimationFrame(step);
 });
+studio.centerOn = (id) => map.center(id);
 studio.layoutGenerated = async (count) => {
   const started = performance.now();
   const graph = nightGraph(generateNight(count));

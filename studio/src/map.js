@@ -16,8 +16,14 @@ function element(name, attributes = {}, parent = null) {
 export class StoryMap {
   constructor(host, { onSelect }) {
     this.elk = new ELK({ workerUrl: "elk-worker.min.js" });
-    this.svg = element("svg", { class: "map" }, host);
-    this.view = element("g", {}, this.svg);
+    // The drawing sits on a plane the compositor moves: a pan or a zoom repaints nothing,
+    // however many nodes the night has.
+    this.host = host;
+    this.plane = document.createElement("div");
+    this.plane.className = "plane";
+    host.appendChild(this.plane);
+    this.svg = element("svg", { class: "map" }, this.plane);
+    this.view = element("g", { transform: "translate(10 10)" }, this.svg);
     this.edgesLayer = element("g", { class: "edges" }, this.view);
     this.nodesLayer = element("g", { class: "nodes" }, this.view);
     this.transform = { x: 20, y: 20, scale: 0.8 };
@@ -33,11 +39,11 @@ export class StoryMap {
 
   listen() {
     let drag = null;
-    this.svg.addEventListener("pointerdown", (event) => {
+    this.host.addEventListener("pointerdown", (event) => {
       drag = { x: event.clientX, y: event.clientY, moved: false, target: event.target.closest?.("[data-id]") };
-      this.svg.setPointerCapture(event.pointerId);
+      this.host.setPointerCapture(event.pointerId);
     });
-    this.svg.addEventListener("pointermove", (event) => {
+    this.host.addEventListener("pointermove", (event) => {
       if (!drag) return;
       const dx = event.clientX - drag.x, dy = event.clientY - drag.y;
       if (!drag.moved && Math.hypot(dx, dy) < 4) return;
@@ -49,15 +55,15 @@ export class StoryMap {
       this.applyTransform();
     });
     // The map never takes the focus, so that the editor keeps the selection a click sets.
-    this.svg.addEventListener("mousedown", (event) => event.preventDefault());
-    this.svg.addEventListener("pointerup", () => {
+    this.host.addEventListener("mousedown", (event) => event.preventDefault());
+    this.host.addEventListener("pointerup", () => {
       const chosen = drag && !drag.moved && drag.target;
       drag = null;
       if (chosen) setTimeout(() => this.onSelect(chosen.dataset.id));
     });
-    this.svg.addEventListener("wheel", (event) => {
+    this.host.addEventListener("wheel", (event) => {
       event.preventDefault();
-      const box = this.svg.getBoundingClientRect();
+      const box = this.host.getBoundingClientRect();
       const px = event.clientX - box.left, py = event.clientY - box.top;
       const factor = Math.exp(-event.deltaY * 0.0015);
       const scale = Math.min(3, Math.max(0.05, this.transform.scale * factor));
@@ -72,7 +78,7 @@ export class StoryMap {
   // As much width in view as keeps the labels readable, the start node at the top middle;
   // the view is the author's after that.
   fit(laid, start) {
-    const box = this.svg.getBoundingClientRect();
+    const box = this.host.getBoundingClientRect();
     const scale = Math.min(1, Math.max(0.55, (box.width - 40) / laid.width));
     const first = laid.children.find((child) => child.id === start) ?? laid.children[0] ?? { x: 0, y: 0 };
     const x = laid.width * scale <= box.width ? (box.width - laid.width * scale) / 2 : box.width / 2 - (first.x + WIDTH / 2) * scale;
@@ -80,9 +86,21 @@ export class StoryMap {
     this.applyTransform();
   }
 
+  // The node in the middle of the view, at the current zoom.
+  center(id) {
+    const group = this.elements.get(id);
+    if (!group) return false;
+    const [x, y] = group.getAttribute("transform").match(/[-\d.]+/g).map(Number);
+    const box = this.host.getBoundingClientRect();
+    const { scale } = this.transform;
+    this.transform = { x: box.width / 2 - (x + 10 + WIDTH / 2) * scale, y: box.height / 2 - (y + 10 + HEIGHT / 2) * scale, scale };
+    this.applyTransform();
+    return true;
+  }
+
   applyTransform() {
     const { x, y, scale } = this.transform;
-    this.view.setAttribute("transform", `translate(${x} ${y}) scale(${scale})`);
+    this.plane.style.transform = `translate(${x}px, ${y}px) scale(${scale})`;
   }
 
   // Lays the graph out and draws it; resolves with the layout's milliseconds, or null when
@@ -118,6 +136,8 @@ export class StoryMap {
 
   draw(graph, laid) {
     this.graph = graph;
+    this.svg.setAttribute("width", laid.width + 20);
+    this.svg.setAttribute("height", laid.height + 20);
     const byId = new Map(graph.nodes.map((node) => [node.id, node]));
     const edgeParts = [];
     const gatedParts = [];

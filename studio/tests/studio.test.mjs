@@ -189,7 +189,6 @@ try {
   assert.ok(from.next === lonely.id, "the only way in is a plain next");
   await page.$eval('#tabs .tab[data-path="assets/narrative/night1.json"]', (tab) => tab.click());
   await page.waitForFunction((id) => document.querySelector(`.nodes g[data-id="${id}"]`), { timeout: 20000 }, lonely.id);
-  const runs = await page.evaluate(() => studio.explore?.report ? 1 : 0);
   const nextAt = night1.indexOf(`"next": "${lonely.id}"`, night1.indexOf(`"id": "${from.id}"`)) + '"next": "'.length;
   await page.evaluate((a, b) => {
     studio.view.dispatch({ selection: { anchor: a, head: b } });
@@ -199,20 +198,7 @@ try {
   await page.waitForFunction((id) => document.querySelector(`.nodes g[data-id="${id}"]`)?.classList.contains("lost"), { timeout: 60000 }, lonely.id);
   const marked = await page.$eval(`.nodes g[data-id="${lonely.id}"]`, (g) => [...g.classList]);
   assert.ok(marked.includes("refuted") || marked.includes("exhausted"), `the map answers it unreachable (${marked})`);
-  await page.evaluate((id) => {
-    const box = document.querySelector(`.nodes g[data-id="${id}"]`).getBoundingClientRect();
-    return [box.x, box.y];
-  }, lonely.id);
-  const box = await (await page.$(`.nodes g[data-id="${lonely.id}"] rect`)).boundingBox();
-  if (box.x < 720 || box.y < 44 || box.y > 780) {
-    await page.evaluate((id) => {
-      const g = document.querySelector(`.nodes g[data-id="${id}"]`);
-      const [x, y] = g.getAttribute("transform").match(/[-\d.]+/g).map(Number);
-      const map = document.querySelector("svg.map").getBoundingClientRect();
-      const view = document.querySelector("svg.map > g");
-      view.setAttribute("transform", `translate(${map.width / 2 - x * 0.8} ${map.height / 2 - y * 0.8}) scale(0.8)`);
-    }, lonely.id);
-  }
+  assert.ok(await page.evaluate((id) => studio.centerOn(id), lonely.id));
   const target = await (await page.$(`.nodes g[data-id="${lonely.id}"] rect`)).boundingBox();
   await page.mouse.click(target.x + target.width / 2, target.y + target.height / 2);
   await page.waitForFunction(() => document.querySelector("#answer .reason"), { timeout: 5000 });
@@ -221,7 +207,6 @@ try {
   const selected = await page.evaluate(() => studio.view.state.sliceDoc(studio.view.state.selection.main.from, studio.view.state.selection.main.to));
   assert.equal(selected, lonely.id, "a click on the map goes to the node's text");
   await shot(page, "05-unreachable-marked");
-  void runs;
 
   // A generated 5,000-node night in the same map.
   const big = await page.evaluate(() => studio.layoutGenerated(5000));
