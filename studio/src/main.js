@@ -510,7 +510,7 @@ studio.centerOn = (id) => map.center(id);
 studio.layoutGenerated = async (count) => {
   const started = performance.now();
   const graph = nightGraph(generateNight(count));
-  const ms = await map.show(graph);
+  const ms = await map.show(graph, { fit: true });
   return { nodes: graph.nodes.length, layoutMs: ms, totalMs: performance.now() - started };
 };
 

@@ -212,9 +212,9 @@ try {
   const big = await page.evaluate(() => studio.layoutGenerated(5000));
   assert.equal(big.nodes, 5000);
   budgets.push(["map layout, generated 5,000 nodes", big.layoutMs, 3000]);
+  await shot(page, "06-map-5000");
   const intervals = await page.evaluate(() => studio.measurePan(90));
   budgets.push(["pan frame interval p95 at 5,000 nodes (ms; 25 = one dropped frame)", percentile(intervals, 95), 25]);
-  await shot(page, "06-map-5000");
 
   // Offline after one visit.
   await page.setOfflineMode(true);
