@@ -112,6 +112,36 @@ try {
   await shot(page, "03b-hover-node");
   await page.mouse.move(5, 880);
 
+  // F12 on a choice's target goes to that node; the map outlines the node under the cursor.
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position } });
+    studio.view.focus();
+  }, radioAt);
+  await page.keyboard.press("F12");
+  const jumped = await page.evaluate(() => {
+    const { from, to } = studio.view.state.selection.main;
+    return { text: studio.view.state.sliceDoc(from, to), line: studio.view.state.doc.lineAt(from).number };
+  });
+  assert.equal(jumped.text, "N05_radio");
+  assert.equal(jumped.line, original.slice(0, original.indexOf('"id": "N05_radio"')).split("\n").length, "the cursor is at the node's id");
+  await page.waitForFunction(() => document.querySelector(".nodes g.cursor")?.dataset.id === "N05_radio", { timeout: 5000 });
+
+  // Completion of node ids inside a next: typing part of one offers it, Enter takes it.
+  const valueFrom = original.indexOf('"next": "N05_radio"') + '"next": "'.length;
+  await page.evaluate((a, b) => {
+    studio.view.dispatch({ selection: { anchor: a, head: b }, scrollIntoView: true });
+    studio.view.focus();
+  }, valueFrom, valueFrom + "N05_radio".length);
+  await page.keyboard.type("N05_ra");
+  await page.waitForFunction(() => [...document.querySelectorAll(".cm-tooltip-autocomplete li")].some((li) => li.textContent.startsWith("N05_radio")), { timeout: 5000 });
+  await shot(page, "03c-completion");
+  const offered = await page.$$eval(".cm-tooltip-autocomplete li", (items) => items.map((li) => li.textContent));
+  assert.ok(offered[0].startsWith("N05_ra"), `the best match comes first (${offered})`);
+  assert.ok(offered.every((label) => label.endsWith("节点")), "only node ids are offered in a next");
+  while (!/^N05_radio(?![0-9_a-z])/.test(await page.$eval(".cm-tooltip-autocomplete li[aria-selected]", (li) => li.textContent))) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((text) => studio.files.get("assets/narrative/night5.json") === text, { timeout: 5000 }, original);
+
   // Keystroke to diagnostics, typed as an author types, one typo and its fix at a time.
   for (let i = 0; i < 20; i++) {
     await page.keyboard.type("x");
@@ -207,6 +237,17 @@ try {
   const selected = await page.evaluate(() => studio.view.state.sliceDoc(studio.view.state.selection.main.from, studio.view.state.selection.main.to));
   assert.equal(selected, lonely.id, "a click on the map goes to the node's text");
   await shot(page, "05-unreachable-marked");
+
+  // A reached node's witness path is one click away.
+  const reachedId = from.id;
+  assert.ok(await page.evaluate((id) => studio.centerOn(id), reachedId));
+  const reachedBox = await (await page.$(`.nodes g[data-id="${reachedId}"] rect`)).boundingBox();
+  await page.mouse.click(reachedBox.x + reachedBox.width / 2, reachedBox.y + reachedBox.height / 2);
+  await page.waitForSelector("#show-path", { timeout: 5000 });
+  await page.click("#show-path");
+  const steps = await page.$$eval("#answer ol li", (items) => items.filter((li) => !li.closest("ol").hidden).map((li) => li.textContent));
+  assert.ok(steps.length >= 1 && steps[0].startsWith("第1夜"), `the path starts in night 1 (${steps})`);
+  await shot(page, "05b-witness-path");
 
   // A generated 5,000-node night in the same map.
   const big = await page.evaluate(() => studio.layoutGenerated(5000));
