@@ -20,6 +20,48 @@ using Json = nlohmann::json;
 
 std::string answer; // the last answer, alive until the next call
 
+// The command's error stream. With progress asked for, the explorer keeps a progress line
+// on it ("\r\033[K[3/462] ending:..."): each is handed to the page as it is flushed, and
+// the text the answer reports is the stream without them.
+class ProgressBuffer : public std::stringbuf {
+public:
+    std::string Errors() const {
+        std::string text = str(), kept;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const auto next = text.find(Clear, start + 1);
+            const auto piece =
+                text.substr(start, next == std::string::npos ? std::string::npos : next - start);
+            if (!piece.starts_with(Clear))
+                kept += piece;
+            else if (const auto line = piece.find('\n'); line != std::string::npos)
+                kept += piece.substr(line + 1); // what followed the progress line
+            start = next == std::string::npos ? text.size() : next;
+        }
+        return kept;
+    }
+
+protected:
+    int sync() override {
+        const std::string text = str();
+        const auto last = text.rfind(Clear);
+        if (last != std::string::npos && last + Clear.size() < text.size()) {
+            const std::string line = text.substr(last + Clear.size());
+            if (line.find('\n') == std::string::npos && line != _shown) {
+                _shown = line;
+                // clang-format off
+                EM_ASM({ if (Module["studioProgress"]) Module["studioProgress"](UTF8ToString($0)); }, line.c_str());
+                // clang-format on
+            }
+        }
+        return 0;
+    }
+
+private:
+    static constexpr std::string_view Clear = "\r\033[K";
+    std::string _shown;
+};
+
 bool TryWrite(const std::string& path, const std::string& text, std::string& error) {
     std::error_code code;
     const std::filesystem::path file(path);
@@ -68,9 +110,12 @@ std::string Call(const std::string& text) {
         for (const auto& argument : request.at("arguments"))
             arguments.push_back(argument.get<std::string>());
         std::istringstream input;
-        std::ostringstream output, errors;
-        const int status = Quietwick::Tools::RunStoryCommand(arguments, input, output, errors);
-        return Json{{"status", status}, {"output", output.str()}, {"errors", errors.str()}}.dump(
+        std::ostringstream output;
+        ProgressBuffer buffer;
+        std::ostream errors(&buffer);
+        const int status = Quietwick::Tools::RunStoryCommand(arguments, input, output, errors,
+                                                             request.value("progress", false));
+        return Json{{"status", status}, {"output", output.str()}, {"errors", buffer.Errors()}}.dump(
             -1, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception& exception) {
         return Json{{"error", exception.what()}}.dump();
@@ -86,8 +131,9 @@ extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_
     return ENOSYS;
 }
 
-// {"files": [{"path", "text"}], "portraits": [ids], "arguments": ["lint", ...]} →
-// {"status", "output", "errors"}, or {"error"} when the request itself is wrong.
+// {"files": [{"path", "text"}], "portraits": [ids], "arguments": ["lint", ...], "progress"} →
+// {"status", "output", "errors"}, or {"error"} when the request itself is wrong. With
+// "progress", the explorer's progress lines go to the studioProgress(text) given to the module meanwhile.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quietwick_studio_call(const char* request) {
     answer = Call(request);
     return answer.c_str();

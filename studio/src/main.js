@@ -27,6 +27,10 @@ class Engine {
     this.next = 1;
     this.waiting = new Map();
     this.worker.onmessage = (event) => {
+      if (event.data.progress !== undefined) {
+        this.onProgress?.(event.data.progress);
+        return;
+      }
       const resolve = this.waiting.get(event.data.id);
       this.waiting.delete(event.data.id);
       resolve?.(event.data);
@@ -46,6 +50,7 @@ const studio = {
   lintRuns: 0,
   explore: null, // the last explore report and its milliseconds
   layoutMs: [],
+  progressLines: [], // the explorer's progress lines as they came
   files: new Map(), // path → text
   states: new Map(), // path → EditorState (each file keeps its own undo history)
   findings: new Map(), // path → quick findings of its own lint
@@ -163,7 +168,12 @@ async function runProject() {
   projectBusy = true;
   const snapshot = new Map(studio.files);
   $("#explore-status").textContent = "探索中…";
-  const explored = await deep.call(projectRequest(["explore", ...nights, "--threads", "1", "--budget-seconds", "5", "--format", "json"]));
+  deep.onProgress = (line) => {
+    studio.progressLines.push(line);
+    $("#explore-status").textContent = `探索中 ${line.replace(/\s+\S+ MB$/, "")}`;
+  };
+  const explored = await deep.call({ ...projectRequest(["explore", ...nights, "--threads", "1", "--budget-seconds", "5", "--format", "json"]), progress: true });
+  deep.onProgress = null;
   if (explored.output) {
     const report = JSON.parse(explored.output);
     studio.explore = { report, ms: explored.ms };

@@ -59,6 +59,7 @@ try {
   await page.waitForFunction(() => /0 错误/.test(document.querySelector("#lint-status").textContent), { timeout: 10000 });
   const explore = await page.evaluate(() => ({ ms: studio.explore.ms, counts: studio.explore.report.counts, reached: document.querySelectorAll(".nodes g.reached").length }));
   assert.equal(explore.counts.unknown, 0, "every target of the shipped game is answered");
+  assert.ok(await page.evaluate(() => studio.progressLines.some((line) => /^\[\d+\/462\]/.test(line))), "the explorer's progress was shown");
   assert.equal(explore.reached, 68, "the map draws every node of night 1 as reached");
   budgets.push(["explorer answers for the shipped game (browser)", explore.ms, 10000]);
   await wait(500);
