@@ -237,7 +237,12 @@ function scheduleMap() {
 
 async function updateMap() {
   const path = studio.active, text = studio.files.get(path);
-  if (!isNight(path) || text === mapText) return;
+  if (!isNight(path)) {
+    map.clear();
+    $("#map-status").textContent = "这个文件不是夜晚，没有地图";
+    return;
+  }
+  if (text === mapText) return;
   let night;
   try {
     night = JSON.parse(text);

@@ -1,7 +1,18 @@
 // The live map: a night's graph laid out by ELK in its own worker and drawn as SVG. The
 // view (pan and zoom) survives every relayout; nodes carry the explorer's answers.
 import ELK from "elkjs/lib/elk-api.js";
-import ELKHere from "elkjs/lib/elk.bundled.js";
+
+// ELK for the page itself, loaded only when a night is too long for the worker's stack.
+function loadElkHere() {
+  return new Promise((resolve, reject) => {
+    if (window.ELK) return resolve(window.ELK);
+    const script = document.createElement("script");
+    script.src = "elk.bundled.js";
+    script.onload = () => resolve(window.ELK);
+    script.onerror = reject;
+    document.head.appendChild(script);
+  });
+}
 
 const SVG = "http://www.w3.org/2000/svg";
 const WIDTH = 150, HEIGHT = 40;
@@ -124,7 +135,7 @@ export class StoryMap {
       // A worker's stack is smaller than the page's: ELK's deep recursion on very long
       // nights overflows it, and the page lays them out itself.
       if (!/call stack/i.test(String(error?.message ?? error))) throw error;
-      this.here ??= new ELKHere();
+      this.here ??= new (await loadElkHere())();
       laid = await this.here.layout(request);
     }
     if (generation !== this.generation) return null;
@@ -175,6 +186,13 @@ export class StoryMap {
     }
     this.paintAnswers();
     this.highlight(this.cursor);
+  }
+
+  clear() {
+    this.generation++;
+    this.edgesLayer.replaceChildren();
+    this.nodesLayer.replaceChildren();
+    this.elements = new Map();
   }
 
   // answers: node id → {answer, reason, path}; lost: ids an edit just made unreachable.

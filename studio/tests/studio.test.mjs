@@ -5,6 +5,7 @@
 // each step go to build/studio/. Prints the budgets as ratios.
 // Usage: node studio/tests/studio.test.mjs QUIETWICK_STORY
 import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import assert from "node:assert/strict";
@@ -36,6 +37,17 @@ function cliFindings(file, text) {
   return JSON.parse(output).findings;
 }
 
+// The bytes the server sends for a file, compressed as a browser asks for it.
+function bytesOnTheWire(url) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers: { "accept-encoding": "br, gzip" } }, (response) => {
+      let bytes = 0;
+      response.on("data", (chunk) => (bytes += chunk.length));
+      response.on("end", () => resolve(bytes));
+    }).on("error", reject);
+  });
+}
+
 const server = await serve();
 const browser = await launch();
 const budgets = [];
@@ -63,7 +75,12 @@ try {
   assert.equal(explore.reached, 68, "the map draws every node of night 1 as reached");
   budgets.push(["explorer answers for the shipped game (browser)", explore.ms, 10000]);
   await wait(500);
-  budgets.push(["first load, compressed bytes", firstLoadBytes, 3 * 1024 * 1024]);
+  budgets.push(["first load, page's own requests, compressed bytes", firstLoadBytes, 3 * 1024 * 1024]);
+  // Everything a first visit downloads: the page, its workers and what the service worker keeps.
+  const offline = JSON.parse(/const FILES = (\[.*\]);/.exec(await (await fetch(server.url + "sw.js")).text())[1]);
+  let visitBytes = 0;
+  for (const file of offline) visitBytes += await bytesOnTheWire(new URL(file, server.url));
+  budgets.push(["first visit, everything kept offline, compressed bytes", visitBytes, 3 * 1024 * 1024]);
   await shot(page, "01-open-shipped");
 
   // Night 5: a typo in a requirement's operation, at a known line.

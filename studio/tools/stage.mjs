@@ -30,6 +30,7 @@ for (const name of ["index.html", "studio.css", "manifest.webmanifest", "icon.sv
 copy(path.join(engineDir, "engine.js"), "engine.js");
 copy(path.join(engineDir, "engine.wasm"), "engine.wasm");
 copy(path.join(studio, "node_modules", "elkjs", "lib", "elk-worker.min.js"), "elk-worker.min.js");
+copy(path.join(studio, "node_modules", "elkjs", "lib", "elk.bundled.js"), "elk.bundled.js");
 
 // The shipped project: the nights and their facts at the paths the command line uses.
 const projectFiles = [];
