@@ -232,7 +232,9 @@ function paintMapAnswers() {
 let mapTimer = 0, mapText = null, mapFit = false;
 function scheduleMap() {
   clearTimeout(mapTimer);
-  mapTimer = setTimeout(updateMap, 150);
+  // A long night is laid out in the page (see StoryMap.show): only once the author pauses.
+  const long = (studio.files.get(studio.active)?.length ?? 0) > 400_000;
+  mapTimer = setTimeout(updateMap, long ? 2000 : 150);
 }
 
 async function updateMap() {

@@ -44,6 +44,7 @@ export class StoryMap {
     this.lost = new Set();
     this.cursor = null;
     this.generation = 0;
+    this.workerLimit = Infinity; // nights this long overflowed the worker's stack
     this.applyTransform();
     this.listen();
   }
@@ -130,11 +131,13 @@ export class StoryMap {
     };
     let laid;
     try {
+      if (graph.nodes.length >= this.workerLimit) throw new RangeError("Maximum call stack size exceeded");
       laid = await this.elk.layout(request);
     } catch (error) {
       // A worker's stack is smaller than the page's: ELK's deep recursion on very long
-      // nights overflows it, and the page lays them out itself.
+      // nights overflows it, and the page lays them out itself (from then on, at that size).
       if (!/call stack/i.test(String(error?.message ?? error))) throw error;
+      this.workerLimit = Math.min(this.workerLimit, graph.nodes.length);
       this.here ??= new (await loadElkHere())();
       laid = await this.here.layout(request);
     }
