@@ -15,6 +15,7 @@ import { nightGraph } from "./graph.js";
 import { StoryMap } from "./map.js";
 import { ProjectStore } from "./storage.js";
 import { generateNight } from "./generate.js";
+import { readFolder, writeFolder } from "./folder.js";
 
 const $ = (selector) => document.querySelector(selector);
 const LINT_DELAY = 25; // ms after a keystroke: long enough to merge a burst, short beside the budget
@@ -407,6 +408,7 @@ function open(path) {
   outlineCache = { text: null, value: { nodes: [], targets: [] } };
   mapText = null;
   mapFit = true;
+  $("#answer").textContent = "点击地图上的节点：跳到它的文本，看探索结果";
   showDiagnostics();
   scheduleLint();
   updateMap();
@@ -446,12 +448,56 @@ async function openShipped() {
   const files = await Promise.all(index.files.map(async (path) => ({ path, text: await (await fetch(`project/${path}`)).text() })));
   await store.replaceAll(files);
   previousReached = new Map();
+  await forgetFolder();
   await loadProject(files);
+}
+
+async function forgetFolder() {
+  Object.assign(folder, { handle: null, disk: new Map(), texts: new Map() });
+  await store.setMeta("folder", null);
+  showFolder();
 }
 
 function projectPathFor(name) {
   if (name === "facts.json") return "docs/story/facts.json";
   return `assets/narrative/${name}`;
+}
+
+// The folder on disk: its handle, where each project file lives in it, and what it holds.
+const folder = { handle: null, disk: new Map(), texts: new Map() };
+
+function showFolder() {
+  $("#write-back").hidden = !folder.handle;
+  $("#write-back").title = folder.handle ? `把改过的文件写回「${folder.handle.name}」` : "";
+}
+
+async function openFolder(handle) {
+  const files = await readFolder(handle);
+  if (!files.length) throw new Error("这个文件夹里没有夜晚文件");
+  folder.handle = handle;
+  folder.disk = new Map(files.map((file) => [file.path, file.disk]));
+  folder.texts = new Map(files.map((file) => [file.path, file.text]));
+  await store.setMeta("folder", { handle, disk: [...folder.disk], texts: [...folder.texts] });
+  await store.replaceAll(files);
+  previousReached = new Map();
+  await loadProject(files);
+  showFolder();
+}
+studio.openFolder = openFolder;
+
+async function writeBack() {
+  const files = [...studio.files].map(([path, text]) => ({ path, text, disk: folder.disk.get(path) ?? projectDiskPath(path) }));
+  const written = await writeFolder(folder.handle, files, folder.texts);
+  await store.setMeta("folder", { handle: folder.handle, disk: [...folder.disk], texts: [...folder.texts] });
+  $("#explore-status").textContent = written.length ? `已写回 ${written.length} 个文件：${written.map((p) => p.split("/").pop()).join("、")}` : "磁盘上的文件已是最新";
+  return written;
+}
+
+// Where a file the folder did not have goes: beside the nights the folder had.
+function projectDiskPath(path) {
+  const night = [...folder.disk.values()].find((parts) => /^night\d+\.json$/.test(parts.at(-1)));
+  const name = path.split("/").pop();
+  return night ? [...night.slice(0, -1), name] : [name];
 }
 
 async function importFiles(list) {
@@ -495,6 +541,20 @@ async function start() {
   $("#import").onclick = () => $("#import-input").click();
   $("#import-input").onchange = (event) => importFiles([...event.target.files]);
   $("#export").onclick = exportZip;
+  if ("showDirectoryPicker" in window) {
+    $("#open-folder").hidden = false;
+    $("#open-folder").onclick = async () => {
+      try {
+        await openFolder(await window.showDirectoryPicker({ mode: "readwrite" }));
+      } catch (error) {
+        if (error?.name !== "AbortError") $("#explore-status").textContent = `打不开文件夹：${error.message}`;
+      }
+    };
+  }
+  $("#write-back").onclick = () => writeBack().catch((error) => ($("#explore-status").textContent = `写回失败：${error.message}`));
+  const kept = await store.getMeta("folder");
+  if (kept) Object.assign(folder, { handle: kept.handle, disk: new Map(kept.disk), texts: new Map(kept.texts) });
+  showFolder();
   const saved = await store.all();
   await loadProject(saved);
   if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});

@@ -2,11 +2,16 @@
 // so that a reload, a crash or a closed tab loses nothing.
 const DB = "quietwick-studio";
 const STORE = "files";
+const META = "meta"; // the folder on disk the project came from, if any
 
 function open() {
   return new Promise((resolve, reject) => {
-    const request = indexedDB.open(DB, 1);
-    request.onupgradeneeded = () => request.result.createObjectStore(STORE, { keyPath: "path" });
+    const request = indexedDB.open(DB, 2);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: "path" });
+      if (!db.objectStoreNames.contains(META)) db.createObjectStore(META);
+    };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
@@ -29,6 +34,21 @@ export class ProjectStore {
     return new Promise((resolve, reject) => {
       const transaction = this.db.transaction(STORE, "readwrite");
       transaction.objectStore(STORE).put({ path, text });
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = () => reject(transaction.error);
+    });
+  }
+  getMeta(key) {
+    return new Promise((resolve, reject) => {
+      const request = this.db.transaction(META).objectStore(META).get(key);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+  setMeta(key, value) {
+    return new Promise((resolve, reject) => {
+      const transaction = this.db.transaction(META, "readwrite");
+      transaction.objectStore(META).put(value, key);
       transaction.oncomplete = () => resolve();
       transaction.onerror = () => reject(transaction.error);
     });

@@ -275,6 +275,41 @@ try {
   const intervals = await page.evaluate(() => studio.measurePan(90));
   budgets.push(["pan frame interval p95 at 5,000 nodes (ms; 25 = one dropped frame)", percentile(intervals, 95), 25]);
 
+  // A folder on disk (the origin's private file system stands in for the one a picker
+  // gives): opened, edited, written back explicitly, the other files left as they were.
+  const shipped = Object.fromEntries(["night1.json", "night2.json", "night3.json", "night4.json", "night5.json"].map((name) => [name, fs.readFileSync(path.join(root, "assets", "narrative", name), "utf8")]));
+  shipped["facts.json"] = fs.readFileSync(path.join(root, "docs", "story", "facts.json"), "utf8");
+  await page.evaluate(async (files) => {
+    const directory = await navigator.storage.getDirectory();
+    for (const [name, text] of Object.entries(files)) {
+      const stream = await (await directory.getFileHandle(name, { create: true })).createWritable();
+      await stream.write(text);
+      await stream.close();
+    }
+    await studio.openFolder(directory);
+  }, shipped);
+  await page.waitForFunction(() => studio.files.size === 6 && studio.active === "assets/narrative/night1.json" && !document.querySelector("#write-back").hidden, { timeout: 10000 });
+  await page.$eval('#tabs .tab[data-path="assets/narrative/night2.json"]', (tab) => tab.click());
+  const night2TextAt = shipped["night2.json"].indexOf('"text": "') + '"text": "'.length;
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position } });
+    studio.view.focus();
+  }, night2TextAt);
+  await page.keyboard.sendCharacter("磁盘");
+  const beforeWrite = await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle("night2.json")).getFile()).text());
+  assert.equal(beforeWrite, shipped["night2.json"], "nothing is written before the author asks");
+  await page.click("#write-back");
+  await page.waitForFunction(() => /已写回 1 个文件/.test(document.querySelector("#explore-status").textContent), { timeout: 10000 });
+  const onDisk = await page.evaluate(async () => {
+    const directory = await navigator.storage.getDirectory();
+    const out = {};
+    for await (const [name, handle] of directory.entries()) out[name] = await (await handle.getFile()).text();
+    return out;
+  });
+  assert.equal(onDisk["night2.json"], shipped["night2.json"].slice(0, night2TextAt) + "磁盘" + shipped["night2.json"].slice(night2TextAt));
+  for (const name of ["night1.json", "night3.json", "night4.json", "night5.json", "facts.json"]) assert.equal(onDisk[name], shipped[name], `${name} is left as it was`);
+  await shot(page, "06b-folder-written-back");
+
   // Offline after one visit.
   await page.setOfflineMode(true);
   await page.reload();
