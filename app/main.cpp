@@ -32,6 +32,11 @@ std::vector<std::filesystem::path> AssetRoots(const App::AppOptions& options) {
 // What a second game on the same data directory tells the player before it leaves.
 constexpr const char* SecondGameMessage =
     "店里已经有人在值班：另一个游戏窗口正在使用同一个存档文件夹。请先关掉它，再来接班。";
+// Without the lock nothing would stop a second game from tearing this one's saves.
+constexpr const char* NoLockMessage =
+    "存档文件夹锁不上（quietwick.lock "
+    "不是普通文件，或文件夹不能写入），为免两个游戏同时写一份存档，本次不启动。"
+    "请移走或修好它再试。";
 
 bool IsSet(const char* variable) {
     const char* value = std::getenv(variable);
@@ -74,13 +79,15 @@ int main(int argc, char** argv) {
     Engine::DataDirectoryLock lock;
     std::string lockError;
     const auto lockOutcome = lock.TryAcquire(*dataDirectory, lockError);
-    if (lockOutcome == Engine::DataDirectoryLock::Outcome::HeldElsewhere) {
-        std::cerr << SecondGameMessage << '\n';
+    if (lockOutcome != Engine::DataDirectoryLock::Outcome::Acquired) {
+        const bool held = lockOutcome == Engine::DataDirectoryLock::Outcome::HeldElsewhere;
+        std::cerr << (held ? SecondGameMessage : NoLockMessage) << '\n';
         Engine::FileLogSink file;
         std::string logError;
         if (file.TryOpenFile(*dataDirectory / Engine::LogFileName, logError))
-            Engine::Logger(file).Error("another game holds the data directory " + dataDirectory->string() +
-                                       " (" + lockError + "); this one exits");
+            Engine::Logger(file).Error((held ? "another game holds the data directory "
+                                             : "no lock can be taken on the data directory ") +
+                                       dataDirectory->string() + " (" + lockError + "); this one exits");
         return 1;
     }
 
@@ -98,10 +105,6 @@ int main(int argc, char** argv) {
 
     Engine::Sdl::SdlHost host(hostOptions);
     Engine::Runtime& runtime = host.Engine();
-    if (lockOutcome == Engine::DataDirectoryLock::Outcome::Unavailable) {
-        runtime.Log().Warning("no lock on the data directory, so a second game would not be stopped: " +
-                              lockError);
-    }
     if (auto* preferences = host.Platform().PreferencesFile()) {
         if (!preferences->LastError().empty()) {
             runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + preferences->LastError());

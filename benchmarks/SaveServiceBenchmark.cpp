@@ -1,9 +1,14 @@
-// Durable saves and loads of a late-game state on the disk of the working directory.
-// Each repetition times one call, so the aggregates are the median and the 99th
-// percentile over 1,000 calls:
+// Durable saves and loads of a late-game state on the disk of the working directory, beside
+// what a save is measured against: one write and fsync of the same bytes, and a bare atomic
+// replace (write, fsync, rename, fsync of the folder: two fsyncs, as a save makes). Each
+// repetition times one call, so the aggregates are the median and the 99th percentile over
+// 1,000 calls:
 //   build/release/benchmarks/QuietwickSaveServiceBenchmark
+// On a loaded machine run it a few times and compare the medians of each round.
 #include "Core/GameStateMarkers.h"
 #include "Engine/Backends/Posix/PosixFileSystem.h"
+#include "Engine/Storage/FileOperations.h"
+#include "Systems/SaveFileFormat.h"
 #include "Systems/SaveService.h"
 
 #include <algorithm>
@@ -65,9 +70,11 @@ double Percentile99(const std::vector<double>& values) {
     return sorted[std::max<std::size_t>(rank, 1) - 1];
 }
 
+// Google Benchmark calls the function once per repetition; the game keeps one service for
+// every step of a night, so the service and the state live across the repetitions.
 void BM_DurableSave(benchmark::State& state) {
-    SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
-    GameState game = LateGameState();
+    static SaveService service(SaveDirectory(), std::make_shared<Quietwick::Engine::PosixFileSystem>());
+    static GameState game = LateGameState();
     for (auto _ : state) {
         game.money = (game.money + 1) % 10000; // a different state every time
         auto start = std::chrono::steady_clock::now();
@@ -79,6 +86,59 @@ void BM_DurableSave(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DurableSave)
+    ->Iterations(1)
+    ->Repetitions(1000)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p99", Percentile99)
+    ->Unit(benchmark::kMillisecond);
+
+// The floor a save is held to: the same bytes written and fsynced once, and a bare atomic
+// replace of them (two fsyncs), through the same file calls.
+void BM_OneFsync(benchmark::State& state) {
+    Quietwick::Engine::PosixFileSystem files;
+    std::string error;
+    (void)Quietwick::Engine::Files::TryCreateDirectories(files, SaveDirectory(), error);
+    GameState game = LateGameState();
+    const std::string path = SaveDirectory() + "/fsync-floor.json";
+    for (auto _ : state) {
+        game.money = (game.money + 1) % 10000;
+        const std::string text = Quietwick::Systems::SaveFileFormat::Write(game);
+        auto start = std::chrono::steady_clock::now();
+        const bool written = Quietwick::Engine::Files::TryWriteFileSynced(files, path, text, error);
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        if (!written)
+            state.SkipWithError(error.c_str());
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    }
+}
+BENCHMARK(BM_OneFsync)
+    ->Iterations(1)
+    ->Repetitions(1000)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p99", Percentile99)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BareAtomicReplace(benchmark::State& state) {
+    Quietwick::Engine::PosixFileSystem files;
+    std::string error;
+    (void)Quietwick::Engine::Files::TryCreateDirectories(files, SaveDirectory(), error);
+    GameState game = LateGameState();
+    const std::string path = SaveDirectory() + "/replace-floor.json";
+    for (auto _ : state) {
+        game.money = (game.money + 1) % 10000;
+        const std::string text = Quietwick::Systems::SaveFileFormat::Write(game);
+        auto start = std::chrono::steady_clock::now();
+        const bool written =
+            Quietwick::Engine::Files::TryWriteFileAtomically(files, path, path + ".tmp", text, error);
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        if (!written)
+            state.SkipWithError(error.c_str());
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    }
+}
+BENCHMARK(BM_BareAtomicReplace)
     ->Iterations(1)
     ->Repetitions(1000)
     ->UseManualTime()

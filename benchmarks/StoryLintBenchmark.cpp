@@ -1,7 +1,7 @@
 // "quietwick-story lint" on generated nights of growing size: the time per node stays
 // flat when the check is linear (it once validated the night again after every node).
 #include "GeneratedNight.h"
-#include "StoryLint.h"
+#include "Lint/StoryLint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,8 @@
 #   cmake -DROOT=<source tree> -DRULES=<build>/layers.txt -P scripts/CheckLayers.cmake
 # Denied unless the table allows it:
 #   - a file under src/, tools/ or app/ in no folder of the table;
-#   - a quoted include of a folder the file's folder does not build on, or of no folder;
+#   - a quoted include of a folder the file's folder does not build on, or of no folder (a file
+#     outside src/ names its own tree's headers from that tree: tools/ for "Lint/StoryLint.h");
 #   - a relative include ("../x.h", "./x.h"), and a bare name ("x.h") that is not beside the file;
 #   - an angle include that is neither a standard C or C++ header nor one the folder declared
 #     (project headers included with angle brackets among them).
@@ -114,6 +115,12 @@ foreach(file IN LISTS sources)
         deny("${file}: includes \"${included}\", which is not beside it")
       endif()
     else()
+      # Outside src/ a tree is its own include root (tools/ for the story tools), so a
+      # header there is named from it ("Explorer/StoryModel.h"); anything else from src/.
+      string(REGEX MATCH "^[^/]+" tree "${file}")
+      if(NOT tree STREQUAL "src" AND EXISTS "${ROOT}/${tree}/${included}")
+        set(included "${tree}/${included}")
+      endif()
       folder_of("${included}" target)
       if(target STREQUAL "")
         deny("${file}: includes ${included}, which is in no layer")

@@ -4,7 +4,7 @@
 (function () {
   "use strict";
 
-  var build = /* @QUIETWICK_BUILD@ */ { version: "dev", files: {}, voices: {} };
+  var build = /* @QUIETWICK_BUILD@ */ { version: "dev", files: {}, voices: {}, sounds: {} };
   var loadingFiles = ["quietwick.js", "quietwick.wasm", "quietwick.data"];
 
   var overlay = document.getElementById("loading");
@@ -146,6 +146,7 @@
   window.Module = {
     canvas: document.getElementById("canvas"),
     quietwickVoices: build.voices,
+    quietwickSounds: build.sounds,
     quietwickStory: "quietwick-story.data",
     quietwickVersion: build.version,
     print: function (text) {
@@ -171,8 +172,23 @@
       window.quietwickRuntimeReadyMs = performance.now();
       performance.mark("quietwick:main");
     },
+    quietwickOnStoreRefused: function () {
+      window.quietwickStoreRefused = true;
+      showStoreNotice("这个浏览器不让本页保存数据（例如在无痕模式下）。这次的进度只保留到关闭页面为止。", false);
+    },
+    // Another tab of this site holds the saves: this one stays on its loading screen.
+    quietwickOnOtherTab: function () {
+      window.quietwickOtherTab = true;
+      fill.parentNode.style.display = "none";
+      overlay.setAttribute("role", "alert");
+      label.textContent = "游戏已在另一个标签页中打开。为免两边的进度互相覆盖，这里不会开始。请关闭那个标签页后刷新本页。";
+      overlay.classList.remove("done");
+    },
     quietwickOnVoices: function () {
       window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
+    },
+    quietwickOnSounds: function (url) {
+      window.quietwickSoundsArrived = (window.quietwickSoundsArrived || []).concat([url]);
     },
     quietwickOnFirstFrame: function () {
       window.quietwickFirstFrameMs = performance.now();
@@ -217,10 +233,39 @@
       console.warn("quietwick: no offline copy:", error);
     });
   }
-  // Saves live in the browser's store; ask that it is not cleared when space runs short.
+  // A line over the game about the browser's store, until its button is pressed (or, when
+  // `fades`, for a few seconds). Taps elsewhere reach the game.
+  function showStoreNotice(text, fades) {
+    var notice = document.getElementById("store-notice");
+    if (!notice) return;
+    notice.querySelector("p").textContent = text;
+    notice.classList.toggle("quiet", fades);
+    notice.hidden = false;
+    notice.querySelector("button").onclick = function () {
+      notice.hidden = true;
+    };
+    if (fades) {
+      setTimeout(function () {
+        if (notice.querySelector("p").textContent === text) notice.hidden = true;
+      }, 8000);
+    }
+  }
+  // Saves live in the browser's store; ask that it is not cleared when space runs short,
+  // and say so quietly when the browser will not promise it.
   if (navigator.storage && navigator.storage.persist) {
     navigator.storage.persist().then(function (granted) {
       window.quietwickStoragePersisted = granted;
-    });
+      var told = "quietwick-persistence-told";
+      var already = false;
+      try {
+        already = localStorage.getItem(told) === "1";
+        localStorage.setItem(told, "1");
+      } catch (error) {
+        // no local storage either: say it each time
+      }
+      if (!granted && !already && !window.quietwickStoreRefused && !window.quietwickOtherTab) {
+        showStoreNotice("浏览器未承诺长期保留存档，空间紧张时可能清除。", true);
+      }
+    }, function () {});
   }
 })();

@@ -1,10 +1,10 @@
 // The service worker: keeps the game for offline play. The game's own files are stored when
-// the worker installs; each night's voices are stored the first time they are fetched. A
+// the worker installs; each night's voices and sound are stored the first time they are fetched. A
 // new build gets a new worker, which drops what the old build stored and nothing else.
 // The build writes its file list over the marker below.
 "use strict";
 
-var build = /* @QUIETWICK_BUILD@ */ { version: "dev", shell: [], voices: {} };
+var build = /* @QUIETWICK_BUILD@ */ { version: "dev", shell: [], voices: {}, sounds: {} };
 var ShellCache = "quietwick-shell-" + build.version;
 var VoiceCache = "quietwick-voices";
 
@@ -23,8 +23,13 @@ self.addEventListener("install", function (event) {
 });
 
 self.addEventListener("activate", function (event) {
-  var wantedVoices = Object.keys(build.voices).map(function (key) {
-    return new URL(build.voices[key], self.registration.scope).href;
+  var packages = Object.keys(build.voices).map(function (key) {
+    return build.voices[key];
+  }).concat(Object.keys(build.sounds || {}).map(function (key) {
+    return build.sounds[key];
+  }));
+  var wantedVoices = packages.map(function (name) {
+    return new URL(name, self.registration.scope).href;
   });
   event.waitUntil(
     caches
@@ -44,7 +49,8 @@ self.addEventListener("activate", function (event) {
         return caches.open(VoiceCache);
       })
       .then(function (cache) {
-        // Voice packages are named by their contents: one the build no longer lists is stale.
+        // Voice and sound packages are named by their contents: one the build no longer lists
+        // is stale.
         return cache.keys().then(function (requests) {
           return Promise.all(
             requests
@@ -68,7 +74,7 @@ self.addEventListener("fetch", function (event) {
   if (request.method !== "GET") return;
   var url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
-  if (/\/voices\/[^/]+\.pack$/.test(url.pathname)) {
+  if (/\/(voices|sound)\/[^/]+\.pack$/.test(url.pathname)) {
     event.respondWith(
       caches.open(VoiceCache).then(function (cache) {
         return cache.match(request).then(function (hit) {

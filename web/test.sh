@@ -13,4 +13,5 @@ bash web/build.sh
 cmake --build --preset web -j "$jobs"
 ctest --preset web
 node web/tests/smoke.mjs
+node web/tests/store.mjs
 node web/tests/budgets.mjs

@@ -68,6 +68,7 @@ public:
 
     std::string_view String() const { return _element.get_string().value_unsafe(); }
     double Number() const { return _element.get_double().value_unsafe(); } // any number
+    bool Boolean() const { return _element.get_bool().value_unsafe(); }
     JsonArray Array() const;
     JsonObject Object() const;
 

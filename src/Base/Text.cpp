@@ -170,12 +170,42 @@ std::string SanitizeUtf8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Characters that reorder or hide what follows them on a terminal or in an editor: the C1
+// controls, the bidirectional marks, embeddings, overrides and isolates, and the zero-width
+// characters.
+bool IsInvisibleFormatting(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+} // namespace
+
 std::string EscapeControlCharacters(std::string_view text) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            const Utf8Character character = DecodeUtf8(text, i);
+            if (!character.valid) {
+                out += "\\x";
+                out += Hex[byte >> 4];
+                out += Hex[byte & 0xf];
+            } else if (IsInvisibleFormatting(character.codePoint)) {
+                char escaped[16];
+                std::snprintf(escaped, sizeof escaped, "\\u{%04X}",
+                              static_cast<unsigned>(character.codePoint));
+                out += escaped;
+            } else {
+                out.append(text, i, character.length);
+            }
+            i += character.length;
+            continue;
+        }
+        const char c = text[i++];
         if (byte >= 0x20 && byte != 0x7f) {
             out += c;
         } else if (c == '\n') {

@@ -95,8 +95,10 @@ bool IsValidUtf8(std::string_view text);
 std::string SanitizeUtf8(std::string_view text);
 
 // Text from outside on one line of a log or a report, whatever it holds: a line feed,
-// carriage return or tab becomes \n, \r or \t and every other control character (C0 and
-// DEL) \xNN, so that no content can start a line of its own.
+// carriage return or tab becomes \n, \r or \t, every other control character (C0 and
+// DEL) and every byte that is not UTF-8 \xNN, and the C1 controls, bidirectional controls
+// and zero-width characters \u{XXXX}, so that no content can start a line of its own or
+// make the rest of one read otherwise than it is.
 std::string EscapeControlCharacters(std::string_view text);
 
 // Integer text: ASCII white space (space, \t \n \v \f \r) at both ends, an optional sign,

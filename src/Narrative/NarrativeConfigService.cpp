@@ -229,6 +229,25 @@ bool NarrativeConfigService::TryRead(std::string_view json, std::optional<Narrat
         error = mismatch.message;
         return false;
     }
+    // Far beyond any real night (its longest line is a few hundred characters, its widest
+    // node a handful of choices): a file past them is no story to open, and would only make
+    // the checks and the screens crawl.
+    for (const auto& node : database->nodes) {
+        if (!node)
+            continue;
+        if (node->text.size() > MaxTextBytes) {
+            error = "节点 " + node->id + " 的正文有 " + std::to_string(node->text.size()) +
+                    " 字节，超过上限 " + std::to_string(MaxTextBytes) + "。";
+            database.reset();
+            return false;
+        }
+        if (node->choices && node->choices->size() > MaxChoicesPerNode) {
+            error = "节点 " + node->id + " 有 " + std::to_string(node->choices->size()) +
+                    " 个选项，超过上限 " + std::to_string(MaxChoicesPerNode) + "。";
+            database.reset();
+            return false;
+        }
+    }
     database->nodeIndex.Build(database->nodes);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Narrative/NarrativeConfigValidator.h"
 #include "Narrative/NarrativeData.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,13 @@ public:
     // Fails (with the reader's message) on malformed JSON, invalid UTF-8, nesting
     // beyond 64 levels, or a value whose type does not fit its field. A top-level null
     // reads successfully as no database.
+    // Also fails for a node whose text is longer than MaxTextBytes or which has more than
+    // MaxChoicesPerNode choices.
     static bool TryRead(std::string_view json, std::optional<NarrativeDatabase>& database,
                         std::string& error);
+
+    static constexpr std::size_t MaxTextBytes = 64 * 1024;
+    static constexpr std::size_t MaxChoicesPerNode = 200;
 };
 
 } // namespace Quietwick::Narrative

@@ -30,6 +30,16 @@ inline constexpr std::array<Guest, 3> Guests{{
     {"courier", "周鹤（戴灰帽的快递员）   关系 {0}\n", "七年前的售票员，仍在投递事故遗留物。"},
 }};
 
+// A guest's relation in words, for the line under the figure; the story moves relations in
+// steps of 5 and 10 and tests them at 15 to 35.
+constexpr std::string_view RelationInWords(int relation) {
+    return relation < 0    ? "印象：心存戒备"
+           : relation == 0 ? "印象：尚未熟识"
+           : relation < 15 ? "印象：渐渐熟悉"
+           : relation < 30 ? "印象：愿意信任你"
+                           : "印象：把心事托付给你";
+}
+
 // The nights' titles, night 1 first; the menu's chapter buttons and the history show them.
 inline constexpr std::array<std::string_view, 5> NightTitles{{
     "第 1 夜：不下雨的雨衣",

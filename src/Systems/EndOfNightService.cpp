@@ -48,6 +48,19 @@ bool EndOfNightService::TrySelectUpgrade(GameState& state, std::string_view equi
     return true;
 }
 
+bool EndOfNightService::TryChangeUpgrade(GameState& state, std::string_view fromId, std::string_view toId,
+                                         std::string& error) {
+    if (!GameState::RemoveValue(state.equipment, fromId)) {
+        error = "未拥有设备：" + std::string(fromId);
+        return false;
+    }
+    if (!EquipmentService::TryAcquire(&state, toId, error)) {
+        GameState::AddUnique(state.equipment, std::string(fromId));
+        return false;
+    }
+    return true;
+}
+
 void EndOfNightService::CompleteWithoutUpgrade(GameState& state, std::int32_t nightCount) {
     CompleteNight(state, nightCount);
 }

@@ -35,6 +35,11 @@ public:
     // Refused, with the acquisition's error, leaving the state unchanged.
     static bool TrySelectUpgrade(Core::GameState& state, std::string_view equipmentId,
                                  std::int32_t nightCount, std::string& error);
+    // Until the next night opens the pick may change: gives back `fromId` (picked on this
+    // settlement) and acquires `toId`; the night stays completed. Refused, with the
+    // acquisition's error, leaving the state unchanged.
+    static bool TryChangeUpgrade(Core::GameState& state, std::string_view fromId, std::string_view toId,
+                                 std::string& error);
     // With every piece owned nothing can be picked; the night is completed all the same.
     static void CompleteWithoutUpgrade(Core::GameState& state, std::int32_t nightCount);
 

@@ -41,6 +41,7 @@ void GameSettingsData::Normalize() {
     masterVolume = ClampVolume(masterVolume, defaults.masterVolume);
     ambienceVolume = ClampVolume(ambienceVolume, defaults.ambienceVolume);
     effectsVolume = ClampVolume(effectsVolume, defaults.effectsVolume);
+    musicVolume = ClampVolume(musicVolume, defaults.musicVolume);
     textSpeed = std::clamp(textSpeed, 0, TextSpeedCount - 1);
 }
 

@@ -19,6 +19,7 @@ struct GameSettingsData {
     std::int32_t textSpeed{1};  // 0 .. TextSpeedCount - 1
     bool vibrationEnabled{true};
     bool largeText{false};
+    float musicVolume{0.8f}; // MinVolume .. MaxVolume; the score's own slider, added last
 
     // Clamps the volumes and textSpeed into their ranges; a volume that is not a number
     // takes its default.

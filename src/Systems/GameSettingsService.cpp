@@ -13,6 +13,7 @@ GameSettingsData GameSettingsService::Load(const Engine::IPreferences& preferenc
     data.textSpeed = preferences.GetInt(TextSpeedKey, data.textSpeed);
     data.vibrationEnabled = preferences.GetInt(VibrationKey, data.vibrationEnabled ? 1 : 0) != 0;
     data.largeText = preferences.GetInt(LargeTextKey, data.largeText ? 1 : 0) != 0;
+    data.musicVolume = preferences.GetFloat(MusicVolumeKey, data.musicVolume);
     data.Normalize();
     return data;
 }
@@ -28,6 +29,7 @@ void GameSettingsService::Save(GameSettingsData* data, Engine::IPreferences& pre
     preferences.SetInt(TextSpeedKey, data->textSpeed);
     preferences.SetInt(VibrationKey, data->vibrationEnabled ? 1 : 0);
     preferences.SetInt(LargeTextKey, data->largeText ? 1 : 0);
+    preferences.SetFloat(MusicVolumeKey, data->musicVolume);
     (void)preferences.Flush();
     Apply(data, preferences, listener);
 }

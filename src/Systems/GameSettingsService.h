@@ -17,11 +17,12 @@ public:
     static constexpr const char* TextSpeedKey = "settings_text_speed";
     static constexpr const char* VibrationKey = "settings_vibration";  // 1 on, 0 off
     static constexpr const char* LargeTextKey = "settings_large_text"; // 1 on, 0 off
+    static constexpr const char* MusicVolumeKey = "settings_music_volume";
 
     // A normalised record; absent keys take the defaults. Never fails.
     static GameSettingsData Load(const Engine::IPreferences& preferences);
 
-    // Normalises *data in place, writes all six keys, flushes the store, then applies.
+    // Normalises *data in place, writes all seven keys, flushes the store, then applies.
     // nullptr throws Core::ArgumentMissingError ("data") and writes nothing. A store
     // that refuses the flush keeps the values in memory; that is not reported here.
     static void Save(GameSettingsData* data, Engine::IPreferences& preferences,

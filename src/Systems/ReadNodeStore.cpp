@@ -16,6 +16,8 @@ ReadNodeStore::ReadNodeStore(std::string directory, std::shared_ptr<Engine::IFil
         return;
     std::string text;
     Core::JsonDocument document;
+    // A file that does not read is kept aside by the first write, never written over.
+    _keepAside = true;
     if (!Files::TryReadFile(*_fileSystem, path, MaxFileBytes, text, _loadError) ||
         !Core::JsonDocument::TryParse(text, document, _loadError))
         return;
@@ -25,6 +27,7 @@ ReadNodeStore::ReadNodeStore(std::string directory, std::shared_ptr<Engine::IFil
         _loadError = path + ": no \"nodes\" list";
         return;
     }
+    _keepAside = false;
     for (const Core::JsonValue id : nodes.Array()) {
         if (id.IsString())
             _read.emplace(id.String());
@@ -46,6 +49,12 @@ bool ReadNodeStore::TryFlush(std::string& error) {
     for (const std::string& id : _read)
         document["nodes"].push_back(id);
     const std::string path = _directory + "/" + FileName;
+    if (_keepAside && Files::IsFile(*_fileSystem, path)) {
+        std::string kept;
+        if (!Files::TryMoveAside(*_fileSystem, path, kept, error))
+            return false;
+    }
+    _keepAside = false;
     if (!Files::TryCreateDirectories(*_fileSystem, _directory, error) ||
         !Files::TryWriteFileAtomically(*_fileSystem, path, path + ".tmp", document.dump(), error))
         return false;

@@ -37,6 +37,7 @@ private:
     std::set<std::string, std::less<>> _read;
     std::string _loadError;
     bool _dirty{false};
+    bool _keepAside{false}; // the file on disk did not read: moved aside before the first write
 };
 
 } // namespace Quietwick::Systems

@@ -31,6 +31,7 @@ ReaderSettingsData ReaderSettingsService::Load(const Engine::IPreferences& prefe
     data.reducedMotion = preferences.GetInt(ReducedMotionKey, 0) != 0;
     data.autoAdvance = preferences.GetInt(AutoAdvanceKey, 0) != 0;
     data.skipRead = preferences.GetInt(SkipReadKey, 0) != 0;
+    data.autoWaitsForVoice = preferences.GetInt(AutoWaitsForVoiceKey, 1) != 0;
     return data;
 }
 
@@ -39,6 +40,7 @@ void ReaderSettingsService::Save(const ReaderSettingsData& data, Engine::IPrefer
     preferences.SetInt(ReducedMotionKey, data.reducedMotion ? 1 : 0);
     preferences.SetInt(AutoAdvanceKey, data.autoAdvance ? 1 : 0);
     preferences.SetInt(SkipReadKey, data.skipRead ? 1 : 0);
+    preferences.SetInt(AutoWaitsForVoiceKey, data.autoWaitsForVoice ? 1 : 0);
     (void)preferences.Flush();
 }
 

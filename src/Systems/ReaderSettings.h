@@ -9,13 +9,15 @@
 namespace Quietwick::Systems {
 
 // The reader's own settings, beside the player's settings in the preferences store under
-// keys of their own: the third text size, reduced motion, and whether auto and skip are on
-// when a night opens. The settings record and its six keys keep their meaning.
+// keys of their own: the third text size, reduced motion, whether auto and skip are on
+// when a night opens, and whether auto lets a line's voice finish. The settings record and its six keys keep
+// their meaning.
 struct ReaderSettingsData {
     bool extraLargeText{false}; // counts only while the settings' largeText is on
     bool reducedMotion{false};  // every line shown at once; the voice still plays
     bool autoAdvance{false};
     bool skipRead{false};
+    bool autoWaitsForVoice{true}; // off: auto goes on at the reading pace, cutting the voice
 
     friend bool operator==(const ReaderSettingsData&, const ReaderSettingsData&) = default;
 };
@@ -35,8 +37,10 @@ public:
     static constexpr const char* ReducedMotionKey = "settings_reduced_motion";
     static constexpr const char* AutoAdvanceKey = "settings_auto_advance";
     static constexpr const char* SkipReadKey = "settings_skip_read";
+    static constexpr const char* AutoWaitsForVoiceKey = "settings_auto_waits_voice";
 
-    // Absent keys are off; a stored integer other than 0 is on. Never fails.
+    // Absent keys are off, except the voice wait, which is on; a stored integer other than 0
+    // is on. Never fails.
     static ReaderSettingsData Load(const Engine::IPreferences& preferences);
     // Writes the four keys and flushes the store. A store that refuses the flush keeps the
     // values in memory; that is not reported here.

@@ -1,6 +1,7 @@
 #include "Systems/SaveFileFormat.h"
 
 #include "Base/JsonDocument.h"
+#include "Base/Text.h"
 #include "Core/GameStateSchema.h"
 
 #include <cstdint>
@@ -123,9 +124,70 @@ bool IsJsonWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-} // namespace
+// The text a JSON writer gives a string (escapes as nlohmann's dump with ensure_ascii off:
+// the two-character forms, else \u00xx in lower case for the other control characters).
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
+        }
+        if (byte < 0x20) {
+            out += "\\u00";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
 
-std::string Write(const Core::GameState& state) {
+// Whether every string of the state is well-formed UTF-8, which the direct writer needs.
+bool AllTextValid(const Core::GameState& state) {
+    bool valid = true;
+    Schema::VisitFields([&](const auto& field) {
+        if constexpr (Is<decltype(field), Schema::RelationsField>) {
+            for (const auto& relation : state.*field.member)
+                valid = valid && Core::Text::IsValidUtf8(relation.guestId);
+        } else if constexpr (Is<decltype(field), Schema::IdListField>) {
+            for (const std::string& value : (state.*field.member).Values())
+                valid = valid && Core::Text::IsValidUtf8(value);
+        } else if constexpr (Is<decltype(field), Schema::TextField>) {
+            valid = valid && Core::Text::IsValidUtf8(state.*field.member);
+        }
+        return valid;
+    });
+    return valid;
+}
+
+// The document built whole and dumped: for a state with text that is not UTF-8, where the
+// JSON library's strict handler gives the error.
+std::string WriteThroughDocument(const Core::GameState& state) {
     OrderedJson document = OrderedJson::object();
     Schema::VisitFields([&](const auto& field) {
         const std::string key(field.key);
@@ -149,6 +211,72 @@ std::string Write(const Core::GameState& state) {
     if (state.storyVersion > 0)
         document[std::string(StoryVersionKey)] = state.storyVersion;
     return document.dump(2, ' ', false, OrderedJson::error_handler_t::strict) + "\n";
+}
+
+} // namespace
+
+// Straight into the text, byte for byte what the document's dump gives (two spaces per
+// level, ": " after a key, "[]" for an empty list), without building a document first:
+// a save is written at every step.
+std::string Write(const Core::GameState& state) {
+    if (!AllTextValid(state))
+        return WriteThroughDocument(state);
+    std::string out;
+    out.reserve(4096);
+    out += "{";
+    bool first = true;
+    const auto key = [&](std::string_view name) {
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        AppendJsonString(out, name);
+        out += ": ";
+    };
+    Schema::VisitFields([&](const auto& field) {
+        key(field.key);
+        if constexpr (Is<decltype(field), Schema::RelationsField>) {
+            const auto& relations = state.*field.member;
+            if (relations.empty()) {
+                out += "[]";
+                return true;
+            }
+            out += "[";
+            for (std::size_t i = 0; i < relations.size(); ++i) {
+                out += i == 0 ? "\n    {\n      " : ",\n    {\n      ";
+                AppendJsonString(out, field.guestIdKey);
+                out += ": ";
+                AppendJsonString(out, relations[i].guestId);
+                out += ",\n      ";
+                AppendJsonString(out, field.valueKey);
+                out += ": ";
+                out += std::to_string(relations[i].value);
+                out += "\n    }";
+            }
+            out += "\n  ]";
+        } else if constexpr (Is<decltype(field), Schema::IdListField>) {
+            const auto& values = (state.*field.member).Values();
+            if (values.empty()) {
+                out += "[]";
+                return true;
+            }
+            out += "[";
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                out += i == 0 ? "\n    " : ",\n    ";
+                AppendJsonString(out, values[i]);
+            }
+            out += "\n  ]";
+        } else if constexpr (Is<decltype(field), Schema::TextField>) {
+            AppendJsonString(out, state.*field.member);
+        } else {
+            out += std::to_string(state.*field.member);
+        }
+        return true;
+    });
+    if (state.storyVersion > 0) {
+        key(StoryVersionKey);
+        out += std::to_string(state.storyVersion);
+    }
+    out += first ? "}\n" : "\n}\n";
+    return out;
 }
 
 bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::string& error) {

@@ -97,10 +97,14 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
     if (_directory.empty()) {
         error = NoDataDirectory;
     } else if (TryWrite(*state, outcome, error)) {
+        RememberWrittenFiles();
         return SaveOperationResult::Ok()
             .WithWarning(std::move(outcome.warning))
             .WithSetAside(outcome.setAside);
     }
+    // After a failure the files may be anything: the next save reads both again.
+    _writtenMain.reset();
+    _writtenBackup.reset();
     TryDeleteTemporaryFile();
     if (outcome.problem == SaveProblem::None)
         outcome.problem = ProblemOf(error);
@@ -111,8 +115,15 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
 
 bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::string& error) {
     auto& files = *_fileSystem;
-    if (!Engine::Files::TryCreateDirectories(files, _directory, error))
+    // The folder is there at every save but the first: one look instead of one per parent.
+    Engine::FileStatus folder;
+    if (const int result = files.Stat(_directory, folder); result != 0 && result != ENOENT) {
+        error = Engine::Files::DescribeError("stat", _directory, result);
         return false;
+    } else if ((result != 0 || !folder.isDirectory || folder.isSymbolicLink) &&
+               !Engine::Files::TryCreateDirectories(files, _directory, error)) {
+        return false;
+    }
 
     state.schemaVersion = Core::GameState::CurrentSchemaVersion;
     state.Normalize();
@@ -137,7 +148,7 @@ bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::s
     const std::string backupPath = BackupPath();
     std::optional<Core::GameState> unused;
     std::string checkError;
-    const FileCheck main = CheckFile(files, savePath, unused, checkError);
+    const FileCheck main = CheckFile(files, savePath, unused, checkError, _writtenMain);
     if (main == FileCheck::InTheWay || main == FileCheck::Failed) {
         // Replacing a directory or a link would bury what it holds under the wrong name; and
         // a main file that could not be read may be fine, so it must not be set aside.
@@ -146,7 +157,7 @@ bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::s
             outcome.problem = SaveProblem::InTheWay;
         return false;
     }
-    const FileCheck backup = CheckFile(files, backupPath, unused, checkError);
+    const FileCheck backup = CheckFile(files, backupPath, unused, checkError, _writtenBackup);
     if (backup == FileCheck::InTheWay || backup == FileCheck::Failed) {
         error = checkError;
         if (backup == FileCheck::InTheWay)
@@ -205,15 +216,20 @@ bool SaveService::TryReplace(WriteOutcome& outcome, std::string& error) {
     return true;
 }
 
-// Where names cannot be exchanged: the previous main file is copied over the backup
-// (durably, so that the backup is whole before the main file changes), then the
-// temporary file is renamed over the main file. A rename replaces atomically on every
-// POSIX file system, so even here "save.json" is never partial. The copy goes piece by
-// piece, with no size limit: a main file of any size moves on.
+// Where names cannot be exchanged: the previous main file is copied to a temporary name
+// of its own (durably) and renamed over the backup, then the new text is renamed over the
+// main file. Each rename replaces atomically on every POSIX file system, so neither file
+// is ever partial or empty: a crash leaves the older backup or the previous save in it.
+// The copy goes piece by piece, with no size limit: a main file of any size moves on.
 bool SaveService::ReplaceWithFallback(std::string& error) {
     auto& files = *_fileSystem;
-    if (!Engine::Files::TryCopyFileSynced(files, SavePath(), BackupPath(), error))
+    const std::string backupTemporaryPath = BackupTemporaryPath();
+    if (!Engine::Files::TryCopyFileSynced(files, SavePath(), backupTemporaryPath, error))
         return false;
+    if (int result = files.Rename(backupTemporaryPath, BackupPath()); result != 0) {
+        error = Engine::Files::DescribeError("rename", backupTemporaryPath + " -> " + BackupPath(), result);
+        return false;
+    }
     if (int result = files.Rename(TemporaryPath(), SavePath()); result != 0) {
         error = Engine::Files::DescribeError("rename", TemporaryPath() + " -> " + SavePath(), result);
         return false;
@@ -226,11 +242,20 @@ bool SaveService::ReplaceWithFallback(std::string& error) {
 // new text then replaces in one rename; otherwise the file leaves its old name.
 bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome,
                               std::string& error) {
+    std::string name;
+    if (!TryLinkAside(path, DamagedFilePrefix, keepName, name, error))
+        return false;
+    outcome.setAside.push_back(std::move(name));
+    return true;
+}
+
+bool SaveService::TryLinkAside(const std::string& path, const char* prefix, bool keepName, std::string& name,
+                               std::string& error) {
     auto& files = *_fileSystem;
     const std::string stamp = DamagedStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const std::string name = std::string(DamagedFilePrefix) + stamp +
-                                 (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".json";
+        name = std::string(prefix) + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) +
+               ".json";
         const std::string target = Join(name.c_str());
         int result = files.Link(path, target);
         if (result == EEXIST)
@@ -242,7 +267,6 @@ bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutco
                     return false;
                 }
             }
-            outcome.setAside.push_back(name);
             return true;
         }
         if (result != EPERM && result != ENOTSUP && result != EOPNOTSUPP && result != ENOSYS &&
@@ -250,33 +274,81 @@ bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutco
             error = Engine::Files::DescribeError("link", path + " -> " + target, result);
             return false;
         }
-        // No hard links here: the file moves, and for a moment the main file has no name.
         if (Engine::Files::Exists(files, target))
             continue;
+        if (keepName) {
+            // No hard links here: a copy under the new name, the file itself left in place.
+            if (!Engine::Files::TryCopyFileSynced(files, path, target, error)) {
+                Engine::Files::RemoveQuietly(files, target);
+                return false;
+            }
+            return true;
+        }
+        // No hard links here: the file moves.
         if (result = files.Rename(path, target); result != 0) {
             error = Engine::Files::DescribeError("rename", path + " -> " + target, result);
             return false;
         }
-        outcome.setAside.push_back(name);
         return true;
     }
     error = "no free name to set " + path + " aside";
     return false;
 }
 
+bool SaveService::TryKeepMainAside(std::string& name, std::string& error) {
+    if (_directory.empty()) {
+        error = NoDataDirectory;
+        return false;
+    }
+    std::string kept;
+    if (!TryLinkAside(SavePath(), UnreadFilePrefix, false, kept, error) ||
+        !Engine::Files::TrySyncDirectory(*_fileSystem, _directory, error))
+        return false;
+    name = std::move(kept);
+    return true;
+}
+
+// After a successful save both names hold files known to load: the new text, and the
+// previous save or a backup this save checked. What is not a plain file is not remembered.
+void SaveService::RememberWrittenFiles() {
+    const auto remember = [&](const std::string& path, std::optional<Engine::FileStatus>& written) {
+        Engine::FileStatus status;
+        if (_fileSystem->Stat(path, status) == 0 && status.isRegular && !status.isSymbolicLink)
+            written = status;
+        else
+            written.reset();
+    };
+    remember(SavePath(), _writtenMain);
+    remember(BackupPath(), _writtenBackup);
+}
+
 void SaveService::TryDeleteTemporaryFile() {
-    if (!_directory.empty())
+    if (!_directory.empty()) {
         Engine::Files::RemoveQuietly(*_fileSystem, TemporaryPath());
+        Engine::Files::RemoveQuietly(*_fileSystem, BackupTemporaryPath());
+    }
 }
 
 SaveLoadResult SaveService::Load() const {
+    if (_directory.empty())
+        return SaveLoadResult::Fail(std::string("主存档不可用：") + NoDataDirectory + "；备份不可用：" +
+                                    NoDataDirectory);
     std::optional<Core::GameState> data;
-    std::string mainError = NoDataDirectory;
-    if (!_directory.empty() && TryLoadFile(*_fileSystem, SavePath(), data, mainError))
+    std::string mainError;
+    FileCheck main = FileCheck::Failed;
+    for (int attempt = 0; attempt < MainReadAttempts && main == FileCheck::Failed; ++attempt) {
+        mainError.clear();
+        main = CheckFile(*_fileSystem, SavePath(), data, mainError);
+    }
+    if (main == FileCheck::Readable)
         return Migrated(std::move(*data), false);
-    std::string backupError = NoDataDirectory;
-    if (!_directory.empty() && TryLoadFile(*_fileSystem, BackupPath(), data, backupError))
-        return Migrated(std::move(*data), true);
+    if (main == FileCheck::Missing || main == FileCheck::InTheWay)
+        mainError = "文件不存在";
+    std::string backupError;
+    if (TryLoadFile(*_fileSystem, BackupPath(), data, backupError)) {
+        SaveLoadResult loaded = Migrated(std::move(*data), true);
+        return main == FileCheck::Failed ? std::move(loaded).WithMainReadFailed() : std::move(loaded);
+    }
     return SaveLoadResult::Fail("主存档不可用：" + mainError + "；备份不可用：" + backupError);
 }
 
@@ -341,7 +413,8 @@ bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string
 }
 
 SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                                              std::optional<Core::GameState>& data, std::string& error) {
+                                              std::optional<Core::GameState>& data, std::string& error,
+                                              const std::optional<Engine::FileStatus>& known) {
     data.reset();
     Engine::FileStatus status;
     if (int result = fileSystem.Stat(path, status); result != 0) {
@@ -357,6 +430,8 @@ SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, c
                           ", not a regular file";
         return FileCheck::InTheWay;
     }
+    if (known && status.SameFileAs(*known))
+        return FileCheck::Readable;
     std::string text;
     if (!Engine::Files::TryReadFile(fileSystem, path, MaxFileBytes, text, error))
         return Engine::Files::ErrorCodeOf(error) == EFBIG ? FileCheck::Unreadable : FileCheck::Failed;

@@ -77,6 +77,10 @@ public:
 
     bool Success() const { return _success; }
     bool LoadedFromBackup() const { return _loadedFromBackup; }
+    // The state came from the backup because the main file could not be read (the file
+    // layer failed, again and again): not damaged, it may hold newer progress. Keep it aside
+    // (SaveService::TryKeepMainAside) before a save could rotate it away.
+    bool MainReadFailed() const { return _mainReadFailed; }
     const std::optional<Core::GameState>& Data() const { return _data; }
     const std::string& Error() const { return _error; }
     // What the story migrations changed in the loaded state (nothing without migrations).
@@ -87,6 +91,11 @@ public:
         return std::move(*this);
     }
 
+    SaveLoadResult WithMainReadFailed() && {
+        _mainReadFailed = true;
+        return std::move(*this);
+    }
+
 private:
     SaveLoadResult(bool success, bool fromBackup, std::optional<Core::GameState> data, std::string error)
         : _success(success), _loadedFromBackup(fromBackup), _data(std::move(data)), _error(std::move(error)) {
@@ -94,6 +103,7 @@ private:
 
     bool _success;
     bool _loadedFromBackup;
+    bool _mainReadFailed{false};
     std::optional<Core::GameState> _data;
     std::string _error;
     StoryMigrationReport _storyMigration;
@@ -109,14 +119,23 @@ private:
 // own, "save.damaged-<time>.json", before a save would replace it, so an unreadable main
 // file never becomes the backup. A save file that is not a plain file (a directory,
 // symbolic link, FIFO) is left alone, and saving fails until it is gone.
+//
+// The service remembers which files its own last save left (see _writtenMain), so that a
+// save at every step does not re-read and parse two files it wrote itself.
 class SaveService {
 public:
     static constexpr const char* SaveFileName = "save.json";
     static constexpr const char* BackupFileName = "save.backup.json";
     static constexpr const char* TemporaryFileName = "save.tmp.json";
+    // Where names cannot be exchanged, the previous save is copied here, then renamed over
+    // the backup, so that the backup is never a file being written.
+    static constexpr const char* BackupTemporaryFileName = "save.backup.tmp.json";
     static constexpr const char* DirectoryName = "SaveData";
     static constexpr const char* DamagedFilePrefix = "save.damaged-";
     static constexpr const char* BeforeUpdatePrefix = "save.before-update-";
+    static constexpr const char* UnreadFilePrefix = "save.unread-";
+    // How often Load reads a main file the file layer fails on before it takes the backup.
+    static constexpr int MainReadAttempts = 4;
     // Larger files are refused unread, and no larger one is written; a real save is a few
     // kilobytes.
     static constexpr std::size_t MaxFileBytes = 4 << 20;
@@ -131,6 +150,7 @@ public:
     std::string SavePath() const { return Join(SaveFileName); }
     std::string BackupPath() const { return Join(BackupFileName); }
     std::string TemporaryPath() const { return Join(TemporaryFileName); }
+    std::string BackupTemporaryPath() const { return Join(BackupTemporaryFileName); }
 
     // "save.json" or "save.backup.json" exists as a file; the temporary file does not count.
     bool HasAnySave() const;
@@ -139,8 +159,10 @@ public:
     // nullptr fails with "不能保存空状态。" without touching the disk.
     SaveOperationResult Save(Core::GameState* state);
 
-    // The main file, else the backup. Never writes. With story migrations, the state is led
-    // to their story version in memory; the next Save writes it.
+    // The main file, else the backup. Never writes. A main file the file layer fails to read
+    // is tried a few times before the backup is (a passing I/O error must not lose a step).
+    // With story migrations, the state is led to their story version in memory; the next
+    // Save writes it.
     SaveLoadResult Load() const;
     // The backup alone, as Load reads it: for a main save whose night cannot be started.
     SaveLoadResult LoadBackup() const;
@@ -155,6 +177,12 @@ public:
     // Never overwrites anything; kept names the file on success.
     bool TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error);
 
+    // Moves the main file to a name of its own, "save.unread-<time>.json", that no save ever
+    // writes to, for a main file Load could not read: whatever it holds survives the saves
+    // that follow (the next one finds no main file and leaves the backup as it is). Nothing
+    // is read, so a file the disk cannot read moves all the same. The name goes to name.
+    bool TryKeepMainAside(std::string& name, std::string& error);
+
     // The text of one save file read as Load reads it: checked, migrated and normalised.
     static bool TryReadState(std::string_view text, std::optional<Core::GameState>& data, std::string& error);
 
@@ -168,12 +196,18 @@ private:
     bool TryReplace(WriteOutcome& outcome, std::string& error);
     bool ReplaceWithFallback(std::string& error);
     bool TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome, std::string& error);
+    bool TryLinkAside(const std::string& path, const char* prefix, bool keepName, std::string& name,
+                      std::string& error);
     void TryDeleteTemporaryFile();
 
     // Failed: the file layer could not tell (the file may be fine); Unreadable: it was read
     // and does not load. error says why for every result but Missing and Readable.
+    // A file that is still the one `known` describes counts as Readable unread; data then
+    // stays empty.
     static FileCheck CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                               std::optional<Core::GameState>& data, std::string& error);
+                               std::optional<Core::GameState>& data, std::string& error,
+                               const std::optional<Engine::FileStatus>& known = std::nullopt);
+    void RememberWrittenFiles();
     static bool TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
                             std::optional<Core::GameState>& data, std::string& error);
     static void Migrate(Core::GameState& data);
@@ -182,6 +216,12 @@ private:
     std::string _directory; // absolute; empty only without a data directory
     std::shared_ptr<Engine::IFileSystem> _fileSystem;
     std::shared_ptr<const StoryMigrations> _storyMigrations;
+    // The main file and backup as this service's last successful save left them, both known
+    // to load: while a file is still that very file (same device, inode, size and times),
+    // the next save need not read it again to know it is safe to rotate. Anything else (a
+    // file changed, replaced or touched by anyone) is read and checked in full.
+    std::optional<Engine::FileStatus> _writtenMain;
+    std::optional<Engine::FileStatus> _writtenBackup;
 };
 
 } // namespace Quietwick::Systems

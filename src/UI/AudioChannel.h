@@ -12,7 +12,8 @@ namespace Quietwick::UI {
 // value, so copies of its object leave it out.
 class AudioChannel : public Engine::Component {
 public:
-    explicit AudioChannel(Engine::AudioMixer& mixer) : _source(std::in_place, mixer) {}
+    explicit AudioChannel(Engine::AudioMixer& mixer, Engine::AudioBus bus = Engine::AudioBus::Effects)
+        : _source(std::in_place, mixer, bus) {}
 
     Engine::AudioSource& Source() { return *_source; }
     const Engine::AudioSource& Source() const { return *_source; }

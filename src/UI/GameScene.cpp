@@ -13,8 +13,11 @@
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/StoryMigrationsAsset.h"
+#include "UI/SoundscapeController.h"
+#include "UI/SettlementReceipt.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
+#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <memory>
@@ -46,7 +49,9 @@ constexpr float BoxPaddingSide = 64; // the dialogue's left edge, the speaker's 
 constexpr float ShortestBox = 300;
 constexpr float TallestBox = 640;
 constexpr float ShortestPortrait = 240;
-constexpr float TopButtonWidth = 176;
+constexpr float TopButtonWidth = 150;
+constexpr float ChoicePadding = 30; // above and below a choice's lines
+constexpr float UpgradeHeight = 176;
 constexpr float ReaderButtonWidth = 196;
 constexpr float ReaderBarWidth = 2 * ReaderButtonWidth + Theme::Space::Small;
 constexpr float ReaderBarLift = PlateRise + 8; // clear of the speaker plate, however wide
@@ -66,10 +71,14 @@ public:
     Engine::Ref<Engine::RectTransform> speakerPlate;
     Engine::Ref<Engine::Label> speaker;
     Engine::Ref<Engine::RectTransform> readerBar;
+    Engine::Ref<Engine::RectTransform> toast;
+    Engine::Ref<Engine::Label> toastText;
     Engine::Ref<Engine::RectTransform> portrait;
     Engine::Ref<Engine::GameObject> upgrades;
     Engine::Ref<Engine::RectTransform> summaryView;
+    Engine::Ref<Engine::Label> stats;
     float upgradeBand{0}; // from the card's bottom edge to the top of the upgrade area
+    Engine::Ref<Engine::VerticalLayout> upgradeLayout;
 
     void Arrange() override;
 
@@ -85,10 +94,44 @@ void SetBand(Engine::RectTransform& rect, float bottom, float height, float side
     rect.Place({0, 0}, {1, 0}, {side, bottom}, {-side, bottom + height});
 }
 
+// Each button of a stack one tap tall, or as tall as its lines and their padding.
+void FitRows(Engine::GameObject& stack, float shortest, float padding) {
+    for (std::size_t i = 0; i < stack.ChildCount(); ++i) {
+        Engine::GameObject& row = stack.Child(i);
+        if (row.IsDestroyed() || !row.ActiveSelf()) {
+            continue;
+        }
+        const auto* label = row.GetComponentInChildren<Engine::Label>();
+        auto* rect = row.GetComponent<Engine::RectTransform>();
+        if (label == nullptr || rect == nullptr) {
+            continue;
+        }
+        const float height = std::max(shortest, label->PreferredHeight() + 2 * padding);
+        rect->Place({0, 1}, {1, 1}, {0, -height}, {0, 0});
+    }
+}
+
 void GameScreenLayout::Arrange() {
     const float height =
         Engine::RectTransform::ScreenRect(Object(), Engine::RectTransform::CanvasRect(Engine())).height;
     const float room = height - TopBarHeight - BottomMargin;
+    if (stats) {
+        // The meters keep to one line beside the buttons: at the largest text size, large
+        // figures take the size down until they fit.
+        const float width =
+            Engine::RectTransform::ScreenRect(stats->Object(), Engine::RectTransform::CanvasRect(Engine()))
+                .width;
+        while (stats->FontSize() > Type::Caption && stats->PreferredWidth() > width) {
+            stats->SetFontSize(std::max(Type::Caption, stats->FontSize() - 2));
+            stats->ForceLayout();
+        }
+    }
+    if (choices && choices->ActiveSelf()) {
+        FitRows(*choices, TapHeight, ChoicePadding);
+    }
+    if (upgrades && upgrades->ActiveSelf()) {
+        FitRows(*upgrades, UpgradeHeight, ChoicePadding);
+    }
 
     float box = ShortestBox;
     if (dialogue) {
@@ -127,6 +170,13 @@ void GameScreenLayout::Arrange() {
                          {-Margin - Theme::Space::Medium - ReaderBarWidth, boxTop + ReaderBarLift},
                          {-Margin - Theme::Space::Medium, boxTop + ReaderBarLift + TapHeight});
     }
+    if (toast && toastText && toast->Object().ActiveSelf()) {
+        // Across the screen just above the reader's switches, where the eye is; as tall as
+        // its lines.
+        const float above = boxTop + ReaderBarLift + TapHeight + Theme::Space::Small;
+        const float height = std::max(toastText->PreferredHeight() + 16, 72.0f);
+        toast->Place({0, 0}, {1, 0}, {Margin, above}, {-Margin, above + height});
+    }
     bottom = boxTop + ReaderBarLift + TapHeight + Gap;
     if (speakerPlate && speaker) {
         // As wide as the speaker's name, within the box.
@@ -141,6 +191,14 @@ void GameScreenLayout::Arrange() {
     }
     // The end-of-night summary takes the card down to the upgrades, or to the button when
     // there are none (an ending, a replay).
+    if (upgrades && upgradeLayout && upgrades->ActiveSelf()) {
+        // As tall as its rows, which grow with the text size.
+        const float rows = upgradeLayout->PreferredHeight();
+        upgrades->GetComponent<Engine::RectTransform>()->Place(
+            {0, 0}, {1, 0}, {Theme::Space::CardPadding, Theme::CardButtonBand},
+            {-Theme::Space::CardPadding, Theme::CardButtonBand + rows});
+        upgradeBand = Theme::CardButtonBand + rows;
+    }
     if (summaryView) {
         const float pad = Theme::Space::CardPadding;
         const float below = upgrades && upgrades->ActiveSelf() ? upgradeBand + Gap : Theme::CardButtonBand;
@@ -175,22 +233,6 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
     return portraits;
 }
 
-// The ids of the nodes with a voice clip: the history marks their lines as ones to replay.
-std::set<std::string, std::less<>> VoicedNodes(Engine::Runtime& runtime) {
-    std::set<std::string, std::less<>> ids;
-    for (const std::string& name : runtime.Assets().List("Voice")) {
-        const auto dot = name.find_last_of('.');
-        if (dot == std::string::npos || dot == 0) {
-            continue;
-        }
-        const std::string_view extension = std::string_view(name).substr(dot);
-        if (extension == ".wav" || extension == ".ogg") {
-            ids.insert(name.substr(0, dot));
-        }
-    }
-    return ids;
-}
-
 } // namespace
 
 void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const GameSceneStores& stores) {
@@ -199,6 +241,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     // The audio comes first, so that its channels exist when the screen renders its first node.
     GameObject& audioObject = scene.CreateObject("Audio");
     auto& audio = audioObject.AddComponent<PrototypeAudioController>();
+    auto& soundscape = audioObject.AddComponent<SoundscapeController>();
+    soundscape.prototypeAudio = audio;
 
     GameObject& canvas = scene.CreateObject("GameCanvas");
     Theme::Fill(canvas);
@@ -276,7 +320,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     GameObject& choices = choiceList.CreateChild("Choices");
     auto& choiceLayout = choices.AddComponent<Engine::VerticalLayout>();
     choiceLayout.SetSpacing(ChoiceSpacing);
-    choiceLayout.SetChildHeight(TapHeight);
+    choiceLayout.SetChildHeight(0); // each as tall as its lines
     choiceLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& choiceTemplate =
         Theme::MakeButton(choices, "ChoiceTemplate", "", ButtonStyle::Choice, Type::Body);
@@ -284,22 +328,28 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     choiceScroll.SetContent(choices);
     choices.SetActive(false);
     Engine::Button& next = Theme::MakeButton(safe, "ContinueButton", "继续  ›", ButtonStyle::Primary);
-    // Under the top bar, over the portrait: a line when the save needs the player's attention,
-    // and below it for a moment the note that a clue was found or a meter moved.
+    // Under the top bar, over the portrait: a card when the save needs the player's
+    // attention, on its own backdrop so that it reads over any picture, until dismissed.
     GameObject& notes = safe.CreateChild("Notes");
     Theme::TopBand(notes, TopBarHeight + 16, 400, Margin);
     auto& notesLayout = notes.AddComponent<Engine::VerticalLayout>();
     notesLayout.SetSpacing(Theme::Space::Small);
+    GameObject& noticeCard = Theme::Panel(notes, "Notice", Palette::Raised, 20);
+    Theme::Row(noticeCard, TapHeight + 24);
     Engine::Label& notice =
-        Theme::Text(notes, "NoticeText", "", Type::Caption, Palette::Sign, TextAlignment::TopLeft);
-    Theme::Row(notice.Object(), 100);
-    notice.Object().SetActive(false);
-    GameObject& toast = Theme::Panel(notes, "Toast", Palette::Raised, 20);
+        Theme::Text(noticeCard, "Text", "", Type::Caption, Palette::Sign, TextAlignment::Left);
+    Theme::Fill(notice.Object(), Theme::Space::Medium, 12, 200, 12);
+    Engine::Button& dismissNotice =
+        Theme::MakeButton(noticeCard, "DismissButton", "知道了", ButtonStyle::Secondary, Type::Caption);
+    Theme::Place(dismissNotice.Object(), {1, 0.5f}, {1, 0.5f}, {-12 - 176, -TapHeight / 2},
+                 {-12, TapHeight / 2});
+    noticeCard.SetActive(false);
+    // For a moment, where the player reads: the note that a clue was found or a meter moved.
+    GameObject& toast = Theme::Panel(safe, "Toast", Palette::Raised, 20);
     toast.GetComponent<Engine::Image>()->SetBlocksTaps(false);
-    Theme::Row(toast, 120);
-    Engine::Label& toastText = Theme::Text(toast, "Text", "", Type::Caption, Palette::Text);
+    Engine::Label& toastText =
+        Theme::Text(toast, "Text", "", Type::Caption, Palette::Text, TextAlignment::Left);
     Theme::Fill(toastText.Object(), Theme::Space::Medium, 8, Theme::Space::Medium, 8);
-    toastText.SetRichText(false); // clue names from story files
     toast.SetActive(false);
 
     // End-of-night panel below the top bar, so that the meters stay in view: summary,
@@ -312,13 +362,12 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     settlementLook.title = false;
     GameObject& card = Theme::Overlay(canvas, "SettlementPanel", "", settlementLook);
     GameObject& settlementPanel = Theme::OverlayOf(card);
-    constexpr float UpgradeHeight = 176;
     GameObject& upgrades = card.CreateChild("Upgrades");
     Theme::BottomBand(upgrades, Theme::CardButtonBand, 3 * UpgradeHeight + 2 * ChoiceSpacing,
                       Theme::Space::CardPadding);
     auto& upgradeLayout = upgrades.AddComponent<Engine::VerticalLayout>();
     upgradeLayout.SetSpacing(ChoiceSpacing);
-    upgradeLayout.SetChildHeight(UpgradeHeight);
+    upgradeLayout.SetChildHeight(0);
     upgradeLayout.SetChildAlignment(TextAlignment::BottomLeft);
     Engine::Button& upgradeTemplate =
         Theme::MakeButton(upgrades, "UpgradeTemplate", "", ButtonStyle::Choice, Type::Body);
@@ -332,15 +381,18 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Engine::ScrollView* summaryScroll = nullptr;
     Engine::Label& summary = Theme::ScrolledText(summaryView, "Scroll", "", &summaryScroll);
     summary.Object().SetName("Summary");
-    summary.SetSpaceWidth(0.5f); // the summary lines its figures up with spaces
+    auto& receipt = summary.Object().AddComponent<SettlementReceipt>();
     Engine::Button& settlementNext =
         Theme::MakeButton(card, "ContinueButton", "请先选择一项设备", ButtonStyle::Primary);
     Theme::BottomBand(settlementNext.Object(), Theme::Space::CardPadding, TapHeight,
                       Theme::Space::CardPadding);
     settlementPanel.SetActive(false);
 
-    GameObject& pauseCard =
-        Theme::Dialog(canvas, "PausePanel", "暂停", 176 + 5 * TapHeight + 4 * Gap + 48, "Safe");
+    // Where the app cannot end itself (a browser page) there is no quit to offer.
+    const bool canQuit = runtime.Device().CanQuit();
+    const float pauseRows = canQuit ? 5.0f : 4.0f;
+    GameObject& pauseCard = Theme::Dialog(canvas, "PausePanel", "暂停",
+                                          176 + pauseRows * TapHeight + (pauseRows - 1) * Gap + 48, "Safe");
     GameObject& pausePanel = Theme::OverlayOf(pauseCard);
     Engine::Button& resume = Theme::MakeButton(pauseCard, "ResumeButton", "继续值班", ButtonStyle::Primary);
     Engine::Button& pauseHistory =
@@ -354,9 +406,11 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
         Theme::TopBand(button->Object(), row, TapHeight, Theme::Space::CardPadding);
         row += TapHeight + Gap;
     }
+    quit.Object().SetActive(canQuit);
     pausePanel.SetActive(false);
 
-    GameObject& quitCard = Theme::Dialog(canvas, "QuitConfirmationPanel", "退出游戏", 560, "Safe");
+    // Tall enough for the three lines of a question whose progress was not saved.
+    GameObject& quitCard = Theme::Dialog(canvas, "QuitConfirmationPanel", "退出游戏", 680, "Safe");
     GameObject& quitPanel = Theme::OverlayOf(quitCard);
     Engine::Label& question = Theme::Text(quitCard, "Question", SaveNotices::QuitSaved, Type::Body,
                                           Palette::Text, TextAlignment::TopLeft);
@@ -376,7 +430,6 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     // Over everything, the pause panel included: the history and the settings it opens.
     HistoryPanel& historyPanel = BuildHistoryPanel(canvas, "Safe");
     historyPanel.prototypeAudio = audio;
-    historyPanel.voicedNodes = VoicedNodes(runtime);
     SettingsPanel& settingsPanel = BuildSettingsPanel(canvas, "Safe");
 
     layout.choiceList = choiceList.GetComponent<Engine::RectTransform>();
@@ -389,8 +442,12 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.speakerPlate = plate.GetComponent<Engine::RectTransform>();
     layout.speaker = speaker;
     layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
+    layout.toast = toast.GetComponent<Engine::RectTransform>();
+    layout.toastText = toastText;
     layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
     layout.upgrades = upgrades;
+    layout.upgradeLayout = upgradeLayout;
+    layout.stats = stats;
     layout.summaryView = summaryView.GetComponent<Engine::RectTransform>();
     layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
 
@@ -409,6 +466,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.typewriter = typewriter;
     screen.characterImage = portrait;
     screen.prototypeAudio = audio;
+    screen.soundscape = soundscape;
     screen.choicesRoot = choices;
     screen.choiceButtonTemplate = choiceTemplate;
     screen.settlementPanel = settlementPanel;
@@ -421,11 +479,15 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.pauseButton = pause;
     screen.choiceScroll = choiceScroll;
     screen.summaryScroll = summaryScroll;
+    screen.settlementReceipt = receipt;
     screen.lineMarker = marker.Object();
     screen.toast = toast;
     screen.toastText = toastText;
     screen.noticeText = notice;
+    screen.notice = noticeCard;
     screen.quitConfirmationText = question;
+    screen.quitConfirmationTitle = quitCard.FindChild("Title")->GetComponent<Engine::Label>();
+    screen.confirmQuitButton = confirmQuit;
     screen.historyButton = historyOpen;
     screen.autoButton = autoButton;
     screen.skipButton = skipButton;
@@ -433,6 +495,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.settingsPanel = settingsPanel;
     screen.readNodes = stores.readNodes;
     screen.history = stores.history;
+    screen.unsaved = stores.unsaved;
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
     screen.storyMigrations = LoadStoryMigrations(runtime, content.migrationsAsset);
     screen.saveService->SetStoryMigrations(screen.storyMigrations);
@@ -444,9 +507,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::OnClick(settlementNext, controller, &GameScreenController::CompleteSettlement);
     Theme::OnClick(pause, controller, &GameScreenController::TogglePause);
     Theme::OnClick(resume, controller, &GameScreenController::ResumeGame);
-    Theme::OnClick(menu, controller, &GameScreenController::ReturnToMenu);
+    Theme::OnClick(menu, controller, &GameScreenController::RequestReturnToMenu);
+    Theme::OnClick(dismissNotice, controller, &GameScreenController::DismissNotice);
     Theme::OnClick(quit, controller, &GameScreenController::ShowQuitConfirmation);
-    Theme::OnClick(confirmQuit, controller, &GameScreenController::QuitGame);
+    Theme::OnClick(confirmQuit, controller, &GameScreenController::ConfirmLeave);
     Theme::OnClick(cancelQuit, controller, &GameScreenController::CancelQuit);
     Theme::OnClick(historyOpen, controller, &GameScreenController::OpenHistory);
     Theme::OnClick(pauseHistory, controller, &GameScreenController::OpenHistory);
@@ -463,6 +527,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
 void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content, GameSceneStores stores) {
     if (!stores.history) {
         stores.history = std::make_shared<SessionHistory>();
+    }
+    if (!stores.unsaved) {
+        stores.unsaved = std::make_shared<UnsavedState>();
     }
     // The read lines live beside the preferences, read once for as long as the app runs.
     if (!stores.readNodes) {

@@ -16,6 +16,7 @@ class Scene;
 namespace Quietwick::UI {
 
 class SessionHistory;
+class UnsavedState;
 
 // What the game scene binds by asset path: the nights in night order and the folder whose
 // pictures are the portraits (each picture's file name is its portrait id).
@@ -34,6 +35,7 @@ struct GameSceneContent {
 struct GameSceneStores {
     std::shared_ptr<Systems::ReadNodeStore> readNodes;
     std::shared_ptr<SessionHistory> history;
+    std::shared_ptr<UnsavedState> unsaved; // the state a failed save left only in memory
 };
 
 // Object paths of the game scene's controls, for input scripts and tests.
@@ -52,13 +54,15 @@ struct GameScenePaths {
     static constexpr const char* HistoryButton = "GameCanvas/Safe/TopBar/HistoryButton";
     static constexpr const char* AutoButton = "GameCanvas/Safe/ReaderBar/AutoButton";
     static constexpr const char* SkipButton = "GameCanvas/Safe/ReaderBar/SkipButton";
-    static constexpr const char* Notice = "GameCanvas/Safe/Notes/NoticeText";
+    static constexpr const char* Notice = "GameCanvas/Safe/Notes/Notice/Text";
+    static constexpr const char* NoticePanel = "GameCanvas/Safe/Notes/Notice";
+    static constexpr const char* NoticeDismissButton = "GameCanvas/Safe/Notes/Notice/DismissButton";
     static constexpr const char* Portrait = "GameCanvas/Safe/Portrait";
     static constexpr const char* ChoiceList = "GameCanvas/Safe/ChoiceList"; // the scroll view
     static constexpr const char* Choices = "GameCanvas/Safe/ChoiceList/Choices";
     static constexpr const char* ContinueButton = "GameCanvas/Safe/ContinueButton";
-    static constexpr const char* Toast = "GameCanvas/Safe/Notes/Toast";
-    static constexpr const char* ToastText = "GameCanvas/Safe/Notes/Toast/Text";
+    static constexpr const char* Toast = "GameCanvas/Safe/Toast"; // just above the dialogue box
+    static constexpr const char* ToastText = "GameCanvas/Safe/Toast/Text";
     static constexpr const char* SettlementPanel = "GameCanvas/SettlementPanel";
     static constexpr const char* SettlementSummary =
         "GameCanvas/SettlementPanel/Safe/Card/SummaryView/Scroll/Summary";

@@ -20,9 +20,12 @@
 #include "UI/SaveNotices.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
+#include "UI/SettlementReceipt.h"
+#include "UI/SoundscapeController.h"
 #include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
+#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <exception>
@@ -44,12 +47,24 @@ std::string StatsLine(const Core::GameState& state) {
 
 // What a player picks on the upgrade area: the name, and the description on a second,
 // smaller and dimmer line.
-std::string UpgradeLabel(std::string_view name, std::string_view description) {
+// The description is lighter on a taken upgrade, to read on its chosen face.
+std::string UpgradeLabel(std::string_view name, std::string_view description, float descriptionSize,
+                         bool taken = false) {
     std::string label(name);
-    label += "\n<size=36><color=#A3AEBA>";
+    label += "\n<size=" + std::to_string(static_cast<int>(descriptionSize)) +
+             "><color=" + (taken ? "#D5DEE6" : "#A3AEBA") + ">";
     label += description;
     label += "</color></size>";
     return label;
+}
+
+void SetLabelSize(const Engine::Button* button, float size) {
+    if (button == nullptr) {
+        return;
+    }
+    if (auto* label = button->Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes)) {
+        label->SetFontSize(size);
+    }
 }
 
 void SetActiveIfBound(const Engine::Ref<Engine::GameObject>& object, bool active) {
@@ -214,8 +229,7 @@ void GameScreenController::ShowStoryUpdateNotice(std::string_view line) {
     if (!noticeText || line.empty()) {
         return;
     }
-    noticeText->SetText(line);
-    noticeText->Object().SetActive(true);
+    ShowNoticeCard(std::string(line));
     _storyNoticeShown = true;
 }
 
@@ -307,12 +321,20 @@ void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& cu
 }
 
 Core::GameState GameScreenController::CreateOrLoadState() {
+    // Taken in every mode, so that a state left by one screen never outlives the next.
+    std::optional<Core::GameState> kept = unsaved ? unsaved->Take() : std::nullopt;
+    if (kept && Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue) {
+        return std::move(*kept);
+    }
     if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
         saveService->HasAnySave()) {
         Systems::SaveLoadResult loaded = saveService->Load();
         if (loaded.Success() && loaded.Data().has_value()) {
             if (loaded.LoadedFromBackup()) {
                 Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
+            }
+            if (loaded.MainReadFailed()) {
+                KeepUnreadMainAside();
             }
             Core::GameState state = *loaded.Data();
             _loaded = std::move(loaded);
@@ -328,15 +350,60 @@ Core::GameState GameScreenController::CreateOrLoadState() {
     return fresh;
 }
 
+// The main file could not be read, and may hold newer progress than the backup this screen
+// goes on from: it gets a name no save writes to before the first checkpoint, and the
+// player is told where it is.
+void GameScreenController::KeepUnreadMainAside() {
+    std::string name;
+    std::string error;
+    if (!saveService->TryKeepMainAside(name, error)) {
+        Engine().Log().Error("读不出的主存档没能另存：" + error);
+        return;
+    }
+    Engine().Log().Warning("读不出的主存档已另存为 " + name + "，不会被覆盖。");
+    _keptUnread = name;
+    ShowSaveNotice();
+}
+
 void GameScreenController::ApplyPresentationSettings() {
-    const Systems::TextSize size =
-        Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
-                            Systems::ReaderSettingsService::Load(Engine().Preferences()));
+    const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
+    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
+    const Systems::TextSize size = Systems::TextSizeOf(settings, reading);
+    _textSpeed = settings.textSpeed;
+    _autoWaitsForVoice = reading.autoWaitsForVoice;
     if (dialogueText) {
         dialogueText->SetFontSize(Theme::Type::BodyAt(size));
     }
     if (speakerText) {
         speakerText->SetFontSize(Theme::Type::CaptionAt(size));
+    }
+    // Everything else a player reads on this screen follows the same size.
+    _bodySize = Theme::Type::BodyAt(size);
+    _captionSize = Theme::Type::CaptionAt(size);
+    SetLabelSize(choiceButtonTemplate.Get(), _bodySize);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
+        SetLabelSize(button.Get(), _bodySize);
+    }
+    SetLabelSize(upgradeButtonTemplate.Get(), _bodySize);
+    for (Engine::Label* label : {toastText.Get(), noticeText.Get()}) {
+        if (label != nullptr) {
+            label->SetFontSize(_captionSize);
+        }
+    }
+    if (settlementSummary) {
+        settlementSummary->SetFontSize(_bodySize);
+    }
+    if (const Core::GameState* state = CurrentState()) {
+        ShowStats(*state);
+    }
+}
+
+// The meters at the player's text size (the layout takes a line too wide for the top bar
+// down again).
+void GameScreenController::ShowStats(const Core::GameState& state) {
+    if (statsText) {
+        statsText->SetFontSize(_captionSize);
+        statsText->SetText(StatsLine(state));
     }
 }
 
@@ -348,6 +415,9 @@ void GameScreenController::ApplySettingsChange() {
     }
     if (prototypeAudio) {
         prototypeAudio->ApplyVolumes();
+    }
+    if (soundscape) {
+        soundscape->ApplyVolumes();
     }
 }
 
@@ -369,9 +439,18 @@ void GameScreenController::RenderCurrentNode() {
     ReaderLine shown;
     shown.canContinue = !hasChoices && !_isTerminal;
     shown.read = _lineRead;
+    const bool reading = _reader.CurrentMode() != ReaderControls::Mode::Off;
     const bool skipping = _reader.LineShown(shown, Engine().RealtimeSinceStartup());
+    // Auto or skip brought the player to a choice: its line shows whole, the choices ready.
+    const bool stoppedAtChoice = reading && hasChoices && _reader.CurrentMode() == ReaderControls::Mode::Off;
     RenderCharacter(&node);
+    const bool firstShowing = node.id != _lastRenderedNodeId;
     PlayNodeFeedback(&node);
+    if (soundscape) {
+        // FIXME: the node's scene from the staging map once it lands; the counter until then.
+        soundscape->SetScene(SoundscapeController::DefaultScene);
+        soundscape->ShowNode(node.id, state, firstShowing && !skipping);
+    }
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
     const std::string_view speaker =
@@ -380,6 +459,7 @@ void GameScreenController::RenderCurrentNode() {
         speakerText->SetText(speaker);
     }
     ReleaseDialogueVoice();
+    _voiceAwaited = false;
     // A screen reader hears the line whole as it appears, not letter by letter as it is
     // revealed; the lines skip goes through are not read out ten a second.
     if (!skipping) {
@@ -398,8 +478,15 @@ void GameScreenController::RenderCurrentNode() {
         if (_activeVoiceClip.IsEmpty()) {
             Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
         }
+        // A voice may still be on its way (the web fetches a night's voices when it is
+        // played): looked for again while the line appears.
+        _voiceAwaited = _activeVoiceClip.IsEmpty() && prototypeAudio;
+        _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
         if (typewriter) {
             typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
+            if (stoppedAtChoice) {
+                typewriter->CompleteKeepingVoice();
+            }
         } else {
             if (dialogueText) {
                 dialogueText->SetText(node.text);
@@ -417,7 +504,7 @@ void GameScreenController::RenderCurrentNode() {
         nightText->SetText("第 " + std::to_string(state.currentNight) + " 夜");
     }
     if (statsText) {
-        statsText->SetText(StatsLine(state));
+        ShowStats(state);
     }
 
     SetActiveIfBound(choicesRoot, hasChoices);
@@ -476,6 +563,25 @@ void GameScreenController::PlayNodeFeedback(const Narrative::EventNode* node) {
     }
 }
 
+void GameScreenController::LookForLateVoice() {
+    _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
+    if (!_session || !prototypeAudio || !typewriter || !typewriter->IsPlaying()) {
+        _voiceAwaited = false; // the line is complete: too late to start its voice
+        return;
+    }
+    const Narrative::EventNode& node = _session->CurrentNode();
+    Engine::AudioClip clip =
+        Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
+    if (clip.IsEmpty()) {
+        return;
+    }
+    _voiceAwaited = false;
+    _activeVoiceClip = std::move(clip);
+    const float multiplier =
+        Systems::GameSettingsService::Load(Engine().Preferences()).DialogueSpeedMultiplier();
+    prototypeAudio->PlayDialogueVoice(_activeVoiceClip, node.speaker, multiplier);
+}
+
 void GameScreenController::ReleaseDialogueVoice() {
     if (prototypeAudio) {
         prototypeAudio->StopDialogueVoice();
@@ -509,11 +615,14 @@ void GameScreenController::CreateChoiceButton(const Narrative::ChoiceData& choic
     }
     button->AddClickHandler([self = Engine::Ref<GameScreenController>(this), choiceId = choice.id] {
         if (self) {
-            self->SelectChoice(choiceId);
+            self->TapChoice(choiceId);
         }
     });
-    // Not clickable until the text is revealed, from the moment it appears.
-    button->SetInteractable(!typewriter || !typewriter->IsPlaying());
+    // A choice always takes its tap (the first one finishes a line still appearing); it looks
+    // held back until the line is complete.
+    if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+        look->SetWaiting(typewriter && typewriter->IsPlaying());
+    }
     SetButtonLabel(button, choice.text);
     _spawnedChoices.emplace_back(button);
 }
@@ -566,10 +675,25 @@ void GameScreenController::Advance() {
         CompleteReveal();
         return;
     }
-    if (InRevealDebounce()) {
+    if (HoldsTapBack()) {
         return;
     }
     GoOn();
+}
+
+void GameScreenController::TapChoice(const std::string& choiceId) {
+    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
+        _reader.Stop();
+        return;
+    }
+    if (typewriter && typewriter->IsPlaying()) {
+        CompleteReveal();
+        return;
+    }
+    if (HoldsTapBack()) {
+        return;
+    }
+    SelectChoice(choiceId);
 }
 
 void GameScreenController::GoOn() {
@@ -639,6 +763,8 @@ ReaderLine GameScreenController::CurrentLine() const {
     line.canContinue = _session && !_offersChoices && !_isTerminal;
     line.read = _lineRead;
     line.characters = _lineCharacters;
+    line.textSpeed = _textSpeed;
+    line.waitsForVoice = _autoWaitsForVoice;
     return line;
 }
 
@@ -721,6 +847,7 @@ void GameScreenController::OpenSettings() {
 void GameScreenController::CompleteReveal() {
     typewriter->Complete();
     _revealCompletedAt = Engine().RealtimeSinceStartup();
+    _tapHeldBack = false;
     RefreshLineMarker();
 }
 
@@ -733,8 +860,14 @@ void GameScreenController::RefreshLineMarker() {
     }
 }
 
-bool GameScreenController::InRevealDebounce() const {
-    return Engine().RealtimeSinceStartup() - _revealCompletedAt < RevealDebounceSeconds;
+// The second tap of a double tap that finished a line is dropped; one tap only, so that a
+// player who taps again on purpose, however soon, is answered.
+bool GameScreenController::HoldsTapBack() {
+    if (_tapHeldBack || Engine().RealtimeSinceStartup() - _revealCompletedAt >= RevealDebounceSeconds) {
+        return false;
+    }
+    _tapHeldBack = true;
+    return true;
 }
 
 GameScreenController::Standing GameScreenController::CurrentStanding() const {
@@ -751,48 +884,56 @@ void GameScreenController::ShowChangeToast(const Standing& before) {
         return;
     }
     std::string text;
+    int lines = 0;
     // Clues are only ever appended, so the new ones are the ones past the old count.
     for (std::size_t i = before.clues; i < state->unlockedClues.size(); ++i) {
         const std::string& id = state->unlockedClues[i];
         const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(id);
-        text += (text.empty() ? "" : "\n") + std::string("发现线索：") +
-                std::string(clue != nullptr ? clue->name : id);
+        // A name is text, never markup.
+        std::string name(clue != nullptr ? clue->name : id);
+        std::replace(name.begin(), name.end(), '<', '[');
+        text += (text.empty() ? "" : "\n") + std::string("发现线索：") + name;
+        ++lines;
     }
+    // Each change in the colour of what it means: a loss (takings or 精神 down, 异常 up) in
+    // the warning red, a gain in the meters' green.
     std::string meters;
-    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now) {
+    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now, bool higherIsWorse) {
         if (now != was) {
-            meters += (meters.empty() ? "" : "　") + std::string(name) + (now > was ? " +" : " ") +
-                      std::to_string(now - was);
+            const bool worse = (now > was) == higherIsWorse;
+            meters += (meters.empty() ? "" : "　") +
+                      std::string(worse ? "<color=#F08070>" : "<color=#7FE0C8>") + name +
+                      (now > was ? " +" : " ") + std::to_string(now - was) + "</color>";
         }
     };
-    meter("营业额", before.money, state->money);
-    meter("精神", before.sanity, state->sanity);
-    meter("异常", before.anomaly, state->anomaly);
+    meter("营业额", before.money, state->money, false);
+    meter("精神", before.sanity, state->sanity, false);
+    meter("异常", before.anomaly, state->anomaly, true);
     if (!meters.empty()) {
         text += (text.empty() ? "" : "\n") + meters;
+        ++lines;
     }
     if (text.empty()) {
         return;
     }
     toastText->SetText(text);
-    if (auto* rect = toast->GetComponent<Engine::RectTransform>()) {
-        // As tall as its lines.
-        const float height = toastText->PreferredHeight() + 40.0f;
-        rect->SetOffsetMin({rect->OffsetMin().x, rect->OffsetMax().y - height});
-    }
-    toast->SetActive(true);
-    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds;
+    toast->SetActive(true); // the layout makes it as tall as its lines
+    // Long enough to read every line of it.
+    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds + ToastSecondsPerLine * lines;
 }
 
 void GameScreenController::Update() {
-    const bool typewriterIdle = !typewriter || !typewriter->IsPlaying();
-    const bool choicesOpen = typewriterIdle && !InRevealDebounce();
+    const bool revealing = typewriter && typewriter->IsPlaying();
     for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
-        if (button) {
-            button->SetInteractable(choicesOpen);
+        if (auto* look = button ? button->GetComponent<Theme::ButtonLook>() : nullptr;
+            look != nullptr && look->Waiting() != revealing) {
+            look->SetWaiting(revealing);
         }
     }
     RefreshLineMarker();
+    if (_voiceAwaited && Engine().RealtimeSinceStartup() >= _voiceRetryAt) {
+        LookForLateVoice();
+    }
     if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
         toast->SetActive(false);
     }
@@ -805,6 +946,7 @@ void GameScreenController::Update() {
         ReaderStep();
     }
     RefreshReaderButtons();
+    WatchDeferredStoreError();
     // The back key closes what is on top: the settings or the history (over the pause panel
     // or the screen), then the quit confirmation, else it toggles the pause panel.
     if (Engine().BackKeyPressed()) {
@@ -851,12 +993,49 @@ void GameScreenController::ResumeGame() {
 
 void GameScreenController::ShowQuitConfirmation() {
     const bool saved = SaveCheckpoint();
+    _leavingForMenu = false;
     if (quitConfirmationText) {
         quitConfirmationText->SetText(saved ? std::string(SaveNotices::QuitSaved)
                                             : SaveNotices::QuitNotSaved(_saveProblem));
     }
+    if (quitConfirmationTitle) {
+        quitConfirmationTitle->SetText("退出游戏");
+    }
+    SetButtonLabel(confirmQuitButton.Get(), "退出");
     SetActiveIfBound(pausePanel, false);
     SetActiveIfBound(quitConfirmationPanel, true);
+}
+
+void GameScreenController::RequestReturnToMenu() {
+    if (SaveCheckpoint() || !quitConfirmationPanel) {
+        ReturnToMenu();
+        return;
+    }
+    _leavingForMenu = true;
+    if (quitConfirmationText) {
+        quitConfirmationText->SetText(SaveNotices::MenuNotSaved(_saveProblem));
+    }
+    if (quitConfirmationTitle) {
+        quitConfirmationTitle->SetText("返回主菜单");
+    }
+    SetButtonLabel(confirmQuitButton.Get(), "返回主菜单");
+    SetActiveIfBound(pausePanel, false);
+    SetActiveIfBound(quitConfirmationPanel, true);
+}
+
+void GameScreenController::ConfirmLeave() {
+    if (_leavingForMenu) {
+        ReturnToMenu();
+    } else {
+        QuitGame();
+    }
+}
+
+void GameScreenController::DismissNotice() {
+    if (noticeText) {
+        _dismissedNotice = noticeText->Text();
+    }
+    SetActiveIfBound(notice, false);
 }
 
 void GameScreenController::CancelQuit() {
@@ -910,8 +1089,26 @@ bool GameScreenController::SaveCheckpoint() {
     _saveProblem = result.Problem();
     if (changed) {
         ShowSaveNotice();
+        if (_saveFailing) {
+            // Heard as well as seen: a player on a screen reader would not find the notice.
+            Engine().Device().Announce(SaveNotices::NotSaved(_saveProblem));
+        }
     }
     return result.Success();
+}
+
+// A store that finishes writing after the save returned (the browser's) may refuse it then:
+// the checkpoint is written again at once, so that the notice appears (its sync fails
+// while the store refuses) and goes again once the store takes the folder.
+void GameScreenController::WatchDeferredStoreError() {
+    const int error = Engine().Storage().DeferredError();
+    if ((error != 0) == _storeRefusing) {
+        return;
+    }
+    _storeRefusing = error != 0;
+    if (_storeRefusing != _saveFailing) {
+        SaveCheckpoint();
+    }
 }
 
 // One or two lines: saves failing and why, and the damaged saves this screen kept.
@@ -924,10 +1121,29 @@ void GameScreenController::ShowSaveNotice() {
         text = SaveNotices::NotSaved(_saveProblem) + std::string(SaveNotices::RetryEveryStep);
     }
     if (!_setAside.empty()) {
-        text += (text.empty() ? "" : "\n") + SaveNotices::SetAside(_setAside);
+        text += (text.empty() ? "" : "\n") + std::string(SaveNotices::SetAside);
     }
+    if (!_keptUnread.empty()) {
+        text += (text.empty() ? "" : "\n") + SaveNotices::KeptUnread(_keptUnread);
+    }
+    ShowNoticeCard(text);
+}
+
+// The notice card: its text and its height; a notice once dismissed stays away until it has
+// something else to say.
+void GameScreenController::ShowNoticeCard(const std::string& text) {
     noticeText->SetText(text);
-    noticeText->Object().SetActive(!text.empty());
+    const bool shown = !text.empty() && text != _dismissedNotice;
+    if (notice) {
+        notice->SetActive(shown);
+    } else {
+        noticeText->Object().SetActive(shown);
+    }
+    if (auto* rect = notice ? notice->GetComponent<Engine::RectTransform>() : nullptr) {
+        noticeText->ForceLayout();
+        rect->Place({0, 1}, {1, 1},
+                    {0, -std::max(Theme::Space::TapHeight + 24, noticeText->PreferredHeight() + 40)}, {0, 0});
+    }
 }
 
 void GameScreenController::ClearChoices() {
@@ -967,6 +1183,7 @@ void GameScreenController::ShowSettlement() {
         return;
     }
     _settlementVisible = true;
+    const std::int32_t sanityBefore = state->sanity;
     const Systems::NightSettlementResult settlement = Systems::EndOfNightService::Settle(*state);
     SaveCheckpoint();
     if (prototypeAudio) {
@@ -977,11 +1194,20 @@ void GameScreenController::ShowSettlement() {
     if (settlementSummary) {
         settlementSummary->SetText(settlement.Summary());
     }
+    if (settlementReceipt) {
+        // The receipt says why 精神 rose: the settlement's rest at the end of the shift.
+        settlementReceipt->ShowAsReceipt("夜班交接小票");
+        const std::int32_t rested = state->sanity - sanityBefore;
+        settlementReceipt->SetNote("精神值", !settlement.Applied() ? ""
+                                             : rested > 0
+                                                 ? "熬过一夜，歇了口气：精神 +" + std::to_string(rested)
+                                                 : std::string("熬过一夜，歇了口气：精神已满"));
+    }
     if (summaryScroll) {
         summaryScroll->ScrollToTop();
     }
     if (statsText) {
-        statsText->SetText(StatsLine(*state));
+        ShowStats(*state);
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(false);
@@ -1008,7 +1234,7 @@ void GameScreenController::RenderUpgradeCandidates() {
                     self->CompleteNightWithoutUpgrade();
                 }
             });
-            SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。"));
+            SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。", _captionSize));
             _spawnedUpgrades.emplace_back(button);
         }
         DropUpgradePrompt();
@@ -1026,37 +1252,60 @@ void GameScreenController::RenderUpgradeCandidates() {
                     self->SelectUpgrade(equipmentId);
                 }
             });
-        SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description()));
+        SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description(), _captionSize));
         _spawnedUpgrades.emplace_back(button);
     }
 }
 
+// The first pick acquires the piece and completes the night; until the next night opens
+// another tap changes the pick (the first piece goes back).
 void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
     Core::GameState* state = CurrentState();
-    if (_upgradeSelected || state == nullptr) {
+    if (state == nullptr || (_upgradeSelected && (_chosenUpgrade.empty() || _chosenUpgrade == equipmentId))) {
         return;
     }
-    const std::int32_t completedNight = state->currentNight;
     std::string error;
-    if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
-        ShowError(error);
-        return;
-    }
-    std::string name = equipmentId;
-    for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
-        if (definition.Id() == equipmentId) {
-            name = definition.Name();
-            break;
+    if (_upgradeSelected) {
+        if (!Systems::EndOfNightService::TryChangeUpgrade(*state, _chosenUpgrade, equipmentId, error)) {
+            ShowError(error);
+            return;
         }
+    } else {
+        _completedNight = state->currentNight;
+        if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
+            ShowError(error);
+            return;
+        }
+        DropUpgradePrompt();
+        _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
     }
-    FinishSettledNight("已获得设备：" + name + "\n", completedNight);
+    _chosenUpgrade = equipmentId;
+    FinishSettledNight("已获得设备：" + UpgradeName(equipmentId) + "\n", _completedNight);
     for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button && button->Object().Name() == "Upgrade_" + equipmentId) {
-            if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
-                look->SetSelected(true); // the piece taken stays marked
+        if (!button) {
+            continue;
+        }
+        const std::string id = button->Object().Name().substr(std::string_view("Upgrade_").size());
+        const bool taken = id == equipmentId;
+        if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
+            look->SetSelected(taken); // the piece taken stays marked
+        }
+        for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
+            if (definition.Id() == id) {
+                SetButtonLabel(button.Get(), UpgradeLabel(definition.Name(), definition.Description(),
+                                                          _captionSize, taken));
             }
         }
     }
+}
+
+std::string GameScreenController::UpgradeName(const std::string& equipmentId) {
+    for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
+        if (definition.Id() == equipmentId) {
+            return std::string(definition.Name());
+        }
+    }
+    return equipmentId;
 }
 
 void GameScreenController::DropUpgradePrompt() {
@@ -1071,9 +1320,16 @@ void GameScreenController::CompleteNightWithoutUpgrade() {
     if (_upgradeSelected || state == nullptr) {
         return;
     }
-    const std::int32_t completedNight = state->currentNight;
+    _completedNight = state->currentNight;
     Systems::EndOfNightService::CompleteWithoutUpgrade(*state, BoundNightCount());
-    FinishSettledNight("", completedNight);
+    DropUpgradePrompt();
+    _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
+    FinishSettledNight("", _completedNight);
+    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
+        if (button) {
+            button->SetInteractable(false);
+        }
+    }
 }
 
 std::int32_t GameScreenController::BoundNightCount() const {
@@ -1086,18 +1342,21 @@ std::int32_t GameScreenController::BoundNightCount() const {
 void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std::int32_t completedNight) {
     Core::GameState& state = *CurrentState();
     _upgradeSelected = true;
-    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button) {
-            button->SetInteractable(false);
-        }
-    }
     const bool saved = SaveCheckpoint();
-    DropUpgradePrompt();
     if (settlementSummary) {
-        settlementSummary->SetText(
-            settlementSummary->Text() + "\n\n" + std::string(acquiredLine) + "第 " +
-            std::to_string(completedNight) + " 夜已完成，" +
-            (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem)));
+        std::string closing = _receiptBeforeUpgrade + "\n\n" + std::string(acquiredLine) + "第 " +
+                              std::to_string(completedNight) + " 夜已完成，" +
+                              (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem));
+        if (!_chosenUpgrade.empty() && _spawnedUpgrades.size() > 1) {
+            closing += "\n进入下一夜前，仍可改选设备。";
+        }
+        settlementSummary->SetText(closing);
+    }
+    // The receipt shows its end, where the pick and the save are told.
+    if (settlementReceipt && summaryScroll) {
+        settlementReceipt->Arrange();
+        summaryScroll->Arrange();
+        summaryScroll->ScrollToEnd();
     }
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
@@ -1113,6 +1372,11 @@ void GameScreenController::CompleteSettlement() {
     }
     if (!_upgradeSelected || CurrentState() == nullptr) {
         return;
+    }
+    // The next screen opens on the save, unless the save never took the settled night: then
+    // one more try, and if that fails too the state in memory goes on with the player.
+    if (_saveFailing && !SaveCheckpoint() && unsaved) {
+        unsaved->Keep(*CurrentState());
     }
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
     if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {

@@ -16,6 +16,7 @@
 #include "Systems/SaveService.h"
 #include "Systems/StoryMigrations.h"
 #include "UI/ReaderControls.h"
+#include "UI/Theme.h"
 
 #include <memory>
 #include <optional>
@@ -28,8 +29,11 @@ namespace Quietwick::UI {
 class HistoryPanel;
 class PrototypeAudioController;
 class SessionHistory;
+class SoundscapeController;
 class SettingsPanel;
+class SettlementReceipt;
 class TypewriterText;
+class UnsavedState;
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture
 // bound by asset path is decoded the first time a node shows it, so opening the screen does
@@ -46,10 +50,10 @@ struct PortraitBinding {
 // and closes the night on the settlement panel (settlement and upgrade, an ending, or the
 // end of a replayed chapter). The next night starts by loading the game scene again.
 //
-// A tap anywhere outside the controls (TapScreen) or on continue finishes a line that is
-// being revealed, choice nodes included; for a moment after that (RevealDebounceSeconds)
-// neither continuing nor a choice takes a tap, so a double tap cannot finish a line and skip
-// it at once. A found clue or a moved meter shows in a short toast.
+// A tap anywhere (TapScreen), on continue or on a choice finishes a line that is being
+// revealed; the choices then are ready. The one tap that follows within a moment
+// (RevealDebounceSeconds) is dropped, so a double tap cannot finish a line and skip it at
+// once. A found clue or a moved meter shows in a short toast.
 //
 // The reader's comforts: a history of the lines read in this run (a button beside pause, a
 // drag up or the wheel on the dialogue box, the pause menu); auto, which goes on by itself
@@ -73,6 +77,7 @@ public:
     Engine::Ref<TypewriterText> typewriter;
     Engine::Ref<Engine::Image> characterImage;
     Engine::Ref<PrototypeAudioController> prototypeAudio;
+    Engine::Ref<SoundscapeController> soundscape;
     Engine::Ref<Engine::GameObject> choicesRoot;
     Engine::Ref<Engine::Button> choiceButtonTemplate;
     Engine::Ref<Engine::GameObject> settlementPanel;
@@ -82,10 +87,11 @@ public:
     Engine::Ref<Engine::Button> settlementContinueButton;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
-    Engine::Ref<Engine::Button> pauseButton;       // not clickable while the night is closing
-    Engine::Ref<Engine::ScrollView> choiceScroll;  // shown from its top at every node
-    Engine::Ref<Engine::ScrollView> summaryScroll; // likewise for the end-of-night summary
-    Engine::Ref<Engine::GameObject> lineMarker;    // shown once the line is complete
+    Engine::Ref<Engine::Button> pauseButton;          // not clickable while the night is closing
+    Engine::Ref<Engine::ScrollView> choiceScroll;     // shown from its top at every node
+    Engine::Ref<Engine::ScrollView> summaryScroll;    // likewise for the end-of-night summary
+    Engine::Ref<SettlementReceipt> settlementReceipt; // draws the summary as the shift's receipt
+    Engine::Ref<Engine::GameObject> lineMarker;       // shown once the line is complete
     Engine::Ref<Engine::GameObject> toast;
     Engine::Ref<Engine::Label> toastText;
     Engine::Ref<Engine::Button> historyButton; // like pause, not clickable while the night is closing
@@ -95,6 +101,7 @@ public:
     Engine::Ref<SettingsPanel> settingsPanel;          // opened from the pause panel
     std::shared_ptr<Systems::ReadNodeStore> readNodes; // none: no line counts as read
     std::shared_ptr<SessionHistory> history;           // none: the screen keeps one of its own
+    std::shared_ptr<UnsavedState> unsaved;             // none: a new screen always reads the save
     // The save slot the run is continued from and saved to; unbound, nothing is saved.
     std::shared_ptr<Systems::SaveService> saveService;
     // The nights' story version and the migrations the save service applies; a new run is
@@ -103,14 +110,21 @@ public:
     // A small line for the player about the save (not saving, a damaged save kept);
     // hidden while there is nothing to say.
     Engine::Ref<Engine::Label> noticeText;
-    // The quit confirmation's question, which says whether the progress is saved.
+    Engine::Ref<Engine::GameObject> notice; // the card around noticeText, with its dismiss button
+    // The quit confirmation's question, which says whether the progress is saved; the panel
+    // also asks before going back to the menu from a night whose progress is not saved.
     Engine::Ref<Engine::Label> quitConfirmationText;
+    Engine::Ref<Engine::Label> quitConfirmationTitle;
+    Engine::Ref<Engine::Button> confirmQuitButton;
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
     // After a tap finished a line, how long further taps on continue and the choices wait.
-    static constexpr double RevealDebounceSeconds = 0.35;
-    static constexpr double ToastSeconds = 2.6;
+    static constexpr double RevealDebounceSeconds = 0.25;
+    static constexpr double ToastSeconds = 2.0; // and ToastSecondsPerLine for each of its lines
+    static constexpr double ToastSecondsPerLine = 1.0;
+    // How often a line whose voice was not there yet looks for it again.
+    static constexpr double VoiceRetrySeconds = 0.25;
 
     // The continue button: completes a reveal, else goes on or closes the night.
     void Advance();
@@ -123,6 +137,12 @@ public:
     void CancelQuit();
     void QuitGame();
     void ReturnToMenu();
+    // The pause menu's 返回主菜单: goes at once when the progress is saved, else asks first.
+    void RequestReturnToMenu();
+    // The confirmation's confirm button: quits, or goes back to the menu when that was asked.
+    void ConfirmLeave();
+    // Hides the notice about the save until it has something new to say.
+    void DismissNotice();
     // The settlement panel's continue button.
     void CompleteSettlement();
 
@@ -156,16 +176,21 @@ private:
     void DismissStoryUpdateNotice();
     bool TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId);
     void ShowStartFailure(std::string_view error);
+    void KeepUnreadMainAside();
     void ApplyPresentationSettings();
     void RenderCurrentNode();
     void RenderCharacter(const Narrative::EventNode* node);
     void PlayNodeFeedback(const Narrative::EventNode* node);
     void ReleaseDialogueVoice();
+    void LookForLateVoice();
     void CreateChoiceButton(const Narrative::ChoiceData& choice);
     void SelectChoice(const std::string& choiceId);
     // True when the state is saved (or there is nothing to save).
     bool SaveCheckpoint();
     void ShowSaveNotice();
+    void ShowNoticeCard(const std::string& text);
+    void ShowStats(const Core::GameState& state);
+    void WatchDeferredStoreError();
     void ClearChoices();
     void ShowError(std::string_view error);
     static void SetButtonLabel(Engine::Button* button, std::string_view label);
@@ -191,8 +216,10 @@ private:
     void ShowChangeToast(const Standing& before);
     void CompleteReveal();
     void RefreshLineMarker();
-    bool InRevealDebounce() const;
+    bool HoldsTapBack();
+    void TapChoice(const std::string& choiceId);
     void DropUpgradePrompt();
+    static std::string UpgradeName(const std::string& equipmentId);
 
     // Continues as the continue button does once no reveal is running: into the end of the
     // night at a terminal node, else the next node.
@@ -221,7 +248,9 @@ private:
     bool _upgradeSelected{false};
     bool _finalEnding{false};
     std::string _lastRenderedNodeId;
-    bool _saveFailing{false}; // the last checkpoint failed
+    bool _saveFailing{false};    // the last checkpoint failed
+    bool _leavingForMenu{false}; // the confirmation asks about the menu, not quitting
+    std::string _dismissedNotice;
     Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
     std::vector<std::string> _setAside;             // damaged save files set aside by this screen
     std::optional<Systems::SaveLoadResult> _loaded; // the save this screen continued, if any
@@ -230,13 +259,25 @@ private:
     bool _startFailed{false};
     bool _storyNoticeShown{false};      // the story update's line is in the notice
     bool _passTakenChoices{false};      // resumed before its saved node: taken choices lead on
+    bool _storeRefusing{false};         // the storage's deferred error was set at the last look
+    std::string _keptUnread;            // the main file this screen could not read, kept aside
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
+    bool _tapHeldBack{false};           // the one tap after it was dropped already
     double _toastUntil{-1.0};
     ReaderControls _reader;
     bool _offersChoices{false};
     bool _lineRead{false}; // the node on screen had been read before this showing
     std::size_t _lineCharacters{0};
+    std::int32_t _textSpeed{1}; // auto's pace, from the settings
+    bool _autoWaitsForVoice{true};
+    bool _voiceAwaited{false}; // the line on screen had no voice yet; looked for while it appears
+    double _voiceRetryAt{0};
+    std::string _chosenUpgrade;         // the piece picked on this settlement, while it may change
+    std::int32_t _completedNight{0};    // the night the settlement closed
+    std::string _receiptBeforeUpgrade;  // the summary without the lines of the pick
+    float _bodySize{Theme::Type::Body}; // the player's text size, for the labels made later
+    float _captionSize{Theme::Type::Caption};
 };
 
 } // namespace Quietwick::UI

@@ -19,7 +19,7 @@ namespace Space = Theme::Space;
 
 constexpr float RowGap = 12;
 constexpr float RowPadding = 20;
-constexpr float SpeakerHeight = 52;
+constexpr float SpeakerGap = 10; // between the speaker's name and the line, at every text size
 constexpr float ChoiceIndent = 56;
 constexpr float VoiceMarkWidth = 72;
 // The rows leave the scroll indicator a lane of its own on the right.
@@ -35,14 +35,17 @@ public:
     float right{Space::Medium};
 
     float PreferredHeight() const override {
-        return 2 * top + (speaker ? SpeakerHeight : 0.0f) + (text ? text->PreferredHeight() : 0.0f);
+        return 2 * top + SpeakerBand() + (text ? text->PreferredHeight() : 0.0f);
     }
+    // The speaker's line as tall as its size makes it, and the gap below it.
+    float SpeakerBand() const { return speaker ? speaker->PreferredHeight() + SpeakerGap : 0.0f; }
     void Arrange() override {
         float y = top;
         if (speaker) {
+            const float band = SpeakerBand();
             if (auto* rect = speaker->GetComponent<Engine::RectTransform>())
-                rect->Place({0, 1}, {1, 1}, {left, -y - SpeakerHeight}, {-right, -y});
-            y += SpeakerHeight;
+                rect->Place({0, 1}, {1, 1}, {left, -y - band + SpeakerGap}, {-right, -y});
+            y += band;
         }
         if (text) {
             if (auto* rect = text->GetComponent<Engine::RectTransform>())
@@ -96,12 +99,28 @@ Engine::Label& RowText(GameObject& row, std::string name, std::string_view text,
 
 } // namespace
 
+std::set<std::string, std::less<>> HistoryPanel::VoicedNodes(Engine::Runtime& runtime) {
+    std::set<std::string, std::less<>> ids;
+    for (const std::string& name : runtime.Assets().List("Voice")) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (extension == ".wav" || extension == ".ogg") {
+            ids.insert(name.substr(0, dot));
+        }
+    }
+    return ids;
+}
+
 void HistoryPanel::Open(const std::vector<HistoryEntry>& entries, Systems::TextSize textSize) {
     if (!panel || !content) {
         return;
     }
     ClearRows();
     _entries = entries;
+    voicedNodes = VoicedNodes(Engine());
     const float body = Theme::Type::BodyAt(textSize);
     const float caption = Theme::Type::CaptionAt(textSize);
     const Engine::Ref<HistoryPanel> self(this);
@@ -141,6 +160,7 @@ void HistoryPanel::Open(const std::vector<HistoryEntry>& entries, Systems::TextS
                 });
                 Engine::Label& mark =
                     Theme::Text(row, "Voice", "▶", caption, Palette::Fluorescent, TextAlignment::Right);
+                mark.SetDecorative(true);
                 Theme::Place(mark.Object(), {1, 1}, {1, 1},
                              {-Space::Medium - VoiceMarkWidth, -RowPadding - 52},
                              {-Space::Medium, -RowPadding});

@@ -33,7 +33,10 @@ public:
     Engine::Ref<Engine::ScrollView> scroll;
     Engine::Ref<Engine::GameObject> emptyNote;
     Engine::Ref<PrototypeAudioController> prototypeAudio;
-    std::set<std::string, std::less<>> voicedNodes; // node ids with a clip under "Voice/"
+    // Node ids with a clip under "Voice/", listed afresh at every Open: voices may arrive
+    // while the game runs (the web fetches each night's package when it is played).
+    std::set<std::string, std::less<>> voicedNodes;
+    static std::set<std::string, std::less<>> VoicedNodes(Engine::Runtime& runtime);
 
     // Lays the entries out as rows and shows the panel scrolled to its end.
     void Open(const std::vector<Systems::HistoryEntry>& entries, Systems::TextSize textSize);

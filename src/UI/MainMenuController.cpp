@@ -11,6 +11,8 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "UI/SaveNotices.h"
+#include "UI/SoundscapeController.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 
 #include <array>
@@ -33,7 +35,16 @@ void MainMenuController::Start() {
     const bool hasSave = saveService && saveService->HasAnySave();
     if (continueButton) {
         continueButton->SetInteractable(hasSave);
+        SetButtonLabel(continueButton, "继续游戏");
     }
+    // The sign colour marks the one thing to do next: continuing, or a first night.
+    const auto style = [](const Engine::Ref<Engine::Button>& button, Theme::ButtonStyle look) {
+        if (auto* themed = button ? button->GetComponent<Theme::ButtonLook>() : nullptr) {
+            themed->SetStyle(look);
+        }
+    };
+    style(continueButton, hasSave ? Theme::ButtonStyle::Primary : Theme::ButtonStyle::Secondary);
+    style(newGameButton, hasSave ? Theme::ButtonStyle::Secondary : Theme::ButtonStyle::Primary);
     bool completed = false;
     ShowNotice("");
     if (hasSave) {
@@ -45,6 +56,7 @@ void MainMenuController::Start() {
             // now that the old save is kept, not lost.
             Engine().Log().Warning("存档无法读取：" + loaded.Error());
             ShowNotice(SaveNotices::UnreadableSave);
+            SetButtonLabel(continueButton, SaveNotices::RestartLabel);
         }
     }
     if (chapterButton) {
@@ -296,6 +308,9 @@ void MainMenuController::SetArchiveTabs(bool interactable) {
 // Writes a page, marks its tab as the selected one and shows the page from its top.
 void MainMenuController::ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text) {
     archiveContent->SetText(text);
+    if (soundscape) {
+        soundscape->PlayInterface("ui_page");
+    }
     for (const Engine::Ref<Engine::Button>* each :
          {&archiveGuestsTab, &archiveCluesTab, &archiveEndingsTab}) {
         if (*each) {
@@ -315,7 +330,9 @@ void MainMenuController::ShowArchiveGuests() {
     }
     std::string text = "核心顾客\n\n";
     for (const Systems::ArchiveCatalog::Guest& guest : Systems::ArchiveCatalog::Guests) {
-        text += ReplaceFirst(guest.heading, "{0}", std::to_string(_archiveState->GetRelation(guest.id)));
+        const int relation = _archiveState->GetRelation(guest.id);
+        text += ReplaceFirst(guest.heading, "{0}", std::to_string(relation));
+        text += std::string(Systems::ArchiveCatalog::RelationInWords(relation)) + "\n";
         text += guest.description;
     }
     ShowArchivePage(archiveGuestsTab, std::move(text));

@@ -21,6 +21,8 @@ class GameBootstrap;
 
 namespace Quietwick::UI {
 
+class SoundscapeController;
+
 // The main menu: continue or a new game, the one-time tutorial, chapter replay after the
 // game is completed, settings, policies and the archive of guests, clues and endings.
 // It reads the save, writes it only for a prepared chapter replay, and hands over to the
@@ -32,9 +34,11 @@ public:
 
     // Scene bindings.
     Engine::Ref<Engine::Button> continueButton;
+    Engine::Ref<Engine::Button> newGameButton; // takes the sign colour while there is no save
     Engine::Ref<Engine::Button> chapterButton;
     Engine::Ref<Engine::GameObject> archivePanel;
     Engine::Ref<Engine::Label> archiveContent;
+    Engine::Ref<SoundscapeController> soundscape; // the title theme, a page's sound
     Engine::Ref<Engine::GameObject> tutorialPanel;
     Engine::Ref<Engine::GameObject> chapterPanel;
     Engine::Ref<Engine::GameObject> chapterRoot;

@@ -8,6 +8,7 @@
 #include "UI/SafeAreaFitter.h"
 #include "UI/SettingsPanel.h"
 #include "UI/StoryMigrationsAsset.h"
+#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 
 #include <functional>
@@ -81,8 +82,8 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
 
     auto& continueButton = MenuButton(list, "ContinueButton", "继续游戏", ButtonStyle::Primary, menu,
                                       &MainMenuController::ContinueGame);
-    MenuButton(list, "NewGameButton", "新的夜班", ButtonStyle::Secondary, menu,
-               &MainMenuController::RequestNewGame);
+    auto& newGame = MenuButton(list, "NewGameButton", "新的夜班", ButtonStyle::Secondary, menu,
+                               &MainMenuController::RequestNewGame);
     auto& chapter = MenuButton(list, "ChapterButton", "章节选择（通关后）", ButtonStyle::Secondary, menu,
                                &MainMenuController::OpenChapterSelection);
     MenuButton(list, "ArchiveButton", "顾客档案", ButtonStyle::Secondary, menu,
@@ -93,6 +94,7 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
                &MainMenuController::OpenPolicies);
 
     bindings.continueButton = continueButton;
+    bindings.newGameButton = newGame;
     bindings.chapterButton = chapter;
 
     Engine::Label& footer =
@@ -100,8 +102,10 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
     Theme::BottomBand(footer.Object(), 40, 60, Margin);
     // A line above the menu when the save needs the player's attention.
     Engine::Label& notice = Theme::Text(safeArea, "NoticeText", "", Type::Caption, Theme::Palette::Sign);
-    Theme::BottomBand(notice.Object(), Footer + 6 * TapHeight + 5 * Spacing + Theme::Space::Medium, 100,
-                      Margin);
+    // As wide as the buttons it speaks of.
+    Theme::Place(notice.Object(), {0.5f, 0}, {0.5f, 0},
+                 {-400, Footer + 6 * TapHeight + 5 * Spacing + Theme::Space::Medium},
+                 {400, Footer + 6 * TapHeight + 5 * Spacing + Theme::Space::Medium + 100});
     notice.Object().SetActive(false);
     bindings.noticeText = notice;
 }
@@ -225,8 +229,12 @@ void BuildBootstrapScene(Engine::Scene& scene) {
 }
 
 void BuildMainMenuScene(Engine::Scene& scene) {
+    // The title theme; on the web it starts once the sound has come, after the first frame.
+    auto& soundscape = scene.CreateObject("Audio").AddComponent<SoundscapeController>();
+    soundscape.playTitle = true;
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
+    menu.soundscape = soundscape;
     menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
     // The archive and chapter selection read the save in the ids of the shipped nights.
     menu.saveService->SetStoryMigrations(LoadStoryMigrations(scene.Engine(), StoryMigrationsAsset));

@@ -4,6 +4,7 @@
 #include "Systems/DialogueVoiceProfileCatalog.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/SubtractiveRandom.h"
+#include "UI/AudioBuses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,8 @@ namespace {
 
 constexpr float Rate = static_cast<float>(PrototypeAudioController::SampleRate);
 constexpr std::int32_t AmbienceSeed = 1701;
-// Each channel's share of its volume setting.
+// Each channel's share of its volume setting: the setting is its bus's volume, this the
+// channel's own, so that what is heard is the setting times the share.
 constexpr float AmbienceGain = 0.11f;
 constexpr float FeedbackGain = 0.28f;
 constexpr float VoiceGain = 0.92f;
@@ -50,21 +52,22 @@ void PrototypeAudioController::Awake() {
 
     _ambience = CreateAmbience();
     if (mixer != nullptr) {
-        AudioChannel& ambience = Object().AddComponent<AudioChannel>(*mixer);
+        ApplyAudioBuses(*mixer, settings);
+        AudioChannel& ambience = Object().AddComponent<AudioChannel>(*mixer, Engine::AudioBus::Ambience);
         ambience.Source().SetLoop(true);
-        ambience.Source().SetVolume(settings.ambienceVolume * AmbienceGain);
+        ambience.Source().SetVolume(AmbienceGain);
         ambience.Source().SetClip(_ambience);
         _ambienceSource = ambience;
 
-        AudioChannel& feedback = Object().AddComponent<AudioChannel>(*mixer);
-        feedback.Source().SetVolume(settings.effectsVolume * FeedbackGain);
+        AudioChannel& feedback = Object().AddComponent<AudioChannel>(*mixer, Engine::AudioBus::Effects);
+        feedback.Source().SetVolume(FeedbackGain);
         _feedbackSource = feedback;
     }
 
     Engine::GameObject& voiceObject = Object().CreateChild(DialogueVoiceChannelName);
     if (mixer != nullptr) {
-        AudioChannel& voice = voiceObject.AddComponent<AudioChannel>(*mixer);
-        voice.Source().SetVolume(settings.effectsVolume * VoiceGain);
+        AudioChannel& voice = voiceObject.AddComponent<AudioChannel>(*mixer, Engine::AudioBus::Voice);
+        voice.Source().SetVolume(VoiceGain);
         voice.Source().SetFilter(Engine::LowPassFilter{22000.0f, 1.0f});
         _dialogueVoiceSource = voice;
     }
@@ -97,9 +100,13 @@ float PrototypeAudioController::PlayDialogueVoice(const Engine::AudioClip& clip,
     const float rate = std::clamp(profile.Pitch() * speedMultiplier, 0.55f, 1.65f);
     source.SetPitch(rate);
 
+    // Each line reads the effects volume afresh; the chimes and the hum keep theirs until
+    // the settings are applied again.
     const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    _voiceProfileVolume = profile.Volume();
-    source.SetVolume(profile.Volume() * (settings.effectsVolume * VoiceGain));
+    if (Engine::AudioMixer* mixer = Engine().Mixer()) {
+        mixer->SetBusVolume(Engine::AudioBus::Voice, settings.effectsVolume);
+    }
+    source.SetVolume(profile.Volume() * VoiceGain);
 
     if (source.Filter()) {
         source.SetFilter(Engine::LowPassFilter{profile.LowPassCutoff(), profile.Resonance()});
@@ -129,15 +136,8 @@ bool PrototypeAudioController::IsDialogueVoicePlaying() const {
 }
 
 void PrototypeAudioController::ApplyVolumes() {
-    const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    if (_ambienceSource) {
-        _ambienceSource->Source().SetVolume(settings.ambienceVolume * AmbienceGain);
-    }
-    if (_feedbackSource) {
-        _feedbackSource->Source().SetVolume(settings.effectsVolume * FeedbackGain);
-    }
-    if (_dialogueVoiceSource) {
-        _dialogueVoiceSource->Source().SetVolume(_voiceProfileVolume * (settings.effectsVolume * VoiceGain));
+    if (Engine::AudioMixer* mixer = Engine().Mixer()) {
+        ApplyAudioBuses(*mixer, Systems::GameSettingsService::Load(Engine().Preferences()));
     }
 }
 

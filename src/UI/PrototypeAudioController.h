@@ -12,8 +12,10 @@ namespace Quietwick::UI {
 // chimes played as overlapping one-shots, and the dialogue voice channel (a child object
 // "Dialogue Voice Channel" with its own low-pass filter) tuned per speaker and text speed.
 //
-// Sources play on the platform's mixer; on a platform without one every playback is a
-// no-op, while the clips are still synthesized.
+// Sources play on the platform's mixer, each on its bus (the hum on the ambience bus, the
+// chimes on the effects bus, the voice on the voice bus), whose volumes are the settings';
+// on a platform without a mixer every playback is a no-op, while the clips are still
+// synthesized.
 class PrototypeAudioController : public Engine::ComponentOf<PrototypeAudioController> {
 public:
     static constexpr int SampleRate = 22050;
@@ -60,7 +62,6 @@ private:
     Engine::AudioClip _doorBell;
     Engine::AudioClip _confirm;
     Engine::AudioClip _settlement;
-    float _voiceProfileVolume{1.0f}; // the profile's share of the voice channel's volume
 };
 
 } // namespace Quietwick::UI

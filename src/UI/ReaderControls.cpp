@@ -42,15 +42,22 @@ bool ReaderControls::Due(const ReaderLine& line, double now) {
     switch (_mode) {
     case Mode::Skip:
         return now - _shownAt >= Systems::ReaderTiming::SkipLineInterval;
-    case Mode::Auto:
-        if (line.revealing || line.voicePlaying) {
+    case Mode::Auto: {
+        const double readBy =
+            _shownAt + Systems::ReaderTiming::AutoReadingSeconds(line.characters, line.textSpeed);
+        if (line.voicePlaying && line.waitsForVoice) {
             _idleSince = -1.0;
             return false;
+        }
+        if (line.revealing) {
+            _idleSince = -1.0;
+            return !line.waitsForVoice && now >= readBy; // read: finish the line now
         }
         if (_idleSince < 0.0) {
             _idleSince = now;
         }
-        return now - _idleSince >= Systems::ReaderTiming::AutoAdvanceDelay(line.characters);
+        return now >= std::max(_idleSince, readBy) + Systems::ReaderTiming::AutoPause(line.textSpeed);
+    }
     case Mode::Off:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Quietwick::UI {
 
@@ -11,14 +12,18 @@ struct ReaderLine {
     bool canContinue{false};  // no choice offered and not the night's last node
     bool read{false};         // seen on this device before this showing
     std::size_t characters{0};
+    std::int32_t textSpeed{1}; // the settings' text speed, which sets auto's reading pace
+    bool waitsForVoice{true};  // auto lets the voice finish before it goes on
 };
 
-// The two reading modes of the game screen and when each moves the story on. Auto waits
-// until a line is complete and its voice has stopped, then a pause that grows with the
-// line's length; skip goes through lines read before, about ten a second, each shown whole
-// with no voice. Either stops (turns off) where it must not go on: auto at a choice or the
-// night's last node, skip also at a line not read before. The screen turns them off on a
-// tap, an opened panel and focus loss. Times are realtime seconds.
+// The two reading modes of the game screen and when each moves the story on. Auto gives a
+// line the time to read it at the reader's pace (from when it shows), waits until it is
+// complete and, as the reader chose, its voice has stopped, then a short pause; where the
+// reading time runs out first with the voice not waited for, the line is due to be
+// completed at once (the screen finishes it) and goes on after the pause. Skip goes through lines read
+// before, about ten a second, each shown whole with no voice. Either stops (turns off) where it must not go
+// on: auto at a choice or the night's last node, skip also at a line not read before. The screen turns them
+// off on a tap, an opened panel and focus loss. Times are realtime seconds.
 class ReaderControls {
 public:
     enum class Mode { Off, Auto, Skip };

@@ -35,14 +35,12 @@ inline std::string NotSaved(Systems::SaveProblem problem) {
 }
 inline constexpr std::string_view RetryEveryStep = "之后每一步都会再试。";
 
-// Shown once a save moved an unreadable save file out of the way.
-inline std::string SetAside(const std::vector<std::string>& names) {
-    std::string list;
-    for (const std::string& name : names) {
-        list += list.empty() ? "" : "、";
-        list += name;
-    }
-    return "旧存档读不出来，已原样留作 " + list + "，不会被覆盖。";
+// Shown once a save moved an unreadable save file out of the way (its name goes to the log).
+inline constexpr std::string_view SetAside = "旧存档读不出来，已另外保存一份原样的备份，不会被覆盖。";
+
+// Shown when the main save could not be read and the game went on from the backup.
+inline std::string KeptUnread(std::string_view name) {
+    return "主存档这次没能读出，已从上一份备份继续；主存档原样留作 " + std::string(name) + "，不会被覆盖。";
 }
 
 // The quit confirmation's question, true to the last save.
@@ -51,9 +49,13 @@ inline std::string QuitNotSaved(Systems::SaveProblem problem) {
     return "确定退出游戏吗？\n最近的进度没能保存（" + std::string(Reason(problem)) + "），退出后会丢失。";
 }
 
-// The menu, when the save it found does not load.
-inline constexpr std::string_view UnreadableSave =
-    "存档读不出来。继续游戏会从第一夜重新开始，旧存档会原样留在存档文件夹里。";
+// The menu, when the save it found does not load; its first button then says what it does.
+inline constexpr std::string_view UnreadableSave = "存档读不出来，只能从第一夜重新开始。旧存档会原样保留。";
+inline constexpr std::string_view RestartLabel = "从第一夜重新开始";
+// The warning before leaving a night whose progress could not be saved.
+inline std::string MenuNotSaved(Systems::SaveProblem problem) {
+    return "返回主菜单吗？\n最近的进度没能保存（" + std::string(Reason(problem)) + "），返回后会丢失。";
+}
 // The archive page in that case, after the heading "档案读取失败：".
 inline constexpr std::string_view UnreadableArchive = "存档读不出来，原文件还留在存档文件夹里，没有被改动。";
 

@@ -4,6 +4,7 @@
 #include "Systems/GameSettingsService.h"
 #include "UI/Theme.h"
 
+#include <cmath>
 #include <string>
 
 namespace Quietwick::UI {
@@ -24,6 +25,14 @@ void SetIfBound(const Engine::Ref<Engine::Label>& label, const std::string& text
     }
 }
 
+std::string Percent(float volume) {
+    return std::to_string(static_cast<int>(std::lround(volume * 100.0f))) + "%";
+}
+
+constexpr float SwitchWidth = 120;
+constexpr float SwitchHeight = 64;
+constexpr float KnobInset = 8;
+
 // Tells the scroll view how tall the rows placed on its content are.
 class RowsHeight : public Engine::ComponentOf<RowsHeight, Engine::Widget> {
 public:
@@ -42,7 +51,8 @@ void SettingsPanel::Open() {
     panel->SetActive(true);
     for (const auto& [slider, value] : {std::pair{&masterVolumeSlider, _settings->masterVolume},
                                         std::pair{&ambienceVolumeSlider, _settings->ambienceVolume},
-                                        std::pair{&effectsVolumeSlider, _settings->effectsVolume}}) {
+                                        std::pair{&effectsVolumeSlider, _settings->effectsVolume},
+                                        std::pair{&musicVolumeSlider, _settings->musicVolume}}) {
         if (*slider) {
             (*slider)->SetValueWithoutNotify(value);
         }
@@ -51,6 +61,21 @@ void SettingsPanel::Open() {
         scroll->ScrollToTop();
     }
     RefreshLabels();
+}
+
+void SettingsPanel::Switch::SetOn(bool on) {
+    _on = on;
+    if (auto* track = GetComponent<Engine::Image>()) {
+        track->SetColor(on ? Theme::Palette::Fluorescent : Theme::Palette::SurfaceEdge);
+    }
+    if (Object().ChildCount() > 0) {
+        const float knob = SwitchHeight - 2 * KnobInset;
+        const float left = on ? SwitchWidth - KnobInset - knob : KnobInset;
+        Theme::Place(Object().Child(0), {0, 0.5f}, {0, 0.5f}, {left, -knob / 2}, {left + knob, knob / 2});
+        if (auto* face = Object().Child(0).GetComponent<Engine::Image>()) {
+            face->SetColor(on ? Theme::Palette::Ink : Theme::Palette::TextDim);
+        }
+    }
 }
 
 void SettingsPanel::Close() {
@@ -91,18 +116,28 @@ void SettingsPanel::SetMasterVolume(float value) {
     EnsureSettings();
     _settings->masterVolume = value;
     SaveSettings();
+    RefreshLabels();
 }
 
 void SettingsPanel::SetAmbienceVolume(float value) {
     EnsureSettings();
     _settings->ambienceVolume = value;
     SaveSettings();
+    RefreshLabels();
 }
 
 void SettingsPanel::SetEffectsVolume(float value) {
     EnsureSettings();
     _settings->effectsVolume = value;
     SaveSettings();
+    RefreshLabels();
+}
+
+void SettingsPanel::SetMusicVolume(float value) {
+    EnsureSettings();
+    _settings->musicVolume = value;
+    SaveSettings();
+    RefreshLabels();
 }
 
 void SettingsPanel::CycleTextSpeed() {
@@ -171,6 +206,13 @@ void SettingsPanel::ToggleSkipRead() {
     RefreshLabels();
 }
 
+void SettingsPanel::ToggleAutoWaitsForVoice() {
+    EnsureSettings();
+    _reader->autoWaitsForVoice = !_reader->autoWaitsForVoice;
+    SaveReaderSettings();
+    RefreshLabels();
+}
+
 void SettingsPanel::RefreshLabels() {
     EnsureSettings();
     SetIfBound(textSpeedLabel, "文字/语音速度：" + std::string(_settings->TextSpeedName()));
@@ -180,6 +222,17 @@ void SettingsPanel::RefreshLabels() {
     SetIfBound(reducedMotionLabel, OnOff("减少动效：", _reader->reducedMotion));
     SetIfBound(autoAdvanceLabel, OnOff("自动播放：", _reader->autoAdvance));
     SetIfBound(skipReadLabel, OnOff("快进已读：", _reader->skipRead));
+    SetIfBound(autoWaitsForVoiceLabel, OnOff("自动播放时等待语音：", _reader->autoWaitsForVoice));
+    const float volumes[] = {_settings->masterVolume, _settings->ambienceVolume, _settings->effectsVolume,
+                             _settings->musicVolume};
+    for (std::size_t i = 0; i < std::size(volumes); ++i) {
+        SetIfBound(volumeValueLabels[i], Percent(volumes[i]));
+    }
+    for (const SwitchBinding& binding : switches) {
+        if (binding.control && binding.on != nullptr) {
+            binding.control->SetOn(binding.on(*_settings, *_reader));
+        }
+    }
 }
 
 SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaName) {
@@ -199,15 +252,23 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
     auto& rows = content.AddComponent<RowsHeight>();
 
     float top = 0;
+    std::size_t volumes = 0;
     const auto volumeRow = [&](std::string name, std::string_view caption,
                                void (SettingsPanel::*setter)(float)) -> Engine::Slider& {
         Engine::Label& label = Theme::Text(content, name + "Label", caption, Theme::Type::Caption,
                                            Theme::Palette::TextDim, TextAlignment::Left);
         Theme::TopBand(label.Object(), top, 52, Theme::Space::CardPadding);
+        Engine::Label& value = Theme::Text(content, name + "Value", "", Theme::Type::Caption,
+                                           Theme::Palette::Text, TextAlignment::Right);
+        Theme::TopBand(value.Object(), top, 52, Theme::Space::CardPadding);
+        if (volumes < std::size(settings.volumeValueLabels)) {
+            settings.volumeValueLabels[volumes++] = value;
+        }
         GameObject& object = content.CreateChild(std::move(name));
         // A row one tap tall around a thinner bar, so that a thumb finds it.
         Theme::TopBand(object, top + 52, TapHeight, Theme::Space::CardPadding);
         auto& slider = object.AddComponent<Engine::Slider>();
+        slider.SetDescription(std::string(caption));
         slider.SetRange(Systems::GameSettingsData::MinVolume, Systems::GameSettingsData::MaxVolume);
         slider.SetBarHeight(72);
         slider.AddValueChangedHandler([target, setter](float value) {
@@ -223,27 +284,61 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
         volumeRow("AmbienceVolumeSlider", "环境音量", &SettingsPanel::SetAmbienceVolume);
     settings.effectsVolumeSlider =
         volumeRow("EffectsVolumeSlider", "音效与语音", &SettingsPanel::SetEffectsVolume);
+    settings.musicVolumeSlider = volumeRow("MusicVolumeSlider", "音乐音量", &SettingsPanel::SetMusicVolume);
     top += Theme::Space::Medium;
 
+    using Settings = Systems::GameSettingsData;
+    using Reader = Systems::ReaderSettingsData;
     struct Toggle {
         const char* name;
         void (SettingsPanel::*action)();
         Engine::Ref<Engine::Label> SettingsPanel::*label;
+        bool (*on)(const Settings&, const Reader&); // none: a row that cycles through values
     };
     const Toggle toggles[] = {
-        {"TextSpeedButton", &SettingsPanel::CycleTextSpeed, &SettingsPanel::textSpeedLabel},
-        {"VibrationButton", &SettingsPanel::ToggleVibration, &SettingsPanel::vibrationLabel},
-        {"LargeTextButton", &SettingsPanel::CycleTextSize, &SettingsPanel::largeTextLabel},
-        {"ReducedMotionButton", &SettingsPanel::ToggleReducedMotion, &SettingsPanel::reducedMotionLabel},
-        {"AutoAdvanceButton", &SettingsPanel::ToggleAutoAdvance, &SettingsPanel::autoAdvanceLabel},
-        {"SkipReadButton", &SettingsPanel::ToggleSkipRead, &SettingsPanel::skipReadLabel},
+        {"TextSpeedButton", &SettingsPanel::CycleTextSpeed, &SettingsPanel::textSpeedLabel, nullptr},
+        {"VibrationButton", &SettingsPanel::ToggleVibration, &SettingsPanel::vibrationLabel,
+         [](const Settings& s, const Reader&) { return s.vibrationEnabled; }},
+        {"LargeTextButton", &SettingsPanel::CycleTextSize, &SettingsPanel::largeTextLabel, nullptr},
+        {"ReducedMotionButton", &SettingsPanel::ToggleReducedMotion, &SettingsPanel::reducedMotionLabel,
+         [](const Settings&, const Reader& r) { return r.reducedMotion; }},
+        {"AutoAdvanceButton", &SettingsPanel::ToggleAutoAdvance, &SettingsPanel::autoAdvanceLabel,
+         [](const Settings&, const Reader& r) { return r.autoAdvance; }},
+        {"SkipReadButton", &SettingsPanel::ToggleSkipRead, &SettingsPanel::skipReadLabel,
+         [](const Settings&, const Reader& r) { return r.skipRead; }},
+        {"AutoWaitsForVoiceButton", &SettingsPanel::ToggleAutoWaitsForVoice,
+         &SettingsPanel::autoWaitsForVoiceLabel,
+         [](const Settings&, const Reader& r) { return r.autoWaitsForVoice; }},
     };
     for (const Toggle& toggle : toggles) {
         Engine::Button& button = Theme::MakeButton(content, toggle.name, "", Theme::ButtonStyle::Secondary);
         Theme::TopBand(button.Object(), top, TapHeight, Theme::Space::CardPadding);
         Theme::OnClick(button, target, toggle.action);
-        settings.*toggle.label =
+        Engine::Label* label =
             button.Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes);
+        settings.*toggle.label = label;
+        // The name on the left; a switch, or the chevron of a row that cycles, on the right.
+        label->SetAlignment(TextAlignment::Left);
+        Theme::Fill(label->Object(), 40, 12, SwitchWidth + 64, 12);
+        if (toggle.on != nullptr) {
+            GameObject& track = button.Object().CreateChild("Switch");
+            Theme::Place(track, {1, 0.5f}, {1, 0.5f}, {-40 - SwitchWidth, -SwitchHeight / 2},
+                         {-40, SwitchHeight / 2});
+            auto& image = track.AddComponent<Engine::Image>();
+            image.SetCornerRadius(SwitchHeight / 2);
+            image.SetBlocksTaps(false);
+            GameObject& knob = track.CreateChild("Knob");
+            knob.AddComponent<Engine::RectTransform>();
+            auto& face = knob.AddComponent<Engine::Image>();
+            face.SetCornerRadius((SwitchHeight - 2 * KnobInset) / 2);
+            face.SetBlocksTaps(false);
+            settings.switches.push_back({track.AddComponent<SettingsPanel::Switch>(), toggle.on});
+        } else {
+            Engine::Label& chevron = Theme::Text(button.Object(), "Chevron", "›", Theme::Type::Button,
+                                                 Theme::Palette::TextDim, TextAlignment::Right);
+            Theme::Fill(chevron.Object(), 0, 12, 48, 12);
+            chevron.SetDecorative(true);
+        }
         top += TapHeight + Theme::Space::Medium;
     }
     rows.height = top;

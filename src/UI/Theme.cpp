@@ -24,6 +24,16 @@ void ButtonLook::SetSelected(bool selected) {
     Apply();
 }
 
+void ButtonLook::SetStyle(ButtonStyle style) {
+    _style = style;
+    Apply();
+}
+
+void ButtonLook::SetWaiting(bool waiting) {
+    _waiting = waiting;
+    Apply();
+}
+
 Color ButtonLook::Face() const {
     if (_selected)
         return _style == ButtonStyle::Tab ? Palette::Sign : Palette::Chosen;
@@ -39,6 +49,8 @@ Color ButtonLook::LabelColor() const {
     const auto* button = GetComponent<Engine::Button>();
     if (button != nullptr && !button->Interactable())
         return Palette::TextOff;
+    if (_waiting)
+        return Palette::TextDim;
     return _style == ButtonStyle::Primary ? Palette::Ink : Palette::Text;
 }
 
@@ -132,7 +144,12 @@ GameObject& ScrollArea(GameObject& parent, std::string name, Engine::ScrollView*
 
 Engine::Label& ScrolledText(GameObject& parent, std::string name, std::string_view text,
                             Engine::ScrollView** view) {
-    GameObject& content = ScrollArea(parent, std::move(name), view);
+    Engine::ScrollView* scroll = nullptr;
+    GameObject& content = ScrollArea(parent, std::move(name), &scroll);
+    // The text keeps a lane of its own for the scroll bar.
+    scroll->SetContentRightInset(Engine::ScrollView::IndicatorInset + Engine::ScrollView::IndicatorWidth + 8);
+    if (view != nullptr)
+        *view = scroll;
     auto& label = content.AddComponent<Engine::Label>();
     label.SetText(text);
     label.SetFontSize(Type::Body);

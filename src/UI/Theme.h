@@ -30,7 +30,9 @@ inline constexpr Engine::Color Surface{22, 32, 47, 255};     // cards, the dialo
 inline constexpr Engine::Color SurfaceEdge{46, 62, 86, 255}; // a card's rim, rules
 inline constexpr Engine::Color Raised{32, 46, 66, 255};      // secondary buttons
 inline constexpr Engine::Color RaisedPressed{48, 68, 96, 255};
-inline constexpr Engine::Color Sunken{16, 22, 31, 255}; // a control that cannot be used
+// A control that cannot be used: a grey face, plain against the navy and the amber, with a
+// label that still reads.
+inline constexpr Engine::Color Sunken{46, 50, 56, 255};
 inline constexpr Engine::Color Sign{233, 169, 59, 255}; // primary buttons, the selected tab
 inline constexpr Engine::Color SignPressed{196, 136, 40, 255};
 inline constexpr Engine::Color Fluorescent{127, 224, 200, 255}; // meters, markers, accents
@@ -38,7 +40,7 @@ inline constexpr Engine::Color Chosen{30, 96, 88, 255};         // a choice or u
 inline constexpr Engine::Color Ink{22, 18, 10, 255};            // text on the sign colour
 inline constexpr Engine::Color Text{234, 238, 243, 255};
 inline constexpr Engine::Color TextDim{163, 174, 186, 255}; // secondary lines
-inline constexpr Engine::Color TextOff{88, 100, 114, 255};  // labels of controls that cannot be used
+inline constexpr Engine::Color TextOff{152, 157, 164, 255}; // labels of controls that cannot be used
 inline constexpr Engine::Color Warning{240, 128, 112, 255}; // a meter that fell
 } // namespace Palette
 
@@ -99,8 +101,12 @@ public:
     explicit ButtonLook(ButtonStyle style) : _style(style) {}
 
     ButtonStyle Style() const { return _style; }
+    void SetStyle(ButtonStyle style);
     bool Selected() const { return _selected; }
     void SetSelected(bool selected);
+    // A choice offered while its line is still appearing: it takes taps, with a dimmer label.
+    bool Waiting() const { return _waiting; }
+    void SetWaiting(bool waiting);
 
     // The colours the look gives its button's face and label in each state.
     Engine::Color Face() const;
@@ -116,6 +122,7 @@ private:
 
     ButtonStyle _style{ButtonStyle::Secondary};
     bool _selected{false};
+    bool _waiting{false};
 };
 
 // Placement, in reference pixels with y up.

@@ -98,6 +98,16 @@ void TypewriterText::Complete() {
     }
 }
 
+void TypewriterText::CompleteKeepingVoice() {
+    if (_routine) {
+        StopRoutine(_routine);
+    }
+    if (Engine::Label* label = _text.Get()) {
+        label->SetMaxVisibleCharacters(Engine::Label::ShowAll);
+    }
+    _isPlaying = false;
+}
+
 void TypewriterText::Show(std::string_view content) {
     Play(content, Engine::AudioClip{}, nullptr);
     Complete();

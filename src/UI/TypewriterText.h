@@ -37,6 +37,9 @@ public:
               PrototypeAudioController* dialogueAudio);
     // Shows the whole text at once and stops the voice line. Does nothing without a label.
     void Complete();
+    // Shows the rest of the text at once and lets the voice line play on (a line where auto
+    // or skip stopped, whose choices are ready at once).
+    void CompleteKeepingVoice();
     bool IsPlaying() const { return _isPlaying; }
 
     // A line shown whole at once with no voice (a line skipped through): the reveal in

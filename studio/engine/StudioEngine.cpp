@@ -2,7 +2,7 @@
 // writes the project's files into the in-memory file system at the paths the author sees
 // (assets/narrative/night1.json, ...) and runs the quietwick-story command on them, so the
 // findings and answers are exactly the command line's, paths included.
-#include "StoryCommand.h"
+#include "Commands/StoryCommand.h"
 
 #include <cerrno>
 #include <emscripten.h>

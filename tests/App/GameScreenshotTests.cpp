@@ -5,6 +5,7 @@
 #include "Engine/Graphics/Canvas.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "TemporaryDirectory.h"
+#include "UI/SettlementReceipt.h"
 #include "UI/Theme.h"
 
 #include <algorithm>
@@ -280,5 +281,30 @@ TEST_F(GameScreenshotTest, TheHistoryShowsTheNightSoFarInRowsAThumbCanTap) {
         }
         // Opaque over the night: the dialogue beneath does not show through.
         EXPECT_EQ(shot.At(static_cast<int>(40 * screen.Scale()), screen.height / 2), Palette::Surface);
+    }
+}
+
+// The real game closing a night at phone sizes: the summary printed on the receipt's paper,
+// as long as its lines (not the whole view), above the upgrades, and the pick told on it.
+TEST_F(GameScreenshotTest, TheSettlementIsTheShiftsReceiptAboveTheUpgrades) {
+    for (const Screen& screen : {Screen{360, 800, false}, Screen{540, 1200, true}}) {
+        SCOPED_TRACE(screen.Name());
+        WriteSave(R"({"schemaVersion": 1, "currentNight": 1, "currentNodeId": "N01_end", "sanity": 70})");
+        const std::string script = "wait 3\n"
+                                   "press MainMenuCanvas/SafeArea/Menu/ContinueButton\n"
+                                   "wait 5\n"
+                                   "tap 540 400\n"
+                                   "wait 0.5s\n"
+                                   "press GameCanvas/Safe/ContinueButton\n"
+                                   "wait 1s\n";
+        ASSERT_EQ(Run(screen, script, "receipt.png"), 0);
+        const ImageRgba8 picture = Picture("receipt.png");
+        // Beside the text, at the paper's left margin, only paper shows from its top to its end.
+        const int x = static_cast<int>(screen.width * 0.095f);
+        const std::vector<Band> paper = Bands(picture, x, Quietwick::UI::SettlementReceipt::Paper, 20);
+        ASSERT_EQ(paper.size(), 1u);
+        EXPECT_GT(paper[0].Height(), 0.3 * screen.height) << "the receipt's lines";
+        EXPECT_LT(paper[0].bottom, static_cast<int>(0.62 * screen.height)) << "ends above the upgrades";
+        EXPECT_GE(paper[0].top, screen.SafeTop());
     }
 }

@@ -151,4 +151,9 @@ TEST(Text, EscapesControlCharactersOntoOneLine) {
     EXPECT_EQ(Text::EscapeControlCharacters("N01_a\n[error] x"), "N01_a\\n[error] x");
     EXPECT_EQ(Text::EscapeControlCharacters("a\r\tb\x1b[0m\x7f"s + '\0'), "a\\r\\tb\\x1b[0m\\x7f\\x00");
     EXPECT_EQ(Text::EscapeControlCharacters("雨衣 \\n stays"), "雨衣 \\n stays");
+    // What reorders or hides text on a terminal: bidi overrides, zero-width characters, C1.
+    EXPECT_EQ(Text::EscapeControlCharacters("id\u202Egnp.exe"), "id\\u{202E}gnp.exe");
+    EXPECT_EQ(Text::EscapeControlCharacters("a\u200Bb\u2066c\uFEFF\u0085"),
+              "a\\u{200B}b\\u{2066}c\\u{FEFF}\\u{0085}");
+    EXPECT_EQ(Text::EscapeControlCharacters("\xff雨\xe9"), "\\xff雨\\xe9");
 }

@@ -163,3 +163,29 @@ TEST(NarrativeConfigService, RejectedFileStillHandsOutItsIssues) {
     ASSERT_EQ(outcome.validation->Issues().size(), 1u);
     EXPECT_EQ(outcome.validation->Issues()[0].Message(), "节点 a 的 next 指向不存在节点：nowhere");
 }
+
+// A line or a choice list far beyond any real night is refused as it is read, with the
+// node and the limit named, instead of taking seconds to check and lay out; at the limit
+// the file still reads.
+TEST(NarrativeConfigService, TextAndChoicesFarBeyondAnyNightAreRefused) {
+    const auto night = [](std::size_t textBytes, std::size_t choices) {
+        std::string json = R"({"startNodeId":"a","nodes":[{"id":"a","text":")" + std::string(textBytes, 'x') +
+                           R"(","choices":[)";
+        for (std::size_t i = 0; i < choices; ++i)
+            json += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i) +
+                    R"(","text":"t","next":"a"})";
+        return json + "]}]}";
+    };
+    std::optional<NarrativeDatabase> database;
+    std::string error;
+    EXPECT_TRUE(NarrativeConfigService::TryRead(
+        night(NarrativeConfigService::MaxTextBytes, NarrativeConfigService::MaxChoicesPerNode), database,
+        error))
+        << error;
+    EXPECT_FALSE(
+        NarrativeConfigService::TryRead(night(NarrativeConfigService::MaxTextBytes + 1, 1), database, error));
+    EXPECT_FALSE(database.has_value());
+    EXPECT_EQ(error, "节点 a 的正文有 65537 字节，超过上限 65536。");
+    EXPECT_FALSE(NarrativeConfigService::TryRead(night(10, 20000), database, error));
+    EXPECT_EQ(error, "节点 a 有 20000 个选项，超过上限 200。");
+}

@@ -48,6 +48,10 @@ void FaultInjectingFileSystem::FailEvery(FileCall call, const std::string& pathS
     _failEvery.push_back({call, pathSuffix, error});
 }
 
+void FaultInjectingFileSystem::FailTimes(FileCall call, const std::string& pathSuffix, int error, int times) {
+    _failEvery.push_back({call, pathSuffix, error, times});
+}
+
 void FaultInjectingFileSystem::CrashAfter(std::size_t callCount) {
     _crashAt = callCount;
 }
@@ -69,10 +73,14 @@ int FaultInjectingFileSystem::Intercept(FileCall call, const std::string& path) 
         return EIO;
     if (auto found = _failAt.find(index); found != _failAt.end())
         return found->second;
-    for (const auto& rule : _failEvery) {
-        if (rule.call == call && path.size() >= rule.pathSuffix.size() &&
-            path.compare(path.size() - rule.pathSuffix.size(), rule.pathSuffix.size(), rule.pathSuffix) == 0)
+    for (auto& rule : _failEvery) {
+        if (rule.call == call && rule.times != 0 && path.size() >= rule.pathSuffix.size() &&
+            path.compare(path.size() - rule.pathSuffix.size(), rule.pathSuffix.size(), rule.pathSuffix) ==
+                0) {
+            if (rule.times > 0)
+                --rule.times;
             return rule.error;
+        }
     }
     return 0;
 }

@@ -45,6 +45,8 @@ public:
     void FailCall(std::size_t index, int error);
     void FailEvery(FileCall call, int error);
     void FailEvery(FileCall call, const std::string& pathSuffix, int error);
+    // The next `times` calls of one kind on a path ending in pathSuffix fail; later ones run.
+    void FailTimes(FileCall call, const std::string& pathSuffix, int error, int times);
     void CrashAfter(std::size_t callCount);
     bool Crashed() const { return _crashAt && _calls.size() > *_crashAt; }
 
@@ -70,6 +72,7 @@ private:
         FileCall call;
         std::string pathSuffix;
         int error;
+        int times{-1}; // how many more calls fail; -1: every one
     };
 
     // The error to give instead of running the call, or 0 to run it.

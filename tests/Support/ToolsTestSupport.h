@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Explorer/StoryExplorer.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
-#include "StoryExplorer.h"
 #include "Systems/ChapterReplayService.h"
 #include "Systems/EndOfNightService.h"
 

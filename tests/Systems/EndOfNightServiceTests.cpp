@@ -43,6 +43,16 @@ TEST(EndOfNightService, AnUpgradeCompletesTheNightAndTheLastNightStaysTheLast) {
     EXPECT_EQ(error, "设备已经拥有：监控摄像头");
     EXPECT_EQ(state.currentNight, 2);
 
+    // Changed before the next night opens: the first pick goes back, the night stays done.
+    const auto changeable = offer[1].Id();
+    ASSERT_TRUE(EndOfNightService::TryChangeUpgrade(state, "camera", changeable, error)) << error;
+    EXPECT_FALSE(state.HasEquipment("camera"));
+    EXPECT_TRUE(state.HasEquipment(changeable));
+    EXPECT_EQ(state.currentNight, 2);
+    EXPECT_FALSE(EndOfNightService::TryChangeUpgrade(state, changeable, "no_such_piece", error));
+    EXPECT_TRUE(state.HasEquipment(changeable)) << "a refused change keeps the pick";
+    EXPECT_FALSE(EndOfNightService::TryChangeUpgrade(state, "camera", changeable, error)) << "not owned";
+
     state.currentNight = 5;
     EndOfNightService::CompleteWithoutUpgrade(state, 5);
     EXPECT_TRUE(state.HasFlag("night5_complete"));

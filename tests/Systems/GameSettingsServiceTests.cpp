@@ -5,6 +5,7 @@
 #include "Systems/GameSettingsService.h"
 #include "TemporaryDirectory.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace Quietwick::Systems {
@@ -36,6 +37,9 @@ TEST(GameSettingsServiceTests, StoredValuesAreClampedAndReadAsBooleans) {
         {Service::MasterVolumeKey, -0.2f, with([](auto& d) { d.masterVolume = 0.0f; })},
         {Service::AmbienceVolumeKey, 0.3f, with([](auto& d) { d.ambienceVolume = 0.3f; })},
         {Service::EffectsVolumeKey, 0.6f, with([](auto& d) { d.effectsVolume = 0.6f; })},
+        {Service::MusicVolumeKey, 0.4f, with([](auto& d) { d.musicVolume = 0.4f; })},
+        {Service::MusicVolumeKey, 3.0f, with([](auto& d) { d.musicVolume = 1.0f; })},
+        {Service::MusicVolumeKey, NAN, with([](auto&) {})},
         {Service::VibrationKey, 5, with([](auto&) {})},
         {Service::VibrationKey, 0, with([](auto& d) { d.vibrationEnabled = false; })},
         {Service::LargeTextKey, -3, with([](auto& d) { d.largeText = true; })},
@@ -61,6 +65,7 @@ TEST(GameSettingsServiceTests, SaveNormalisesWritesEveryKeyFlushesAndApplies) {
     data.textSpeed = 3;
     data.vibrationEnabled = false;
     data.largeText = true;
+    data.musicVolume = -1.0f;
     Service::Save(&data, preferences, listener);
 
     EXPECT_EQ(data.textSpeed, 2);
@@ -70,6 +75,7 @@ TEST(GameSettingsServiceTests, SaveNormalisesWritesEveryKeyFlushesAndApplies) {
         {Service::MasterVolumeKey, 0.25f}, {Service::AmbienceVolumeKey, 1.0f},
         {Service::EffectsVolumeKey, 0.5f}, {Service::TextSpeedKey, 2},
         {Service::VibrationKey, 0},        {Service::LargeTextKey, 1},
+        {Service::MusicVolumeKey, 0.0f},
     };
     EXPECT_EQ(preferences.Stored(), expected);
     EXPECT_EQ(listener.history, std::vector<float>{0.25f});

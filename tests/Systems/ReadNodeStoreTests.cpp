@@ -7,6 +7,7 @@
 
 using namespace Quietwick;
 using Engine::FaultInjectingFileSystem;
+using Engine::FileCall;
 using Systems::ReadNodeStore;
 using TestSupport::TemporaryDirectory;
 
@@ -43,7 +44,26 @@ TEST(ReadNodeStore, ADamagedFileStartsEmptyAndSaysWhy) {
         ReadNodeStore store(directory.Path(), std::make_shared<FaultInjectingFileSystem>());
         EXPECT_EQ(store.Count(), 0u);
         EXPECT_FALSE(store.LoadError().empty());
+        // The first write keeps what could not be read under a name of its own.
+        store.MarkRead("N01_b");
+        std::string error;
+        ASSERT_TRUE(store.TryFlush(error)) << error;
+        EXPECT_EQ(TestSupport::ReadAll(directory / "read_nodes.json.damaged-1"), contents);
+        EXPECT_EQ(ReadNodeStore(directory.Path(), std::make_shared<FaultInjectingFileSystem>()).Count(), 1u);
     }
+    // A file the disk fails to read may be whole: it is kept aside as well, not written over.
+    TemporaryDirectory directory;
+    TestSupport::WriteAll(directory / "read_nodes.json", "{\"nodes\": [\"N01_a\", \"N01_b\"]}");
+    auto files = std::make_shared<FaultInjectingFileSystem>();
+    files->FailEvery(FileCall::Read, "/read_nodes.json", EIO);
+    ReadNodeStore store(directory.Path(), files);
+    EXPECT_EQ(store.Count(), 0u);
+    files->Reset();
+    store.MarkRead("N02_a");
+    std::string error;
+    ASSERT_TRUE(store.TryFlush(error)) << error;
+    EXPECT_EQ(TestSupport::ReadAll(directory / "read_nodes.json.damaged-1"),
+              "{\"nodes\": [\"N01_a\", \"N01_b\"]}");
 }
 
 TEST(ReadNodeStore, AFailedWriteKeepsTheOldFileAndRetriesLater) {

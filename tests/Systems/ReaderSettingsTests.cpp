@@ -39,14 +39,15 @@ TEST(ReaderSettingsTests, TheThirdSizeRefinesLargeTextAndLeavesItsKeyMeaningLarg
     }
 }
 
-TEST(ReaderSettingsTests, AbsentKeysAreOffAndASaveWritesAndFlushesEveryKey) {
+TEST(ReaderSettingsTests, AbsentKeysAreOffButTheVoiceWaitAndASaveWritesAndFlushesEveryKey) {
     MemoryPreferences preferences;
     EXPECT_EQ(ReaderSettingsService::Load(preferences), ReaderSettingsData{});
+    EXPECT_TRUE(ReaderSettingsService::Load(preferences).autoWaitsForVoice);
 
-    const ReaderSettingsData data{true, true, false, true};
+    const ReaderSettingsData data{true, true, false, true, false};
     ReaderSettingsService::Save(data, preferences);
     EXPECT_EQ(preferences.FlushCount(), 1);
-    EXPECT_EQ(preferences.Stored().size(), 4u);
+    EXPECT_EQ(preferences.Stored().size(), 5u);
     EXPECT_EQ(ReaderSettingsService::Load(preferences), data);
     EXPECT_EQ(std::get<int>(preferences.Stored().at(ReaderSettingsService::AutoAdvanceKey)), 0);
 

@@ -1,8 +1,11 @@
 // A child process saves in a loop and is killed with SIGKILL at random moments; after
 // every kill the save must load, from the main file, as the last save the child reported
-// complete or the one it was writing.
+// complete or the one it was writing, and the backup must load as an older save. Run once
+// where names exchange and once over a file system that cannot (the copying fallback).
 #include "Core/GameStateMarkers.h"
 #include "DiskFileSystem.h"
+#include "Engine/Storage/FileOperations.h"
+#include "FaultInjectingFileSystem.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 
@@ -47,8 +50,17 @@ Core::GameState LateGameState() {
     return state;
 }
 
-[[noreturn]] void SaveForever(const std::string& directory, int reportFd) {
-    SaveService service(directory, Engine::DiskFileSystem());
+// The disk, either as it is or without renameat2's exchange (as on file systems that lack it).
+std::shared_ptr<Engine::IFileSystem> Disk(bool exchange) {
+    if (exchange)
+        return Engine::DiskFileSystem();
+    auto files = std::make_shared<Engine::FaultInjectingFileSystem>();
+    files->FailEvery(Engine::FileCall::RenameExchange, EINVAL);
+    return files;
+}
+
+[[noreturn]] void SaveForever(const std::string& directory, bool exchange, int reportFd) {
+    SaveService service(directory, Disk(exchange));
     auto loaded = service.Load();
     Core::GameState state = loaded.Success() ? *loaded.Data() : LateGameState();
     long step = loaded.Success() ? StepOf(state).value_or(0) + 1 : 0;
@@ -77,7 +89,10 @@ int KillCount() {
     return configured ? std::max(1, std::atoi(configured)) : 1000;
 }
 
-TEST(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSave) {
+class SaveServiceCrashTests : public testing::TestWithParam<bool> {};
+
+TEST_P(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSaveAndAnOlderBackup) {
+    const bool exchange = GetParam();
     TestSupport::TemporaryDirectory root;
     const std::string directory = root / "SaveData";
     const unsigned seed = std::random_device{}();
@@ -94,7 +109,7 @@ TEST(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSave) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(fds[0]);
-            SaveForever(directory, fds[1]);
+            SaveForever(directory, exchange, fds[1]);
         }
         ::close(fds[1]);
 
@@ -136,11 +151,30 @@ TEST(SaveServiceCrashTests, EveryKillLeavesTheLastOrTheInFlightSave) {
         ASSERT_TRUE(step);
         ASSERT_TRUE(*step == *lastComplete || *step == *lastComplete + 1)
             << "loaded step " << *step << ", last complete " << *lastComplete;
+        // After a second completed save the backup is a whole save, never newer than main (the
+        // same one where the fallback was stopped between its copy and its rename): never empty.
+        if (*step >= 1 && Engine::Files::IsFile(*Engine::DiskFileSystem(), service.BackupPath())) {
+            std::optional<Core::GameState> backup;
+            std::string text;
+            std::string error;
+            ASSERT_TRUE(Engine::Files::TryReadFile(*Engine::DiskFileSystem(), service.BackupPath(),
+                                                   SaveService::MaxFileBytes, text, error))
+                << error;
+            ASSERT_TRUE(SaveService::TryReadState(text, backup, error)) << "backup: " << error;
+            const auto backupStep = StepOf(*backup);
+            ASSERT_TRUE(backupStep && *backupStep <= *step) << "backup step " << backupStep.value_or(-1);
+        }
         saved = step;
     }
     RecordProperty("kills", kills);
-    std::printf("SIGKILL crash test: %d kills, last saved step %ld\n", kills, saved.value_or(-1));
+    std::printf("SIGKILL crash test (%s): %d kills, last saved step %ld\n",
+                exchange ? "exchange" : "copying fallback", kills, saved.value_or(-1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Replace, SaveServiceCrashTests, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Exchange" : "CopyingFallback";
+                         });
 
 } // namespace
 } // namespace Quietwick::Systems

@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Quietwick::Systems {
@@ -544,6 +548,17 @@ protected:
         return slot;
     }
 
+    // Where the save is complete, at the close of its directory sync: the calls after it
+    // only note what the save left.
+    static std::size_t CompleteAfter(const std::vector<Engine::FileCallRecord>& calls) {
+        std::size_t closed = calls.size();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].call == FileCall::Close && calls[i].path.ends_with("/SaveData"))
+                closed = i;
+        }
+        return closed;
+    }
+
     // Calls of an undisturbed save, and the index of the exchange among them.
     std::vector<Engine::FileCallRecord> ProtocolCalls() {
         auto slot = MakeSlot();
@@ -585,6 +600,14 @@ TEST_F(SaveServiceFaultTest, EveryFailingCallBeforeTheSwapLeavesBothFilesAsTheyW
             ASSERT_TRUE(loaded.Success());
             EXPECT_FALSE(loaded.LoadedFromBackup());
 
+            if (index > CompleteAfter(calls)) {
+                // Only what the save left is looked at now; a failure there costs the next
+                // save a read, never this one.
+                ASSERT_EQ(calls[index].call, FileCall::Stat);
+                EXPECT_TRUE(result.Success()) << result.Error();
+                EXPECT_EQ(loaded.Data()->money, 3);
+                continue;
+            }
             if (index == swapIndex && errorCode == EIO) {
                 // An I/O error of the exchange falls back to copying; the save succeeds.
                 EXPECT_TRUE(result.Success()) << result.Error();
@@ -644,7 +667,7 @@ TEST_F(SaveServiceFaultTest, AFailingFallbackReportsAndLeavesAWholeMainFile) {
     std::size_t exchange = 0;
     while (calls[exchange].call != FileCall::RenameExchange)
         ++exchange;
-    for (std::size_t index = exchange + 1; index < calls.size(); ++index) {
+    for (std::size_t index = exchange + 1; index <= CompleteAfter(calls); ++index) {
         // Closing the main file after reading it has nothing left to lose; its error is ignored.
         if (calls[index].call == FileCall::Close && calls[index].path.ends_with("/save.json"))
             continue;
@@ -657,9 +680,12 @@ TEST_F(SaveServiceFaultTest, AFailingFallbackReportsAndLeavesAWholeMainFile) {
         EXPECT_FALSE(result.Success());
         EXPECT_EQ(result.Error().rfind("存档写入失败：", 0), 0u);
         EXPECT_FALSE(PathExists(slot->service.TemporaryPath()));
+        EXPECT_FALSE(PathExists(slot->service.BackupTemporaryPath()));
         auto loaded = SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load();
         ASSERT_TRUE(loaded.Success());
         EXPECT_FALSE(loaded.LoadedFromBackup()); // the main file is whole, old or new
+        const std::string backup = ReadAll(slot->service.BackupPath());
+        EXPECT_TRUE(backup == slot->mainBefore || backup == slot->backupBefore) << "backup: " << backup;
     }
 }
 
@@ -683,12 +709,14 @@ TEST_F(SaveServiceFaultTest, ACrashBetweenAnyTwoCallsLeavesTheOldOrTheNewSave) {
             EXPECT_FALSE(loaded.LoadedFromBackup());
             const int mainMoney = loaded.Data()->money;
             EXPECT_TRUE(mainMoney == 2 || mainMoney == 3) << mainMoney;
-            // The backup may still be partial in the fallback, but never newer than main.
+            // The backup is whole in the fallback too (never a copy cut short), and never
+            // newer than main.
             WriteAll(after.SavePath(), "");
             auto fromBackup = after.Load();
-            if (fromBackup.Success()) {
-                EXPECT_LE(fromBackup.Data()->money, mainMoney);
-            }
+            ASSERT_TRUE(fromBackup.Success()) << fromBackup.Error();
+            EXPECT_TRUE(fromBackup.LoadedFromBackup());
+            EXPECT_LE(fromBackup.Data()->money, mainMoney);
+            EXPECT_GE(fromBackup.Data()->money, 1);
         }
     }
 }
@@ -699,6 +727,7 @@ TEST_F(SaveServiceFaultTest, LoadFallsBackWhenTheMainFileCannotBeRead) {
     auto loaded = slot->service.Load();
     ASSERT_TRUE(loaded.Success());
     EXPECT_TRUE(loaded.LoadedFromBackup());
+    EXPECT_TRUE(loaded.MainReadFailed());
     EXPECT_EQ(loaded.Data()->money, 1);
 
     fs->FailEvery(FileCall::Open, "/save.backup.json", EACCES);
@@ -708,6 +737,93 @@ TEST_F(SaveServiceFaultTest, LoadFallsBackWhenTheMainFileCannotBeRead) {
                                   std::generic_category().message(EIO) + "；备份不可用：open " +
                                   slot->service.BackupPath() + ": " +
                                   std::generic_category().message(EACCES));
+}
+
+// A read error that passes is read through; one that lasts gives the backup, and the main
+// file, which may be newer, is kept under a name no save writes to, so the saves that go on
+// from the backup cannot rotate it away.
+TEST_F(SaveServiceFaultTest, AMainFileThatCannotBeReadIsNeverLostToTheBackupsLine) {
+    {
+        auto slot = MakeSlot();
+        fs->FailTimes(FileCall::Read, "/save.json", EIO, SaveService::MainReadAttempts - 1);
+        const auto loaded = slot->service.Load();
+        ASSERT_TRUE(loaded.Success());
+        EXPECT_FALSE(loaded.LoadedFromBackup());
+        EXPECT_FALSE(loaded.MainReadFailed());
+        EXPECT_EQ(loaded.Data()->money, 2);
+    }
+    auto slot = MakeSlot();
+    fs->FailEvery(FileCall::Read, "/save.json", EIO);
+    const auto loaded = slot->service.Load();
+    ASSERT_TRUE(loaded.Success());
+    ASSERT_TRUE(loaded.MainReadFailed());
+    EXPECT_EQ(loaded.Data()->money, 1);
+    // A damaged main file is no read failure: it is set aside by the save that replaces it.
+    {
+        auto damaged = MakeSlot();
+        WriteAll(damaged->service.SavePath(), "{\"money\": ");
+        EXPECT_FALSE(damaged->service.Load().MainReadFailed());
+    }
+
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(slot->service.TryKeepMainAside(name, error)) << error;
+    EXPECT_TRUE(name.starts_with(SaveService::UnreadFilePrefix)) << name;
+    fs->Reset(); // the disk recovers
+    for (int money : {11, 12, 13}) {
+        GameState state = StateWithMoney(money);
+        ASSERT_TRUE(slot->service.Save(&state).Success());
+    }
+    EXPECT_EQ(ReadAll(slot->service.Directory() + "/" + name), slot->mainBefore);
+}
+
+// A service does not read again the files its own last save left, while they are those
+// very files; a file anyone replaced or rewrote since is read and checked in full, so an
+// unreadable one is still set aside and never rotated into the backup.
+TEST_F(SaveServiceFaultTest, ASaveReadsOnlyWhatChangedSinceTheLastSaveOfThisService) {
+    auto slot = MakeSlot();
+    const auto readsOfSaves = [&] {
+        int reads = 0;
+        for (const auto& call : fs->Calls())
+            reads += call.call == FileCall::Read &&
+                     (call.path.ends_with("/save.json") || call.path.ends_with("/save.backup.json"));
+        return reads;
+    };
+    GameState state = StateWithMoney(3);
+    ASSERT_TRUE(slot->service.Save(&state).Success());
+    EXPECT_GT(readsOfSaves(), 0) << "files this service did not write are read";
+    fs->Reset();
+    state.money = 4;
+    ASSERT_TRUE(slot->service.Save(&state).Success());
+#ifndef __EMSCRIPTEN__ // no file identity in the page's memory file system: every save reads
+    EXPECT_EQ(readsOfSaves(), 0) << "the files the last save left are read again";
+#endif
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 4);
+
+    // Replaced under another inode, and rewritten in place at the same size.
+    const std::string main = slot->service.SavePath();
+    const std::string garbage(ReadAll(main).size(), '#');
+    WriteAll(main + ".other", garbage);
+    ASSERT_EQ(std::rename((main + ".other").c_str(), main.c_str()), 0);
+    state.money = 5;
+    auto replaced = slot->service.Save(&state);
+    ASSERT_TRUE(replaced.Success()) << replaced.Error();
+    ASSERT_EQ(replaced.SetAside().size(), 1u) << "a replaced main file is checked";
+    EXPECT_EQ(ReadAll(slot->service.Directory() + "/" + replaced.SetAside()[0]), garbage);
+    EXPECT_NE(ReadAll(slot->service.BackupPath()), garbage);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // past a coarse clock's tick
+    const std::string sameSize(ReadAll(main).size(), '%');
+    {
+        std::ofstream inPlace(main, std::ios::binary | std::ios::in | std::ios::out);
+        inPlace << sameSize;
+    }
+    state.money = 6;
+    auto rewritten = slot->service.Save(&state);
+    ASSERT_TRUE(rewritten.Success()) << rewritten.Error();
+    ASSERT_EQ(rewritten.SetAside().size(), 1u) << "a main file rewritten in place is checked";
+    EXPECT_NE(ReadAll(slot->service.BackupPath()), sameSize);
+    EXPECT_EQ(SaveService(slot->service.Directory(), Engine::DiskFileSystem()).Load().Data()->money, 6);
 }
 
 // Some file systems cannot sync a directory and say so with EINVAL; their entries are

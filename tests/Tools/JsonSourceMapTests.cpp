@@ -1,4 +1,4 @@
-#include "JsonSourceMap.h"
+#include "Common/JsonSourceMap.h"
 
 #include <gtest/gtest.h>
 

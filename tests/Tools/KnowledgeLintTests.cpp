@@ -1,4 +1,4 @@
-#include "KnowledgeLint.h"
+#include "Lint/KnowledgeLint.h"
 #include "ToolsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // check writes (QUIETWICK_TRAILS names it); without one the test runs the explorer itself.
 // The same nights are held to the rules the story keeps for every line and for chapter
 // replay.
-#include "ArchiveIds.h"
 #include "Base/Text.h"
+#include "Common/ArchiveIds.h"
 #include "Core/GameStateMarkers.h"
 #include "Narrative/NarrativeSession.h"
 #include "Systems/ChapterReplayService.h"

@@ -1,4 +1,4 @@
-#include "StateReferences.h"
+#include "Common/StateReferences.h"
 
 #include <gtest/gtest.h>
 

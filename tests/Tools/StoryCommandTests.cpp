@@ -1,4 +1,4 @@
-#include "StoryCommand.h"
+#include "Commands/StoryCommand.h"
 #include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 

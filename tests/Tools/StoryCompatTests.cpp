@@ -1,6 +1,6 @@
-#include "StoryCommand.h"
-#include "StoryCompat.h"
-#include "StoryFiles.h"
+#include "Commands/StoryCommand.h"
+#include "Common/StoryFiles.h"
+#include "Lint/StoryCompat.h"
 #include "TemporaryDirectory.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "ArchiveIds.h"
+#include "Common/ArchiveIds.h"
+#include "Explorer/StoryExplorer.h"
 #include "Narrative/NarrativeSession.h"
-#include "StoryExplorer.h"
 #include "Systems/EndOfNightService.h"
 #include "ToolsTestSupport.h"
 

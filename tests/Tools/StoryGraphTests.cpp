@@ -1,4 +1,4 @@
-#include "StoryGraph.h"
+#include "Play/StoryGraph.h"
 #include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"
 
@@ -71,4 +71,15 @@ TEST(StoryGraphTests, WritesSvgThroughGraphviz) {
 
     EXPECT_FALSE(TryWriteSvg("digraph { broken", path.string(), error));
     EXPECT_EQ(error, "Graphviz's dot failed");
+    EXPECT_NE(Testing::ReadFile(path.string()).find("<svg"), std::string::npos)
+        << "a failed run keeps the map";
+
+    // Graphviz never opens the path itself: a link put there (as one swapped in after the
+    // tool's own check would be) is refused, and what it points at is left alone.
+    const std::filesystem::path victim = directory / "victim.json";
+    Quietwick::TestSupport::WriteAll(victim.string(), "precious");
+    const std::filesystem::path link = directory / "swapped.svg";
+    std::filesystem::create_symlink(victim, link);
+    EXPECT_FALSE(TryWriteSvg(WriteStoryDot(MapNight(), "night"), link.string(), error));
+    EXPECT_EQ(Testing::ReadFile(victim.string()), "precious");
 }

@@ -1,4 +1,4 @@
-#include "StoryLint.h"
+#include "Lint/StoryLint.h"
 #include "ToolsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +87,37 @@ TEST(StoryLintTests, CollidingChoiceKeysAreAnErrorAtTheSecondChoice) {
               std::vector<std::string>{
                   "k.json:5:3: error: 选项记录键重复：choice:N01_a:b:c:0（节点 N01_a 的选项 b:c "
                   "与节点 N01_a:b 的选项 c）"});
+}
+
+// What the explorer finds as a dead end, lint finds in the file: a node whose next is
+// itself, and a loop whose choices all lead back into it. A loop with a way out is fine.
+TEST(StoryLintTests, ALoopWithNoWayOutIsAnErrorAtEachOfItsNodes) {
+    const std::string text = "{\"startNodeId\": \"N01_a\", \"nodes\": [\n"
+                             "{\"id\": \"N01_a\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"x\", \"text\": \"t\", \"next\": \"N01_self\"},\n"
+                             "  {\"id\": \"y\", \"text\": \"t\", \"next\": \"N01_b\"},\n"
+                             "  {\"id\": \"z\", \"text\": \"t\", \"next\": \"N01_d\"}]},\n"
+                             "{\"id\": \"N01_self\", \"text\": \"t\", \"next\": \"N01_self\"},\n"
+                             "{\"id\": \"N01_b\", \"text\": \"t\", \"next\": \"N01_c\"},\n"
+                             "{\"id\": \"N01_c\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"back\", \"text\": \"t\", \"next\": \"N01_b\"}]},\n"
+                             "{\"id\": \"N01_d\", \"text\": \"t\", \"choices\": [\n"
+                             "  {\"id\": \"again\", \"text\": \"t\", \"next\": \"N01_d\"},\n"
+                             "  {\"id\": \"out\", \"text\": \"t\", \"next\": \"N01_end\"}]},\n"
+                             "{\"id\": \"N01_end\", \"text\": \"t\"}]}";
+    std::vector<std::string> loops;
+    for (const std::string& line : Formatted(LintStory("l.json", text, {}))) {
+        if (line.find("a loop with no way out") != std::string::npos)
+            loops.push_back(line);
+    }
+    EXPECT_EQ(loops,
+              (std::vector<std::string>{
+                  "l.json:6:1: error: no path from node \"N01_self\" reaches the end of the night (a "
+                  "loop with no way out)",
+                  "l.json:7:1: error: no path from node \"N01_b\" reaches the end of the night (a loop "
+                  "with no way out)",
+                  "l.json:8:1: error: no path from node \"N01_c\" reaches the end of the night (a loop "
+                  "with no way out)"}));
 }
 
 TEST(StoryLintTests, AnUnreadableStoryIsOneErrorAtTheFault) {

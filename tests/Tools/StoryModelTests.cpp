@@ -1,4 +1,4 @@
-#include "StoryModel.h"
+#include "Explorer/StoryModel.h"
 #include "ToolsTestSupport.h"
 
 #include <gtest/gtest.h>

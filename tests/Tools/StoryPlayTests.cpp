@@ -1,4 +1,4 @@
-#include "StoryPlay.h"
+#include "Play/StoryPlay.h"
 #include "Systems/SaveFileFormat.h"
 #include "TemporaryDirectory.h"
 #include "ToolsTestSupport.h"

@@ -1,4 +1,4 @@
-#include "StoryTargets.h"
+#include "Explorer/StoryTargets.h"
 #include "ToolsTestSupport.h"
 
 #include <algorithm>

@@ -11,10 +11,12 @@
 #include "Launch/SceneNames.h"
 #include "SceneTestSupport.h"
 #include "Systems/GameSettingsService.h"
+#include "Systems/ReaderSettings.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
+#include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 
 #include <cstdlib>
@@ -38,13 +40,14 @@ struct GameSceneTest : testing::Test {
 
     void TearDown() override { host.reset(); }
     void Open(std::vector<std::filesystem::path> roots, UI::GameSceneContent content, Engine::RectF safeArea,
-              int width = 1080, int height = 2400, bool largeText = false) {
+              int width = 1080, int height = 2400, bool largeText = false, bool extraLarge = false) {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = std::move(roots);
         options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Device().SetScreen(width, height, safeArea);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, largeText ? 1 : 0);
+        host->Preferences().SetInt(Systems::ReaderSettingsService::ExtraLargeTextKey, extraLarge ? 1 : 0);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
         host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
@@ -159,8 +162,10 @@ Engine::Vector2 Centre(const Engine::RectF& rect) {
 
 // The fixture night: a long line, then a node with a long speaker and five long choices.
 struct FiveChoiceScene : GameSceneTest {
-    void OpenAt(int width, int height, Engine::RectF safeArea, bool largeText = false) {
-        Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, safeArea, width, height, largeText);
+    void OpenAt(int width, int height, Engine::RectF safeArea, bool largeText = false,
+                bool extraLarge = false) {
+        Open({ScreensFixture}, {{"narrative/night1"}, "portraits"}, safeArea, width, height, largeText,
+             extraLarge);
         ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Paths::DialogueBox)))) << "the first line, finished";
         host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
@@ -240,16 +245,18 @@ TEST_F(FiveChoiceScene, ATapAnywhereFinishesTheRevealOnAChoiceNodeButNeverPicksO
     OpenAt(1080, 2400, {0, 0, 1080, 2400});
     ASSERT_NE(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue)) << "still revealing";
     EXPECT_FALSE(host->IsActive(Paths::LineMarker));
-    EXPECT_FALSE(host->IsClickable(Choice("route")));
+    const auto* look = host->Engine().Find(Choice("route"))->GetComponent<UI::Theme::ButtonLook>();
+    EXPECT_TRUE(host->IsClickable(Choice("route"))) << "a choice takes a tap while its line appears";
+    EXPECT_TRUE(look->Waiting());
 
     // The portrait's area is no control: a tap there finishes the line at once.
     EXPECT_TRUE(host->TapAt({540, 2000}));
     EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    host->StepFrame();
+    EXPECT_FALSE(look->Waiting()) << "the choices show ready";
     // A second tap of the same double tap, on a choice, picks nothing.
-    EXPECT_FALSE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
     EXPECT_EQ(Saved().currentNodeId, "N01_five");
-    host->StepSeconds(UI::GameScreenController::RevealDebounceSeconds);
-    EXPECT_TRUE(host->IsClickable(Choice("route")));
     EXPECT_TRUE(host->IsActive(Paths::LineMarker)) << "the finished line is marked";
 
     // Later taps outside the choices leave the node as it is: a choice node waits for a choice.
@@ -260,6 +267,47 @@ TEST_F(FiveChoiceScene, ATapAnywhereFinishesTheRevealOnAChoiceNodeButNeverPicksO
         EXPECT_EQ(Saved().currentNodeId, "N01_five");
         EXPECT_TRUE(host->IsActive(Paths::Choices));
     }
+}
+
+// The tap on a choice while its line appears finishes the line (it does not pick); one tap
+// right after is dropped as the second half of a double tap, and the next one, however soon,
+// picks.
+TEST_F(FiveChoiceScene, ATapOnAChoiceFinishesItsLineAndADeliberateSecondTapPicks) {
+    OpenAt(360, 800, {0, 0, 360, 800});
+    ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    EXPECT_EQ(Saved().currentNodeId, "N01_five") << "the first tap only finishes the line";
+    host->StepFrame();
+    ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_EQ(Saved().currentNodeId, "N01_five") << "the double tap's second half";
+    host->StepFrame();
+    ASSERT_TRUE(host->TapAt(Centre(Rect(*host, Choice("route")))));
+    EXPECT_NE(Saved().currentNodeId, "N01_five") << "a deliberate tap, within the moment, picks";
+}
+
+// 特大 reaches every text a player reads on the night: the choices, the toast and the meters
+// as well as the dialogue; a choice of two lines gets a row tall enough to hold them clear of
+// its edges, and the meters keep to their line.
+TEST_F(FiveChoiceScene, TheLargestTextSizeReachesChoicesToastAndMeters) {
+    OpenAt(360, 800, {0, 0, 360, 800}, true, true);
+    host->StepFrame();
+    EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), UI::Theme::Type::BodyExtraLarge);
+    EXPECT_EQ(host->LabelFontSize(Paths::ToastText), UI::Theme::Type::CaptionExtraLarge);
+    const auto* stats = host->Engine().Find(Paths::Stats)->GetComponent<Engine::Label>();
+    EXPECT_GT(stats->FontSize(), UI::Theme::Type::Caption);
+    EXPECT_LE(stats->PreferredWidth(), Rect(*host, Paths::Stats).width) << "the meters fit their line";
+    bool twoLines = false;
+    for (const std::string& id : FiveChoices) {
+        SCOPED_TRACE(id);
+        const std::string label = Choice(id) + "/Label";
+        EXPECT_EQ(host->LabelFontSize(label), UI::Theme::Type::BodyExtraLarge);
+        const auto* text = host->Engine().Find(label)->GetComponent<Engine::Label>();
+        const Engine::RectF row = Rect(*host, Choice(id));
+        EXPECT_GE(row.height, text->PreferredHeight() + 2 * 24) << "its lines clear of the edges";
+        EXPECT_GE(row.height, 132.0f);
+        twoLines = twoLines || text->Layout().lines.size() > 1;
+    }
+    EXPECT_TRUE(twoLines) << "the fixture has a choice of two lines at this size";
 }
 
 TEST_F(FiveChoiceScene, ATapOnALineWithoutChoicesFinishesItAndTheNextOneGoesOn) {
@@ -284,10 +332,26 @@ TEST_F(FiveChoiceScene, TheSpeakerPlateFitsItsNameAndTheToastTellsWhatChanged) {
     EXPECT_TRUE(Inside(plate, Rect(*host, Paths::TapArea)));
     EXPECT_GE(speaker->FontSize(), 36);
 
-    // The step into the node found a clue and moved a meter.
+    // The step into the node found a clue and moved a meter: told where the player reads,
+    // just above the dialogue box, a rise of 异常 in the warning colour, for as long as its
+    // two lines take to read.
+    host->StepFrame();
     EXPECT_TRUE(host->IsActive(Paths::Toast));
-    EXPECT_EQ(host->LabelText(Paths::ToastText), "发现线索：车票背面的手写终点\n异常 +5");
+    EXPECT_EQ(host->LabelText(Paths::ToastText),
+              "发现线索：车票背面的手写终点\n<color=#F08070>异常 +5</color>");
+    EXPECT_EQ(host->LabelVisibleText(Paths::ToastText), "发现线索：车票背面的手写终点\n异常 +5");
+    const Engine::RectF toast = Rect(*host, Paths::Toast);
+    const Engine::RectF box = Rect(*host, Paths::DialogueBox);
+    const Engine::RectF switches = Rect(*host, Paths::AutoButton);
+    EXPECT_GE(toast.y, switches.y + switches.height) << "above the box and its switches (y up)";
+    EXPECT_LT(toast.y - (box.y + box.height), 220.0f) << "and close to them";
+    EXPECT_EQ(host->Engine().Find(Paths::ToastText)->GetComponent<Engine::Label>()->Layout().lines.size(), 2u)
+        << "a line each, none broken";
+    const auto* toastText = host->Engine().Find(Paths::ToastText)->GetComponent<Engine::Label>();
+    EXPECT_LE(toastText->PreferredHeight(), Rect(*host, Paths::ToastText).height + 0.5f) << "nothing clipped";
     host->StepSeconds(UI::GameScreenController::ToastSeconds + 0.1);
+    EXPECT_TRUE(host->IsActive(Paths::Toast)) << "two lines take longer to read";
+    host->StepSeconds(2 * UI::GameScreenController::ToastSecondsPerLine);
     EXPECT_FALSE(host->IsActive(Paths::Toast));
 }
 

@@ -2,6 +2,8 @@
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/ScrollView.h"
+#include "FaultInjectingFileSystem.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
@@ -13,9 +15,12 @@
 #include "UI/GameScene.h"
 #include "UI/GameScreenController.h"
 #include "UI/PrototypeAudioController.h"
+#include "UI/SaveNotices.h"
 #include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
+#include "UI/TypewriterText.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +47,7 @@ struct GameScreenTest : testing::Test {
     std::filesystem::path dataDirectory{data.Path()};
     Engine::AudioMixer mixer{UI::PrototypeAudioController::SampleRate};
     std::unique_ptr<HeadlessHost> host;
+    std::shared_ptr<Engine::IFileSystem> fileSystem; // none: the real file calls
 
     void TearDown() override { host.reset(); }
 
@@ -59,12 +65,14 @@ struct GameScreenTest : testing::Test {
         return loaded.Data().value_or(GameState{});
     }
 
-    void Open(GameLaunchMode mode, UI::GameSceneContent content = Fixtures()) {
+    void Open(GameLaunchMode mode, UI::GameSceneContent content = Fixtures(), bool canQuit = true) {
         host.reset();
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
         options.dataDirectory = dataDirectory.string();
+        options.fileSystem = fileSystem;
         host = std::make_unique<HeadlessHost>(options);
+        host->Device().SetCanQuit(canQuit);
         host->Platform().UseMixer(mixer);
         Core::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
@@ -156,21 +164,21 @@ TEST_F(GameScreenTest, RendersAndAdvancesNodeByNodeSavingEachStep) {
     EXPECT_EQ(ButtonLabel(std::string(Paths::Choices) + "/Choice_leave"), "低头整理货架");
 }
 
-TEST_F(GameScreenTest, ChoicesWaitForTheRevealAndTheBellRingsOncePerNode) {
+TEST_F(GameScreenTest, ChoicesShowReadyOnceTheLineIsCompleteAndTheBellRingsOncePerNode) {
     Open(GameLaunchMode::NewGame);
     ContinueTwice();
     const std::string look = std::string(Paths::Choices) + "/Choice_look";
     mixer.Render(4000); // longer than the confirm chime, shorter than the door bell
     EXPECT_TRUE(ChimeSounding()) << "the door bell rings when the node first shows";
-    EXPECT_FALSE(host->IsClickable(look));
-    EXPECT_FALSE(host->Press(look));
+    const auto* waiting = host->Engine().Find(look)->GetComponent<UI::Theme::ButtonLook>();
+    EXPECT_TRUE(waiting->Waiting());
 
     int frames = 0;
-    while (!host->IsClickable(look) && frames < 200) {
+    while (waiting->Waiting() && frames < 200) {
         host->StepFrame();
         ++frames;
     }
-    ASSERT_TRUE(host->IsClickable(look));
+    ASSERT_FALSE(waiting->Waiting()) << "ready once the line is complete";
     DrainAudio();
     ASSERT_TRUE(host->Press(look)); // leads back to the same node
     EXPECT_TRUE(ChimeSounding()) << "the confirm chime";
@@ -269,7 +277,8 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
 
     const std::string picked = std::string(Paths::Upgrades) + "/Upgrade_" + offer[1].Id();
     ASSERT_TRUE(host->Press(picked));
-    EXPECT_FALSE(host->IsClickable(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    EXPECT_TRUE(host->IsClickable(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()))
+        << "the pick may change until the night closes";
     const GameState saved = Saved();
     EXPECT_TRUE(saved.HasEquipment(offer[1].Id()));
     EXPECT_TRUE(saved.HasFlag("night1_complete"));
@@ -278,21 +287,115 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
     // The prompt to pick gives way to what was picked, and the piece taken stays marked.
     const std::string prompt = "\n\n选择一项设备升级。";
     ASSERT_TRUE(summary.ends_with(prompt));
-    EXPECT_EQ(Text(Paths::SettlementSummary), summary.substr(0, summary.size() - prompt.size()) +
-                                                  "\n\n已获得设备：" + offer[1].Name() +
-                                                  "\n第 1 夜已完成，进度已保存。");
+    const auto closing = [&](const Systems::EquipmentDefinition& piece) {
+        return summary.substr(0, summary.size() - prompt.size()) + "\n\n已获得设备：" + piece.Name() +
+               "\n第 1 夜已完成，进度已保存。\n进入下一夜前，仍可改选设备。";
+    };
+    EXPECT_EQ(Text(Paths::SettlementSummary), closing(offer[1]));
+    {
+        // The receipt shows its end, where the pick and the save are told.
+        host->StepFrame();
+        const auto* scroll =
+            host->Engine().Find(Paths::SettlementSummary)->Parent()->GetComponent<Engine::ScrollView>();
+        ASSERT_TRUE(scroll->CanScroll()) << "the receipt is longer than its view on a 9:16 phone";
+        EXPECT_FLOAT_EQ(scroll->Offset(), scroll->MaxOffset());
+    }
     EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "进入第 2 夜");
-    EXPECT_TRUE(host->Engine().Find(picked)->GetComponent<UI::Theme::ButtonLook>()->Selected());
-    EXPECT_FALSE(host->Engine()
-                     .Find(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id())
-                     ->GetComponent<UI::Theme::ButtonLook>()
-                     ->Selected());
+    const auto selected = [&](const Systems::EquipmentDefinition& piece) {
+        return host->Engine()
+            .Find(std::string(Paths::Upgrades) + "/Upgrade_" + piece.Id())
+            ->GetComponent<UI::Theme::ButtonLook>()
+            ->Selected();
+    };
+    EXPECT_TRUE(selected(offer[1]));
+    EXPECT_FALSE(selected(offer[0]));
+    // The taken card's description is lighter, to read on its chosen face.
+    EXPECT_EQ(ButtonLabel(picked),
+              offer[1].Name() + "\n<size=36><color=#D5DEE6>" + offer[1].Description() + "</color></size>");
+
+    // A second thought: the other piece instead, the night still completed once.
+    ASSERT_TRUE(host->Press(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    const GameState changed = Saved();
+    EXPECT_TRUE(changed.HasEquipment(offer[0].Id()));
+    EXPECT_FALSE(changed.HasEquipment(offer[1].Id()));
+    EXPECT_EQ(changed.currentNight, 2);
+    EXPECT_EQ(Text(Paths::SettlementSummary), closing(offer[0]));
+    EXPECT_TRUE(selected(offer[0]));
+    EXPECT_FALSE(selected(offer[1]));
 
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
     host->StepFrame();
     EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
     EXPECT_EQ(Text(Paths::Speaker), "店长");
     EXPECT_EQ(Text(Paths::Night), "第 2 夜");
+}
+
+// A save that fails once, as the upgrade is taken, must not roll the night back: the next
+// night opens from the state in memory, and the save catches up at the next step.
+TEST_F(GameScreenTest, AFailedSaveAtTheSettlementKeepsTheNightAndTheUpgrade) {
+    auto faulty = std::make_shared<Engine::FaultInjectingFileSystem>();
+    fileSystem = faulty;
+    PlayNightOne();
+    ASSERT_TRUE(host->Press(Paths::ContinueButton));
+    GameState settled = Saved();
+    const auto offer = Systems::EquipmentService::GetUpgradeCandidates(&settled, 3);
+    ASSERT_FALSE(offer.empty());
+
+    faulty->FailEvery(Engine::FileCall::Fsync, ENOSPC);
+    ASSERT_TRUE(host->Press(std::string(Paths::Upgrades) + "/Upgrade_" + offer[0].Id()));
+    EXPECT_NE(Text(Paths::SettlementSummary)
+                  .find("第 1 夜已完成，" + UI::SaveNotices::NotSaved(Systems::SaveProblem::DiskFull)),
+              std::string::npos)
+        << Text(Paths::SettlementSummary);
+    ASSERT_FALSE(Saved().HasEquipment(offer[0].Id())) << "the fault hit the upgrade's save";
+    ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_EQ(Text(Paths::Night), "第 2 夜");
+    EXPECT_EQ(Text(Paths::Speaker), "店长");
+    EXPECT_TRUE(host->IsActive(Paths::Notice)) << "the player hears that saving still fails";
+
+    faulty->Reset(); // the disk recovers: the next step's checkpoint holds the second night
+    ContinueTwice();
+    const GameState saved = Saved();
+    EXPECT_EQ(saved.currentNight, 2);
+    EXPECT_TRUE(saved.HasEquipment(offer[0].Id()));
+    EXPECT_TRUE(saved.HasFlag("night1_complete"));
+    EXPECT_FALSE(host->IsActive(Paths::Notice));
+}
+
+// A main save the disk fails to read, again and again, as the game continues: the screen
+// goes on from the backup, keeps the main file under a name of its own and says so.
+TEST_F(GameScreenTest, AMainSaveThatCannotBeReadIsKeptAndThePlayerIsTold) {
+    GameState older;
+    older.currentNodeId = ""; // the night's start
+    WriteSave(older);
+    GameState newer = older;
+    newer.currentNodeId = "N01_guest";
+    newer.money = 30;
+    WriteSave(newer);
+    const std::filesystem::path saves = dataDirectory / "SaveData";
+    std::ifstream in(saves / "save.json");
+    const std::string newerBytes(std::istreambuf_iterator<char>(in), {});
+
+    auto faulty = std::make_shared<Engine::FaultInjectingFileSystem>();
+    faulty->FailEvery(Engine::FileCall::Read, "/save.json", EIO);
+    fileSystem = faulty;
+    Open(GameLaunchMode::Continue);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+        if (entry.path().filename().string().starts_with("save.unread-"))
+            kept = entry.path().filename().string();
+    }
+    ASSERT_FALSE(kept.empty()) << "the unread main file was not kept";
+    EXPECT_TRUE(Text(Paths::Notice).find(UI::SaveNotices::KeptUnread(kept)) != std::string::npos)
+        << Text(Paths::Notice);
+
+    faulty->Reset(); // the disk recovers; the saves go on from the backup's state
+    ContinueTwice();
+    host->Engine().NotifyPause(true); // one more checkpoint: the backup has rotated twice
+    std::ifstream keptFile(saves / kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptFile), {}), newerBytes);
 }
 
 TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
@@ -307,6 +410,9 @@ TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
     ASSERT_TRUE(host->Press(Paths::ContinueButton));
     EXPECT_TRUE(host->IsActive(Paths::SettlementPanel));
     EXPECT_FALSE(host->IsActive(Paths::Upgrades));
+    host->StepFrame();
+    EXPECT_FALSE(host->IsActive(std::string(Paths::SettlementSummary) + "/Paper"))
+        << "an ending is no receipt";
     EXPECT_EQ(Text(Paths::SettlementSummary), "《结局：灯下》\n\n你关掉了最后一盏灯。\n\n已收集线索 1 条\n"
                                               "结局已记入档案，可在主菜单重玩已解锁章节。");
     const GameState saved = Saved();
@@ -467,6 +573,27 @@ TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth
     ASSERT_TRUE(host->Press(Paths::QuitButton));
     EXPECT_EQ(Text(Paths::QuitQuestion),
               "确定退出游戏吗？\n最近的进度没能保存（存档的位置被别的文件占着），退出后会丢失。");
+    {
+        // All of its lines clear of the buttons below.
+        Engine::Widget::ArrangeAll(host->Engine());
+        const Engine::GameObject& question = *host->Engine().Find(Paths::QuitQuestion);
+        const auto canvas = Engine::RectTransform::CanvasRect(host->Engine());
+        const Engine::RectF room = Engine::RectTransform::ScreenRect(question, canvas);
+        const Engine::RectF button =
+            Engine::RectTransform::ScreenRect(*host->Engine().Find(Paths::CancelQuitButton), canvas);
+        EXPECT_LE(question.GetComponent<Engine::Label>()->PreferredHeight() + 16, room.height);
+        EXPECT_GE(room.y, button.y + button.height) << "the question's room ends above the buttons (y up)";
+    }
+    ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
+
+    // Back to the menu from a night that is not saved asks first, as quitting does.
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::MenuButton));
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_TRUE(host->IsActive(Paths::QuitConfirmationPanel));
+    EXPECT_EQ(Text(Paths::QuitQuestion),
+              "返回主菜单吗？\n最近的进度没能保存（存档的位置被别的文件占着），返回后会丢失。");
+    EXPECT_EQ(ButtonLabel(Paths::ConfirmQuitButton), "返回主菜单");
     ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
 
     std::filesystem::remove(dataDirectory / "SaveData" / "save.json");
@@ -476,6 +603,13 @@ TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth
     ASSERT_TRUE(host->Press(Paths::PauseButton));
     ASSERT_TRUE(host->Press(Paths::QuitButton));
     EXPECT_EQ(Text(Paths::QuitQuestion), "确定退出游戏吗？\n进度已自动保存。");
+    EXPECT_EQ(ButtonLabel(Paths::ConfirmQuitButton), "退出");
+    ASSERT_TRUE(host->Press(Paths::CancelQuitButton));
+    // Saved again, the menu is one tap away.
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::MenuButton));
+    host->StepFrame();
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
 }
 
 // Continue with a save that does not load starts night 1, and the first checkpoint keeps
@@ -494,10 +628,17 @@ TEST_F(GameScreenTest, AnUnreadableSaveIsKeptAndThePlayerIsTold) {
     ASSERT_FALSE(kept.empty());
     std::ifstream in(dataDirectory / "SaveData" / kept);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"schemaVersion": 2, "money": 900})");
+    // Told in Chinese, the file's name only in the log; dismissed, it stays away.
+    const std::string told = "旧存档读不出来，已另外保存一份原样的备份，不会被覆盖。";
     EXPECT_TRUE(host->IsActive(Paths::Notice));
-    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
+    EXPECT_EQ(Text(Paths::Notice), told);
+    EXPECT_TRUE(host->Logged(Engine::LogLevel::Warning, kept));
     ContinueTwice();
-    EXPECT_EQ(Text(Paths::Notice), "旧存档读不出来，已原样留作 " + kept + "，不会被覆盖。");
+    EXPECT_EQ(Text(Paths::Notice), told);
+    ASSERT_TRUE(host->Press(Paths::NoticeDismissButton));
+    EXPECT_FALSE(host->IsActive(Paths::NoticePanel));
+    host->Engine().NotifyPause(true); // another checkpoint
+    EXPECT_FALSE(host->IsActive(Paths::NoticePanel));
 }
 
 TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
@@ -507,6 +648,7 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {FixtureRoot};
         options.dataDirectory = dataDirectory.string();
+        options.fileSystem = fileSystem;
         host = std::make_unique<HeadlessHost>(options);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());
@@ -514,4 +656,47 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 46.0f : 40.0f);
         EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 40.0f : 36.0f);
     }
+}
+
+// Where the app cannot end itself (a browser page), the pause menu offers no quit, and
+// the back key there still only closes what is open.
+TEST_F(GameScreenTest, APlatformThatCannotQuitOffersNoQuit) {
+    for (const bool canQuit : {true, false}) {
+        SCOPED_TRACE(canQuit);
+        Open(GameLaunchMode::NewGame, Fixtures(), canQuit);
+        ASSERT_TRUE(host->Press(Paths::PauseButton));
+        EXPECT_EQ(host->IsClickable(Paths::QuitButton), canQuit);
+        EXPECT_TRUE(host->IsClickable(Paths::MenuButton));
+        host->PressBackKey();
+        host->StepFrame();
+        EXPECT_FALSE(host->IsActive(Paths::PausePanel));
+        EXPECT_FALSE(host->Device().QuitRequested());
+    }
+}
+
+// A voice that arrives after its line appeared (the web fetches a night's voices when it is
+// first played) starts while the line is still appearing.
+TEST_F(GameScreenTest, AVoiceThatArrivesWhileItsLineAppearsStillPlays) {
+    TestSupport::TemporaryDirectory assets;
+    std::filesystem::copy(std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui", assets.Path(),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::rename(assets / "Voice", assets / "Later");
+    host.reset();
+    Engine::Headless::HeadlessOptions options;
+    options.assetRoots = {assets.Path()};
+    options.dataDirectory = dataDirectory.string();
+    host = std::make_unique<HeadlessHost>(options);
+    host->Platform().UseMixer(mixer);
+    UI::RegisterGameScene(host->Engine(), {{"reader_night1", "reader_night2"}, "portraits"});
+    Core::GameLaunchContext::SetMode(GameLaunchMode::NewGame);
+    ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+    const auto& voice =
+        host->Engine().FindFirst<UI::PrototypeAudioController>()->DialogueVoiceChannel()->Source();
+    ASSERT_TRUE(host->Engine().FindFirst<UI::TypewriterText>()->IsPlaying());
+    EXPECT_FALSE(voice.IsPlaying()) << "no voice yet";
+
+    std::filesystem::rename(assets / "Later", assets / "Voice"); // the package arrived
+    host->StepSeconds(2 * UI::GameScreenController::VoiceRetrySeconds);
+    EXPECT_TRUE(voice.IsPlaying());
+    EXPECT_TRUE(voice.Clip() == *host->Engine().Assets().LoadAudioClip("Voice/N01_start"));
 }

@@ -1,5 +1,7 @@
 #include "Engine/Widgets/ScrollView.h"
 #include "ReaderTestSupport.h"
+#include "Systems/GameSettingsService.h"
+#include "Systems/ReaderSettings.h"
 #include "UI/HistoryPanel.h"
 
 using namespace Quietwick;
@@ -171,4 +173,32 @@ TEST_F(HistoryTest, ATappedLineReplaysItsVoiceAndTheStoryStaysWhereItWas) {
     EXPECT_EQ(Text(Paths::Dialogue), dialogue);
     Next();
     EXPECT_EQ(Node(), "N01_guest");
+}
+
+// At every text size the speaker's name has its line and a gap above the text of the row.
+TEST_F(HistoryTest, TheSpeakersNameKeepsItsGapAtEveryTextSize) {
+    Launch(GameLaunchMode::NewGame);
+    Next();
+    for (const auto size :
+         {Systems::TextSize::Standard, Systems::TextSize::Large, Systems::TextSize::ExtraLarge}) {
+        SCOPED_TRACE(static_cast<int>(size));
+        Systems::GameSettingsData settings = Systems::GameSettingsService::Load(host->Preferences());
+        Systems::ReaderSettingsData reader = Systems::ReaderSettingsService::Load(host->Preferences());
+        Systems::SetTextSize(settings, reader, size);
+        Systems::ReaderSettingsService::Save(reader, host->Preferences());
+        host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, settings.largeText ? 1 : 0);
+        ASSERT_TRUE(host->Press(Paths::HistoryButton));
+        host->StepFrame();
+        Engine::Widget::ArrangeAll(host->Engine());
+        const auto canvas = Engine::RectTransform::CanvasRect(host->Engine());
+        const std::string row = std::string(Paths::HistoryRows) + "/Row_2";
+        const Engine::GameObject& speaker = *host->Engine().Find(row + "/Speaker");
+        const Engine::RectF name = Engine::RectTransform::ScreenRect(speaker, canvas);
+        const Engine::RectF text =
+            Engine::RectTransform::ScreenRect(*host->Engine().Find(row + "/Text"), canvas);
+        EXPECT_GE(name.height + 0.5f, speaker.GetComponent<Engine::Label>()->PreferredHeight())
+            << "the name fits";
+        EXPECT_GE(name.y - (text.y + text.height), 8.0f) << "a gap between the name and the line (y up)";
+        ASSERT_TRUE(host->Press(Paths::HistoryCloseButton));
+    }
 }

@@ -127,6 +127,14 @@ TEST(MenuStates, ContinueAndChapterSelectionFollowTheSave) {
         EXPECT_EQ(t.host.IsClickable(ContinuePath), c.canContinue);
         EXPECT_EQ(t.host.IsClickable(ChapterPath), c.chapters);
         EXPECT_EQ(t.ButtonText(ChapterPath), c.chapters ? "章节选择" : "章节选择（通关后）");
+        // The sign colour on the one thing to do next, never on a button that cannot be used.
+        const auto style = [&](const char* path) {
+            return t.host.Engine().Find(path)->GetComponent<UI::Theme::ButtonLook>()->Style();
+        };
+        EXPECT_EQ(style(ContinuePath),
+                  c.canContinue ? UI::Theme::ButtonStyle::Primary : UI::Theme::ButtonStyle::Secondary);
+        EXPECT_EQ(style("MainMenuCanvas/SafeArea/Menu/NewGameButton"),
+                  c.canContinue ? UI::Theme::ButtonStyle::Secondary : UI::Theme::ButtonStyle::Primary);
         t.Controller().OpenChapterSelection();
         EXPECT_EQ(t.host.IsActive("MainMenuCanvas/ChapterPanel"), c.chapters);
     }
@@ -233,7 +241,15 @@ TEST_F(MenuTest, AnUnreadableSaveIsToldOnTheMenu) {
     Open();
     EXPECT_TRUE(host.IsClickable(ContinuePath));
     EXPECT_TRUE(host.IsActive(NoticePath));
-    EXPECT_EQ(Text(NoticePath), "存档读不出来。继续游戏会从第一夜重新开始，旧存档会原样留在存档文件夹里。");
+    EXPECT_EQ(Text(NoticePath), "存档读不出来，只能从第一夜重新开始。旧存档会原样保留。");
+    EXPECT_EQ(Text(std::string(ContinuePath) + "/Label"), "从第一夜重新开始")
+        << "the button says what it does";
+    const Engine::RectF notice = Engine::RectTransform::ScreenRect(
+        *host.Engine().Find(NoticePath), Engine::RectTransform::CanvasRect(host.Engine()));
+    const Engine::RectF column = Engine::RectTransform::ScreenRect(
+        *host.Engine().Find(ContinuePath), Engine::RectTransform::CanvasRect(host.Engine()));
+    EXPECT_GE(notice.x, column.x) << "no wider than the buttons";
+    EXPECT_LE(notice.x + notice.width, column.x + column.width);
     EXPECT_TRUE(host.Logged(LogLevel::Warning, "存档无法读取：主存档不可用："));
 }
 
@@ -246,6 +262,18 @@ TEST_F(MenuTest, NoNoticeWithAReadableSave) {
 TEST_F(MenuTest, TheTutorialShowsUntilDismissedOnce) {
     Open();
     EXPECT_TRUE(host.IsActive("MainMenuCanvas/TutorialPanel"));
+    {
+        // Its text scrolls, and the scroll bar has a lane of its own beside the text.
+        Engine::Widget::ArrangeAll(host.Engine());
+        const auto canvas = Engine::RectTransform::CanvasRect(host.Engine());
+        const Engine::GameObject& body =
+            *host.Engine().Find("MainMenuCanvas/TutorialPanel/SafeArea/Card/BodyView/Scroll/Body");
+        const auto* scroll = body.Parent()->GetComponent<Engine::ScrollView>();
+        ASSERT_TRUE(scroll->CanScroll());
+        const Engine::RectF text = Engine::RectTransform::ScreenRect(body, canvas);
+        const Engine::RectF bar = Engine::RectTransform::ScreenRect(*scroll->Indicator(), canvas);
+        EXPECT_LE(text.x + text.width, bar.x);
+    }
     ASSERT_TRUE(host.Press("MainMenuCanvas/TutorialPanel/SafeArea/Card/DismissButton"));
     EXPECT_FALSE(host.IsActive("MainMenuCanvas/TutorialPanel"));
     EXPECT_TRUE(host.Preferences().IsStored(MainMenuController::TutorialSeenKey));
@@ -402,10 +430,11 @@ TEST_F(MenuTest, ArchivePagesShowGuestsCluesAndEndings) {
     Save(state);
     Open();
     ASSERT_TRUE(host.Press(Path(Menu, "ArchiveButton")));
-    EXPECT_EQ(Text(ArchiveContent), "核心顾客\n\n"
-                                    "林晴（红色雨衣女孩）   关系 12\n在无雨的夜晚寻找十七路末班车。\n\n"
-                                    "陈默（重复购买的人）   关系 0\n被困在第七杯咖啡之前的时间循环。\n\n"
-                                    "周鹤（戴灰帽的快递员）   关系 -2\n七年前的售票员，仍在投递事故遗留物。");
+    EXPECT_EQ(Text(ArchiveContent),
+              "核心顾客\n\n"
+              "林晴（红色雨衣女孩）   关系 12\n印象：渐渐熟悉\n在无雨的夜晚寻找十七路末班车。\n\n"
+              "陈默（重复购买的人）   关系 0\n印象：尚未熟识\n被困在第七杯咖啡之前的时间循环。\n\n"
+              "周鹤（戴灰帽的快递员）   关系 -2\n印象：心存戒备\n七年前的售票员，仍在投递事故遗留物。");
     ASSERT_TRUE(host.Press(Path(Archive, "CluesTab")));
     EXPECT_EQ(Text(ArchiveContent), "已发现线索 2\n\n• 不会沾水的雨衣\n• clue_from_a_new_night");
     ASSERT_TRUE(host.Press(Path(Archive, "EndingsTab")));

@@ -26,6 +26,10 @@ struct AudioControllerTest : testing::Test {
         auto& object = host.Engine().CreateObject("Audio");
         return object.AddComponent<PrototypeAudioController>();
     }
+    // What a channel is heard at: its own volume times its bus's, the setting.
+    float Heard(const Engine::AudioSource& source) const {
+        return source.Volume() * mixer.BusVolume(source.Bus());
+    }
     static float Peak(std::span<const float> samples) {
         float peak = 0.0f;
         for (float sample : samples) {
@@ -107,11 +111,12 @@ TEST_F(AudioControllerTest, TheHumLoopsFromCreationAtTheStoredAmbienceVolume) {
     const auto& ambience = audio.AmbienceChannel()->Source();
     EXPECT_TRUE(ambience.Loop());
     EXPECT_TRUE(ambience.IsPlaying());
-    EXPECT_FLOAT_EQ(ambience.Volume(), 0.5f * 0.11f);
+    EXPECT_EQ(ambience.Bus(), Engine::AudioBus::Ambience);
+    EXPECT_FLOAT_EQ(Heard(ambience), 0.5f * 0.11f);
 
     const auto hum = audio.AmbienceClip().Samples();
     const std::vector<float> out = mixer.Render(hum.size() + 3);
-    const float gain = ambience.Volume();
+    const float gain = Heard(ambience);
     for (std::size_t i : {std::size_t{1}, std::size_t{4000}, hum.size() - 1}) {
         EXPECT_EQ(out[i], gain * hum[i]) << i;
     }
@@ -126,7 +131,8 @@ TEST_F(AudioControllerTest, ChimesAreOneShotsThatOverlap) {
     host.Preferences().SetFloat(Systems::GameSettingsService::EffectsVolumeKey, 0.5f);
     auto& audio = Create();
     const auto& feedback = audio.FeedbackChannel()->Source();
-    EXPECT_FLOAT_EQ(feedback.Volume(), 0.5f * 0.28f);
+    EXPECT_EQ(feedback.Bus(), Engine::AudioBus::Effects);
+    EXPECT_FLOAT_EQ(Heard(feedback), 0.5f * 0.28f);
     EXPECT_FALSE(feedback.IsPlaying());
 
     audio.PlayConfirm();
@@ -134,7 +140,7 @@ TEST_F(AudioControllerTest, ChimesAreOneShotsThatOverlap) {
     audio.PlayConfirm();
     const std::vector<float> out = mixer.Render(200);
     const auto chime = audio.ConfirmClip().Samples();
-    const float gain = feedback.Volume();
+    const float gain = Heard(feedback);
     for (std::size_t i : {std::size_t{1}, std::size_t{57}, std::size_t{150}}) {
         EXPECT_FLOAT_EQ(out[i], gain * chime[100 + i] + gain * chime[i]) << i;
     }
@@ -155,7 +161,8 @@ TEST_F(AudioControllerTest, VoiceChannelIsTunedPerSpeakerAndTextSpeed) {
     EXPECT_EQ(channel->Object().Parent(), &audio.Object());
     EXPECT_EQ(audio.Object().GetComponent<UI::AudioChannel>(), audio.AmbienceChannel());
     const auto& voice = channel->Source();
-    EXPECT_FLOAT_EQ(voice.Volume(), 0.92f);
+    EXPECT_EQ(voice.Bus(), Engine::AudioBus::Voice);
+    EXPECT_FLOAT_EQ(Heard(voice), 0.92f);
     EXPECT_EQ(voice.Filter(), (Engine::LowPassFilter{22000.0f, 1.0f}));
 
     struct Case {
@@ -186,9 +193,9 @@ TEST_F(AudioControllerTest, VoiceVolumeFollowsTheSettingsButChimesAndHumDoNot) {
     host.Preferences().SetFloat(Systems::GameSettingsService::EffectsVolumeKey, 0.25f);
     host.Preferences().SetFloat(Systems::GameSettingsService::AmbienceVolumeKey, 0.25f);
     audio.PlayDialogueVoice(Tone(10), "陈默", 1.12f); // 1.04 gain
-    EXPECT_FLOAT_EQ(voice.Volume(), 1.04f * (0.25f * 0.92f));
-    EXPECT_FLOAT_EQ(audio.FeedbackChannel()->Source().Volume(), 0.28f);
-    EXPECT_FLOAT_EQ(audio.AmbienceChannel()->Source().Volume(), 0.8f * 0.11f);
+    EXPECT_FLOAT_EQ(Heard(voice), 1.04f * (0.25f * 0.92f));
+    EXPECT_FLOAT_EQ(Heard(audio.FeedbackChannel()->Source()), 0.28f);
+    EXPECT_FLOAT_EQ(Heard(audio.AmbienceChannel()->Source()), 0.8f * 0.11f);
 }
 
 TEST_F(AudioControllerTest, NoClipStopsTheLineAndStillRetunes) {

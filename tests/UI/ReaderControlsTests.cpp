@@ -23,28 +23,56 @@ ReaderLine Line(bool canContinue, bool read, std::size_t characters = 10) {
 
 } // namespace
 
-TEST(ReaderControls, AutoWaitsForTheLineAndItsVoiceThenAPauseThatGrowsWithTheLine) {
+// Auto goes on once the line had the time to be read at the reader's pace (from when it
+// showed) and is complete, its voice over when the reader waits for it, after a short pause.
+TEST(ReaderControls, AutoFollowsTheReadersPaceAndTheLinesLength) {
+    using Systems::ReaderTiming::AutoPause;
+    using Systems::ReaderTiming::AutoReadingSeconds;
     const struct {
         std::size_t characters;
-        double delay;
-    } cases[] = {{0, 1.5}, {5, 1.5}, {6, 1.5}, {20, 2.2}, {71, 4.75}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.characters);
-        EXPECT_DOUBLE_EQ(Systems::ReaderTiming::AutoAdvanceDelay(c.characters), c.delay);
+        std::int32_t textSpeed;
+        double reading;
+    } paces[] = {{0, 1, 1.0}, {5, 1, 1.0}, {30, 0, 6.0}, {30, 1, 4.0}, {33, 2, 3.0}};
+    for (const auto& c : paces) {
+        SCOPED_TRACE(testing::Message() << c.characters << " characters at speed " << c.textSpeed);
+        EXPECT_DOUBLE_EQ(AutoReadingSeconds(c.characters, c.textSpeed), c.reading);
         UI::ReaderControls controls;
         controls.SetMode(Mode::Auto, 0.0);
         ReaderLine line = Line(true, false, c.characters);
-        EXPECT_FALSE(controls.LineShown(line, 0.0));
-        line.revealing = true;
-        EXPECT_FALSE(controls.Due(line, 10.0)) << "still revealing";
-        line.revealing = false;
-        line.voicePlaying = true;
-        EXPECT_FALSE(controls.Due(line, 20.0)) << "the voice still plays";
-        line.voicePlaying = false;
-        EXPECT_FALSE(controls.Due(line, 30.0)) << "the pause starts now";
-        EXPECT_FALSE(controls.Due(line, 30.0 + c.delay - 0.01));
-        EXPECT_TRUE(controls.Due(line, 30.0 + c.delay));
+        line.textSpeed = c.textSpeed;
+        controls.LineShown(line, 0.0);
+        // A line that is there at once, silent: it is given its reading time, then the pause.
+        EXPECT_FALSE(controls.Due(line, 0.1));
+        EXPECT_FALSE(controls.Due(line, c.reading + AutoPause(c.textSpeed) - 0.01));
+        EXPECT_TRUE(controls.Due(line, c.reading + AutoPause(c.textSpeed)));
     }
+    EXPECT_GT(AutoPause(0), AutoPause(1));
+    EXPECT_GT(AutoPause(1), AutoPause(2));
+    EXPECT_LT(AutoPause(0), 1.0) << "no long wait after a line that took its time";
+
+    // A voice longer than the reading time: auto waits for it, then only the pause.
+    UI::ReaderControls controls;
+    controls.SetMode(Mode::Auto, 0.0);
+    ReaderLine line = Line(true, false, 30);
+    controls.LineShown(line, 0.0);
+    line.revealing = line.voicePlaying = true;
+    EXPECT_FALSE(controls.Due(line, 6.0)) << "still revealing with its voice";
+    line.revealing = false;
+    EXPECT_FALSE(controls.Due(line, 7.0)) << "the voice still plays";
+    line.voicePlaying = false;
+    EXPECT_FALSE(controls.Due(line, 8.0));
+    EXPECT_FALSE(controls.Due(line, 8.0 + AutoPause(1) - 0.01));
+    EXPECT_TRUE(controls.Due(line, 8.0 + AutoPause(1)));
+
+    // Not waiting for the voice, a read line is due to be finished however long its voice.
+    controls.LineShown(line, 10.0);
+    line.revealing = line.voicePlaying = true;
+    line.waitsForVoice = false;
+    EXPECT_FALSE(controls.Due(line, 13.9));
+    EXPECT_TRUE(controls.Due(line, 14.0)) << "the screen finishes it";
+    line.revealing = line.voicePlaying = false;
+    EXPECT_FALSE(controls.Due(line, 14.1));
+    EXPECT_TRUE(controls.Due(line, 14.1 + AutoPause(1)));
 }
 
 TEST(ReaderControls, EachModeStopsWhereItMustNotGoOn) {
@@ -110,7 +138,7 @@ TEST_F(ReaderModesTest, AutoGoesOnOnceEachLineIsCompleteAndSilentAndStopsAtAChoi
     ASSERT_TRUE(Voice().IsPlaying());
     EXPECT_EQ(Node(), "N01_start");
     mixer.Render(20000);
-    host->StepSeconds(Systems::ReaderTiming::AutoAdvanceDelay(16) - 0.1);
+    host->StepSeconds(Systems::ReaderTiming::AutoPause(1) - 0.1);
     EXPECT_EQ(Node(), "N01_start");
     host->StepSeconds(0.2);
     EXPECT_EQ(Node(), "N01_shelf");
@@ -123,6 +151,52 @@ TEST_F(ReaderModesTest, AutoGoesOnOnceEachLineIsCompleteAndSilentAndStopsAtAChoi
     EXPECT_EQ(Node(), "N01_guest");
     EXPECT_TRUE(Systems::ReaderSettingsService::Load(host->Preferences()).autoAdvance)
         << "a mode that stopped by itself leaves the stored choice";
+}
+
+// Where auto stops at a choice, the line is there whole (its voice plays on) and the first
+// tap on a choice picks it.
+TEST_F(ReaderModesTest, WhereAutoStopsAtAChoiceTheChoicesAreReadyAtOnce) {
+    Launch(GameLaunchMode::NewGame);
+    Next();
+    PassDebounce();
+    Next();
+    ASSERT_EQ(Node(), "N01_door");
+    ASSERT_TRUE(host->Press(Paths::AutoButton));
+    for (int frame = 0; frame < 600 && Text(Paths::Speaker) != "林晴"; ++frame) {
+        mixer.Render(UI::PrototypeAudioController::SampleRate / 30);
+        host->StepFrame();
+    }
+    ASSERT_EQ(Text(Paths::Speaker), "林晴");
+    EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
+    EXPECT_FALSE(Typewriter().IsPlaying());
+    EXPECT_EQ(host->LabelVisibleText(Paths::Dialogue), host->LabelText(Paths::Dialogue));
+    host->StepFrame();
+    const std::string leave = std::string(Paths::Choices) + "/Choice_leave";
+    EXPECT_FALSE(host->Engine().Find(leave)->GetComponent<UI::Theme::ButtonLook>()->Waiting());
+    ASSERT_TRUE(host->Press(leave));
+    EXPECT_EQ(Node(), "N01_after") << "the first tap picks";
+}
+
+// Skip, too, leaves the choice it stops at ready for the first tap.
+TEST_F(ReaderModesTest, WhereSkipStopsAtAChoiceTheChoicesAreReadyAtOnce) {
+    for (int run = 0; run < 2; ++run) { // the second run has the lines read
+        Launch(GameLaunchMode::NewGame);
+        Next();
+        PassDebounce();
+        Next();
+        PassDebounce();
+    }
+    ASSERT_EQ(Node(), "N01_door");
+    ASSERT_TRUE(host->Press(Paths::SkipButton));
+    for (int frame = 0; frame < 60 && Text(Paths::Speaker) != "林晴"; ++frame) {
+        host->StepFrame();
+    }
+    ASSERT_EQ(Text(Paths::Speaker), "林晴");
+    EXPECT_EQ(Screen().ReaderMode(), Mode::Off);
+    EXPECT_FALSE(Typewriter().IsPlaying());
+    host->StepFrame();
+    ASSERT_TRUE(host->Press(std::string(Paths::Choices) + "/Choice_leave"));
+    EXPECT_EQ(Node(), "N01_after") << "the first tap picks";
 }
 
 TEST_F(ReaderModesTest, AnyTapTurnsAutoAndSkipOffAndDoesNothingElse) {

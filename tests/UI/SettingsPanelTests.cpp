@@ -45,7 +45,8 @@ TEST_F(PauseSettingsTest, ChangesFromThePausePanelTakeEffectOnTheLineOnScreen) {
     EXPECT_EQ(host->Preferences().GetInt(ReaderSettingsService::ExtraLargeTextKey, -1), 1);
 
     host->SetSlider(Row("EffectsVolumeSlider"), 0.5f);
-    EXPECT_FLOAT_EQ(Voice().Volume(), 0.96f * (0.5f * 0.92f)) << "the line that is playing";
+    EXPECT_FLOAT_EQ(Voice().Volume() * mixer.BusVolume(Voice().Bus()), 0.96f * (0.5f * 0.92f))
+        << "the line that is playing";
 
     ASSERT_TRUE(host->Press(Row("ReducedMotionButton")));
     EXPECT_EQ(RowLabel("ReducedMotionButton"), "减少动效：开");
@@ -83,6 +84,34 @@ TEST_F(PauseSettingsTest, ChangesFromThePausePanelTakeEffectOnTheLineOnScreen) {
     host->StepFrames(2);
     ASSERT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
     EXPECT_EQ(Screen().ReaderMode(), UI::ReaderControls::Mode::Auto);
+}
+
+// Each on/off row shows its state in a switch as well as in words, and each volume its value.
+TEST_F(PauseSettingsTest, SwitchesShowTheirStateAndVolumesTheirValue) {
+    Launch(GameLaunchMode::NewGame);
+    ASSERT_TRUE(host->Press(Paths::PauseButton));
+    ASSERT_TRUE(host->Press(Paths::PauseSettingsButton));
+    const auto on = [&](const char* row) {
+        return host->Engine().Find(Row(row) + "/Switch")->GetComponent<UI::SettingsPanel::Switch>()->On();
+    };
+    EXPECT_TRUE(on("VibrationButton"));
+    EXPECT_FALSE(on("ReducedMotionButton"));
+    EXPECT_TRUE(on("AutoWaitsForVoiceButton")) << "auto waits for the voice unless told not to";
+    EXPECT_EQ(RowLabel("AutoWaitsForVoiceButton"), "自动播放时等待语音：开");
+    EXPECT_EQ(host->Engine().Find(Row("TextSpeedButton") + "/Switch"), nullptr) << "a row that cycles";
+
+    ASSERT_TRUE(host->Press(Row("VibrationButton")));
+    EXPECT_FALSE(on("VibrationButton"));
+    EXPECT_EQ(RowLabel("VibrationButton"), "震动：关");
+    ASSERT_TRUE(host->Press(Row("AutoWaitsForVoiceButton")));
+    EXPECT_FALSE(on("AutoWaitsForVoiceButton"));
+    EXPECT_FALSE(ReaderSettingsService::Load(host->Preferences()).autoWaitsForVoice);
+
+    EXPECT_EQ(Text((Row("AmbienceVolumeSlider") + "Value").c_str()), "80%");
+    host->SetSlider(Row("MasterVolumeSlider"), 0.35f);
+    EXPECT_EQ(Text((Row("MasterVolumeSlider") + "Value").c_str()), "35%");
+    host->SetSlider(Row("MusicVolumeSlider"), 0.5f);
+    EXPECT_EQ(Text((Row("MusicVolumeSlider") + "Value").c_str()), "50%") << "the fourth volume row too";
 }
 
 TEST(SettingsPanelTests, TheTextSizeCyclesThroughThreeAndLargeTextOffEndsTheThird) {

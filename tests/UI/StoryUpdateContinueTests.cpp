@@ -77,7 +77,7 @@ struct StoryUpdateTest : testing::Test {
             readNodes =
                 std::make_shared<Systems::ReadNodeStore>(dataDirectory.string(), Engine::DiskFileSystem());
         UI::RegisterGameScene(host->Engine(), std::move(content),
-                              {readNodes, std::make_shared<UI::SessionHistory>()});
+                              {readNodes, std::make_shared<UI::SessionHistory>(), nullptr});
         host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
         Core::GameLaunchContext::SetMode(GameLaunchMode::Continue);
         ASSERT_TRUE(host->Start(Core::SceneNames::Game));

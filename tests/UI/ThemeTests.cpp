@@ -59,7 +59,10 @@ TEST(Theme, ButtonsShowNormalPressedDisabledAndSelectedApart) {
         EXPECT_EQ(label.Color(), Palette::TextOff) << "a locked button's label is dimmed too";
         EXPECT_LT(Contrast(face.Color(), label.Color()), Contrast(normalFace, normalLabel))
             << "it reads as off";
-        EXPECT_GT(Contrast(normalLabel, label.Color()), 3.0) << "locked and live labels differ plainly";
+        EXPECT_GE(Contrast(face.Color(), label.Color()), 4.5) << "and still reads";
+        EXPECT_GE(Contrast(face.Color(), Palette::Surface), 1.2) << "its face shows on a card";
+        EXPECT_GE(Contrast(face.Color(), Palette::Night), 1.4) << "and on the backdrop";
+        EXPECT_GT(Contrast(normalLabel, label.Color()), 2.0) << "locked and live labels differ plainly";
 
         look.SetSelected(true); // shows even when it can no longer be pressed (a taken upgrade)
         EXPECT_NE(face.Color(), Palette::Sunken);

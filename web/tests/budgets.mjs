@@ -113,9 +113,13 @@ for (const name of BeforeMenu) {
 const wasm = fs.statSync(path.join(site, "quietwick.wasm")).size;
 const wasmBrotli = fs.statSync(path.join(site, "quietwick.wasm.br")).size;
 const voices = fs.readdirSync(path.join(site, "voices")).map((name) => fs.statSync(path.join(site, "voices", name)).size);
+const soundDir = path.join(site, "sound");
+const sounds = fs.existsSync(soundDir)
+  ? fs.readdirSync(soundDir).map((name) => `${name.replace(/\.[0-9a-f]+\.pack$/, "")} ${mb(fs.statSync(path.join(soundDir, name)).size)}`)
+  : [];
 console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu ${mb(raw)} raw, ${mb(compressed)} brotli; ` +
             `voices ${mb(voices.reduce((a, b) => a + b, 0))} in ${voices.length} packages ` +
-            `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night)`);
+            `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night); sound: ${sounds.join(", ")}`);
 report("compressed before the menu", compressed <= Budget.compressedBytes,
        `${mb(compressed)} of ${mb(Budget.compressedBytes)} (${(compressed / Budget.compressedBytes).toFixed(2)})`, true);
 

@@ -46,6 +46,9 @@ async function startPage(store) {
     load() {
       return JSON.parse(page.ccall("quietwick_probe_load", "string", [], []));
     },
+    storeError() {
+      return page.ccall("quietwick_probe_store_error", "number", [], []);
+    },
     mirror: page.quietwickMirror,
   };
 }
@@ -147,4 +150,48 @@ test("a committed save is in the store as the folder was at the sync", async () 
   assert.equal(stored.main.money, 20);
   assert.equal(stored.backup.money, 10);
   assert.ok(page.mirror.commits >= 2);
+});
+
+// A store that refuses commits (the origin's quota used up) fails the saves from the first
+// sync after the refusal on, and the saves succeed again once a commit has gone through:
+// a save reported as done is never missing from the store.
+test("a refused commit fails the saves until the store takes the folder again", async () => {
+  const store = new IDBFactory();
+  const page = await startPage(store);
+  assert.equal(page.save(10).ok, true);
+  await page.mirror.idle();
+  assert.equal(page.storeError(), 0);
+
+  const database = page.mirror.database;
+  const full = {
+    transaction(...args) {
+      const transaction = database.transaction(...args);
+      const objectStore = transaction.objectStore.bind(transaction);
+      transaction.objectStore = (name) => {
+        const inner = objectStore(name);
+        return { put() { throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); }, get: inner.get.bind(inner) };
+      };
+      return transaction;
+    },
+  };
+  page.mirror.database = full;
+  // The sync starts a commit that settles later: this save cannot know yet.
+  assert.equal(page.save(20).ok, true);
+  await page.mirror.idle();
+  assert.notEqual(page.storeError(), 0, "the refusal is seen");
+  const refused = page.save(30);
+  assert.equal(refused.ok, false, "a save while the store refuses is reported failed");
+  assert.match(refused.error, /fsync .*SaveData/);
+  await page.mirror.idle();
+  assert.equal((await storedSaves(store)).main.money, 10, "the store still holds the older save");
+
+  page.mirror.database = database; // space again
+  const catchingUp = page.save(40);
+  assert.equal(catchingUp.ok, false, "the last commit that settled was refused");
+  await page.mirror.idle();
+  assert.equal(page.storeError(), 0, "the commit of that save went through");
+  assert.equal(page.save(50).ok, true);
+  await page.mirror.idle();
+  assert.equal((await storedSaves(store)).main.money, 50);
+  assert.equal((await startPage(store)).load().money, 50);
 });

@@ -148,6 +148,14 @@ try {
     expect(problems.length === 0, `page errors: ${problems.join("; ")}`);
   });
 
+  await check("the address bar's icon is served where browsers look for it", async () => {
+    const response = await page.evaluate(async () => {
+      const answer = await fetch("/favicon.ico");
+      return { status: answer.status, type: answer.headers.get("content-type") };
+    });
+    expect(response.status === 200 && response.type === "image/x-icon", `favicon.ico: ${JSON.stringify(response)}`);
+  });
+
   await check("the tutorial comes first and a tap closes it", async () => {
     const start = await waitForAction(page, (a) => a.text === "开始值班", "开始值班");
     expect(await bandInk(page, 0.15, 0.2) > 0.05, "the tutorial's panel is not drawn");
@@ -169,9 +177,18 @@ try {
     await page.waitForFunction(() => Module.quietwickAudioPeak > 0 && window.quietwickVoicesArrived > 0, { timeout: StepMs });
   });
 
+  await check("the title's sound came with the menu, the night's ambience and music with the night", async () => {
+    await page.waitForFunction(
+      () => ["title", "common", "night1"].every((name) => (window.quietwickSoundsArrived || []).some((url) => url.includes(`sound/${name}.`))),
+      { timeout: StepMs }
+    );
+    const arrived = await page.evaluate(() => window.quietwickSoundsArrived);
+    expect(arrived.length === new Set(arrived).size, `a sound package came twice: ${arrived.join(", ")}`);
+    expect(!arrived.some((url) => /night[2-5]\./.test(url)), `a later night's music came with the first: ${arrived.join(", ")}`);
+  });
+
   await check("a choice by touch moves the story on and is saved", async () => {
     // Tap on (each tap first completes the line, then goes on) until the night offers a choice.
-    // Choices take taps only once their line is shown in full.
     let choice;
     for (let turns = 0; turns < 80 && !choice; turns++) {
       const offered = await actions(page);
@@ -182,6 +199,10 @@ try {
     }
     expect(choice, `no choice offered; offered: ${(await actions(page)).map((a) => a.text).join(" | ")}`);
     shown = await liveText(page);
+    // A tap off the controls finishes a line still appearing (a choice node waits for its
+    // choice); past the moment that drops a double tap's second half, the choice takes its tap.
+    await page.touchscreen.tap(Phone.width / 2, Phone.height * 0.3);
+    await new Promise((resolve) => setTimeout(resolve, 500));
     await tap(page, choice);
     shown = await waitForLiveChange(page, shown);
     const node = nodeOfLine(shown);
@@ -266,9 +287,134 @@ try {
       await new Promise((resolve) => setTimeout(resolve, 1500));
       expect(await liveText(fresh) === "", `a line was read without the story: ${await liveText(fresh)}`);
       expect((await actions(fresh)).some((a) => a.text === "新的夜班"), "the menu went away without the story");
+      const note = () => fresh.evaluate(() => {
+        const wait = document.getElementById("story-wait");
+        return wait && !wait.hidden ? wait.textContent : "";
+      });
+      expect(await note() === "正在载入剧情…", `no word that the night is coming: "${await note()}"`);
       await held.continue();
       const line = await waitForLiveChange(fresh, "");
       expect(line === lineOf(nodesById.get(nights[0].startNodeId)), `once the story came: ${line}`);
+      expect(await note() === "", "the note stays after the story came");
+    } finally {
+      await context.close();
+    }
+  });
+  // What a screen reader finds, read from Chromium's own accessibility tree: every control a
+  // touch player can use on each screen, named, at two phone sizes.
+  const SmallPhone = { width: 360, height: 800, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  for (const size of [Phone, SmallPhone]) {
+    await check(`a screen reader reaches every control on every screen at ${size.width} x ${size.height}`, async () => {
+      const context = await browser.createBrowserContext();
+      try {
+        const fresh = await context.newPage();
+        await fresh.emulate({ viewport: size, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+        await fresh.goto(url);
+        await load(fresh);
+        const controls = async () => {
+          const tree = await fresh.accessibility.snapshot({ interestingOnly: true });
+          const found = [];
+          (function walk(node) {
+            if (!node) return;
+            if (node.role === "button" || node.role === "slider") found.push(`${node.role}:${node.name}`);
+            (node.children || []).forEach(walk);
+          })(tree);
+          return found;
+        };
+        // Waits until the tree offers each of the controls (and none of the absent ones).
+        const screen = async (what, present, absent = []) => {
+          const deadline = Date.now() + StepMs;
+          let found = [];
+          for (;;) {
+            found = await controls();
+            const missing = present.filter((name) => !found.includes(name));
+            const extra = absent.filter((name) => found.includes(name));
+            if (missing.length === 0 && extra.length === 0) return;
+            if (Date.now() > deadline) {
+              throw new Error(`${what}: missing ${missing.join(", ") || "none"}, not expected ${extra.join(", ") || "none"}; the tree has ${found.join(", ")}`);
+            }
+            await new Promise((resolve) => setTimeout(resolve, 150));
+          }
+        };
+        const press = async (text) => tap(fresh, await waitForAction(fresh, (a) => a.text === text, text));
+        const back = async () => {
+          await fresh.keyboard.press("Escape");
+          await new Promise((resolve) => setTimeout(resolve, 300));
+        };
+        await screen("the tutorial", ["button:开始值班"]);
+        await press("开始值班");
+        // 继续游戏 with no save yet is there, and said to be unavailable.
+        await screen("the menu", ["button:继续游戏", "button:新的夜班", "button:顾客档案", "button:设置", "button:隐私与政策"]);
+        await press("设置");
+        await screen("the settings", [
+          "slider:主音量", "slider:环境音量", "slider:音效与语音", "button:文字/语音速度：标准", "button:震动：开",
+          "button:正文字号：标准", "button:减少动效：关", "button:自动播放：关", "button:快进已读：关",
+          "button:自动播放时等待语音：开", "button:完成"]);
+        await press("完成");
+        await press("顾客档案");
+        await screen("the archive", ["button:顾客", "button:线索", "button:结局", "button:返回"]);
+        await back();
+        await press("新的夜班");
+        await waitForLiveChange(fresh, "");
+        await screen("a night", ["button:历史", "button:暂停", "button:自动", "button:继续 ›"]);
+        await fresh.waitForFunction(() => window.quietwickVoicesArrived > 0, { timeout: StepMs });
+        await press("暂停");
+        await screen("the pause menu", ["button:继续值班", "button:历史", "button:设置", "button:返回主菜单"],
+          ["button:退出游戏"]);
+        await press("历史");
+        await screen("the history", ["button:返回"]);
+        // The night's voices came with the night: its first line is a row that replays it.
+        const firstLine = `button:${lineOf(nodesById.get(nights[0].startNodeId)).replace("：", " ")}`;
+        await screen("the history's rows", [firstLine]);
+        await back();
+        await back();
+        await screen("the night again", ["button:历史", "button:暂停"]);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  await check("a screen reader reaches the chapters of a finished game", async () => {
+    // A fresh visit whose stored folder holds a save of a finished game.
+    const context = await browser.createBrowserContext();
+    try {
+      const fresh = await context.newPage();
+      await fresh.emulate({ viewport: SmallPhone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+      await fresh.goto(url);
+      await load(fresh);
+      await fresh.evaluate(async () => {
+        const save = JSON.stringify({ schemaVersion: 1, currentNight: 5, flags: ["game_complete"] });
+        const copy = { version: 1, directories: ["SaveData"], files: [{ path: "SaveData/save.json", data: new TextEncoder().encode(save) }] };
+        await new Promise((resolve, reject) => {
+          const request = indexedDB.open("quietwick");
+          request.onsuccess = () => {
+            const transaction = request.result.transaction("folders", "readwrite");
+            transaction.objectStore("folders").put(copy, "/data");
+            transaction.oncomplete = resolve;
+            transaction.onerror = () => reject(transaction.error);
+          };
+        });
+      });
+      await fresh.reload();
+      await load(fresh);
+      await tap(fresh, await waitForAction(fresh, (a) => a.text === "开始值班", "开始值班"));
+      await tap(fresh, await waitForAction(fresh, (a) => a.text === "章节选择", "章节选择"));
+      const titles = nights.map((_, i) => `button:第 ${i + 1} 夜：`);
+      const deadline = Date.now() + StepMs;
+      for (;;) {
+        const tree = await fresh.accessibility.snapshot({ interestingOnly: true });
+        const found = [];
+        (function walk(node) {
+          if (!node) return;
+          if (node.role === "button") found.push(`button:${node.name}`);
+          (node.children || []).forEach(walk);
+        })(tree);
+        const missing = titles.filter((title) => !found.some((name) => name.startsWith(title)));
+        if (missing.length === 0 && found.includes("button:返回")) break;
+        if (Date.now() > deadline) throw new Error(`chapters missing ${missing.join(", ")}; the tree has ${found.join(", ")}`);
+        await new Promise((resolve) => setTimeout(resolve, 150));
+      }
     } finally {
       await context.close();
     }

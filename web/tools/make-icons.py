@@ -9,6 +9,7 @@ the maskable one shows the same square within the middle 80% of a wider one.
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -36,6 +37,23 @@ def render(svg, out, size, background):
     os.remove(source)
 
 
+def write_ico(pngs, out):
+    """An ICO file whose images are the PNG files given (a browser's /favicon.ico)."""
+    images = []
+    for png in pngs:
+        with open(png, "rb") as data:
+            images.append(data.read())
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries = b""
+    for image in images:
+        width, height = struct.unpack(">II", image[16:24])
+        entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    with open(out, "wb") as ico:
+        ico.write(header + entries + b"".join(images))
+
+
 def main():
     if len(sys.argv) != 6:
         sys.exit(__doc__)
@@ -56,6 +74,15 @@ def main():
     margin = size / 8
     wide = with_view(svg, f"{x - margin:g} {y - margin:g} {size + 2 * margin:g} {size + 2 * margin:g}", 512)
     render(wide, os.path.join(out_dir, "icon-maskable-512.png"), 512, NIGHT)
+    # The address bar's icon, where a browser looks for it without asking the page.
+    small = []
+    for size in (16, 32, 48):
+        png = os.path.join(out_dir, f"favicon-{size}.tmp")
+        render(square, png, size, NIGHT)
+        small.append(png)
+    write_ico(small, os.path.join(out_dir, "favicon.ico"))
+    for png in small:
+        os.remove(png)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,7 @@ const types = {
   ".data": "application/octet-stream",
   ".pack": "application/octet-stream",
   ".png": "image/png",
+  ".ico": "image/x-icon",
   ".svg": "image/svg+xml",
   ".otf": "font/otf",
   ".css": "text/css; charset=utf-8",
@@ -96,6 +97,10 @@ const server = http.createServer((request, response) => {
     ETag: etag,
     Vary: "Accept-Encoding",
     "X-Content-Type-Options": "nosniff",
+    // No other page may frame the game (a page on the same host included, for older
+    // browsers that know only the second header). Deployers: send both from any server.
+    "Content-Security-Policy": "frame-ancestors 'self'",
+    "X-Frame-Options": "SAMEORIGIN",
   };
   if (request.headers["if-none-match"] === etag) {
     response.writeHead(304, headers).end();

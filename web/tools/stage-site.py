@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Lays out the web site from the build's outputs.
 
-Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR STORY_PACK VOICE_PACK...
+Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR STORY_PACK SOUND_DIR VOICE_PACK...
 
 SITE_DIR is made afresh with the page (index.html, page.js, the manifest), the game
 (quietwick.js, .wasm, .data from GAME_DIR), the icons, the service worker, the story
 package (quietwick-story.data: the nights and portraits, fetched once the menu shows) and
 the voice packages (each renamed after its contents, voices/night1.0123abcd.pack, so that a changed
-night is fetched anew). page.js and sw.js get the build's file list, sizes and version.
+night is fetched anew), and the sound packages of SOUND_DIR (pack-sounds.py's, "-" for none;
+renamed after their contents too, sound/night3.0123abcd.pack). page.js and sw.js get the
+build's file list, sizes and version, and which package holds each clip.
 Each file that compresses gets a brotli (.br, quality 11) and a gzip (.gz) copy beside it,
 which a server sends as they are: brotli at its best takes seconds per megabyte.
 """
@@ -62,14 +64,15 @@ def write_with_build(source, target, build):
 
 
 def main():
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    site, web, game, icons, story = sys.argv[1:6]
-    packs = sys.argv[6:]
+    site, web, game, icons, story, sound = sys.argv[1:7]
+    packs = sys.argv[7:]
     partial = site + ".partial"
     shutil.rmtree(partial, ignore_errors=True)
     os.makedirs(os.path.join(partial, "icons"))
     os.makedirs(os.path.join(partial, "voices"))
+    os.makedirs(os.path.join(partial, "sound"))
 
     for name in ("quietwick.js", "quietwick.wasm", "quietwick.data"):
         shutil.copy2(os.path.join(game, name), os.path.join(partial, name))
@@ -79,6 +82,7 @@ def main():
     for name in sorted(os.listdir(icons)):
         if name.endswith(".png"):
             shutil.copy2(os.path.join(icons, name), os.path.join(partial, "icons", name))
+    shutil.copy2(os.path.join(icons, "favicon.ico"), os.path.join(partial, "favicon.ico"))
 
     # Voices: the node ids of night N carry the marker "N0N_", which is how the game finds
     # the package a line is in.
@@ -92,16 +96,30 @@ def main():
         shutil.copy2(pack, os.path.join(partial, "voices", name))
         voices[f"N{number:02d}_"] = "voices/" + name
 
+    # Sound: each clip's package, by the clip's path under Sound/ without its extension.
+    sounds = {}
+    if sound != "-":
+        with open(os.path.join(sound, "index.json"), encoding="utf-8") as text:
+            index = json.load(text)
+        renamed = {}
+        for package in sorted(set(index.values())):
+            source = os.path.join(sound, package)
+            name = f"{package[:-len('.pack')]}.{digest([source])[:8]}.pack"
+            shutil.copy2(source, os.path.join(partial, "sound", name))
+            renamed[package] = "sound/" + name
+        sounds = {clip: renamed[package] for clip, package in sorted(index.items())}
+
     shell = ["index.html", "page.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm", "quietwick.data",
-             "quietwick-story.data"]
+             "quietwick-story.data", "favicon.ico"]
     shell += ["icons/" + name for name in sorted(os.listdir(os.path.join(partial, "icons")))]
     files = {name: os.path.getsize(os.path.join(partial, name)) for name in shell if name != "page.js"}
     sources = [os.path.join(partial, name) for name in shell if name != "page.js"] + [os.path.join(web, "page.js"), os.path.join(web, "sw.js")]
-    version = digest(sources + [os.path.join(partial, path) for path in voices.values()])[:12]
-    build = {"version": version, "files": files, "voices": voices}
+    packages = sorted(set(voices.values()) | set(sounds.values()))
+    version = digest(sources + [os.path.join(partial, path) for path in packages])[:12]
+    build = {"version": version, "files": files, "voices": voices, "sounds": sounds}
     write_with_build(os.path.join(web, "page.js"), os.path.join(partial, "page.js"), build)
     write_with_build(os.path.join(web, "sw.js"), os.path.join(partial, "sw.js"),
-                     {"version": version, "shell": ["./"] + shell, "voices": voices})
+                     {"version": version, "shell": ["./"] + shell, "voices": voices, "sounds": sounds})
 
     precompress(partial)
     shutil.rmtree(site, ignore_errors=True)

@@ -207,8 +207,7 @@ bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
         return false;
     // Only a regular file is replaced: a device, FIFO or link at the path stays as it is.
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-    if (!Files::TryWriteFileAtomically(*_runtime->Storage().FileSystem(), path, path + ".tmp", bytes,
-                                       error)) {
+    if (!Files::TryWriteUserFileAtomically(*_runtime->Storage().FileSystem(), path, bytes, error)) {
         error = "cannot write the screenshot: " + error;
         return false;
     }

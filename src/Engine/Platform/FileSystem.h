@@ -25,6 +25,20 @@ struct FileStatus {
     bool isSymbolicLink{false};
     FileType type{FileType::Other};
     std::uint64_t size{0};
+    // Which file this is and when it last changed, to tell whether a file is still the one
+    // a reader saw: the same device, inode, size, and modification and change times (the
+    // change time no program can set back). Zero where the file system does not say.
+    std::uint64_t device{0};
+    std::uint64_t inode{0};
+    std::int64_t modifiedNanoseconds{0};
+    std::int64_t changedNanoseconds{0};
+
+    bool SameFileAs(const FileStatus& other) const {
+        return isRegular && other.isRegular && !isSymbolicLink && !other.isSymbolicLink && inode != 0 &&
+               device == other.device && inode == other.inode && size == other.size &&
+               modifiedNanoseconds == other.modifiedNanoseconds &&
+               changedNanoseconds == other.changedNanoseconds;
+    }
 };
 
 // The file calls that the durable writers and readers are built from, one per system

@@ -38,6 +38,9 @@ public:
     // Asks the app to end after the current frame.
     virtual void Quit() = 0;
     virtual bool QuitRequested() const = 0;
+    // Whether Quit ends anything the player would notice: a browser page cannot close
+    // itself, so the game offers no way to quit there.
+    virtual bool CanQuit() const { return true; }
 
     // Gives a screen reader one whole line to read out (the speaker, then the text); a
     // platform without one ignores it.

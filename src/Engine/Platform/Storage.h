@@ -19,6 +19,10 @@ public:
     virtual std::optional<std::string> DataDirectory() const = 0;
     // Shared so that the stores built on it may keep it; it lives as long as any of them.
     virtual std::shared_ptr<IFileSystem> FileSystem() = 0;
+    // Where a sync only starts the write to the real store (the browser's), the errno value
+    // of the latest write that has failed since; 0 while the store holds the last synced
+    // folder or is still writing it. The store keeps trying at every sync.
+    virtual int DeferredError() const { return 0; }
 };
 
 } // namespace Quietwick::Engine

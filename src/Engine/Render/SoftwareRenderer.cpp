@@ -92,7 +92,7 @@ void SoftwareRenderer::RenderArea(Runtime& runtime, ImageRgba8& target, const Pi
     if (region.Empty())
         return;
     const RectF canvasRect = RectTransform::CanvasRect(runtime);
-    const CanvasFit fit = Canvas::Fit(canvasRect, target.width, target.height);
+    const CanvasFit fit = RectTransform::CanvasFitFor(runtime, target.width, target.height);
     Drawer drawer{Painter(target, region, fit.scale), fit, {}};
     drawer.painter.Fill({static_cast<float>(region.left), static_cast<float>(region.top),
                          static_cast<float>(region.right), static_cast<float>(region.bottom)},
@@ -114,7 +114,7 @@ std::vector<SoftwareRenderer::DrawnObject> SoftwareRenderer::Record(Runtime& run
     Widget::ArrangeAll(runtime);
     std::vector<DrawnObject> objects;
     const RectF canvasRect = RectTransform::CanvasRect(runtime);
-    Recorder recorder{Canvas::Fit(canvasRect, width, height), objects, {}};
+    Recorder recorder{RectTransform::CanvasFitFor(runtime, width, height), objects, {}};
     for (const Scene* scene : runtime.Scenes()) {
         for (std::size_t i = 0; i < scene->RootCount(); ++i)
             recorder.Object(scene->Root(i), canvasRect);

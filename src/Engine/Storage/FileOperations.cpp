@@ -196,8 +196,15 @@ bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const s
         error = DescribeError("open", from, result);
         return false;
     }
+    // A new file, as TryWriteNewFileSynced makes one: nothing planted at the name receives
+    // the bytes, and nothing that was there is cut short before the copy is whole.
+    if (int result = fileSystem.Unlink(to); result != 0 && result != ENOENT) {
+        (void)fileSystem.Close(source);
+        error = DescribeError("unlink", to, result);
+        return false;
+    }
     int target = -1;
-    if (int result = fileSystem.Open(to, OpenMode::WriteTruncate, target); result != 0) {
+    if (int result = fileSystem.Open(to, OpenMode::CreateNew, target); result != 0) {
         (void)fileSystem.Close(source);
         error = DescribeError("open", to, result);
         return false;
@@ -303,6 +310,80 @@ bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
         return false;
     }
     return TrySyncDirectory(fileSystem, ParentDirectory(path), error);
+}
+
+bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string& kept, std::string& error) {
+    if (!IsFile(fileSystem, path)) {
+        error = "not moving " + path + " aside: not a regular file";
+        return false;
+    }
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string target = path + ".damaged-" + std::to_string(attempt);
+        int result = fileSystem.Link(path, target);
+        if (result == EEXIST)
+            continue;
+        if (result == 0) {
+            if (result = fileSystem.Unlink(path); result != 0) {
+                error = DescribeError("unlink", path, result);
+                return false;
+            }
+            kept = target;
+            return true;
+        }
+        if (result != EPERM && result != ENOTSUP && result != EOPNOTSUPP && result != ENOSYS &&
+            result != EMLINK) {
+            error = DescribeError("link", path + " -> " + target, result);
+            return false;
+        }
+        if (Exists(fileSystem, target))
+            continue;
+        if (result = fileSystem.Rename(path, target); result != 0) {
+            error = DescribeError("rename", path + " -> " + target, result);
+            return false;
+        }
+        kept = target;
+        return true;
+    }
+    error = "no free name to move " + path + " aside";
+    return false;
+}
+
+bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
+                                std::string& error) {
+    FileStatus status;
+    if (int result = fileSystem.Stat(path, status); result == 0) {
+        if (!status.isRegular || status.isSymbolicLink) {
+            error = "not replacing " + path + ": it is " + std::string(DescribeType(status)) +
+                    ", not a regular file";
+            return false;
+        }
+    } else if (result != ENOENT) {
+        error = DescribeError("stat", path, result);
+        return false;
+    }
+    const std::filesystem::path target(path);
+    // Created exclusively, so a name someone else holds (another run, a crashed one's
+    // leftover) is skipped, never reused or removed.
+    const std::string stem = (target.parent_path() / ("." + target.filename().string())).string() + ".";
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string temporary = stem + std::to_string(attempt) + ".tmp";
+        if (Exists(fileSystem, temporary))
+            continue; // someone's: never removed
+        if (!TryWriteSynced(fileSystem, temporary, OpenMode::CreateNew, contents, error)) {
+            if (error.find(std::generic_category().message(EEXIST)) != std::string::npos)
+                continue; // appeared meanwhile
+            RemoveQuietly(fileSystem, temporary);
+            return false;
+        }
+        if (int result = fileSystem.Rename(temporary, path); result != 0) {
+            error = DescribeError("rename", temporary + " -> " + path, result);
+            RemoveQuietly(fileSystem, temporary);
+            return false;
+        }
+        return TrySyncDirectory(fileSystem, ParentDirectory(path), error);
+    }
+    error = "no free temporary name beside " + path;
+    return false;
 }
 
 void RemoveQuietly(IFileSystem& fileSystem, const std::string& path) {

@@ -42,8 +42,10 @@ bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::s
 bool TryWriteNewFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
                            std::string& error);
 
-// Copies the regular file from over to (created or truncated, never through a link),
-// fsynced, in pieces: no size limit and little memory.
+// Copies the regular file from to a new file at to, fsynced, in pieces: no size limit and
+// little memory. Whatever was at to is unlinked first (a link itself, never its target)
+// and the file is created exclusively; so that no reader ever sees a copy cut short, to is
+// a temporary name the caller then renames into place. On failure to may remain.
 bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to,
                        std::string& error);
 
@@ -65,6 +67,19 @@ bool TrySyncDirectory(IFileSystem& fileSystem, const std::string& directory, std
 // failure the temporary file is removed.
 bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
                             const std::string& temporaryPath, std::string_view contents, std::string& error);
+
+// Moves the file at path to a name of its own beside it, "<path>.damaged-<n>", that no
+// writer uses, for a store that could not read its file: the store then writes afresh and
+// nothing it could not read is lost. A link is made and the old name dropped, or where
+// there are no links the file is renamed to a name nothing holds. Only a regular file is
+// moved. The name goes to kept.
+bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string& kept, std::string& error);
+
+// TryWriteFileAtomically for a path the user names (a screenshot, a tool's output): the
+// temporary is a fresh name beside it (".<name>.<pid>-<n>.tmp"), created exclusively and
+// never one that was there before, so no file of the user's is removed or written.
+bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
+                                std::string& error);
 
 // Unlinks path if it is there, ignoring every failure.
 void RemoveQuietly(IFileSystem& fileSystem, const std::string& path);

@@ -71,9 +71,9 @@ void FilePreferences::ReadFile() {
     if (!Files::Exists(*_fileSystem, _path))
         return;
     std::string text;
-    if (!Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError))
-        return;
-    (void)TryReadText(text, _lastError);
+    // A file that does not read is kept aside by the first flush, never written over.
+    _keepAside = !Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
+                 !TryReadText(text, _lastError);
 }
 
 bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
@@ -155,7 +155,12 @@ std::string FilePreferences::Serialize() const {
 bool FilePreferences::Flush() {
     std::string error;
     const std::string directory = Files::ParentDirectory(_path);
-    if (!Files::TryCreateDirectories(*_fileSystem, directory, error) ||
+    std::string kept;
+    const bool asideDone = !_keepAside || !Files::IsFile(*_fileSystem, _path) ||
+                           Files::TryMoveAside(*_fileSystem, _path, kept, error);
+    if (asideDone)
+        _keepAside = false;
+    if (!asideDone || !Files::TryCreateDirectories(*_fileSystem, directory, error) ||
         !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
         if (_report && error != _lastReported)
             _report(error);

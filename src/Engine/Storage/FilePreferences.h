@@ -61,6 +61,7 @@ private:
     std::shared_ptr<IFileSystem> _fileSystem;
     std::map<std::string, Value, std::less<>> _values;
     std::string _lastError;
+    bool _keepAside{false}; // the file on disk did not read: moved aside before the first flush
     std::function<void(const std::string&)> _report;
     std::string _lastReported; // the reason of the last failed flush reported, until one succeeds
 };

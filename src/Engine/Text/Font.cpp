@@ -1,6 +1,7 @@
 #include "Engine/Text/Font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -298,6 +299,17 @@ bool Font::ReadKept(std::string_view faceIdentity, const std::vector<std::byte>&
     auto inRange = [](std::uint32_t size) {
         return size >= 1 && size <= static_cast<std::uint32_t>(MaximumPixelSize);
     };
+    // What a face renders never reaches far beyond its pixel size; anything further (or not
+    // a number) is a damaged or crafted cache, which is then rebuilt from the face, so that
+    // no drawing arithmetic downstream can overflow.
+    constexpr float Reach = 8.0f * static_cast<float>(MaximumPixelSize);
+    auto metric = [](float value) { return std::isfinite(value) && value >= -Reach && value <= Reach; };
+    auto offset = [](std::uint32_t value) {
+        const auto signedValue = static_cast<std::int32_t>(value);
+        return signedValue >= -static_cast<std::int32_t>(Reach) &&
+               signedValue <= static_cast<std::int32_t>(Reach);
+    };
+    auto extent = [](std::uint32_t value) { return value <= static_cast<std::uint32_t>(Reach); };
     ByteReader in(kept);
     std::string header;
     if (!in.Text(header) || header != KeptHeader(faceIdentity) || !in.Text(_familyName) ||
@@ -310,7 +322,8 @@ bool Font::ReadKept(std::string_view faceIdentity, const std::vector<std::byte>&
         std::uint32_t size = 0;
         LineMetrics line;
         if (!in.Unsigned(2, size) || !inRange(size) || !in.Float(line.ascender) ||
-            !in.Float(line.descender) || !in.Float(line.height))
+            !in.Float(line.descender) || !in.Float(line.height) || !metric(line.ascender) ||
+            !metric(line.descender) || !metric(line.height))
             return false;
         _lines.emplace(static_cast<int>(size), line);
     }
@@ -331,7 +344,9 @@ bool Font::ReadKept(std::string_view faceIdentity, const std::vector<std::byte>&
         const std::byte* coverage = nullptr;
         if (!in.Unsigned(4, index) || !in.Unsigned(2, size) || !inRange(size) || !in.Unsigned(4, left) ||
             !in.Unsigned(4, top) || !in.Float(glyph.advance) || !in.Unsigned(2, width) ||
-            !in.Unsigned(2, height) || !in.Bytes(static_cast<std::size_t>(width) * height, coverage))
+            !in.Unsigned(2, height) || !offset(left) || !offset(top) || !metric(glyph.advance) ||
+            !extent(width) || !extent(height) ||
+            !in.Bytes(static_cast<std::size_t>(width) * height, coverage))
             return false;
         glyph.left = static_cast<std::int32_t>(left);
         glyph.top = static_cast<std::int32_t>(top);

@@ -38,6 +38,10 @@ public:
     void SetWrapping(bool wrapping) { _wrapping = wrapping; }
     bool RichText() const { return _richText; }
     void SetRichText(bool richText) { _richText = richText; }
+    // A mark that only looks (a chevron, a play sign): not part of what a screen reader
+    // hears of the control it is on.
+    bool Decorative() const { return _decorative; }
+    void SetDecorative(bool decorative) { _decorative = decorative; }
     float LineSpacing() const { return _lineSpacing; }
     void SetLineSpacing(float multiplier) { _lineSpacing = multiplier; }
     // A space's width as a fraction of the font size; 0 keeps the face's own (TextLayoutSettings).
@@ -84,6 +88,7 @@ private:
     TextAlignment _alignment{TextAlignment::TopLeft};
     bool _wrapping{true};
     bool _richText{true};
+    bool _decorative{false};
     float _lineSpacing{1.0f};
     float _spaceWidth{0.0f};
     int _maxVisible{ShowAll};

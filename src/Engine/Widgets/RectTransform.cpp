@@ -51,6 +51,10 @@ RectF RectTransform::CanvasRect(const Runtime& runtime) {
     return Canvas::ForScreen(device.ScreenWidth(), device.ScreenHeight());
 }
 
+CanvasFit RectTransform::CanvasFitFor(const Runtime& runtime, int targetWidth, int targetHeight) {
+    return Canvas::Fit(CanvasRect(runtime), targetWidth, targetHeight);
+}
+
 RectF RectTransform::ScreenRect(const GameObject& object, const RectF& screen) {
     std::vector<const RectTransform*> chain;
     for (const GameObject* o = &object; o != nullptr; o = o->Parent()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Graphics/Canvas.h"
 #include "Engine/Platform/Geometry.h"
 #include "Engine/Scene/GameObject.h"
 
@@ -34,6 +35,9 @@ public:
     // The reference canvas every root rectangle is placed in: that of the device's screen
     // (Canvas::ForScreen).
     static RectF CanvasRect(const Runtime& runtime);
+    // That canvas fitted into a target of the size: the one placement the renderer draws
+    // with, pointer input reads taps by and a backend mirrors controls with.
+    static CanvasFit CanvasFitFor(const Runtime& runtime, int targetWidth, int targetHeight);
 
 private:
     Vector2 _anchorMin{0.0f, 0.0f};

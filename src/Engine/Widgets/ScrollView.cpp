@@ -67,7 +67,7 @@ void ScrollView::Place() {
     }
     _contentHeight = std::max(needed, _viewportHeight);
     _offset = std::clamp(_offset, 0.0f, MaxOffset());
-    content->Place({0, 1}, {1, 1}, {0, _offset - _contentHeight}, {0, _offset});
+    content->Place({0, 1}, {1, 1}, {0, _offset - _contentHeight}, {-_contentRightInset, _offset});
 
     GameObject* indicator = _indicator.Get();
     if (indicator == nullptr)

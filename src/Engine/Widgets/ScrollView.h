@@ -33,6 +33,10 @@ public:
     GameObject* Indicator() const { return _indicator.Get(); }
     Color IndicatorColor() const { return _indicatorColor; }
     void SetIndicatorColor(Color color) { _indicatorColor = color; }
+    // Keeps the content this far from the viewport's right edge, clear of the indicator
+    // (a text that fills the content, whose last characters the bar would cover). 0: none.
+    float ContentRightInset() const { return _contentRightInset; }
+    void SetContentRightInset(float inset) { _contentRightInset = inset; }
 
     // How far the content is scrolled, in reference pixels: 0 shows its top.
     float Offset() const { return _offset; }
@@ -69,6 +73,7 @@ private:
     Ref<GameObject> _indicator;
     Color _indicatorColor{255, 255, 255, 96};
     float _offset{0.0f};
+    float _contentRightInset{0.0f};
     float _velocity{0.0f};
     float _contentHeight{0.0f};
     float _viewportHeight{0.0f};

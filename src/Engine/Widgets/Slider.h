@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Quietwick::Engine {
@@ -45,6 +46,9 @@ public:
 
     bool Interactable() const { return _interactable; }
     void SetInteractable(bool interactable) { _interactable = interactable; }
+    // What the slider sets, for a screen reader (the caption beside it); empty: none.
+    const std::string& Description() const { return _description; }
+    void SetDescription(std::string description) { _description = std::move(description); }
     bool IsClickable() const { return _interactable && IsActiveAndEnabled(); }
 
     // The height of the bar drawn (track and handle), centred in a rectangle that may be
@@ -86,6 +90,7 @@ private:
     float _min{0.0f};
     float _max{1.0f};
     bool _interactable{true};
+    std::string _description;
     float _barHeight{0.0f};
     SliderColors _colors;
 };

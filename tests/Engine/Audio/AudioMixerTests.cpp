@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numbers>
 #include <thread>
 
@@ -260,6 +261,7 @@ TEST(AudioMixer, SourcesComeAndGoWithTheirHandles) {
         EXPECT_TRUE(other.IsPlaying());
     }
     EXPECT_EQ(mixer.SourceCount(), 0u);
+    mixer.Render(Rate / 50); // a source let go of while sounding fades out first
     EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0);
 }
 
@@ -294,4 +296,166 @@ TEST(AudioMixer, RenderingConcurrentlyWithChangesIsSafe) {
     device.join();
     EXPECT_TRUE(bounded);
     EXPECT_EQ(mixer.SourceCount(), 1u);
+}
+
+namespace {
+
+// Root mean square level of a stretch of output, in decibels of full scale.
+double LevelDb(const std::vector<float>& samples) {
+    return 10 * std::log10(Energy(samples) + 1e-30);
+}
+
+// A looping constant on `bus`, so that the output reads the bus's gain directly.
+AudioSource Steady(AudioMixer& mixer, AudioBus bus, float value) {
+    AudioSource source(mixer, bus);
+    source.SetClip(Constant(value, 480));
+    source.SetLoop(true);
+    source.Play();
+    return source;
+}
+
+} // namespace
+
+TEST(AudioMixerBuses, EachBusScalesOnlyItsOwnSources) {
+    AudioMixer mixer(Rate);
+    AudioSource music = Steady(mixer, AudioBus::Music, 0.1f);
+    AudioSource ambience = Steady(mixer, AudioBus::Ambience, 0.01f);
+    AudioSource effects = Steady(mixer, AudioBus::Effects, 0.001f);
+    EXPECT_EQ(music.Bus(), AudioBus::Music);
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.111f);
+    mixer.SetBusVolume(AudioBus::Music, 0.5f);
+    mixer.SetBusVolume(AudioBus::Effects, 0);
+    EXPECT_FLOAT_EQ(mixer.BusVolume(AudioBus::Music), 0.5f);
+    EXPECT_NEAR(mixer.Render(1)[0], 0.06f, 1e-7f);
+    EXPECT_NEAR(mixer.BusLevel(AudioBus::Music), 0.05f, 1e-6f) << "each bus's meter reads its own sum";
+    EXPECT_NEAR(mixer.BusLevel(AudioBus::Ambience), 0.01f, 1e-6f);
+    EXPECT_EQ(mixer.BusLevel(AudioBus::Effects), 0.0f);
+    EXPECT_EQ(mixer.BusLevel(AudioBus::Voice), 0.0f);
+    mixer.SetBusVolume(AudioBus::Ambience, 3);
+    EXPECT_FLOAT_EQ(mixer.BusVolume(AudioBus::Ambience), 1) << "clamped";
+    mixer.SetVolume(0.5f);
+    EXPECT_NEAR(mixer.Render(1)[0], 0.03f, 1e-7f) << "the listener's volume scales every bus";
+}
+
+TEST(AudioMixerBuses, FadesMoveInAStraightLineOverTheirTime) {
+    struct Case {
+        const char* name;
+        float from, to, seconds;
+    };
+    const Case cases[] = {{"fade in over 100 ms", 0, 1, 0.1f},
+                          {"fade out over 50 ms", 1, 0, 0.05f},
+                          {"half down over 200 ms", 0.8f, 0.4f, 0.2f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool onTheBus : {false, true}) {
+            SCOPED_TRACE(onTheBus ? "bus fade" : "source fade");
+            AudioMixer mixer(Rate);
+            AudioSource source = Steady(mixer, AudioBus::Ambience, 0.5f);
+            if (onTheBus) {
+                mixer.SetBusVolume(AudioBus::Ambience, c.from);
+                mixer.SetBusVolume(AudioBus::Ambience, c.to, c.seconds);
+            } else {
+                source.SetVolume(c.from);
+                source.FadeTo(c.to, c.seconds);
+                EXPECT_FLOAT_EQ(source.Volume(), c.to) << "the volume heading for";
+            }
+            const auto frames = static_cast<std::size_t>(c.seconds * Rate);
+            const std::vector<float> out = mixer.Render(frames * 2);
+            for (double share : {0.25, 0.5, 0.75}) {
+                const auto at = static_cast<std::size_t>(share * static_cast<double>(frames));
+                const double expected = 0.5 * (c.from + (c.to - c.from) * share);
+                EXPECT_NEAR(out[at], expected, 0.01) << share << " of the way";
+            }
+            EXPECT_FLOAT_EQ(out.back(), 0.5f * c.to) << "then it stays";
+            for (std::size_t i = 1; i < out.size(); ++i)
+                ASSERT_LE(std::abs(out[i] - out[i - 1]), 0.5 / static_cast<double>(frames) * 2 + 1e-6)
+                    << "no step at " << i;
+        }
+    }
+}
+
+TEST(AudioMixerBuses, StopWithAFadeEndsTheSourceAfterIt) {
+    AudioMixer mixer(Rate);
+    AudioSource source = Steady(mixer, AudioBus::Music, 0.5f);
+    source.PlayOneShot(Constant(0.25f, Rate));
+    source.Stop(0.1f);
+    EXPECT_TRUE(source.IsPlaying()) << "still fading";
+    const std::vector<float> out = mixer.Render(Rate / 10 + 256);
+    EXPECT_NEAR(out[Rate / 20], 0.375, 0.01) << "half way down";
+    EXPECT_EQ(out.back(), 0.0f);
+    EXPECT_FALSE(source.IsPlaying()) << "the clip and the one-shot both ended with the fade";
+    EXPECT_FALSE(mixer.IsSounding());
+    source.Play();
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.5f) << "the next Play has the volume back";
+
+    // A volume change during the fade-out does not cancel the stop.
+    source.Stop(0.05f);
+    source.SetVolume(0.5f);
+    mixer.Render(Rate / 10);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST(AudioMixerBuses, AVoiceDucksTheBusesSetToDuckAndTheyComeBackAfterIt) {
+    AudioMixer mixer(Rate);
+    mixer.SetDucking(AudioBus::Music, 9);
+    mixer.SetDucking(AudioBus::Ambience, 4);
+    EXPECT_FLOAT_EQ(mixer.Ducking(AudioBus::Music), 9);
+    AudioSource music = Steady(mixer, AudioBus::Music, 0.1f);
+    AudioSource effects = Steady(mixer, AudioBus::Effects, 0.1f);
+    const double before = LevelDb(mixer.Render(4800));
+
+    AudioSource voice(mixer, AudioBus::Voice);
+    voice.SetClip(Constant(0, Rate)); // silence: the ducking follows the line, not its loudness
+    voice.Play();
+    mixer.Render(static_cast<std::size_t>(AudioMixer::DuckAttackSeconds * Rate) + 256);
+    effects.SetVolume(0);
+    const double musicDucked = LevelDb(mixer.Render(4800));
+    EXPECT_NEAR(before, 20 * std::log10(0.2), 0.05) << "the fixture: two 0.1 constants";
+    EXPECT_NEAR(musicDucked, -20 - 9, 0.05) << "music 9 dB down under the line";
+    effects.SetVolume(1);
+    music.SetVolume(0);
+    EXPECT_NEAR(LevelDb(mixer.Render(4800)), -20, 0.05) << "effects are not ducked";
+    music.SetVolume(1);
+    effects.SetVolume(0);
+
+    // The line ends: music comes back over the release time, not at once.
+    voice.Stop();
+    mixer.Render(1);
+    const std::vector<float> release =
+        mixer.Render(static_cast<std::size_t>(AudioMixer::DuckReleaseSeconds * Rate));
+    EXPECT_LT(release.front(), 0.04f);
+    EXPECT_NEAR(release[release.size() / 2], 0.1 * std::pow(10.0, -4.5 / 20), 0.003) << "half way back in dB";
+    EXPECT_NEAR(LevelDb(mixer.Render(4800)), -20, 0.05) << "back to full";
+}
+
+TEST(AudioMixerBuses, CommandsWaitWhileTheRendererIsPausedAndNoneIsLost) {
+    AudioMixer mixer(Rate);
+    AudioSource source(mixer);
+    source.SetClip(Constant(0.25f, 10));
+    source.SetLoop(true);
+    for (int i = 0; i < 3000; ++i) // far beyond what the queue holds at once
+        source.SetVolume(static_cast<float>(i % 100) / 100);
+    source.SetVolume(1);
+    source.Play();
+    EXPECT_TRUE(source.IsPlaying()) << "as far as the game thread knows";
+    // The renderer takes what the queue holds each time; the frames pass on the rest.
+    for (int frame = 0; frame < 4; ++frame) {
+        mixer.Render(1);
+        mixer.Update();
+    }
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.25f) << "the last volume asked for, applied in order";
+}
+
+TEST(AudioMixerBuses, ASourceLetGoOfWhileItSoundsFadesOutInsteadOfClicking) {
+    AudioMixer mixer(Rate);
+    auto source = std::make_unique<AudioSource>(Steady(mixer, AudioBus::Ambience, 0.5f));
+    EXPECT_FLOAT_EQ(mixer.Render(1)[0], 0.5f);
+    source.reset();
+    EXPECT_EQ(mixer.SourceCount(), 0u) << "the handle is gone at once";
+    const std::vector<float> out = mixer.Render(Rate / 50);
+    EXPECT_GT(out[0], 0.49f) << "no step down";
+    EXPECT_NEAR(out[Rate / 200], 0.25f, 0.01f) << "half way down after 5 ms";
+    EXPECT_EQ(out[Rate / 100 + 256], 0.0f) << "silent after 10 ms";
+    EXPECT_FALSE(mixer.IsSounding());
+    EXPECT_EQ(mixer.Render(1)[0], 0.0f);
 }

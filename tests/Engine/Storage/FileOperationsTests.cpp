@@ -203,8 +203,11 @@ TEST(FileOperationsTests, CopyHasNoSizeLimitAndWritesNoLink) {
     EXPECT_EQ(ReadAll(dir / "copy"), big);
     WriteAll(dir / "victim", "precious");
     ::symlink((dir / "victim").c_str(), (dir / "link").c_str());
-    EXPECT_FALSE(Files::TryCopyFileSynced(fs, dir / "big", dir / "link", error));
+    // A link planted at the name is replaced by the copy; what it pointed at is untouched.
+    ASSERT_TRUE(Files::TryCopyFileSynced(fs, dir / "big", dir / "link", error)) << error;
     EXPECT_EQ(ReadAll(dir / "victim"), "precious");
+    EXPECT_TRUE(Files::IsFile(fs, dir / "link"));
+    EXPECT_EQ(ReadAll(dir / "link"), big);
 }
 
 TEST(FileOperationsTests, ErrorCodesAreToldApartByTheirMessage) {

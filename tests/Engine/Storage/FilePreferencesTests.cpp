@@ -94,6 +94,8 @@ TEST(FilePreferencesTests, DamagedStoreReadsAsEmptyAndTheNextFlushRewritesIt) {
         EXPECT_FALSE(preferences.LastError().empty());
         preferences.SetInt("b", 2);
         ASSERT_TRUE(preferences.Flush()) << preferences.LastError();
+        // What could not be read is kept under a name of its own, not written over.
+        EXPECT_EQ(ReadAll(dir / "p.json.damaged-1"), contents);
         FilePreferences reread(dir / "p.json", DiskFileSystem());
         EXPECT_TRUE(reread.LastError().empty()) << reread.LastError();
         EXPECT_EQ(reread.GetInt("b", 0), 2);

@@ -142,4 +142,18 @@ TEST(Font, KeptGlyphsOfAnotherFaceOrDamagedOnesAreRefusedWhole) {
     std::vector<std::byte> longer = kept;
     longer.push_back(std::byte{0});
     EXPECT_EQ(Font::FromKept(face, "face one", longer), nullptr) << "bytes after the last glyph";
+
+    // A glyph placed or advanced absurdly far (which would overflow the drawing's sums) is
+    // refused as damaged. The last record ends with left, top, advance, width, height and
+    // the coverage; the bytes written read huge (or not a number) in either byte order.
+    const GlyphBitmap& glyph = drawn->Glyph(drawn->GlyphIndex(U'店'), 32);
+    const std::size_t coverage = static_cast<std::size_t>(glyph.width) * glyph.height;
+    const std::size_t leftAt = kept.size() - coverage - 2 - 2 - 4 - 4 - 4;
+    for (std::size_t at : {leftAt, leftAt + 4, leftAt + 8}) {
+        SCOPED_TRACE(at - leftAt);
+        std::vector<std::byte> crafted = kept;
+        const std::byte bytes[4] = {std::byte{0x7F}, std::byte{0xC0}, std::byte{0x00}, std::byte{0x7F}};
+        std::copy(std::begin(bytes), std::end(bytes), crafted.begin() + static_cast<std::ptrdiff_t>(at));
+        EXPECT_EQ(Font::FromKept(face, "face one", crafted), nullptr);
+    }
 }

@@ -1,11 +1,12 @@
 #include "Engine/Backends/Fontconfig/FontconfigFontSource.h"
 
 #include "Engine/Backends/Fontconfig/FontLocator.h"
+#include "Engine/Storage/FileOperations.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <sstream>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace Quietwick::Engine {
 
@@ -30,21 +31,8 @@ std::string UserFontCache() {
     return {};
 }
 
-// Written aside and renamed, so that a start never reads half a file; a failure only means
-// the next start does the work again.
-template <typename Write>
-void WriteAside(const std::filesystem::path& file, Write write) {
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        write(out);
-        if (!out)
-            return;
-    }
-    std::error_code ignored;
-    std::filesystem::rename(temporary, file, ignored);
-}
+// The remembered face is four short lines.
+constexpr std::size_t MaxMemoryBytes = 8192;
 
 // Glyphs of a few screens take some hundred kilobytes; a bigger file is not read.
 constexpr std::size_t MaxGlyphsBytes = std::size_t{8} << 20;
@@ -60,7 +48,7 @@ std::string FontconfigFontSource::Stamp(const std::string& fontPath) {
 }
 
 bool FontconfigFontSource::TryRecall(FontFace& face) const {
-    std::ifstream memory(*_memoryFile);
+    std::istringstream memory(ReadCache(*_memoryFile, MaxMemoryBytes));
     std::string header;
     std::string stamp;
     std::string index;
@@ -83,9 +71,8 @@ bool FontconfigFontSource::TryRecall(FontFace& face) const {
 }
 
 void FontconfigFontSource::Remember(const FontFace& face) const {
-    WriteAside(*_memoryFile, [&face](std::ofstream& out) {
-        out << MemoryHeader << '\n' << Stamp(face.path) << '\n' << face.index << '\n' << face.path << '\n';
-    });
+    WriteAside(*_memoryFile, std::string(MemoryHeader) + "\n" + Stamp(face.path) + "\n" +
+                                 std::to_string(face.index) + "\n" + face.path + "\n");
 }
 
 bool FontconfigFontSource::TryFindChineseFace(FontFace& face, std::string& error) {
@@ -108,23 +95,36 @@ bool FontconfigFontSource::TryFindChineseFace(FontFace& face, std::string& error
 std::vector<std::byte> FontconfigFontSource::LoadGlyphs() {
     if (!_memoryFile)
         return {};
-    std::ifstream in(GlyphsFile(), std::ios::binary);
-    std::vector<std::byte> bytes;
-    char buffer[1 << 16];
-    while (in && bytes.size() < MaxGlyphsBytes) {
-        in.read(buffer, sizeof buffer);
-        const auto* first = reinterpret_cast<const std::byte*>(buffer);
-        bytes.insert(bytes.end(), first, first + in.gcount());
-    }
+    const std::string read = ReadCache(GlyphsFile(), MaxGlyphsBytes);
+    std::vector<std::byte> bytes(read.size());
+    if (!read.empty())
+        std::memcpy(bytes.data(), read.data(), read.size());
     return bytes;
 }
 
 void FontconfigFontSource::StoreGlyphs(const std::vector<std::byte>& bytes) {
     if (!_memoryFile)
         return;
-    WriteAside(GlyphsFile(), [&bytes](std::ofstream& out) {
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    });
+    WriteAside(GlyphsFile(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Through the one durable writer: a new temporary (never through a link planted at its
+// name) renamed over a regular file only. A failure only means the next start does the
+// work again.
+void FontconfigFontSource::WriteAside(const std::filesystem::path& file, std::string_view bytes) const {
+    std::string ignored;
+    (void)Files::TryWriteFileAtomically(*_fileSystem, file.string(), file.string() + ".tmp", bytes, ignored);
+}
+
+// A regular file of at most maxBytes, else nothing: a cache that is in doubt is rebuilt,
+// and a FIFO or device at its name can neither block the start nor feed it for ever.
+std::string FontconfigFontSource::ReadCache(const std::filesystem::path& file, std::size_t maxBytes) const {
+    std::string bytes;
+    std::string ignored;
+    if (!Files::IsFile(*_fileSystem, file.string()) ||
+        !Files::TryReadFile(*_fileSystem, file.string(), maxBytes, bytes, ignored))
+        return {};
+    return bytes;
 }
 
 std::filesystem::path FontconfigFontSource::GlyphsFile() const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Engine/Platform/FileSystem.h"
 #include "Engine/Platform/FontSource.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,7 +20,12 @@ public:
     // loading fontconfig's whole configuration, which costs more than drawing the first
     // frame. The memory is trusted only while the font file and fontconfig's caches (which
     // change whenever fonts are installed or removed) are as they were when it was written.
-    void RememberFaceIn(std::filesystem::path memoryFile) { _memoryFile = std::move(memoryFile); }
+    // The memory and the glyphs are read and written through fileSystem (the data
+    // directory's), by the one durable writer: nothing planted at their names is followed.
+    void RememberFaceIn(std::filesystem::path memoryFile, std::shared_ptr<IFileSystem> fileSystem) {
+        _memoryFile = std::move(memoryFile);
+        _fileSystem = std::move(fileSystem);
+    }
 
     bool TryFindChineseFace(FontFace& face, std::string& error) override;
     // Kept beside the remembered face, when there is one.
@@ -33,8 +40,11 @@ private:
     bool TryRecall(FontFace& face) const;
     void Remember(const FontFace& face) const;
     std::filesystem::path GlyphsFile() const;
+    void WriteAside(const std::filesystem::path& file, std::string_view bytes) const;
+    std::string ReadCache(const std::filesystem::path& file, std::size_t maxBytes) const;
 
     std::optional<std::filesystem::path> _memoryFile;
+    std::shared_ptr<IFileSystem> _fileSystem; // set with _memoryFile
 };
 
 } // namespace Quietwick::Engine

@@ -10,6 +10,9 @@ namespace Quietwick::Engine::Headless {
 HeadlessHost::HeadlessHost(HeadlessOptions options) {
     _platform.UseAssetRoots(std::move(options.assetRoots));
     _platform.UseDataDirectory(std::move(options.dataDirectory));
+    if (options.fileSystem) {
+        _platform.UseFileSystem(std::move(options.fileSystem));
+    }
     _platform.LogFile().SetEchoToStderr(options.logToStderr);
     RuntimeOptions runtimeOptions;
     runtimeOptions.recordLog = true;

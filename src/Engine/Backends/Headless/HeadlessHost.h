@@ -18,6 +18,7 @@ namespace Quietwick::Engine::Headless {
 struct HeadlessOptions {
     std::vector<std::filesystem::path> assetRoots; // searched in order
     std::optional<std::string> dataDirectory;      // absolute; none: saves fail
+    std::shared_ptr<IFileSystem> fileSystem;       // none: the real file calls
     std::filesystem::path logFile;                 // empty: no log file
     bool logToStderr{false};
 };

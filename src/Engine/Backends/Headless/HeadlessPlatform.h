@@ -33,6 +33,9 @@ public:
     void SetScreen(int width, int height);
     void SetScreen(int width, int height, RectF safeArea);
 
+    bool CanQuit() const override { return _canQuit; }
+    void SetCanQuit(bool canQuit) { _canQuit = canQuit; } // false: as a browser page
+
     bool IsMobilePlatform() const override { return _mobile; }
     void SetMobilePlatform(bool mobile) { _mobile = mobile; }
     void Vibrate() override { ++_vibrations; }
@@ -45,6 +48,7 @@ private:
     int _width{1080};
     int _height{1920};
     RectF _safeArea{0.0f, 0.0f, 1080.0f, 1920.0f};
+    bool _canQuit{true};
     bool _mobile{false};
     int _vibrations{0};
     std::vector<std::string> _announcements;
@@ -96,6 +100,10 @@ public:
     // Saves go to directory (absolute); none: they fail.
     void UseDataDirectory(std::optional<std::string> directory) {
         _storage.SetDataDirectory(std::move(directory));
+    }
+    // The file calls behind the data directory (the real ones unless a test gives others).
+    void UseFileSystem(std::shared_ptr<IFileSystem> fileSystem) {
+        _storage.SetFileSystem(std::move(fileSystem));
     }
     FileLogSink& LogFile() { return _log; }
 

@@ -126,6 +126,16 @@ int PosixFileSystem::Stat(const std::string& path, FileStatus& status) {
                   : S_ISSOCK(info.st_mode) ? FileType::Socket
                                            : FileType::Other;
     result.size = static_cast<std::uint64_t>(info.st_size);
+#ifndef __EMSCRIPTEN__
+    // The page's memory file system (the wasm build) does not move a file's times at every
+    // write, so there a file has no identity to trust: readers read it again.
+    result.device = static_cast<std::uint64_t>(info.st_dev);
+    result.inode = static_cast<std::uint64_t>(info.st_ino);
+#endif
+    result.modifiedNanoseconds =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    result.changedNanoseconds =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
     status = result;
     return 0;
 }

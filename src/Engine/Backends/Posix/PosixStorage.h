@@ -18,6 +18,8 @@ public:
     std::optional<std::string> DataDirectory() const override { return _dataDirectory; }
     void SetDataDirectory(std::optional<std::string> directory) { _dataDirectory = std::move(directory); }
     std::shared_ptr<IFileSystem> FileSystem() override { return _fileSystem; }
+    // Tests put a fault-injecting file system here.
+    void SetFileSystem(std::shared_ptr<IFileSystem> fileSystem) { _fileSystem = std::move(fileSystem); }
 
 private:
     std::optional<std::string> _dataDirectory;

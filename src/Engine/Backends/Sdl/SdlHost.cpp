@@ -93,8 +93,8 @@ Vector2 SdlHost::ToReference(float windowX, float windowY) const {
         width > 0 ? static_cast<float>(_platform.Window().ScreenWidth()) / static_cast<float>(width) : 1;
     const float sy =
         height > 0 ? static_cast<float>(_platform.Window().ScreenHeight()) / static_cast<float>(height) : 1;
-    const CanvasFit fit = Canvas::Fit(RectTransform::CanvasRect(*_runtime), _platform.Window().ScreenWidth(),
-                                      _platform.Window().ScreenHeight());
+    const CanvasFit fit = RectTransform::CanvasFitFor(*_runtime, _platform.Window().ScreenWidth(),
+                                                      _platform.Window().ScreenHeight());
     return fit.ToReference(windowX * sx, windowY * sy);
 }
 
@@ -266,7 +266,9 @@ int SdlHost::Run(std::string_view firstScene) {
             if (_quit)
                 break;
         }
-        switch (_loop->Step()) {
+        const HostLoop::Status status = _loop->Step();
+        _platform.Audio().Update();
+        switch (status) {
         case HostLoop::Status::Running:
             break;
         case HostLoop::Status::Finished:

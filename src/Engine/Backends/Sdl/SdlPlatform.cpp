@@ -23,7 +23,7 @@ SdlPlatform::SdlPlatform(std::vector<std::filesystem::path> assetRoots,
         return;
     }
     _storage.SetDataDirectory(dataDirectory->string());
-    _fonts.RememberFaceIn(*dataDirectory / FontconfigFontSource::MemoryFileName);
+    _fonts.RememberFaceIn(*dataDirectory / FontconfigFontSource::MemoryFileName, _storage.FileSystem());
     auto file = std::make_unique<FilePreferences>(*FilePreferences::PathIn(_storage), _storage.FileSystem());
     _preferencesFile = file.get();
     _preferences = std::move(file);

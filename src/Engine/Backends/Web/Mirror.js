@@ -79,6 +79,11 @@ var QuietwickMirror = (function () {
     this.failures = 0;
     this.lastCommitMilliseconds = 0;
     this.transactions = [];
+    // The name of the failure of the latest commit that has settled (QuotaExceededError
+    // when the origin is out of space), or null when it committed.
+    this.error = null;
+    this.made = 0;
+    this.settled = 0;
   }
 
   Mirror.prototype.load = function () {
@@ -101,12 +106,21 @@ var QuietwickMirror = (function () {
     var self = this;
     var copy = snapshot(this.FS, this.root);
     var started = clock.now();
+    var order = ++this.made;
+    // Only a later commit's outcome replaces an earlier one's.
+    var settle = function (error) {
+      if (order < self.settled) return;
+      self.settled = order;
+      self.error = error;
+      if (error && self.onfailure) self.onfailure(error);
+    };
     var done = new Promise(function (resolve) {
       var transaction;
       try {
         transaction = self.database.transaction(StoreName, "readwrite", { durability: "strict" });
       } catch (error) {
         self.failures++;
+        settle((error && error.name) || "Error");
         resolve(false);
         return;
       }
@@ -119,14 +133,30 @@ var QuietwickMirror = (function () {
         forget();
         self.commits++;
         self.lastCommitMilliseconds = clock.now() - started;
+        settle(null);
         resolve(true);
       };
       transaction.onabort = transaction.onerror = function () {
+        if (self.transactions.indexOf(transaction) < 0) return; // told once
         forget();
         self.failures++;
+        settle((transaction.error && transaction.error.name) || "AbortError");
         resolve(false);
       };
-      transaction.objectStore(StoreName).put(copy, self.key);
+      try {
+        transaction.objectStore(StoreName).put(copy, self.key);
+      } catch (error) {
+        // A copy the store refuses outright (DataCloneError, a quota checked at once).
+        forget();
+        self.failures++;
+        settle((error && error.name) || "Error");
+        try {
+          transaction.abort();
+        } catch (ignored) {
+          // already finished
+        }
+        resolve(false);
+      }
     });
     this.pending.push(done);
     done.then(function () {

@@ -27,11 +27,17 @@ int WebFileSystem::Write(int descriptor, const char* data, std::size_t size, std
     return _inner->Write(descriptor, data, size, count);
 }
 
+int WebFileSystem::StoreErrorOf(int state) {
+    return state == 0 ? 0 : state == 1 ? ENOSPC : EIO;
+}
+
 int WebFileSystem::Fsync(int descriptor) {
     if (const int result = _inner->Fsync(descriptor); result != 0)
         return result;
+    // The commit this sync starts settles later; a store that refused the last one is told
+    // now, so that no save reports success while the stored folder lags behind.
     if (_directories.contains(descriptor))
-        quietwick_web_commit_folder();
+        return StoreErrorOf(quietwick_web_commit_folder());
     return 0;
 }
 

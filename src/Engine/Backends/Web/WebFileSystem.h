@@ -13,7 +13,9 @@ namespace Quietwick::Engine::Web {
 //   - RenameExchange is emulated by three renames (there is no renameat2). That is safe here
 //     because the browser's store is written only at a directory sync, never between them.
 //   - Fsync of a directory commits the whole data folder to the browser's store (Mirror.js),
-//     so the stored copy is always the folder as it was at some sync.
+//     so the stored copy is always the folder as it was at some sync. The commit settles
+//     after the call; while the latest one that settled has failed, every directory sync
+//     fails (ENOSPC when the origin is out of space, else EIO) and commits again.
 class WebFileSystem final : public IFileSystem {
 public:
     // Over the page's file system.
@@ -33,6 +35,9 @@ public:
     int Unlink(const std::string& path) override;
     int Stat(const std::string& path, FileStatus& status) override;
     int MakeDirectory(const std::string& path) override;
+
+    // What quietwick_web_store_error's answer means as an errno value.
+    static int StoreErrorOf(int state);
 
     // The name a file is parked under while two names exchange.
     static std::string ExchangeName(const std::string& first) { return first + ".exchange"; }

@@ -6,12 +6,16 @@
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/RectTransform.h"
+#include "Engine/Widgets/ScrollView.h"
+#include "Engine/Widgets/Slider.h"
 
 #include <algorithm>
 #include <cmath>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace Quietwick::Engine::Web {
 
@@ -29,7 +33,7 @@ constexpr int StoryPollMilliseconds = 50;
 std::string ButtonText(const Button& button) {
     std::string text;
     for (const Label* label : button.Object().GetComponentsInChildren<Label>()) {
-        const std::string plain = label->VisibleText();
+        const std::string plain = label->Decorative() ? std::string() : label->VisibleText();
         if (plain.empty())
             continue;
         if (!text.empty())
@@ -39,21 +43,66 @@ std::string ButtonText(const Button& button) {
     return text;
 }
 
-// Every clickable button a tap at its centre would reach, in drawing order.
-std::vector<Button*> ReachableButtons(const Runtime& runtime) {
-    std::vector<Button*> buttons;
+// Whether a tap at the centre of the control would reach it, were it usable (one that cannot
+// be used yet is still found where it sits), on the canvas the pointer reads taps on (as tall
+// as the screen makes it).
+template <class Control>
+bool Hit(const Runtime& runtime, Control& control) {
+    const bool usable = control.Interactable();
+    control.SetInteractable(true);
+    const RectF rect = RectTransform::ScreenRect(control.Object(), RectTransform::CanvasRect(runtime));
+    const bool hit = PointerInput::HitTest(runtime, {rect.x + rect.width / 2, rect.y + rect.height / 2}) ==
+                     &control.Object();
+    control.SetInteractable(usable);
+    return hit;
+}
+
+const GameObject* ScrollViewAbove(const GameObject& object) {
+    for (const GameObject* up = object.Parent(); up != nullptr; up = up->Parent()) {
+        if (up->GetComponent<ScrollView>() != nullptr)
+            return up;
+    }
+    return nullptr;
+}
+
+template <class Control>
+void Each(const Runtime& runtime, const std::function<void(Control&)>& visit) {
     for (const Scene* scene : runtime.Scenes()) {
         for (std::size_t i = 0; i < scene->RootCount(); ++i) {
-            for (Button* button : scene->Root(i).GetComponentsInChildren<Button>()) {
-                if (!button->IsClickable())
-                    continue;
-                const RectF rect = RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect());
-                const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
-                if (PointerInput::HitTest(runtime, centre) == &button->Object())
-                    buttons.push_back(button);
+            for (Control* control : scene->Root(i).GetComponentsInChildren<Control>()) {
+                if (control->IsActiveAndEnabled())
+                    visit(*control);
             }
         }
     }
+}
+
+// Every control of the kind (buttons, sliders) a touch player can reach, usable or not yet,
+// in drawing order: those a tap at their centre would hit, and those scrolled out of a view
+// that a tap reaches (a control in it is hit), where a finger would scroll to them.
+template <class Control>
+std::vector<Control*> Reachable(const Runtime& runtime) {
+    std::set<const GameObject*> uncovered;
+    const auto note = [&](auto& control) {
+        if (Hit(runtime, control))
+            uncovered.insert(ScrollViewAbove(control.Object()));
+    };
+    Each<Button>(runtime, note);
+    Each<Slider>(runtime, note);
+    std::vector<Control*> controls;
+    Each<Control>(runtime, [&](Control& control) {
+        const GameObject* view = ScrollViewAbove(control.Object());
+        if (Hit(runtime, control) || (view != nullptr && uncovered.contains(view)))
+            controls.push_back(&control);
+    });
+    return controls;
+}
+
+// The buttons a screen reader is offered: the reachable ones that say what they do (a
+// screen-wide tap area has no words, and a named button does what it does).
+std::vector<Button*> ReachableButtons(const Runtime& runtime) {
+    std::vector<Button*> buttons = Reachable<Button>(runtime);
+    std::erase_if(buttons, [](const Button* button) { return ButtonText(*button).empty(); });
     return buttons;
 }
 
@@ -107,9 +156,16 @@ void WebHost::Frame(void* self) {
         return; // the tab coming back wakes it
     if (!host._storyReady && host._firstFrameShown)
         host._storyReady = quietwick_web_story_ready(host._assetFolder.c_str()) != 0;
-    if (!host._storyReady &&
-        std::any_of(host._storyScenes.begin(), host._storyScenes.end(),
-                    [&](const std::string& scene) { return host._runtime->IsLoadingScene(scene); })) {
+    const bool waiting = !host._storyReady && std::any_of(host._storyScenes.begin(), host._storyScenes.end(),
+                                                          [&](const std::string& scene) {
+                                                              return host._runtime->IsLoadingScene(scene);
+                                                          });
+    // The player who asked for a night hears and sees that it is coming.
+    if (waiting != host._storyWaitShown) {
+        host._storyWaitShown = waiting;
+        quietwick_web_story_waiting(waiting ? 1 : 0);
+    }
+    if (waiting) {
         quietwick_web_schedule_frame(&host, StoryPollMilliseconds);
         return;
     }
@@ -166,7 +222,7 @@ Vector2 WebHost::ToReference(double cssX, double cssY) const {
     const WebDevice& device = _platform.Canvas();
     const double sx = _cssWidth > 0 ? device.ScreenWidth() / _cssWidth : 1.0;
     const double sy = _cssHeight > 0 ? device.ScreenHeight() / _cssHeight : 1.0;
-    const CanvasFit fit = Canvas::Fit(device.ScreenWidth(), device.ScreenHeight());
+    const CanvasFit fit = RectTransform::CanvasFitFor(*_runtime, device.ScreenWidth(), device.ScreenHeight());
     return fit.ToReference(static_cast<float>(cssX * sx), static_cast<float>(cssY * sy));
 }
 
@@ -293,18 +349,35 @@ void WebHost::Present(const ImageRgba8& frame, const PixelBox& changed) {
 
 void WebHost::MirrorActions() {
     const WebDevice& device = _platform.Canvas();
-    const CanvasFit fit = Canvas::Fit(device.ScreenWidth(), device.ScreenHeight());
+    const CanvasFit fit = RectTransform::CanvasFitFor(*_runtime, device.ScreenWidth(), device.ScreenHeight());
     const double toCss = device.ScreenWidth() > 0 ? _cssWidth / device.ScreenWidth() : 1.0;
     nlohmann::json actions = nlohmann::json::array();
-    for (const Button* button : ReachableButtons(*_runtime)) {
+    const auto place = [&](nlohmann::json& action, const GameObject& object) {
         const PixelRect rect =
-            fit.ToPixels(RectTransform::ScreenRect(button->Object(), Canvas::ReferenceRect()));
-        actions.push_back({{"text", ButtonText(*button)},
-                           {"name", button->Object().Name()},
-                           {"x", rect.left * toCss},
-                           {"y", rect.top * toCss},
-                           {"width", rect.Width() * toCss},
-                           {"height", rect.Height() * toCss}});
+            fit.ToPixels(RectTransform::ScreenRect(object, RectTransform::CanvasRect(*_runtime)));
+        action["x"] = rect.left * toCss;
+        action["y"] = rect.top * toCss;
+        action["width"] = rect.Width() * toCss;
+        action["height"] = rect.Height() * toCss;
+    };
+    for (const Button* button : ReachableButtons(*_runtime)) {
+        nlohmann::json action{{"text", ButtonText(*button)},
+                              {"name", button->Object().Name()},
+                              {"disabled", !button->Interactable()}};
+        place(action, button->Object());
+        actions.push_back(std::move(action));
+    }
+    // Sliders after the buttons, numbered among themselves.
+    for (const Slider* slider : Reachable<Slider>(*_runtime)) {
+        nlohmann::json action{{"kind", "slider"},
+                              {"disabled", !slider->Interactable()},
+                              {"text", slider->Description()},
+                              {"name", slider->Object().Name()},
+                              {"value", slider->Value()},
+                              {"min", slider->MinValue()},
+                              {"max", slider->MaxValue()}};
+        place(action, slider->Object());
+        actions.push_back(std::move(action));
     }
     std::string text = actions.dump();
     if (text == _actions)
@@ -327,12 +400,24 @@ void WebHost::PressAction(int index) {
     button.Press();
 }
 
+void WebHost::SetSliderAction(int index, float value) {
+    const std::vector<Slider*> sliders = Reachable<Slider>(*_runtime);
+    if (index < 0 || static_cast<std::size_t>(index) >= sliders.size())
+        return;
+    Wake();
+    sliders[static_cast<std::size_t>(index)]->SetValue(value);
+}
+
 } // namespace Quietwick::Engine::Web
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void quietwick_web_press_action(void* host, int index) {
     static_cast<Quietwick::Engine::Web::WebHost*>(host)->PressAction(index);
+}
+
+EMSCRIPTEN_KEEPALIVE void quietwick_web_set_slider(void* host, int index, float value) {
+    static_cast<Quietwick::Engine::Web::WebHost*>(host)->SetSliderAction(index, value);
 }
 
 EMSCRIPTEN_KEEPALIVE void quietwick_web_frame(void* host) {

@@ -47,6 +47,8 @@ public:
     // From the page: the mirrored button with this index was activated (a screen reader's
     // double tap); the page's back navigation.
     void PressAction(int index);
+    // From the page: the mirrored slider with this index (counted among the sliders) was set.
+    void SetSliderAction(int index, float value);
     void Back() {
         _runtime->QueueBackKey();
         Wake();
@@ -82,6 +84,7 @@ private:
     std::string _actions;                  // the mirrored buttons, as last sent to the page (JSON)
     std::vector<std::string> _storyScenes; // scenes that read the story package
     bool _storyReady{false};
+    bool _storyWaitShown{false}; // the page's note that a night waits for the story package
 };
 
 } // namespace Quietwick::Engine::Web

@@ -5,8 +5,12 @@
 // The browser side of the web backend (WebLibrary.js), called from C++.
 extern "C" {
 
-// Starts committing the data folder to the browser's store (Mirror.js); returns at once.
-void quietwick_web_commit_folder();
+// Starts committing the data folder to the browser's store (Mirror.js); returns at once,
+// with what quietwick_web_store_error said before the commit started.
+int quietwick_web_commit_folder();
+// How the latest commit that has settled ended: 0 committed (or none yet), 1 refused for
+// want of space (the origin's quota), 2 failed otherwise.
+int quietwick_web_store_error();
 
 // Copies the width x height pixels at (x, y) of an RGBA frame frameWidth pixels wide to the
 // same place on the canvas.
@@ -32,10 +36,15 @@ void quietwick_web_set_actions(const char* json);
 // Fetches, once, the voice package that holds the line `name` (a node id, with or without
 // its extension) and unpacks it into folder.
 void quietwick_web_request_voices(const char* name, const char* folder);
+// Fetches, once, the sound package (Module.quietwickSounds, by clip: "music/night3") that
+// holds the clip `name` ("music/night3.ogg") and unpacks it into folder.
+void quietwick_web_request_sounds(const char* name, const char* folder);
 
 // 1 once the story package (Module.quietwickStory: what only a night reads) is laid out
 // under folder, else 0; the first call starts fetching it.
 int quietwick_web_story_ready(const char* folder);
+// Shows (1) or hides (0) the page's note that the night waits for the story package.
+void quietwick_web_story_waiting(int waiting);
 
 // A Web Audio context at sampleRate with a script processor that asks
 // quietwick_web_render_audio(output, frames) for mono buffers; 0 without Web Audio.

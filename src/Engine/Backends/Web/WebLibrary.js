@@ -3,14 +3,28 @@
 // canvas, #live (a polite live region), #actions (the mirrored buttons) and #safe-area
 // (an element padded by env(safe-area-inset-*)).
 mergeInto(LibraryManager.library, {
+  $quietwickStoreError: function () {
+    var mirror = Module["quietwickMirror"];
+    if (!mirror || !mirror.error) return 0;
+    return mirror.error === "QuotaExceededError" ? 1 : 2;
+  },
+  quietwick_web_store_error__deps: ["$quietwickStoreError"],
+  quietwick_web_store_error: function () {
+    return quietwickStoreError();
+  },
+  quietwick_web_commit_folder__deps: ["$quietwickStoreError"],
   quietwick_web_commit_folder: function () {
     var mirror = Module["quietwickMirror"];
     if (mirror) {
+      var before = quietwickStoreError();
       mirror.commit();
-    } else if (!Module["quietwickMirrorWarned"]) {
+      return before;
+    }
+    if (!Module["quietwickMirrorWarned"]) {
       Module["quietwickMirrorWarned"] = true;
       err("quietwick: the browser's store is not available; progress lasts until the page closes");
     }
+    return 0;
   },
 
   $quietwickCanvas: { context: null, buffer: null },
@@ -85,6 +99,10 @@ mergeInto(LibraryManager.library, {
       actions.addEventListener("click", function (event) {
         var button = event.target.closest("button[data-index]");
         if (button) Module["_quietwick_web_press_action"](host, Number(button.dataset.index));
+      });
+      actions.addEventListener("change", function (event) {
+        var slider = event.target.closest("input[data-slider]");
+        if (slider) Module["_quietwick_web_set_slider"](host, Number(slider.dataset.slider), Number(slider.value));
       });
     }
   },
@@ -185,18 +203,36 @@ mergeInto(LibraryManager.library, {
     var actions = JSON.parse(UTF8ToString(json));
     var focused = document.activeElement && list.contains(document.activeElement) ? document.activeElement.textContent : null;
     list.textContent = "";
-    actions.forEach(function (action, index) {
-      var button = document.createElement("button");
-      button.type = "button";
-      button.textContent = action.text;
-      button.dataset.index = String(index);
-      button.dataset.name = action.name;
-      button.dataset.x = String(action.x);
-      button.dataset.y = String(action.y);
-      button.dataset.width = String(action.width);
-      button.dataset.height = String(action.height);
-      list.appendChild(button);
-      if (focused !== null && action.text === focused) button.focus();
+    var buttons = 0;
+    var sliders = 0;
+    actions.forEach(function (action) {
+      var control;
+      if (action.kind === "slider") {
+        // A range input a screen reader can step; its name is the caption beside it.
+        control = document.createElement("input");
+        control.type = "range";
+        control.min = String(action.min);
+        control.max = String(action.max);
+        control.step = "0.05";
+        control.value = String(action.value);
+        control.setAttribute("aria-label", action.text);
+        control.setAttribute("aria-valuetext", Math.round(action.value * 100) + "%");
+        control.dataset.slider = String(sliders++);
+      } else {
+        control = document.createElement("button");
+        control.type = "button";
+        control.textContent = action.text;
+        control.dataset.index = String(buttons++);
+      }
+      // One that cannot be used yet is still there, said to be unavailable.
+      if (action.disabled) control.setAttribute("aria-disabled", "true");
+      control.dataset.name = action.name;
+      control.dataset.x = String(action.x);
+      control.dataset.y = String(action.y);
+      control.dataset.width = String(action.width);
+      control.dataset.height = String(action.height);
+      list.appendChild(control);
+      if (focused !== null && action.text === focused) control.focus();
     });
   },
 
@@ -269,8 +305,37 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  $quietwickVoices: { requested: {} },
-  quietwick_web_request_voices__deps: ["$quietwickVoices", "$quietwickUnpack"],
+  quietwick_web_story_waiting: function (waiting) {
+    var note = typeof document !== "undefined" && document.getElementById("story-wait");
+    if (!note) return;
+    note.hidden = !waiting;
+    note.textContent = waiting ? "正在载入剧情…" : "";
+  },
+
+  // A package fetched once (again after a failure, at the next ask) and laid out under
+  // target; folders: whether its names may hold folders.
+  $quietwickPackages: { requested: {} },
+  $quietwickFetchPackage__deps: ["$quietwickPackages", "$quietwickUnpack"],
+  $quietwickFetchPackage: function (url, target, folders, arrived) {
+    if (!url || quietwickPackages.requested[url]) return;
+    quietwickPackages.requested[url] = true;
+    fetch(url)
+      .then(function (response) {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      })
+      .then(function (buffer) {
+        var count = quietwickUnpack(buffer, target, folders);
+        if (arrived) arrived(url, count);
+      })
+      .catch(function (error) {
+        // The game goes on without it; a later ask tries again.
+        delete quietwickPackages.requested[url];
+        err("quietwick: package " + url + " not loaded: " + error);
+      });
+  },
+
+  quietwick_web_request_voices__deps: ["$quietwickFetchPackage"],
   quietwick_web_request_voices: function (name, folder) {
     var packages = Module["quietwickVoices"] || {};
     var line = UTF8ToString(name);
@@ -278,23 +343,14 @@ mergeInto(LibraryManager.library, {
     for (var marker in packages) {
       if (line.indexOf(marker) >= 0) url = packages[marker];
     }
-    if (!url || quietwickVoices.requested[url]) return;
-    quietwickVoices.requested[url] = true;
-    var target = UTF8ToString(folder);
-    fetch(url)
-      .then(function (response) {
-        if (!response.ok) throw new Error("HTTP " + response.status);
-        return response.arrayBuffer();
-      })
-      .then(function (buffer) {
-        var count = quietwickUnpack(buffer, target, false);
-        if (Module["quietwickOnVoices"]) Module["quietwickOnVoices"](url, count);
-      })
-      .catch(function (error) {
-        // Lines go on without voices; a later line of the night asks again.
-        delete quietwickVoices.requested[url];
-        err("quietwick: voices " + url + " not loaded: " + error);
-      });
+    quietwickFetchPackage(url, UTF8ToString(folder), false, Module["quietwickOnVoices"]);
+  },
+
+  quietwick_web_request_sounds__deps: ["$quietwickFetchPackage"],
+  quietwick_web_request_sounds: function (name, folder) {
+    var packages = Module["quietwickSounds"] || {};
+    var clip = UTF8ToString(name).replace(/\.[a-z0-9]+$/, "");
+    quietwickFetchPackage(packages[clip], UTF8ToString(folder), true, Module["quietwickOnSounds"]);
   },
 
   quietwick_web_log: function (line) {

@@ -45,6 +45,14 @@ bool WebAssetSource::TryRead(std::string_view path, std::size_t maxBytes,
 }
 
 void WebAssetSource::RequestVoices(std::string_view path) const {
+    if (path.starts_with(SoundFolder)) {
+        // The music, ambience and effects come in packages of their own: the title's after
+        // the first frame, the rest with the night that plays them.
+        const std::string name(path.substr(SoundFolder.size()));
+        const std::string folder = _files.Roots().empty() ? std::string() : _files.Roots().front().string();
+        quietwick_web_request_sounds(name.c_str(), (folder + "/" + std::string(SoundFolder)).c_str());
+        return;
+    }
     if (!path.starts_with(VoiceFolder))
         return;
     // The page knows which package holds the line (by the night marker in its id) and
@@ -63,5 +71,9 @@ WebPlatform::WebPlatform(WebPlatformOptions options)
     : _storage(options.dataDirectory),
       _preferences(*FilePreferences::PathIn(_storage), _storage.FileSystem()),
       _assets(std::move(options.assetRoots)), _fonts(std::move(options.fontPath)) {}
+
+int WebStorage::DeferredError() const {
+    return WebFileSystem::StoreErrorOf(quietwick_web_store_error());
+}
 
 } // namespace Quietwick::Engine::Web

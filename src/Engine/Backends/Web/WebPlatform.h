@@ -37,6 +37,7 @@ public:
 
     void Quit() override;
     bool QuitRequested() const override { return false; }
+    bool CanQuit() const override { return false; }
 
     bool IsMobilePlatform() const override;
     void Vibrate() override;
@@ -66,6 +67,7 @@ public:
     std::vector<std::string> List(std::string_view folder) const override { return _files.List(folder); }
 
     static constexpr std::string_view VoiceFolder = "Voice/";
+    static constexpr std::string_view SoundFolder = "Sound/";
 
 private:
     void RequestVoices(std::string_view path) const;
@@ -79,6 +81,7 @@ public:
     explicit WebStorage(std::string dataDirectory) : _dataDirectory(std::move(dataDirectory)) {}
     std::optional<std::string> DataDirectory() const override { return _dataDirectory; }
     std::shared_ptr<IFileSystem> FileSystem() override { return _fileSystem; }
+    int DeferredError() const override;
 
 private:
     std::string _dataDirectory;

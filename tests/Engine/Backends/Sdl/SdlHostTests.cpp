@@ -169,15 +169,20 @@ TEST_F(SdlHostTest, ScreenshotsReplaceOnlyRegularFiles) {
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 
-    // A link planted at the temporary name is removed, never followed.
+    // Files beside the screenshot that look like a temporary of it (a link, a user's file)
+    // are neither followed nor removed; the screenshot leaves no temporary of its own.
     fs::create_symlink(victim, dir / "shot.png.tmp");
+    std::ofstream(dir / (".shot.png." + std::to_string(::getpid()) + "-1.tmp")) << "mine";
     Sdl::SdlHost host(Options(""));
     Build(host);
     ASSERT_EQ(host.Run("Main"), 0);
     EXPECT_EQ(Shot().width, 108);
     std::ifstream again(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "precious");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "shot.png.tmp")));
+    EXPECT_TRUE(fs::is_symlink(dir / "shot.png.tmp"));
+    std::ifstream user(dir / (".shot.png." + std::to_string(::getpid()) + "-1.tmp"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), {}), "mine");
+    EXPECT_FALSE(fs::exists(dir / (".shot.png." + std::to_string(::getpid()) + "-2.tmp")));
 }
 
 // A log file that cannot be opened (here a FIFO planted at its name) does not block the

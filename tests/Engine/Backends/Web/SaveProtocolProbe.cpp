@@ -4,6 +4,7 @@
 // new instance from the browser's store and checks what it finds there.
 
 #include "Engine/Backends/Web/WebFileSystem.h"
+#include "Engine/Backends/Web/WebLibrary.h"
 #include "FaultInjectingFileSystem.h"
 #include "Systems/SaveService.h"
 
@@ -44,6 +45,12 @@ EMSCRIPTEN_KEEPALIVE const char* quietwick_probe_save(int money, int crashAfter,
     state.money = money;
     const auto result = saves.Save(&state);
     return Reply({{"ok", result.Success()}, {"error", result.Error()}, {"calls", faults->CallCount()}});
+}
+
+// What the game's storage reports of the browser's store: the errno value of the latest
+// commit that failed, or 0.
+EMSCRIPTEN_KEEPALIVE int quietwick_probe_store_error() {
+    return Engine::Web::WebFileSystem::StoreErrorOf(quietwick_web_store_error());
 }
 
 // Loads as the game does. Replies {"ok", "fromBackup", "money", "error"}.

@@ -1,0 +1,56 @@
+#include "Commands/CommandLine.h"
+#include "Common/StoryFiles.h"
+#include "Engine/Backends/Posix/PosixFileSystem.h"
+#include "Engine/Storage/FileOperations.h"
+#include "Narrative/NarrativeConfigService.h"
+#include "Play/StoryGraph.h"
+
+namespace Quietwick::Tools {
+
+int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
+    auto parsed = Parse(arguments, 1, {"-o"});
+    if (!parsed.error.empty())
+        return UsageError(errors, parsed.error);
+    if (parsed.operands.size() != 1)
+        return UsageError(errors, "graph needs exactly one story file");
+    const std::string& file = parsed.operands.front();
+    // The map is most useful for a broken night, so only a file that cannot be read at
+    // all stops it.
+    std::string text;
+    std::string error;
+    if (!StoryFiles::TryReadText(file, text, error)) {
+        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
+        return UsageStatus;
+    }
+    std::optional<Narrative::NarrativeDatabase> database;
+    if (!Narrative::NarrativeConfigService::TryRead(text, database, error) || !database) {
+        errors << OneLine(file) << ": error: " << (error.empty() ? "no story in the file" : OneLine(error))
+               << "\n";
+        return UsageStatus;
+    }
+    const std::string dot = WriteStoryDot(*database, std::filesystem::path(file).filename().string());
+    auto out = parsed.Option("-o");
+    if (!out) {
+        output << dot;
+        return 0;
+    }
+    if (!TryCheckOutput(*out, error)) {
+        errors << OneLine(*out) << ": error: " << OneLine(error) << "\n";
+        return 1;
+    }
+    if (out->ends_with(".svg")) {
+        if (!TryWriteSvg(dot, *out, error)) {
+            errors << OneLine(*out) << ": error: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    Engine::PosixFileSystem files;
+    if (!Engine::Files::TryWriteUserFileAtomically(files, *out, dot, error)) {
+        errors << OneLine(*out) << ": error: cannot write the file: " << OneLine(error) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace Quietwick::Tools

@@ -1,0 +1,562 @@
+#include "Explorer/StoryExplorer.h"
+
+#include "Common/ArchiveIds.h"
+#include "Common/Mix.h"
+#include "Explorer/StateSpace.h"
+#include "Explorer/StoryModel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Quietwick::Tools {
+
+namespace {
+
+using Core::GameState;
+using Explore::Fingerprint;
+using Explore::FingerprintHash;
+using Explore::NoVisit;
+using Explore::ProblemKind;
+using Explore::StateSpace;
+using Explore::Step;
+using Explore::Visit;
+
+// Where a child came from, ordered as a breadth-first search meets children: by the
+// parent's visit (the root first), then by the order of the parent's steps.
+struct Origin {
+    std::uint64_t rank{UINT64_MAX};
+    std::uint32_t parent{NoVisit};
+    Step step;
+    std::int32_t toNight{1};
+
+    static std::uint64_t RankOf(std::uint32_t parent, std::uint32_t order) {
+        return (std::uint64_t{parent + 1u} << 24) | order;
+    }
+};
+
+struct ProblemRecord {
+    ProblemKind kind{ProblemKind::Failure};
+    ExploreReport::Problem problem; // without its path
+    Origin origin;
+    bool extra{false};
+};
+
+// What the states a search met show, kept by the earliest origin so that it does not
+// depend on the order threads meet them in.
+struct Findings {
+    std::unordered_map<std::string, Origin> clues, endings;
+    std::vector<Origin> nodes;       // by vertex
+    std::vector<Origin> endingNodes; // by vertex
+    std::map<std::string, ProblemRecord> problems;
+    ExploreReport::Range money{0, 0}, sanity{100, 100}, anomaly{0, 0};
+    bool anyState{false};
+    std::size_t steps{0};
+    std::size_t exits{0};
+    std::vector<std::pair<std::size_t, std::size_t>> outcomes;
+
+    static void Keep(Origin& known, const Origin& candidate) {
+        if (candidate.rank < known.rank)
+            known = candidate;
+    }
+
+    void Merge(Findings&& other) {
+        for (auto& [id, origin] : other.clues)
+            Keep(clues.try_emplace(id).first->second, origin);
+        for (auto& [id, origin] : other.endings)
+            Keep(endings.try_emplace(id).first->second, origin);
+        for (std::size_t v = 0; v < nodes.size(); ++v) {
+            Keep(nodes[v], other.nodes[v]);
+            Keep(endingNodes[v], other.endingNodes[v]);
+        }
+        for (auto& [key, record] : other.problems) {
+            auto [found, added] = problems.try_emplace(key, record);
+            if (!added && record.origin.rank < found->second.origin.rank)
+                found->second = record;
+        }
+        auto widen = [](ExploreReport::Range& into, const ExploreReport::Range& range) {
+            into.lowest = std::min(into.lowest, range.lowest);
+            into.highest = std::max(into.highest, range.highest);
+        };
+        if (other.anyState) {
+            if (!anyState) {
+                money = other.money;
+                sanity = other.sanity;
+                anomaly = other.anomaly;
+            } else {
+                widen(money, other.money);
+                widen(sanity, other.sanity);
+                widen(anomaly, other.anomaly);
+            }
+            anyState = true;
+        }
+        steps += other.steps;
+        exits += other.exits;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            outcomes[i].first += other.outcomes[i].first;
+            outcomes[i].second += other.outcomes[i].second;
+        }
+    }
+};
+
+// A child on its way into the next level.
+struct NewState {
+    Fingerprint print;
+    std::uint64_t rank{0};
+    Visit visit;
+    StateSpace::Packed packed;
+};
+
+// Hears the steps from one state for a search: records what they show and keeps the
+// children, pruned, with their fingerprints.
+class Collector : public Explore::Sink {
+public:
+    Collector(const StateSpace& space, Findings& findings, std::vector<NewState>& children)
+        : _space(space), _findings(findings), _children(children) {}
+
+    void From(std::uint32_t visit) {
+        _parent = visit;
+        _order = 0;
+    }
+
+    void Child(GameState&& state, std::size_t vertex, Step step) override {
+        const Origin origin{Origin::RankOf(_parent, _order++), _parent, step,
+                            static_cast<std::int32_t>(_space.Model().Vertices()[vertex].night + 1)};
+        ++_findings.steps;
+        const bool first = !_findings.anyState;
+        auto widen = [&](ExploreReport::Range& range, std::int32_t value) {
+            if (first)
+                range = {value, value};
+            range.lowest = std::min(range.lowest, value);
+            range.highest = std::max(range.highest, value);
+        };
+        widen(_findings.money, state.money);
+        widen(_findings.sanity, state.sanity);
+        widen(_findings.anomaly, state.anomaly);
+        _findings.anyState = true;
+        for (const auto& id : state.unlockedClues)
+            Findings::Keep(_findings.clues.try_emplace(id).first->second, origin);
+        for (const auto& id : state.unlockedEndings)
+            Findings::Keep(_findings.endings.try_emplace(id).first->second, origin);
+        Findings::Keep(_findings.nodes[vertex], origin);
+        _space.Prune(state, vertex);
+        _children.push_back(NewState{_space.FingerprintOf(state, vertex), origin.rank,
+                                     Visit{_parent, static_cast<std::uint32_t>(vertex), step},
+                                     _space.Pack(state, vertex)});
+    }
+
+    void Exit(GameState&&, Step) override { ++_findings.exits; }
+
+    void Problem(ProblemKind kind, std::int32_t night, const std::string& nodeId, const std::string& action,
+                 const std::string& error, const Step* extra) override {
+        ProblemRecord record;
+        record.kind = kind;
+        record.problem = {night, nodeId, action, error, {}};
+        record.origin = Origin{Origin::RankOf(_parent, _order++), _parent, extra ? *extra : Step{}, night};
+        record.extra = extra != nullptr;
+        const std::string key = std::to_string(static_cast<int>(kind)) + "\n" + std::to_string(night) + "\n" +
+                                nodeId + "\n" + action + "\n" + error;
+        auto [found, added] = _findings.problems.try_emplace(key, record);
+        if (!added && record.origin.rank < found->second.origin.rank)
+            found->second = record;
+    }
+
+    void EndingNode(std::size_t vertex) override {
+        Findings::Keep(_findings.endingNodes[vertex],
+                       Origin{Origin::RankOf(_parent, 0), _parent, Step{Step::Kind::Continue, 0}, 0});
+    }
+
+private:
+    const StateSpace& _space;
+    Findings& _findings;
+    std::vector<NewState>& _children;
+    std::uint32_t _parent{NoVisit};
+    std::uint32_t _order{0};
+};
+
+Findings EmptyFindings(const StateSpace& space) {
+    Findings findings;
+    findings.nodes.resize(space.Model().Vertices().size());
+    findings.endingNodes.resize(space.Model().Vertices().size());
+    findings.outcomes.assign(space.RequirementSlots(), {0, 0});
+    return findings;
+}
+
+// A set of fingerprints split into shards, each of which one thread owns at a time.
+class ShardedSet {
+public:
+    explicit ShardedSet(std::size_t shards) : _shards(shards) {}
+    std::size_t ShardOf(const Fingerprint& print) const {
+        return static_cast<std::size_t>(print.b % _shards.size());
+    }
+    bool Insert(const Fingerprint& print) { return _shards[ShardOf(print)].insert(print).second; }
+    std::size_t Shards() const { return _shards.size(); }
+    std::unordered_set<Fingerprint, FingerprintHash>& Shard(std::size_t shard) { return _shards[shard]; }
+
+private:
+    std::vector<std::unordered_set<Fingerprint, FingerprintHash>> _shards;
+};
+
+template <typename Work>
+void Parallel(std::size_t threads, std::size_t count, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&](std::size_t worker) {
+        for (std::size_t item; (item = next.fetch_add(1)) < count;)
+            work(worker, item);
+    };
+    if (threads <= 1 || count <= 1) {
+        run(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(run, t);
+    run(0);
+    for (auto& thread : pool)
+        thread.join();
+}
+
+class Explorer {
+public:
+    Explorer(const std::vector<const Narrative::NarrativeDatabase*>& nights, const ExploreOptions& options)
+        : _nights(nights), _options(options), _model(nights),
+          _space(nights, _model,
+                 options.nights ? std::max<std::size_t>(*options.nights, 1) - 1 : nights.size(),
+                 Explore::Reductions{options.dropUnread, options.saturate}),
+          _findings(EmptyFindings(_space)) {}
+
+    ExploreReport Run() {
+        if (_options.order == ExploreOrder::BreadthFirst)
+            RunLevels();
+        else
+            RunRanked();
+        return Report();
+    }
+
+private:
+    // Breadth first, level by level, each level's states expanded by several threads;
+    // children are deduplicated shard by shard and kept by their earliest origin.
+    void RunLevels() {
+        const std::size_t threads = std::max<std::size_t>(1, _options.threads);
+        ShardedSet seen(threads == 1 ? 1 : threads * 8);
+        std::vector<NewState> level;
+        {
+            Collector collector(_space, _findings, level);
+            collector.From(NoVisit);
+            _space.Begin(collector);
+        }
+        while (!level.empty()) {
+            // Dedup by shard, earliest origin first.
+            std::vector<std::vector<std::size_t>> byShard(seen.Shards());
+            for (std::size_t i = 0; i < level.size(); ++i)
+                byShard[seen.ShardOf(level[i].print)].push_back(i);
+            std::vector<std::vector<std::size_t>> kept(seen.Shards());
+            Parallel(threads, seen.Shards(), [&](std::size_t, std::size_t shard) {
+                auto& indices = byShard[shard];
+                std::sort(indices.begin(), indices.end(),
+                          [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
+                for (std::size_t i : indices)
+                    if (seen.Shard(shard).insert(level[i].print).second)
+                        kept[shard].push_back(i);
+            });
+            std::vector<std::size_t> survivors;
+            for (auto& indices : kept)
+                survivors.insert(survivors.end(), indices.begin(), indices.end());
+            std::sort(survivors.begin(), survivors.end(),
+                      [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
+            if (_states + survivors.size() > _options.maxStates) {
+                survivors.resize(_options.maxStates - _states);
+                _complete = false;
+            }
+            std::vector<std::pair<std::uint32_t, StateSpace::Packed>> frontier;
+            frontier.reserve(survivors.size());
+            for (std::size_t i : survivors) {
+                frontier.emplace_back(static_cast<std::uint32_t>(_visits.size()), std::move(level[i].packed));
+                _visits.push_back(level[i].visit);
+            }
+            _states += frontier.size();
+            if (_options.progress)
+                _options.progress(_states);
+            level.clear();
+            level.shrink_to_fit();
+            if (!_complete)
+                break;
+
+            // Expand, in chunks, each worker into its own findings and children.
+            constexpr std::size_t Chunk = 64;
+            const std::size_t chunks = (frontier.size() + Chunk - 1) / Chunk;
+            std::vector<std::vector<NewState>> produced(chunks);
+            std::vector<Findings> found(threads, EmptyFindings(_space));
+            Parallel(threads, chunks, [&](std::size_t worker, std::size_t chunk) {
+                Collector collector(_space, found[worker], produced[chunk]);
+                auto* outcomes = _options.recordRequirements ? &found[worker].outcomes : nullptr;
+                for (std::size_t i = chunk * Chunk; i < std::min(frontier.size(), (chunk + 1) * Chunk); ++i) {
+                    auto& [visit, packed] = frontier[i];
+                    const std::size_t vertex = StateSpace::VertexOf(packed);
+                    GameState state = _space.Unpack(packed);
+                    StateSpace::Packed().swap(packed);
+                    collector.From(visit);
+                    _space.Expand(state, vertex, collector, outcomes);
+                }
+            });
+            for (auto& findings : found)
+                _findings.Merge(std::move(findings));
+            for (auto& children : produced) {
+                for (auto& child : children)
+                    level.push_back(std::move(child));
+                std::vector<NewState>().swap(children);
+            }
+        }
+    }
+
+    // One state at a time by rank: breadth first, or coverage first (Automatic turns
+    // to it after breadthFirstStates).
+    void RunRanked() {
+        struct Entry {
+            std::uint64_t rank;
+            std::uint32_t visit;
+            StateSpace::Packed packed;
+        };
+        auto later = [](const Entry& a, const Entry& b) { return a.rank > b.rank; };
+        std::vector<Entry> queue;
+        std::unordered_set<Fingerprint, FingerprintHash> seen;
+        std::unordered_set<std::uint64_t> features;
+        std::vector<std::uint64_t> perNode(_model.Vertices().size(), 0);
+        bool coverage = _options.order == ExploreOrder::Coverage;
+        std::vector<NewState> children;
+        auto accept = [&] {
+            for (auto& child : children) {
+                if (!seen.insert(child.print).second)
+                    continue;
+                const auto visit = static_cast<std::uint32_t>(_visits.size());
+                const std::uint32_t depth =
+                    child.visit.parent == NoVisit ? 0 : _depths[child.visit.parent] + 1;
+                _visits.push_back(child.visit);
+                _depths.push_back(depth);
+                ++_states;
+                const std::size_t vertex = child.visit.vertex;
+                const bool novel = Novel(features, _space.Unpack(child.packed), vertex);
+                const std::uint64_t sequence = _states;
+                const std::uint64_t tier = novel ? 0 : 1 + std::min<std::uint64_t>(perNode[vertex]++, 0xFFFE);
+                // Novel states deepest first, so that the limit is spent across all nights.
+                const std::uint64_t order =
+                    tier == 0 ? 0xFFFF - std::min<std::uint32_t>(depth, 0xFFFF) : depth;
+                const std::uint64_t coverageRank =
+                    (tier << 48) | (std::min<std::uint64_t>(order, 0xFFFF) << 32) | (sequence & 0xFFFFFFFF);
+                _coverageRanks.push_back(coverageRank);
+                queue.push_back(Entry{coverage ? coverageRank : sequence, visit, std::move(child.packed)});
+                std::push_heap(queue.begin(), queue.end(), later);
+            }
+            children.clear();
+        };
+        Collector collector(_space, _findings, children);
+        collector.From(NoVisit);
+        _space.Begin(collector);
+        accept();
+        while (!queue.empty()) {
+            if (_states >= _options.maxStates) {
+                _complete = false;
+                break;
+            }
+            if (!coverage && _options.order == ExploreOrder::Automatic &&
+                _states >= _options.breadthFirstStates) {
+                coverage = true;
+                for (auto& entry : queue)
+                    entry.rank = _coverageRanks[entry.visit];
+                std::make_heap(queue.begin(), queue.end(), later);
+            }
+            std::pop_heap(queue.begin(), queue.end(), later);
+            Entry entry = std::move(queue.back());
+            queue.pop_back();
+            const std::size_t vertex = StateSpace::VertexOf(entry.packed);
+            GameState state = _space.Unpack(entry.packed);
+            collector.From(entry.visit);
+            _space.Expand(state, vertex, collector,
+                          _options.recordRequirements ? &_findings.outcomes : nullptr);
+            accept();
+        }
+    }
+
+    // Whether the state brings to its node a value never seen there before: a flag,
+    // clue, ending or piece of equipment it holds, a relation value or a meter value.
+    static bool Novel(std::unordered_set<std::uint64_t>& features, const GameState& state,
+                      std::size_t vertex) {
+        const std::uint64_t place = Mix(vertex, 21);
+        bool novel = false;
+        auto feature = [&](std::uint64_t value) {
+            novel = features.insert(Mix(place ^ value, 22)).second || novel;
+        };
+        auto text = [&](std::string_view value, std::uint64_t salt) {
+            return Mix(std::hash<std::string_view>{}(value), salt);
+        };
+        for (const auto& id : state.flags)
+            feature(text(id, 31));
+        for (const auto& id : state.unlockedClues)
+            feature(text(id, 32));
+        for (const auto& id : state.unlockedEndings)
+            feature(text(id, 33));
+        for (const auto& id : state.equipment)
+            feature(text(id, 34));
+        for (const auto& relation : state.relations)
+            feature(text(relation.guestId, 35) + static_cast<std::uint32_t>(relation.value));
+        feature(Mix(static_cast<std::uint32_t>(state.money), 36));
+        feature(Mix(static_cast<std::uint32_t>(state.sanity), 37));
+        feature(Mix(static_cast<std::uint32_t>(state.anomaly), 38));
+        return novel;
+    }
+
+    StoryPath PathTo(std::uint32_t visit) const { return _space.PathTo(_visits, visit); }
+
+    StoryPath PathOf(const Origin& origin) const {
+        StoryPath path = PathTo(origin.parent);
+        const std::size_t from = origin.parent == NoVisit ? 0 : _visits[origin.parent].vertex;
+        _space.AppendStep(path, origin.step, from, origin.toNight);
+        return path;
+    }
+
+    ExploreReport Report() {
+        ExploreReport report;
+        report.nights = _space.LastNight() + 1;
+        report.totalNights = _nights.size();
+        report.states = _states;
+        report.steps = _findings.steps;
+        report.exits = _findings.exits;
+        report.complete = _complete;
+        report.money = _findings.money;
+        report.sanity = _findings.sanity;
+        report.anomaly = _findings.anomaly;
+        auto goals = [&](const std::vector<std::string_view>& ids,
+                         const std::unordered_map<std::string, Origin>& found,
+                         std::vector<ExploreReport::Goal>& into, std::vector<std::string>& others,
+                         bool (*named)(std::string_view)) {
+            for (auto id : ids) {
+                auto at = found.find(std::string(id));
+                into.push_back(at == found.end()
+                                   ? ExploreReport::Goal{std::string(id), false, {}}
+                                   : ExploreReport::Goal{std::string(id), true, PathOf(at->second)});
+            }
+            std::vector<std::pair<std::uint64_t, std::string>> unnamed;
+            for (const auto& [id, origin] : found)
+                if (!named(id))
+                    unnamed.emplace_back(origin.rank, id);
+            std::sort(unnamed.begin(), unnamed.end());
+            for (auto& [rank, id] : unnamed)
+                others.push_back(std::move(id));
+        };
+        goals(ArchiveIds::Endings(), _findings.endings, report.endings, report.otherEndings,
+              ArchiveIds::IsEnding);
+        goals(ArchiveIds::Clues(), _findings.clues, report.clues, report.otherClues, ArchiveIds::IsClue);
+        std::vector<std::pair<std::uint64_t, std::size_t>> endings;
+        for (std::size_t v = 0; v < _model.Vertices().size(); ++v) {
+            const Vertex& vertex = _model.Vertices()[v];
+            const auto night = static_cast<std::int32_t>(vertex.night + 1);
+            if (vertex.night > _space.LastNight())
+                continue;
+            if (_findings.nodes[v].rank != UINT64_MAX)
+                report.reachedNodes.push_back({night, vertex.event->id, PathOf(_findings.nodes[v])});
+            else
+                report.unreachedNodes.push_back({night, vertex.event->id, {}});
+            if (_findings.endingNodes[v].rank != UINT64_MAX)
+                endings.emplace_back(_findings.endingNodes[v].rank, v);
+        }
+        std::sort(endings.begin(), endings.end());
+        for (auto [rank, v] : endings)
+            report.endingNodes.push_back({static_cast<std::int32_t>(_model.Vertices()[v].night + 1),
+                                          _model.Vertices()[v].event->id,
+                                          {}});
+        std::vector<const ProblemRecord*> problems;
+        for (const auto& [key, record] : _findings.problems)
+            problems.push_back(&record);
+        std::sort(problems.begin(), problems.end(),
+                  [](const auto* a, const auto* b) { return a->origin.rank < b->origin.rank; });
+        for (const auto* record : problems) {
+            ExploreReport::Problem problem = record->problem;
+            problem.path = record->extra ? PathOf(record->origin) : PathTo(record->origin.parent);
+            (record->kind == ProblemKind::DeadEnd ? report.deadEnds : report.failures)
+                .push_back(std::move(problem));
+        }
+        if (_options.recordRequirements)
+            for (std::size_t v = 0; v < _model.Vertices().size(); ++v) {
+                const Vertex& vertex = _model.Vertices()[v];
+                auto add = [&](std::optional<std::size_t> choice,
+                               const Narrative::ConditionList& conditions) {
+                    for (std::size_t i = 0; i < conditions.size(); ++i) {
+                        const auto& counts = _findings.outcomes[_space.RequirementSlot(v, choice, i)];
+                        report.requirements.push_back({static_cast<std::int32_t>(vertex.night + 1),
+                                                       PositionInFile(vertex), choice, i, counts.first,
+                                                       counts.second});
+                    }
+                };
+                add(std::nullopt, vertex.event->requirements);
+                if (vertex.event->choices)
+                    for (std::size_t j = 0; j < vertex.event->choices->size(); ++j)
+                        if ((*vertex.event->choices)[j])
+                            add(j, (*vertex.event->choices)[j]->requirements);
+            }
+        return report;
+    }
+
+    std::size_t PositionInFile(const Vertex& vertex) const {
+        const auto& nodes = _nights[vertex.night]->nodes;
+        for (std::size_t k = 0; k < nodes.size(); ++k)
+            if (nodes[k] && &*nodes[k] == vertex.event)
+                return k;
+        return 0;
+    }
+
+    std::vector<const Narrative::NarrativeDatabase*> _nights;
+    ExploreOptions _options;
+    StoryModel _model;
+    StateSpace _space;
+    Findings _findings;
+    std::vector<Visit> _visits;
+    std::vector<std::uint32_t> _depths;
+    std::vector<std::uint64_t> _coverageRanks;
+    std::size_t _states{0};
+    bool _complete{true};
+};
+
+} // namespace
+
+bool ExploreReport::Passed() const {
+    auto reached = [](const Goal& goal) { return goal.reached; };
+    if (!failures.empty() || !deadEnds.empty())
+        return false;
+    if (!complete || nights < totalNights)
+        return true;
+    return std::all_of(endings.begin(), endings.end(), reached) &&
+           std::all_of(clues.begin(), clues.end(), reached);
+}
+
+ExploreReport ExploreStory(const std::vector<const Narrative::NarrativeDatabase*>& nights,
+                           const ExploreOptions& options) {
+    if (nights.empty()) {
+        ExploreReport report;
+        for (auto id : ArchiveIds::Endings())
+            report.endings.push_back({std::string(id), false, {}});
+        for (auto id : ArchiveIds::Clues())
+            report.clues.push_back({std::string(id), false, {}});
+        return report;
+    }
+    return Explorer(nights, options).Run();
+}
+
+std::string FormatPath(const StoryPath& path) {
+    std::string text;
+    for (const auto& night : path) {
+        if (!text.empty())
+            text += " | ";
+        text += "night " + std::to_string(night.night) + (night.replay ? " (replay):" : ":");
+        for (const auto& choice : night.choices)
+            text += " " + choice;
+        if (night.upgrade)
+            text += " -> " + *night.upgrade;
+    }
+    return text;
+}
+
+} // namespace Quietwick::Tools
