@@ -147,6 +147,7 @@
     canvas: document.getElementById("canvas"),
     quietwickVoices: build.voices,
     quietwickSounds: build.sounds,
+    quietwickArt: build.art || {},
     quietwickStory: "quietwick-story.data",
     quietwickVersion: build.version,
     print: function (text) {
@@ -186,6 +187,9 @@
     },
     quietwickOnVoices: function () {
       window.quietwickVoicesArrived = (window.quietwickVoicesArrived || 0) + 1;
+    },
+    quietwickOnArt: function (url) {
+      window.quietwickArtArrived = (window.quietwickArtArrived || []).concat([url]);
     },
     quietwickOnSounds: function (url) {
       window.quietwickSoundsArrived = (window.quietwickSoundsArrived || []).concat([url]);

@@ -1,10 +1,10 @@
 // The service worker: keeps the game for offline play. The game's own files are stored when
-// the worker installs; each night's voices and sound are stored the first time they are fetched. A
+// the worker installs; each night's voices, pictures and sound are stored the first time they are fetched. A
 // new build gets a new worker, which drops what the old build stored and nothing else.
 // The build writes its file list over the marker below.
 "use strict";
 
-var build = /* @QUIETWICK_BUILD@ */ { version: "dev", shell: [], voices: {}, sounds: {} };
+var build = /* @QUIETWICK_BUILD@ */ { version: "dev", shell: [], voices: {}, sounds: {}, art: {} };
 var ShellCache = "quietwick-shell-" + build.version;
 var VoiceCache = "quietwick-voices";
 
@@ -27,6 +27,8 @@ self.addEventListener("activate", function (event) {
     return build.voices[key];
   }).concat(Object.keys(build.sounds || {}).map(function (key) {
     return build.sounds[key];
+  })).concat(Object.keys(build.art || {}).map(function (key) {
+    return build.art[key];
   }));
   var wantedVoices = packages.map(function (name) {
     return new URL(name, self.registration.scope).href;
@@ -74,7 +76,7 @@ self.addEventListener("fetch", function (event) {
   if (request.method !== "GET") return;
   var url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
-  if (/\/(voices|sound)\/[^/]+\.pack$/.test(url.pathname)) {
+  if (/\/(voices|art|sound)\/[^/]+\.pack$/.test(url.pathname)) {
     event.respondWith(
       caches.open(VoiceCache).then(function (cache) {
         return cache.match(request).then(function (hit) {

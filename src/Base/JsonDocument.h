@@ -67,8 +67,8 @@ public:
     bool IsNumber() const { return _present && _element.is_number(); }
 
     std::string_view String() const { return _element.get_string().value_unsafe(); }
-    double Number() const { return _element.get_double().value_unsafe(); } // any number
     bool Boolean() const { return _element.get_bool().value_unsafe(); }
+    double Number() const { return _element.get_double().value_unsafe(); } // any number
     JsonArray Array() const;
     JsonObject Object() const;
 

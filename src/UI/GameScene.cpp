@@ -2,24 +2,29 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Scene/Scene.h"
+#include "Engine/Widgets/PictureLayer.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "Systems/PortraitFit.h"
 #include "Systems/ReadNodeStore.h"
+#include "UI/EndingSequence.h"
 #include "UI/GameScreenController.h"
 #include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SaveNotices.h"
+#include "UI/SceneStage.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
-#include "UI/StoryMigrationsAsset.h"
-#include "UI/SoundscapeController.h"
 #include "UI/SettlementReceipt.h"
+#include "UI/SoundscapeController.h"
+#include "UI/StoryMigrationsAsset.h"
 #include "UI/Theme.h"
 #include "UI/TypewriterText.h"
 #include "UI/UnsavedState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -55,6 +60,19 @@ constexpr float UpgradeHeight = 176;
 constexpr float ReaderButtonWidth = 196;
 constexpr float ReaderBarWidth = 2 * ReaderButtonWidth + Theme::Space::Small;
 constexpr float ReaderBarLift = PlateRise + 8; // clear of the speaker plate, however wide
+constexpr float AtmosphereBleed = 400;         // past the safe area, over a notch's band
+// The story tools judge a figure's room by the same numbers.
+static_assert(TopBarHeight == Systems::PortraitFit::TopBar &&
+              BottomMargin == Systems::PortraitFit::BottomMargin && Gap == Systems::PortraitFit::Gap &&
+              ChoiceSpacing == Systems::PortraitFit::ChoiceSpacing &&
+              ShortestBox == Systems::PortraitFit::ShortestBox &&
+              TallestBox == Systems::PortraitFit::TallestBox &&
+              BoxPaddingTop + BoxPaddingBottom == Systems::PortraitFit::BoxPadding &&
+              ReaderBarLift == Systems::PortraitFit::ReaderBarLift &&
+              ShortestPortrait == Systems::PortraitFit::ShortestPortrait);
+constexpr float TitleCardType = 104;   // the night's title, set as a title
+constexpr float TopScrimHeight = 260;  // the dark behind the meters over a picture
+constexpr std::uint8_t BoxAlpha = 230; // the dialogue box over a picture
 
 // The game screen from the bottom up, in the thumb's reach: the choices (as many rows as are
 // offered, scrolling when they cannot fit) or the continue button, the dialogue box as tall
@@ -74,6 +92,7 @@ public:
     Engine::Ref<Engine::RectTransform> toast;
     Engine::Ref<Engine::Label> toastText;
     Engine::Ref<Engine::RectTransform> portrait;
+    Engine::Ref<AtmosphereLayer> atmosphere;
     Engine::Ref<Engine::GameObject> upgrades;
     Engine::Ref<Engine::RectTransform> summaryView;
     Engine::Ref<Engine::Label> stats;
@@ -186,8 +205,15 @@ void GameScreenLayout::Arrange() {
                             {BoxPaddingSide - 24 + width, PlateRise});
     }
     if (portrait) {
-        portrait->Place({0, 0}, {1, 0}, {Margin + 92, bottom},
-                        {-Margin - 92, std::max(bottom, height - TopBarHeight)});
+        // The figure stands on the reader bar, as across the counter, and never reaches
+        // into the top bar; the picture is fitted inside and never drawn above its size.
+        const float ground = boxTop + ReaderBarLift + TapHeight;
+        portrait->Place({0, 0}, {1, 0}, {0, ground}, {0, std::max(ground, height - TopBarHeight)});
+    }
+    if (atmosphere) {
+        // Rain and light move between the top of the screen and the dialogue box.
+        atmosphere->bandTop = AtmosphereBleed;
+        atmosphere->bandBottom = AtmosphereBleed + std::max(height - boxTop, 0.0f);
     }
     // The end-of-night summary takes the card down to the upgrades, or to the button when
     // there are none (an ending, a replay).
@@ -233,6 +259,42 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
     return portraits;
 }
 
+// The staging map; without one (or with a fault) every line stands in the default store.
+std::shared_ptr<const Systems::StagingMap> LoadStaging(Engine::Runtime& runtime, const std::string& asset) {
+    auto map = std::make_shared<Systems::StagingMap>();
+    const std::shared_ptr<const Engine::TextAsset> text = runtime.Assets().LoadText(asset);
+    if (text == nullptr) {
+        runtime.Log().Warning("未找到场景表：" + asset);
+        return map;
+    }
+    std::string error;
+    if (!Systems::StagingMap::TryParse(text->text, *map, error)) {
+        runtime.Log().Error("场景表无法读取：" + error);
+    }
+    runtime.Assets().Release(text);
+    return map;
+}
+
+// Ink from the top edge down to nothing, in steps too fine to see.
+std::optional<Engine::Picture> TopScrimPicture() {
+    constexpr int Rows = 64;
+    auto pixels = std::make_shared<Engine::ImageRgba8>(1, Rows);
+    for (int y = 0; y < Rows; ++y) {
+        const float t = static_cast<float>(y) / (Rows - 1);
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 0] = 5;
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 1] = 8;
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 2] = 13;
+        pixels->pixels[static_cast<std::size_t>(y) * 4 + 3] =
+            static_cast<std::uint8_t>(std::lround(200.0f * (1.0f - t) * (1.0f - t)));
+    }
+    Engine::Picture picture;
+    picture.name = "top-scrim";
+    picture.width = 1;
+    picture.height = Rows;
+    picture.pixels = std::move(pixels);
+    return picture;
+}
+
 } // namespace
 
 void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const GameSceneStores& stores) {
@@ -247,6 +309,17 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     GameObject& canvas = scene.CreateObject("GameCanvas");
     Theme::Fill(canvas);
     Theme::Panel(canvas, "Backdrop", Palette::Night);
+    // The scene behind the line, full bleed: the one faded from and the one faded to.
+    GameObject& sceneBack = canvas.CreateChild("SceneBack");
+    Theme::Fill(sceneBack);
+    auto& backLayer = sceneBack.AddComponent<Engine::PictureLayer>();
+    GameObject& sceneFront = canvas.CreateChild("SceneFront");
+    Theme::Fill(sceneFront);
+    auto& frontLayer = sceneFront.AddComponent<Engine::PictureLayer>();
+    for (Engine::PictureLayer* layer : {&backLayer, &frontLayer}) {
+        layer->SetFit(Engine::PictureLayer::Fit::Cover);
+        layer->SetFocus(SceneStage::PictureFocus);
+    }
     // The safe area is the tap target for everything that is no control: a tap there
     // finishes a line that is being revealed (and goes on where continuing is offered).
     GameObject& safe = canvas.CreateChild("Safe");
@@ -255,6 +328,28 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     safe.AddComponent<Engine::Image>().SetColor({0, 0, 0, 0});
     auto& tapArea = safe.AddComponent<Engine::Button>();
     auto& layout = safe.AddComponent<GameScreenLayout>();
+
+    // The speaking guest, cut out and standing in the scene above the dialogue box; a tap
+    // on the figure is a tap on the screen.
+    GameObject& portraitObject = safe.CreateChild("Portrait");
+    portraitObject.AddComponent<Engine::RectTransform>();
+    auto& figure = portraitObject.AddComponent<Engine::PictureLayer>();
+    figure.SetFit(Engine::PictureLayer::Fit::Stand);
+    portraitObject.SetActive(false);
+
+    // Rain, a failing tube, headlights and the dark, over the scene and under the top bar and
+    // the dialogue.
+    GameObject& atmosphereObject = safe.CreateChild("Atmosphere");
+    Theme::Fill(atmosphereObject, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed);
+    auto& atmosphere = atmosphereObject.AddComponent<AtmosphereLayer>();
+
+    // The meters read over any picture: the top darkens from the screen's edge down.
+    GameObject& scrim = safe.CreateChild("TopScrim");
+    Theme::Place(scrim, {0, 1}, {1, 1}, {-AtmosphereBleed, -TopScrimHeight},
+                 {AtmosphereBleed, AtmosphereBleed});
+    auto& scrimLayer = scrim.AddComponent<Engine::PictureLayer>();
+    scrimLayer.SetFit(Engine::PictureLayer::Fit::Stretch);
+    scrimLayer.SetPicture(TopScrimPicture());
 
     // Top bar: night and meters on the left, pause on the right.
     GameObject& top = safe.CreateChild("TopBar");
@@ -276,16 +371,11 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
                  {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
                  {-Margin - TopButtonWidth - Theme::Space::Small, -26});
 
-    // Portrait of the speaking guest, above the dialogue box.
-    GameObject& portraitObject = safe.CreateChild("Portrait");
-    portraitObject.AddComponent<Engine::RectTransform>();
-    Engine::Image& portrait = portraitObject.AddComponent<Engine::Image>();
-    portrait.SetPreserveAspect(true);
-    portrait.SetBlocksTaps(false); // a tap on the picture is a tap on the screen
-    portraitObject.SetActive(false);
-
-    // Dialogue box with its speaker plate on the top edge and the finished-line marker.
-    GameObject& box = Theme::Panel(safe, "DialogueBox", Palette::Surface, Theme::Space::Corner);
+    // Dialogue box with its speaker plate on the top edge and the finished-line marker; the
+    // scene shows faintly through it, never enough to cost the text its contrast.
+    Engine::Color boxColor = Palette::Surface;
+    boxColor.a = BoxAlpha;
+    GameObject& box = Theme::Panel(safe, "DialogueBox", boxColor, Theme::Space::Corner);
     GameObject& plate = Theme::Panel(box, "SpeakerPlate", Palette::Chosen, 14);
     Engine::Label& speaker =
         Theme::Text(plate, "SpeakerText", "", Type::Caption, Palette::Text, TextAlignment::Left);
@@ -351,6 +441,22 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
         Theme::Text(toast, "Text", "", Type::Caption, Palette::Text, TextAlignment::Left);
     Theme::Fill(toastText.Object(), Theme::Space::Medium, 8, Theme::Space::Medium, 8);
     toast.SetActive(false);
+
+    // The night's title card over its first scene; a tap puts it away.
+    GameObject& titleCard = canvas.CreateChild("TitleCard");
+    Theme::Fill(titleCard);
+    Engine::Image& titleShade = titleCard.AddComponent<Engine::Image>();
+    titleShade.SetColor({5, 8, 13, 0});
+    auto& titleTap = titleCard.AddComponent<Engine::Button>();
+    GameObject& titleSafe = titleCard.CreateChild("TitleSafe");
+    Theme::Fill(titleSafe);
+    titleSafe.AddComponent<SafeAreaFitter>();
+    Engine::Label& titleNight = Theme::Text(titleSafe, "NightText", "", Type::Title, Palette::Sign);
+    Theme::Place(titleNight.Object(), {0, 0.62f}, {1, 0.62f}, {Margin, 0}, {-Margin, 96});
+    Engine::Label& titleText = Theme::Text(titleSafe, "TitleText", "", TitleCardType, Palette::Text);
+    Theme::Place(titleText.Object(), {0, 0.62f}, {1, 0.62f}, {Margin, -260}, {-Margin, -16});
+    titleText.SetLineSpacing(1.15f);
+    titleCard.SetActive(false);
 
     // End-of-night panel below the top bar, so that the meters stay in view: summary,
     // upgrade offer, continue.
@@ -427,6 +533,9 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
                  {-Theme::Space::CardPadding, Theme::Space::CardPadding + TapHeight});
     quitPanel.SetActive(false);
 
+    // An ending, told over its illustration before the archive entry beneath it.
+    EndingSequence& ending = BuildEndingSequence(canvas, "Safe");
+
     // Over everything, the pause panel included: the history and the settings it opens.
     HistoryPanel& historyPanel = BuildHistoryPanel(canvas, "Safe");
     historyPanel.prototypeAudio = audio;
@@ -445,11 +554,32 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.toast = toast.GetComponent<Engine::RectTransform>();
     layout.toastText = toastText;
     layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
+    layout.atmosphere = atmosphere;
     layout.upgrades = upgrades;
     layout.upgradeLayout = upgradeLayout;
     layout.stats = stats;
     layout.summaryView = summaryView.GetComponent<Engine::RectTransform>();
     layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
+
+    GameObject& stageObject = scene.CreateObject("Stage");
+    auto& stage = stageObject.AddComponent<SceneStage>();
+    stage.back = backLayer;
+    stage.front = frontLayer;
+    stage.figure = figure;
+    stage.atmosphere = atmosphere;
+    stage.titleCard = titleCard;
+    stage.titleNight = titleNight;
+    stage.titleText = titleText;
+    stage.titleShade = titleShade;
+    Theme::OnClick(titleTap, Engine::Ref<SceneStage>(stage), &SceneStage::DismissTitleCard);
+    ending.stage = stage;
+    // The ambience follows the scene, the ending's illustration included.
+    stage.sceneChanged = [soundscape =
+                              Engine::Ref<SoundscapeController>(soundscape)](std::string_view scene) {
+        if (soundscape) {
+            soundscape->SetScene(scene);
+        }
+    };
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
@@ -458,13 +588,15 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
         screen.narrativeNights.push_back(runtime.Assets().LoadText(path));
     }
     screen.portraits = BindPortraits(runtime, content.portraitFolder);
+    screen.staging = LoadStaging(runtime, content.stagingAsset);
+    screen.stage = stage;
+    screen.endingSequence = ending;
     screen.dialogueText = dialogue;
     screen.speakerText = speaker;
     screen.statsText = stats;
     screen.nightText = night;
     screen.continueButton = next;
     screen.typewriter = typewriter;
-    screen.characterImage = portrait;
     screen.prototypeAudio = audio;
     screen.soundscape = soundscape;
     screen.choicesRoot = choices;

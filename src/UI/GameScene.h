@@ -24,6 +24,7 @@ struct GameSceneContent {
     std::vector<std::string> nightAssets{"narrative/night1", "narrative/night2", "narrative/night3",
                                          "narrative/night4", "narrative/night5"};
     std::string portraitFolder{"portraits"};
+    std::string stagingAsset{"narrative/scenes"}; // which scene every line stands on
     // The nights' story version and the migrations of saves written under earlier ones.
     std::string migrationsAsset{"narrative/migrations"};
 };

@@ -15,9 +15,11 @@
 #include "Systems/NightSettlementService.h"
 #include "Systems/NightStartService.h"
 #include "Systems/ReaderSettings.h"
+#include "UI/EndingSequence.h"
 #include "UI/HistoryPanel.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SaveNotices.h"
+#include "UI/SceneStage.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/SettlementReceipt.h"
@@ -126,6 +128,14 @@ void GameScreenController::InitializeSession() {
     SaveCheckpoint();
     ShowStoryUpdateNotice(updateLine);
     RenderCurrentNode();
+    // A night opened at its first line opens with its title card.
+    if (stage && _session && _database && _session->CurrentNode().id == _database->startNodeId) {
+        const std::int32_t night = _state->currentNight;
+        const Systems::NightStaging* staged = staging ? staging->Night(night) : nullptr;
+        if (staged != nullptr) {
+            stage->ShowTitleCard(night, staged->title);
+        }
+    }
 }
 
 bool GameScreenController::TryOpenNight(std::string& error) {
@@ -447,9 +457,15 @@ void GameScreenController::RenderCurrentNode() {
     const bool firstShowing = node.id != _lastRenderedNodeId;
     PlayNodeFeedback(&node);
     if (soundscape) {
-        // FIXME: the node's scene from the staging map once it lands; the counter until then.
-        soundscape->SetScene(SoundscapeController::DefaultScene);
+        // The ambience follows the scene the line stands on.
+        soundscape->SetScene(stage ? stage->CurrentScene() : SoundscapeController::DefaultScene);
         soundscape->ShowNode(node.id, state, firstShowing && !skipping);
+        if (staging) {
+            const Systems::Rain rain = staging->Resolve(state.currentNight, node.id).atmosphere.rain;
+            soundscape->SetSeenRain(rain == Systems::Rain::Heavy   ? 1.0f
+                                    : rain == Systems::Rain::Light ? 0.5f
+                                                                   : 0.0f);
+        }
     }
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
@@ -529,16 +545,32 @@ void GameScreenController::RenderCurrentNode() {
 }
 
 void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
-    if (!characterImage) {
+    // The line's scene and pose: a pose stands in for the node's portrait where it is drawn.
+    Systems::Staging staged;
+    if (node != nullptr) {
+        staged = staging ? staging->Resolve(CurrentState()->currentNight, node->id)
+                         : Systems::StagingMap{}.Resolve(CurrentState()->currentNight, node->id);
+    }
+    if (!characterImage && !stage) {
         return;
     }
     if (node == nullptr || Core::Text::IsBlank(node->portrait)) {
-        characterImage->Object().SetActive(false);
+        if (characterImage) {
+            characterImage->Object().SetActive(false);
+        }
+        if (stage) {
+            stage->Show(staged, std::nullopt, CurrentState() ? CurrentState()->sanity : 100);
+        }
         return;
     }
-    const auto entry = std::find_if(portraits.begin(), portraits.end(), [&](const PortraitBinding& binding) {
-        return binding.id == node->portrait;
-    });
+    const auto find = [&](std::string_view id) {
+        return std::find_if(portraits.begin(), portraits.end(),
+                            [&](const PortraitBinding& binding) { return binding.id == id; });
+    };
+    auto entry = find(node->portrait);
+    if (!staged.pose.empty() && find(staged.pose) != portraits.end()) {
+        entry = find(staged.pose);
+    }
     std::optional<Engine::Picture> picture;
     if (entry != portraits.end()) {
         if (!entry->sprite.has_value() && !entry->spriteAsset.empty()) {
@@ -546,6 +578,12 @@ void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
             entry->spriteAsset.clear(); // one attempt; a picture that fails to load stays hidden
         }
         picture = entry->sprite;
+    }
+    if (stage) {
+        stage->Show(staged, picture, CurrentState()->sanity);
+    }
+    if (!characterImage) {
+        return;
     }
     const bool shown = picture.has_value();
     characterImage->SetPicture(std::move(picture));
@@ -1415,6 +1453,11 @@ void GameScreenController::ShowEnding() {
     if (settlementContinueButton) {
         settlementContinueButton->SetInteractable(true);
         SetButtonLabel(settlementContinueButton.Get(), "返回主菜单");
+    }
+    // The entry is written and saved; the ending is told over it first.
+    if (endingSequence && _session) {
+        const Narrative::EventNode& node = _session->CurrentNode();
+        endingSequence->Play(node.speaker, staging ? staging->Ending(node.id) : nullptr);
     }
 }
 

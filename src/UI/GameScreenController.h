@@ -14,6 +14,7 @@
 #include "Narrative/NarrativeSession.h"
 #include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
+#include "Systems/StagingMap.h"
 #include "Systems/StoryMigrations.h"
 #include "UI/ReaderControls.h"
 #include "UI/Theme.h"
@@ -26,8 +27,10 @@
 
 namespace Quietwick::UI {
 
+class EndingSequence;
 class HistoryPanel;
 class PrototypeAudioController;
+class SceneStage;
 class SessionHistory;
 class SoundscapeController;
 class SettingsPanel;
@@ -116,6 +119,10 @@ public:
     Engine::Ref<Engine::Label> quitConfirmationText;
     Engine::Ref<Engine::Label> quitConfirmationTitle;
     Engine::Ref<Engine::Button> confirmQuitButton;
+    // The picture layers: the scene, the figure in it, the atmosphere, the night's title card.
+    Engine::Ref<SceneStage> stage;
+    std::shared_ptr<const Systems::StagingMap> staging; // none: every line in the default store
+    Engine::Ref<EndingSequence> endingSequence;         // an ending told before its archive entry
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = "Upgrade_None";

@@ -4,6 +4,7 @@
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
+#include "UI/KeyArt.h"
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SettingsPanel.h"
@@ -239,6 +240,7 @@ void BuildMainMenuScene(Engine::Scene& scene) {
     // The archive and chapter selection read the save in the ids of the shipped nights.
     menu.saveService->SetStoryMigrations(LoadStoryMigrations(scene.Engine(), StoryMigrationsAsset));
     const Engine::Ref<MainMenuController> ref(menu);
+    BuildKeyArt(canvas);
 
     GameObject& safeArea = canvas.CreateChild("SafeArea");
     Theme::Fill(safeArea);

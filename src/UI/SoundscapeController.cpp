@@ -201,11 +201,19 @@ void SoundscapeController::SetRain(float level) {
     ApplyRain(LevelFadeSeconds);
 }
 
+void SoundscapeController::SetSeenRain(float level) {
+    const float clamped = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+    if (clamped == _seenRain)
+        return;
+    _seenRain = clamped;
+    ApplyRain(LevelFadeSeconds);
+}
+
 void SoundscapeController::ApplyRain(float seconds) {
     for (auto [layer, kind] : {std::pair{&_rainGlass, RainOnGlass}, std::pair{&_rainOpen, RainOpenAir}}) {
         if (!*layer)
             continue;
-        const float volume = _rainKind == kind ? _rain * RainGain : 0.0f;
+        const float volume = _rainKind == kind ? std::max(_rain, _seenRain) * RainGain : 0.0f;
         if (volume > 0 && !(*layer)->IsPlaying())
             (*layer)->Play();
         (*layer)->FadeTo(volume, seconds);

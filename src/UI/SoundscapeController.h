@@ -7,6 +7,7 @@
 #include "Systems/GameSettingsData.h"
 #include "Systems/SoundCueMap.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
@@ -49,6 +50,8 @@ public:
     void SetScene(std::string_view sceneId);
     // Rain from 0 (dry) to 1 (downpour), faded.
     void SetRain(float level);
+    // The rain drawn over the line on screen: what is heard is never less than what is seen.
+    void SetSeenRain(float level);
     // A story node on screen: on its night's first node the night's music and rain; the
     // node's music, rain and hush; its cues when `playCues` (its first showing, not skipped
     // through); the meters of `state`, with a clue or a moved meter sounding when `playCues`.
@@ -65,7 +68,7 @@ public:
     const std::string& NodeId() const { return _nodeId; } // the node last shown
     const std::string& Ambience() const { return _ambienceId; }
     const std::string& Music() const { return _musicId; }
-    float Rain() const { return _rain; }
+    float Rain() const { return std::max(_rain, _seenRain); } // as heard
     const Engine::AudioSource* BedSource() const;
     const Engine::AudioSource* MusicSource() const;
     const Engine::AudioSource* CueSource() const { return _cues ? &*_cues : nullptr; }
@@ -108,6 +111,7 @@ private:
     std::string _rainKind;
     std::string _musicId;
     float _rain{0};
+    float _seenRain{0};
     bool _hushed{false};
     bool _bedMissing{false};
     bool _musicMissing{false};

@@ -51,6 +51,26 @@ std::vector<Band> Bands(const ImageRgba8& image, int x, Color color, int shortes
     return bands;
 }
 
+// Runs of rows in which column x is within `tolerance` of the colour on every channel: a
+// translucent panel over a picture.
+std::vector<Band> NearBands(const ImageRgba8& image, int x, Color color, int tolerance, int shortest = 4) {
+    std::vector<Band> bands;
+    int start = -1;
+    for (int y = 0; y <= image.height; ++y) {
+        const Color c = y < image.height ? image.At(x, y) : Color{};
+        const bool match = y < image.height && std::abs(c.r - color.r) <= tolerance &&
+                           std::abs(c.g - color.g) <= tolerance && std::abs(c.b - color.b) <= tolerance;
+        if (match && start < 0)
+            start = y;
+        if (!match && start >= 0) {
+            if (y - start >= shortest)
+                bands.push_back({start, y});
+            start = -1;
+        }
+    }
+    return bands;
+}
+
 // "Source over" as the renderer blends onto an opaque pixel.
 Color Over(Color top, Color under) {
     auto mix = [&](unsigned a, unsigned b) {
@@ -154,13 +174,20 @@ TEST_F(GameScreenshotTest, AFiveChoiceNodeIsWhollyOnScreenAndItsLastChoiceTakesA
         }
         EXPECT_GE(screen.SafeBottom() - choices.back().bottom, static_cast<int>(30 * screen.Scale()))
             << "the last row keeps a margin from the edge";
-        // The dialogue box stands above them, not over them.
-        const std::vector<Band> box = Bands(shot, column, Palette::Surface, 8);
+        // The dialogue box stands above them, not over them (the scene shows faintly through it).
+        const std::vector<Band> box = NearBands(shot, column, Palette::Surface, 6, 8);
         ASSERT_FALSE(box.empty());
         EXPECT_LT(box.back().bottom, choices.front().top);
-        // The whole screen is the game's: no bars above or below.
-        EXPECT_EQ(shot.At(screen.width / 2, 0), Palette::Night);
-        EXPECT_EQ(shot.At(screen.width / 2, screen.height - 1), Palette::Night);
+        // The whole screen is the game's: no bars above or below, the night's dark (or the
+        // scene's, under the top bar's scrim) to the edges.
+        for (const int y : {0, screen.height - 1}) {
+            const Color edge = shot.At(screen.width / 2, y);
+            EXPECT_NE(edge, (Color{0, 0, 0, 255})) << "a bar at row " << y;
+            EXPECT_LE(std::abs(edge.r - Palette::Night.r) + std::abs(edge.g - Palette::Night.g) +
+                          std::abs(edge.b - Palette::Night.b),
+                      24)
+                << "row " << y;
+        }
 
         // The same run again, and a tap in the middle of the fifth row.
         std::filesystem::remove_all(data / "SaveData");

@@ -95,6 +95,15 @@ TEST_F(SoundscapeTest, RainAndTheAnomalyRiseOnTheBedAndLowSanityDullsIt) {
     sound->SetRain(0);
     Pass(SoundscapeController::LevelFadeSeconds + 1);
     EXPECT_NEAR(Level(loop, AudioBus::Ambience), dry, 0.3) << "and dry again";
+    sound->SetSeenRain(1);
+    Pass(SoundscapeController::LevelFadeSeconds + 1);
+    EXPECT_GT(Level(loop, AudioBus::Ambience), dry + 1) << "rain drawn over the line is heard";
+    sound->SetRain(0.2f);
+    sound->SetSeenRain(0);
+    Pass(SoundscapeController::LevelFadeSeconds + 1);
+    EXPECT_NEAR(Level(loop, AudioBus::Ambience), dry, 1.0) << "and the map's own light rain again";
+    sound->SetRain(0);
+    Pass(SoundscapeController::LevelFadeSeconds + 1);
 
     Core::GameState strange = Night(1);
     strange.anomaly = 100;

@@ -3,6 +3,7 @@
 #include "Common/StoryFiles.h"
 #include "Lint/KnowledgeLint.h"
 #include "Lint/SoundCueLint.h"
+#include "Lint/StagingLint.h"
 #include "Lint/StoryCompat.h"
 #include "Lint/StoryLint.h"
 
@@ -44,7 +45,7 @@ void LintSoundCueFile(const Arguments& parsed, const std::vector<std::string>& t
 int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
     auto parsed = Parse(arguments, 1,
                         {"--night", "--portraits", "--format", "--explore-states", "--facts", "--against",
-                         "--migrations", "--sounds", "--sound-clips"});
+                         "--migrations", "--sounds", "--sound-clips", "--staging"});
     std::string formatError;
     const bool json = FormatIsJson(parsed, formatError);
     if (!parsed.error.empty() || !formatError.empty())
@@ -103,6 +104,23 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     if (isGame) {
         auto found = LintNights(game, nightsOptions);
         findings.insert(findings.end(), found.begin(), found.end());
+        // The staging map beside the nights (or the one named) stages them all.
+        const std::filesystem::path folder = std::filesystem::path(game.front().file).parent_path();
+        const std::string stagingFile =
+            parsed.Option("--staging").value_or((folder / "scenes.json").string());
+        std::string stagingText;
+        std::string error;
+        std::error_code missing;
+        if (std::filesystem::exists(stagingFile, missing) || parsed.Option("--staging")) {
+            if (!StoryFiles::TryReadText(stagingFile, stagingText, error)) {
+                findings.push_back(
+                    LintFinding{stagingFile, {}, FindingSeverity::Error, "cannot read the file: " + error});
+            } else {
+                auto staged = LintStaging(
+                    {stagingFile, stagingText, game, (folder / "..").lexically_normal().string()});
+                findings.insert(findings.end(), staged.begin(), staged.end());
+            }
+        }
     }
     LintSoundCueFile(parsed, texts, findings);
     if (auto factsFile = parsed.Option("--facts")) {

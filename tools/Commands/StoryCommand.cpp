@@ -9,7 +9,7 @@ namespace Quietwick::Tools {
 namespace {
 
 constexpr const char* Usage = R"(usage: quietwick-story COMMAND ...
-  lint FILE... [--night N] [--portraits DIR] [--explore-states N] [--facts FACTS.json]
+  lint FILE... [--night N] [--portraits DIR] [--staging FILE] [--explore-states N] [--facts FACTS.json]
        [--sounds FILE] [--sound-clips DIR] [--format text|json] [--against OLD [--migrations FILE]]
       the game's validation and its run-time checks, as FILE:LINE:COLUMN: findings;
       files night1..nightN are also checked together: flags never tested, clues no

@@ -1,5 +1,5 @@
 // The web build's budgets, measured in headless Chromium as a phone (390 x 844 at 3x):
-//   - bytes sent before the menu, brotli as served (voices not included): at most 1.5 MB;
+//   - bytes sent before the menu, brotli as served (the title's key art included, voices, scene pictures and sound not): at most 1.5 MB;
 //   - the first interactive menu frame (a screen with a button that answers a tap, not the
 //     loading screen) on a slow phone (9 Mbit/s, 85 ms latency, the CPU slowed 4 times),
 //     from a cold cache: within 2 s (the median of three runs); the stages on the way,
@@ -112,14 +112,19 @@ for (const name of BeforeMenu) {
 }
 const wasm = fs.statSync(path.join(site, "quietwick.wasm")).size;
 const wasmBrotli = fs.statSync(path.join(site, "quietwick.wasm.br")).size;
-const voices = fs.readdirSync(path.join(site, "voices")).map((name) => fs.statSync(path.join(site, "voices", name)).size);
+const packages = (folder) => fs.existsSync(path.join(site, folder))
+  ? fs.readdirSync(path.join(site, folder)).map((name) => fs.statSync(path.join(site, folder, name)).size) : [];
+const voices = packages("voices");
+const art = packages("art");
 const soundDir = path.join(site, "sound");
 const sounds = fs.existsSync(soundDir)
   ? fs.readdirSync(soundDir).map((name) => `${name.replace(/\.[0-9a-f]+\.pack$/, "")} ${mb(fs.statSync(path.join(soundDir, name)).size)}`)
   : [];
 console.log(`sizes: wasm ${mb(wasm)} (${mb(wasmBrotli)} brotli); before the menu ${mb(raw)} raw, ${mb(compressed)} brotli; ` +
             `voices ${mb(voices.reduce((a, b) => a + b, 0))} in ${voices.length} packages ` +
-            `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night); sound: ${sounds.join(", ")}`);
+            `(${mb(Math.min(...voices))} to ${mb(Math.max(...voices))} a night); ` +
+            `scene pictures ${mb(art.reduce((a, b) => a + b, 0))} in ${art.length} packages ` +
+            `(${mb(Math.min(...art))} to ${mb(Math.max(...art))} a night); sound: ${sounds.join(", ")}`);
 report("compressed before the menu", compressed <= Budget.compressedBytes,
        `${mb(compressed)} of ${mb(Budget.compressedBytes)} (${(compressed / Budget.compressedBytes).toFixed(2)})`, true);
 

@@ -177,6 +177,14 @@ try {
     await page.waitForFunction(() => Module.quietwickAudioPeak > 0 && window.quietwickVoicesArrived > 0, { timeout: StepMs });
   });
 
+  await check("the night's scene pictures arrive with it, once, and none of a later night", async () => {
+    await page.waitForFunction(() => (window.quietwickArtArrived || []).some((url) => /art\/night1\./.test(url)),
+                               { timeout: StepMs });
+    const arrived = await page.evaluate(() => window.quietwickArtArrived);
+    expect(arrived.length === new Set(arrived).size, `an art package came twice: ${arrived.join(", ")}`);
+    expect(!arrived.some((url) => /night[2-5]\./.test(url)), `a later night's pictures came: ${arrived.join(", ")}`);
+  });
+
   await check("the title's sound came with the menu, the night's ambience and music with the night", async () => {
     await page.waitForFunction(
       () => ["title", "common", "night1"].every((name) => (window.quietwickSoundsArrived || []).some((url) => url.includes(`sound/${name}.`))),

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Lays out the web site from the build's outputs.
 
-Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR STORY_PACK SOUND_DIR VOICE_PACK...
+Usage: stage-site.py SITE_DIR WEB_SOURCE_DIR GAME_DIR ICON_DIR STORY_PACK SOUND_DIR PACK...
 
 SITE_DIR is made afresh with the page (index.html, page.js, the manifest), the game
 (quietwick.js, .wasm, .data from GAME_DIR), the icons, the service worker, the story
 package (quietwick-story.data: the nights and portraits, fetched once the menu shows) and
 the voice packages (each renamed after its contents, voices/night1.0123abcd.pack, so that a changed
-night is fetched anew), and the sound packages of SOUND_DIR (pack-sounds.py's, "-" for none;
-renamed after their contents too, sound/night3.0123abcd.pack). page.js and sw.js get the
-build's file list, sizes and version, and which package holds each clip.
+night is fetched anew), the art packages (a PACK in a folder named art: art/night1.89abcdef.pack,
+a night's scene pictures, fetched with its voices) and the sound packages of SOUND_DIR
+(pack-sounds.py's, "-" for none; renamed after their contents too, sound/night3.0123abcd.pack).
+page.js and sw.js get the build's file list, sizes and version, and which package holds each
+clip and picture.
 Each file that compresses gets a brotli (.br, quality 11) and a gzip (.gz) copy beside it,
 which a server sends as they are: brotli at its best takes seconds per megabyte.
 """
@@ -53,6 +55,16 @@ def digest(paths):
     return hasher.hexdigest()
 
 
+def pack_names(pack):
+    """The file names a package holds, from its index."""
+    with open(pack, "rb") as data:
+        head = data.read(8)
+        if head[:4] != b"QWV1":
+            sys.exit(f"stage-site: {pack} is not a package")
+        length = int.from_bytes(head[4:8], "little")
+        return [entry["name"] for entry in json.loads(data.read(length))]
+
+
 def write_with_build(source, target, build):
     with open(source, encoding="utf-8") as text:
         content = text.read()
@@ -72,6 +84,7 @@ def main():
     shutil.rmtree(partial, ignore_errors=True)
     os.makedirs(os.path.join(partial, "icons"))
     os.makedirs(os.path.join(partial, "voices"))
+    os.makedirs(os.path.join(partial, "art"))
     os.makedirs(os.path.join(partial, "sound"))
 
     for name in ("quietwick.js", "quietwick.wasm", "quietwick.data"):
@@ -86,15 +99,23 @@ def main():
 
     # Voices: the node ids of night N carry the marker "N0N_", which is how the game finds
     # the package a line is in.
+    # Art: the same markers, and each picture's file name for a scene asked for by itself.
     voices = {}
+    art = {}
     for pack in sorted(packs):
         night = NIGHT.search(os.path.basename(pack))
         if not night:
             sys.exit(f"stage-site: cannot tell the night of {pack}")
         number = int(night.group(1))
+        kind = "art" if os.path.basename(os.path.dirname(pack)) == "art" else "voices"
         name = f"night{number}.{digest([pack])[:8]}.pack"
-        shutil.copy2(pack, os.path.join(partial, "voices", name))
-        voices[f"N{number:02d}_"] = "voices/" + name
+        shutil.copy2(pack, os.path.join(partial, kind, name))
+        if kind == "voices":
+            voices[f"N{number:02d}_"] = "voices/" + name
+            continue
+        art[f"N{number:02d}_"] = "art/" + name
+        for picture in pack_names(pack):
+            art.setdefault(picture, "art/" + name)
 
     # Sound: each clip's package, by the clip's path under Sound/ without its extension.
     sounds = {}
@@ -114,12 +135,14 @@ def main():
     shell += ["icons/" + name for name in sorted(os.listdir(os.path.join(partial, "icons")))]
     files = {name: os.path.getsize(os.path.join(partial, name)) for name in shell if name != "page.js"}
     sources = [os.path.join(partial, name) for name in shell if name != "page.js"] + [os.path.join(web, "page.js"), os.path.join(web, "sw.js")]
-    packages = sorted(set(voices.values()) | set(sounds.values()))
+    packages = sorted(set(voices.values()) | set(sounds.values()) | set(art.values()))
     version = digest(sources + [os.path.join(partial, path) for path in packages])[:12]
-    build = {"version": version, "files": files, "voices": voices, "sounds": sounds}
+    build = {"version": version, "files": files, "voices": voices, "sounds": sounds, "art": art}
     write_with_build(os.path.join(web, "page.js"), os.path.join(partial, "page.js"), build)
+    # The worker keeps every package it fetched that this build still lists.
     write_with_build(os.path.join(web, "sw.js"), os.path.join(partial, "sw.js"),
-                     {"version": version, "shell": ["./"] + shell, "voices": voices, "sounds": sounds})
+                     {"version": version, "shell": ["./"] + shell, "voices": voices, "sounds": sounds,
+                      "art": art})
 
     precompress(partial)
     shutil.rmtree(site, ignore_errors=True)

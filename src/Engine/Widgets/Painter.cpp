@@ -210,6 +210,35 @@ void Painter::DrawPicture(PixelRect rect, const ImageRgba8& picture, bool preser
     }
 }
 
+void Painter::Blit(const ImageRgba8& image, int x, int y, const PixelBox& area, std::uint8_t opacity) {
+    const PixelBox box = area.Intersect(_clip).Intersect({x, y, x + image.width, y + image.height});
+    if (box.Empty() || opacity == 0)
+        return;
+    const std::size_t rowBytes = static_cast<std::size_t>(box.right - box.left) * 4;
+    for (int row = box.top; row < box.bottom; ++row) {
+        const std::uint8_t* in =
+            &image.pixels[(static_cast<std::size_t>(row - y) * static_cast<std::size_t>(image.width) +
+                           (box.left - x)) *
+                          4];
+        std::uint8_t* out = PixelAt(*_target, box.left, row);
+        std::size_t i = 0;
+        while (i < rowBytes) {
+            // Runs of opaque pixels at full opacity are copied whole.
+            if (opacity == 255 && in[i + 3] == 255) {
+                std::size_t end = i + 4;
+                while (end < rowBytes && in[end + 3] == 255)
+                    end += 4;
+                std::memcpy(out + i, in + i, end - i);
+                i = end;
+                continue;
+            }
+            const Color color{in[i], in[i + 1], in[i + 2], in[i + 3]};
+            BlendOver(out + i, color, opacity);
+            i += 4;
+        }
+    }
+}
+
 void Painter::DrawText(TextBlock& block, IGlyphSource& glyphs, int originX, int originY) {
     const TextLayout& layout = block.Layout();
     const int visible = block.MaxVisibleCharacters();

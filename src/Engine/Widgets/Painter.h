@@ -37,6 +37,9 @@ public:
     // The picture stretched over rect (or fitted and centred, keeping its proportions),
     // sampled bilinearly and multiplied by tint.
     void DrawPicture(PixelRect rect, const ImageRgba8& picture, bool preserveAspect, Color tint);
+    // `image` with its top-left corner at (x, y), only inside `area` (and the clip), at
+    // `opacity`: a copy where both are opaque, "source over" elsewhere.
+    void Blit(const ImageRgba8& image, int x, int y, const PixelBox& area, std::uint8_t opacity);
     // The block's visible characters, its layout placed at the origin (the rectangle's top-left).
     void DrawText(TextBlock& block, IGlyphSource& glyphs, int originX, int originY);
 

@@ -40,6 +40,11 @@ void quietwick_web_request_voices(const char* name, const char* folder);
 // holds the clip `name` ("music/night3.ogg") and unpacks it into folder.
 void quietwick_web_request_sounds(const char* name, const char* folder);
 
+// Fetches, once, the art package (a night's scene pictures) that holds `name`: a scene's
+// picture ("store_counter.png", with or without its extension) or a line of the night (a
+// node id, which fetches the night's pictures with its voices); unpacks it into folder.
+void quietwick_web_request_art(const char* name, const char* folder);
+
 // 1 once the story package (Module.quietwickStory: what only a night reads) is laid out
 // under folder, else 0; the first call starts fetching it.
 int quietwick_web_story_ready(const char* folder);

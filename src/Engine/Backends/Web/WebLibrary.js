@@ -353,6 +353,38 @@ mergeInto(LibraryManager.library, {
     quietwickFetchPackage(packages[clip], UTF8ToString(folder), true, Module["quietwickOnSounds"]);
   },
 
+  // The art packages: Module.quietwickArt names, for each night marker ("N01_") and each
+  // scene picture ("store_counter.png"), the package that holds it.
+  $quietwickArt: { requested: {} },
+  quietwick_web_request_art__deps: ["$quietwickArt", "$quietwickUnpack"],
+  quietwick_web_request_art: function (name, folder) {
+    var packages = Module["quietwickArt"] || {};
+    var wanted = UTF8ToString(name);
+    var url = packages[wanted] || packages[wanted + ".png"] || null;
+    if (!url) {
+      for (var key in packages) {
+        if (/^N\d\d_$/.test(key) && wanted.indexOf(key) >= 0) url = packages[key];
+      }
+    }
+    if (!url || quietwickArt.requested[url]) return;
+    quietwickArt.requested[url] = true;
+    var target = UTF8ToString(folder);
+    fetch(url)
+      .then(function (response) {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      })
+      .then(function (buffer) {
+        var count = quietwickUnpack(buffer, target, false);
+        if (Module["quietwickOnArt"]) Module["quietwickOnArt"](url, count);
+      })
+      .catch(function (error) {
+        // The line stands on the bare night until a later one asks again.
+        delete quietwickArt.requested[url];
+        err("quietwick: art " + url + " not loaded: " + error);
+      });
+  },
+
   quietwick_web_log: function (line) {
     var text = UTF8ToString(line).replace(/\n$/, "");
     if (/^\[Error\]/.test(text)) console.error(text);

@@ -45,21 +45,28 @@ bool WebAssetSource::TryRead(std::string_view path, std::size_t maxBytes,
 }
 
 void WebAssetSource::RequestVoices(std::string_view path) const {
+    const std::string folder = _files.Roots().empty() ? std::string() : _files.Roots().front().string();
+    const std::string scenes = folder + "/" + std::string(SceneFolder);
+    if (path.starts_with(SceneFolder)) {
+        // A scene's picture the night's art package has not brought yet.
+        const std::string name(path.substr(SceneFolder.size()));
+        quietwick_web_request_art(name.c_str(), scenes.c_str());
+        return;
+    }
     if (path.starts_with(SoundFolder)) {
         // The music, ambience and effects come in packages of their own: the title's after
         // the first frame, the rest with the night that plays them.
         const std::string name(path.substr(SoundFolder.size()));
-        const std::string folder = _files.Roots().empty() ? std::string() : _files.Roots().front().string();
         quietwick_web_request_sounds(name.c_str(), (folder + "/" + std::string(SoundFolder)).c_str());
         return;
     }
     if (!path.starts_with(VoiceFolder))
         return;
     // The page knows which package holds the line (by the night marker in its id) and
-    // fetches each package once.
+    // fetches each package once; the night's pictures come with its voices.
     const std::string name(path.substr(VoiceFolder.size()));
-    const std::string folder = _files.Roots().empty() ? std::string() : _files.Roots().front().string();
     quietwick_web_request_voices(name.c_str(), (folder + "/" + std::string(VoiceFolder)).c_str());
+    quietwick_web_request_art(name.c_str(), scenes.c_str());
 }
 
 void ConsoleLogSink::Write(std::string_view line) {

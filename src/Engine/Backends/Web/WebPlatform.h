@@ -67,6 +67,7 @@ public:
     std::vector<std::string> List(std::string_view folder) const override { return _files.List(folder); }
 
     static constexpr std::string_view VoiceFolder = "Voice/";
+    static constexpr std::string_view SceneFolder = "scenes/";
     static constexpr std::string_view SoundFolder = "Sound/";
 
 private:
