@@ -80,8 +80,8 @@ bool TryWrite(const std::string& path, const std::string& text, std::string& err
     return true;
 }
 
-// The project's files as the request lists them: [{"path", "text"}]. Portraits are empty
-// pictures: lint only reads which ids exist.
+// The project's files as the request lists them: [{"path", "text"}]. Pictures (portraits,
+// scenes) are empty placeholders at their paths: lint only reads which exist.
 bool TryWriteProject(const Json& request, std::string& error) {
     std::error_code code;
     std::filesystem::remove_all("assets", code);
@@ -89,8 +89,8 @@ bool TryWriteProject(const Json& request, std::string& error) {
     for (const auto& file : request.value("files", Json::array()))
         if (!TryWrite(file.at("path").get<std::string>(), file.at("text").get<std::string>(), error))
             return false;
-    for (const auto& id : request.value("portraits", Json::array()))
-        if (!TryWrite("assets/portraits/" + id.get<std::string>() + ".svg", "", error))
+    for (const auto& path : request.value("placeholders", Json::array()))
+        if (!TryWrite(path.get<std::string>(), "", error))
             return false;
     return true;
 }
@@ -131,7 +131,7 @@ extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_
     return ENOSYS;
 }
 
-// {"files": [{"path", "text"}], "portraits": [ids], "arguments": ["lint", ...], "progress"} →
+// {"files": [{"path", "text"}], "placeholders": [paths], "arguments": ["lint", ...], "progress"} →
 // {"status", "output", "errors"}, or {"error"} when the request itself is wrong. With
 // "progress", the explorer's progress lines go to the studioProgress(text) given to the module meanwhile.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quietwick_studio_call(const char* request) {

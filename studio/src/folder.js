@@ -17,7 +17,7 @@ async function tryChild(directory, parts) {
 }
 
 // Reads the folder: the repository's layout (assets/narrative, docs/story/facts.json) or a
-// flat folder of night files. Returns [{path, text, disk}], disk being the parts on disk.
+// flat folder of night files, with the staging map (scenes.json) beside the nights. Returns [{path, text, disk}], disk being the parts on disk.
 export async function readFolder(directory) {
   const files = [];
   let nights = null;
@@ -28,7 +28,7 @@ export async function readFolder(directory) {
   }
   const base = nights ? ["assets", "narrative"] : [];
   for await (const [name, handle] of (nights ?? directory).entries())
-    if (handle.kind === "file" && /^night\d+\.json$/.test(name))
+    if (handle.kind === "file" && (/^night\d+\.json$/.test(name) || name === "scenes.json"))
       files.push({ path: `assets/narrative/${name}`, text: await (await handle.getFile()).text(), disk: [...base, name] });
   for (const parts of [["docs", "story", "facts.json"], ["facts.json"]]) {
     const handle = await tryChild(directory, parts);

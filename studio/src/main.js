@@ -57,7 +57,8 @@ const studio = {
   findings: new Map(), // path → quick findings of its own lint
   projectFindings: new Map(), // path → {text, findings} of the project's lint
   active: null,
-  portraits: [],
+  portraits: [], // ids, for completion
+  pictures: [], // paths of the pictures lint asks about
 };
 window.studio = studio;
 
@@ -99,7 +100,7 @@ async function runLint() {
   }
   lintBusy = true;
   const path = studio.active, text = studio.files.get(path), asked = version;
-  const answer = await quick.call({ files: [{ path, text }], portraits: studio.portraits, arguments: ["lint", path, "--format", "json"] });
+  const answer = await quick.call({ files: [{ path, text }], placeholders: studio.pictures, arguments: ["lint", path, "--format", "json"] });
   lintBusy = false;
   studio.lintRuns++;
   if (answer.output) studio.findings.set(path, { text, findings: JSON.parse(answer.output).findings });
@@ -156,7 +157,7 @@ function scheduleProject() {
 
 function projectRequest(args) {
   const files = [...studio.files].map(([path, text]) => ({ path, text }));
-  return { files, portraits: studio.portraits, arguments: args };
+  return { files, placeholders: studio.pictures, arguments: args };
 }
 
 async function runProject() {
@@ -528,7 +529,8 @@ function exportZip() {
 
 async function start() {
   store = await new ProjectStore().ready();
-  studio.portraits = (await (await fetch("project/portraits.json")).json()).portraits;
+  studio.pictures = (await (await fetch("project/pictures.json")).json()).pictures;
+  studio.portraits = studio.pictures.filter((p) => p.startsWith("assets/portraits/")).map((p) => p.slice("assets/portraits/".length, -4));
   view = new EditorView({ parent: $("#editor"), state: makeState("") });
   studio.view = view;
   map = new StoryMap($("#map"), {

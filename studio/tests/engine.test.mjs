@@ -16,12 +16,13 @@ const tool = path.resolve(root, process.env.QUIETWICK_STORY ?? "build/dev/tools/
 const enginePath = path.resolve(root, process.env.QUIETWICK_STUDIO_ENGINE ?? "build/studio/wasm/studio/engine/engine.js");
 const createStudioEngine = createRequire(import.meta.url)(enginePath);
 const engine = await createStudioEngine({ print: () => {}, printErr: () => {} });
-const portraits = fs.readdirSync(path.join(root, "assets", "portraits")).filter((n) => n.endsWith(".svg")).map((n) => n.slice(0, -4));
+const placeholders = ["portraits", "scenes"].flatMap((folder) =>
+  fs.readdirSync(path.join(root, "assets", folder)).filter((n) => /\.(svg|css)$/.test(n)).map((n) => `assets/${folder}/${n}`));
 const nights = [1, 2, 3, 4, 5].map((n) => `assets/narrative/night${n}.json`);
 const read = (file) => fs.readFileSync(path.join(root, file), "utf8");
 
 function inEngine(files, args) {
-  const request = JSON.stringify({ files: files.map(([p, text]) => ({ path: p, text })), portraits, arguments: args });
+  const request = JSON.stringify({ files: files.map(([p, text]) => ({ path: p, text })), placeholders, arguments: args });
   return JSON.parse(engine.UTF8ToString(engine.ccall("quietwick_studio_call", "number", ["string"], [request])));
 }
 
@@ -49,7 +50,7 @@ test("a faulty night gives the desktop's findings, at the same lines and columns
   const folder = fs.mkdtempSync(path.join(root, "build", "studio-engine-test-"));
   try {
     fs.mkdirSync(path.join(folder, "assets", "narrative"), { recursive: true });
-    fs.symlinkSync(path.join(root, "assets", "portraits"), path.join(folder, "assets", "portraits"));
+    for (const pictures of ["portraits", "scenes"]) fs.symlinkSync(path.join(root, "assets", pictures), path.join(folder, "assets", pictures));
     fs.writeFileSync(path.join(folder, night), text);
     const args = ["lint", night, "--format", "json"];
     const desktop = onDesktop(args, folder);
@@ -63,10 +64,11 @@ test("a faulty night gives the desktop's findings, at the same lines and columns
   }
 });
 
-test("the nights together with the facts lint as on the desktop", () => {
+test("the nights together with their staging map and the facts lint as on the desktop", () => {
   const args = ["lint", ...nights, "--facts", "docs/story/facts.json", "--format", "json"];
   const desktop = JSON.parse(onDesktop(args).output);
-  const files = [...nights, "docs/story/facts.json"].map((file) => [file, read(file)]);
+  assert.ok(desktop.findings.some((f) => f.file === "assets/narrative/scenes.json"), "the staging map is linted too");
+  const files = [...nights, "assets/narrative/scenes.json", "docs/story/facts.json"].map((file) => [file, read(file)]);
   const studio = JSON.parse(inEngine(files, args).output);
   const key = (f) => `${f.file}:${f.line}:${f.column}:${f.severity}:${f.message}`;
   assert.deepEqual(studio.findings.map(key).sort(), desktop.findings.map(key).sort());

@@ -25,7 +25,7 @@ const percentile = (list, p) => [...list].sort((a, b) => a - b)[Math.min(list.le
 function cliFindings(file, text) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quietwick-studio-lint-"));
   fs.mkdirSync(path.join(folder, "assets", "narrative"), { recursive: true });
-  fs.symlinkSync(path.join(root, "assets", "portraits"), path.join(folder, "assets", "portraits"));
+  for (const pictures of ["portraits", "scenes"]) fs.symlinkSync(path.join(root, "assets", pictures), path.join(folder, "assets", pictures));
   fs.writeFileSync(path.join(folder, file), text);
   let output;
   try {
@@ -66,7 +66,7 @@ try {
   await page.waitForFunction(() => window.studio?.ready, { timeout: 30000 });
   assert.ok(await page.$eval("#welcome", (e) => !e.hidden), "an empty studio offers the shipped nights");
   await page.click("#welcome-shipped");
-  await page.waitForFunction(() => document.querySelectorAll("#tabs .tab").length === 6 && document.querySelectorAll(".nodes g").length === 68, { timeout: 30000 });
+  await page.waitForFunction(() => document.querySelectorAll("#tabs .tab").length === 7 && document.querySelectorAll(".nodes g").length === 68, { timeout: 30000 });
   await page.waitForFunction(() => studio.explore !== null, { timeout: 60000 });
   await page.waitForFunction(() => /0 错误/.test(document.querySelector("#lint-status").textContent), { timeout: 10000 });
   const explore = await page.evaluate(() => ({ ms: studio.explore.ms, counts: studio.explore.report.counts, reached: document.querySelectorAll(".nodes g.reached").length }));
@@ -195,7 +195,7 @@ try {
   for (let i = 0; i < 100 && !fs.existsSync(zipFile); i++) await wait(100);
   await wait(200);
   const entries = unzipSync(new Uint8Array(fs.readFileSync(zipFile)));
-  assert.deepEqual(Object.keys(entries).sort(), ["assets/narrative/night1.json", "assets/narrative/night2.json", "assets/narrative/night3.json", "assets/narrative/night4.json", "assets/narrative/night5.json", "docs/story/facts.json"]);
+  assert.deepEqual(Object.keys(entries).sort(), ["assets/narrative/night1.json", "assets/narrative/night2.json", "assets/narrative/night3.json", "assets/narrative/night4.json", "assets/narrative/night5.json", "assets/narrative/scenes.json", "docs/story/facts.json"]);
   assert.ok(strFromU8(entries["assets/narrative/night5.json"]).includes(mark), "the export holds the edit");
   fs.rmSync(downloads, { recursive: true, force: true });
 
@@ -279,6 +279,7 @@ try {
   // gives): opened, edited, written back explicitly, the other files left as they were.
   const shipped = Object.fromEntries(["night1.json", "night2.json", "night3.json", "night4.json", "night5.json"].map((name) => [name, fs.readFileSync(path.join(root, "assets", "narrative", name), "utf8")]));
   shipped["facts.json"] = fs.readFileSync(path.join(root, "docs", "story", "facts.json"), "utf8");
+  shipped["scenes.json"] = fs.readFileSync(path.join(root, "assets", "narrative", "scenes.json"), "utf8");
   await page.evaluate(async (files) => {
     const directory = await navigator.storage.getDirectory();
     for (const [name, text] of Object.entries(files)) {
@@ -288,7 +289,7 @@ try {
     }
     await studio.openFolder(directory);
   }, shipped);
-  await page.waitForFunction(() => studio.files.size === 6 && studio.active === "assets/narrative/night1.json" && !document.querySelector("#write-back").hidden, { timeout: 10000 });
+  await page.waitForFunction(() => studio.files.size === 7 && studio.active === "assets/narrative/night1.json" && !document.querySelector("#write-back").hidden, { timeout: 10000 });
   await page.$eval('#tabs .tab[data-path="assets/narrative/night2.json"]', (tab) => tab.click());
   const night2TextAt = shipped["night2.json"].indexOf('"text": "') + '"text": "'.length;
   await page.evaluate((position) => {
@@ -307,7 +308,7 @@ try {
     return out;
   });
   assert.equal(onDisk["night2.json"], shipped["night2.json"].slice(0, night2TextAt) + "磁盘" + shipped["night2.json"].slice(night2TextAt));
-  for (const name of ["night1.json", "night3.json", "night4.json", "night5.json", "facts.json"]) assert.equal(onDisk[name], shipped[name], `${name} is left as it was`);
+  for (const name of ["night1.json", "night3.json", "night4.json", "night5.json", "scenes.json", "facts.json"]) assert.equal(onDisk[name], shipped[name], `${name} is left as it was`);
   await shot(page, "06b-folder-written-back");
 
   // Offline after one visit.

@@ -36,14 +36,20 @@ copy(path.join(studio, "node_modules", "elkjs", "lib", "elk.bundled.js"), "elk.b
 const projectFiles = [];
 for (const name of fs.readdirSync(path.join(root, "assets", "narrative")).sort())
   if (/^night\d+\.json$/.test(name)) projectFiles.push(`assets/narrative/${name}`);
-projectFiles.push("docs/story/facts.json");
+// The staging map the nights are staged by; the sound cue map stays out (its clips are built
+// by the desktop's build only).
+projectFiles.push("assets/narrative/scenes.json", "docs/story/facts.json");
 for (const file of projectFiles) {
   fs.mkdirSync(path.dirname(path.join(siteDir, "project", file)), { recursive: true });
   fs.copyFileSync(path.join(root, file), path.join(siteDir, "project", file));
 }
 fs.writeFileSync(path.join(siteDir, "project", "index.json"), JSON.stringify({ files: projectFiles }));
-const portraits = fs.readdirSync(path.join(root, "assets", "portraits")).filter((n) => n.endsWith(".svg")).map((n) => n.slice(0, -4)).sort();
-fs.writeFileSync(path.join(siteDir, "project", "portraits.json"), JSON.stringify({ portraits }));
+// The pictures lint asks about by name: portraits and scene sources with their stylesheets.
+const pictures = [];
+for (const folder of ["portraits", "scenes"])
+  for (const name of fs.readdirSync(path.join(root, "assets", folder)).sort())
+    if (/\.(svg|css)$/.test(name)) pictures.push(`assets/${folder}/${name}`);
+fs.writeFileSync(path.join(siteDir, "project", "pictures.json"), JSON.stringify({ pictures }));
 
 // The service worker: every file but itself, under a version of their contents.
 const files = [];
