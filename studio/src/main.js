@@ -16,6 +16,7 @@ import { StoryMap } from "./map.js";
 import { ProjectStore } from "./storage.js";
 import { generateNight } from "./generate.js";
 import { readFolder, writeFolder } from "./folder.js";
+import { renameChanges, validNodeId } from "./rename.js";
 
 const $ = (selector) => document.querySelector(selector);
 const LINT_DELAY = 25; // ms after a keystroke: long enough to merge a burst, short beside the budget
@@ -321,6 +322,62 @@ function goToTargetAtCursor() {
   return target ? goToNode(target.id) : false;
 }
 
+// F2 on a node id or a target: the node renamed in its night and in the catalogues that
+// name nodes (the staging map, the facts), in one step that 撤销改名 takes back.
+let lastRename = null;
+function renameAtCursor() {
+  const head = view.state.selection.main.head;
+  const found = currentOutline();
+  const spot = [...found.targets, ...found.nodes.map((n) => ({ id: n.id, from: n.idFrom, to: n.idTo }))].find((entry) => head >= entry.from && head <= entry.to);
+  if (!spot?.id || !found.nodes.some((node) => node.id === spot.id)) return false;
+  const name = window.prompt(`把节点 ${spot.id} 改名为：`, spot.id);
+  if (!name || name === spot.id) return true;
+  if (!validNodeId(name) || found.nodes.some((node) => node.id === name)) {
+    $("#explore-status").textContent = `不能改名为「${name}」：${validNodeId(name) ? "这一夜已有这个节点" : "节点名只用字母、数字和下划线"}`;
+    return true;
+  }
+  renameNode(spot.id, name);
+  return true;
+}
+
+function setFileText(path, change) {
+  if (path === studio.active) {
+    view.dispatch(change);
+    return;
+  }
+  const state = (studio.states.get(path) ?? makeState(studio.files.get(path))).update(change).state;
+  studio.states.set(path, state);
+  const text = state.doc.toString();
+  studio.files.set(path, text);
+  store.put(path, text);
+}
+
+function renameNode(from, to) {
+  const paths = [studio.active, ...[...studio.files.keys()].filter((path) => !isNight(path))];
+  const before = new Map();
+  for (const path of paths) {
+    const changes = renameChanges(studio.files.get(path), from, to);
+    if (!changes.length) continue;
+    before.set(path, studio.files.get(path));
+    setFileText(path, { changes });
+  }
+  lastRename = { from, to, before };
+  $("#undo-rename").hidden = false;
+  $("#explore-status").textContent = `已把 ${from} 改名为 ${to}：${[...before.keys()].map((p) => p.split("/").pop()).join("、")}`;
+  scheduleProject();
+  renderTabs();
+}
+
+function undoRename() {
+  if (!lastRename) return;
+  for (const [path, text] of lastRename.before)
+    setFileText(path, { changes: { from: 0, to: (path === studio.active ? view.state.doc : EditorState.create({ doc: studio.files.get(path) }).doc).length, insert: text } });
+  $("#explore-status").textContent = `已撤销改名 ${lastRename.from} → ${lastRename.to}`;
+  lastRename = null;
+  $("#undo-rename").hidden = true;
+  scheduleProject();
+}
+
 function complete(context) {
   const line = context.state.doc.lineAt(context.pos);
   const found = completionContext(line.text.slice(0, context.pos - line.from));
@@ -372,7 +429,7 @@ function makeState(text) {
       lineNumbers(), history(), drawSelection(), highlightActiveLine(), bracketMatching(), highlightSelectionMatches(),
       json(), syntaxHighlighting(defaultHighlightStyle), lintGutter(),
       autocompletion({ override: [complete] }), nodeHover,
-      keymap.of([{ key: "F12", run: goToTargetAtCursor }, { key: "Mod-b", run: goToTargetAtCursor }, ...completionKeymap, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
+      keymap.of([{ key: "F12", run: goToTargetAtCursor }, { key: "F2", run: renameAtCursor }, { key: "Mod-b", run: goToTargetAtCursor }, ...completionKeymap, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
       EditorView.domEventHandlers({
         mousedown(event, editor) {
           if (!(event.ctrlKey || event.metaKey)) return false;
@@ -543,6 +600,7 @@ async function start() {
   $("#import").onclick = () => $("#import-input").click();
   $("#import-input").onchange = (event) => importFiles([...event.target.files]);
   $("#export").onclick = exportZip;
+  $("#undo-rename").onclick = undoRename;
   if ("showDirectoryPicker" in window) {
     $("#open-folder").hidden = false;
     $("#open-folder").onclick = async () => {

@@ -62,3 +62,13 @@ test("completion knows where it is", () => {
   assert.ok(operationsFor('"effects": [ { "target": "sanity", ').includes("add"));
   assert.ok(collectIds([night5]).targets.has("equipment:radio"));
 });
+
+test("a rename changes every string that is the id or names one of its choices, and nothing else", async () => {
+  const { renameChanges, validNodeId } = await import("../src/rename.js");
+  const text = '{"id": "N01_a", "next": "N01_a", "other": "N01_ab", "taughtBy": ["N01_a.look", "X_N01_a"], "text": "N01_a 在这里"}';
+  const changes = renameChanges(text, "N01_a", "N01_b");
+  let renamed = text;
+  for (const change of [...changes].reverse()) renamed = renamed.slice(0, change.from) + change.insert + renamed.slice(change.to);
+  assert.equal(renamed, '{"id": "N01_b", "next": "N01_b", "other": "N01_ab", "taughtBy": ["N01_b.look", "X_N01_a"], "text": "N01_a 在这里"}');
+  assert.ok(validNodeId("N01_new") && !validNodeId("N01 new") && !validNodeId("1abc"));
+});

@@ -267,6 +267,30 @@ try {
   assert.ok(steps.length >= 1 && steps[0].startsWith("第1夜"), `the path starts in night 1 (${steps})`);
   await shot(page, "05b-witness-path");
 
+  // Rename a node with F2: every reference in its night and in the staging map follows, the
+  // map too, and 撤销改名 takes it all back in one step.
+  const beforeRename = await page.evaluate(() => Object.fromEntries(studio.files));
+  const night1Path = "assets/narrative/night1.json", scenesPath = "assets/narrative/scenes.json";
+  const references = beforeRename[night1Path].split('"N01_night"').length - 1;
+  assert.ok(references >= 3 && beforeRename[scenesPath].includes('"N01_night"'), "N01_night is named in its night and in the staging map");
+  const nightIdAt = beforeRename[night1Path].indexOf('"id": "N01_night"') + '"id": "'.length + 2;
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position }, scrollIntoView: true });
+    studio.view.focus();
+  }, nightIdAt);
+  page.once("dialog", (dialog) => dialog.accept("N01_evening"));
+  await page.keyboard.press("F2");
+  await page.waitForFunction(() => !studio.files.get("assets/narrative/night1.json").includes('"N01_night"'), { timeout: 5000 });
+  const renamed = await page.evaluate(() => Object.fromEntries(studio.files));
+  assert.equal(renamed[night1Path].split('"N01_evening"').length - 1, references, "every reference in the night follows");
+  assert.ok(renamed[scenesPath].includes('"N01_evening"') && !renamed[scenesPath].includes('"N01_night"'), "the staging map follows");
+  await page.waitForFunction(() => document.querySelector('.nodes g[data-id="N01_evening"]') && !document.querySelector('.nodes g[data-id="N01_night"]'), { timeout: 10000 });
+  await page.waitForFunction(() => studio.lintRuns > 0 && !studio.diagnostics().some((d) => d.severity === "error"), { timeout: 5000 });
+  await shot(page, "05c-renamed");
+  await page.click("#undo-rename");
+  await page.waitForFunction((night, scenes) => studio.files.get("assets/narrative/night1.json") === night && studio.files.get("assets/narrative/scenes.json") === scenes, { timeout: 5000 }, beforeRename[night1Path], beforeRename[scenesPath]);
+  await page.waitForFunction(() => document.querySelector('.nodes g[data-id="N01_night"]'), { timeout: 10000 });
+
   // A generated 5,000-node night in the same map.
   const big = await page.evaluate(() => studio.layoutGenerated(5000));
   assert.equal(big.nodes, 5000);
