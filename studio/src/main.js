@@ -52,6 +52,7 @@ const studio = {
   lintRuns: 0,
   explore: null, // the last explore report and its milliseconds
   layoutMs: [],
+  publish: null, // the last publish check
   progressLines: [], // the explorer's progress lines as they came
   files: new Map(), // path → text
   states: new Map(), // path → EditorState (each file keeps its own undo history)
@@ -333,7 +334,7 @@ function renameAtCursor() {
   const name = window.prompt(`把节点 ${spot.id} 改名为：`, spot.id);
   if (!name || name === spot.id) return true;
   if (!validNodeId(name) || found.nodes.some((node) => node.id === name)) {
-    $("#explore-status").textContent = `不能改名为「${name}」：${validNodeId(name) ? "这一夜已有这个节点" : "节点名只用字母、数字和下划线"}`;
+    $("#notice").textContent = `不能改名为「${name}」：${validNodeId(name) ? "这一夜已有这个节点" : "节点名只用字母、数字和下划线"}`;
     return true;
   }
   renameNode(spot.id, name);
@@ -363,7 +364,7 @@ function renameNode(from, to) {
   }
   lastRename = { from, to, before };
   $("#undo-rename").hidden = false;
-  $("#explore-status").textContent = `已把 ${from} 改名为 ${to}：${[...before.keys()].map((p) => p.split("/").pop()).join("、")}`;
+  $("#notice").textContent = `已把 ${from} 改名为 ${to}：${[...before.keys()].map((p) => p.split("/").pop()).join("、")}`;
   scheduleProject();
   renderTabs();
 }
@@ -372,10 +373,49 @@ function undoRename() {
   if (!lastRename) return;
   for (const [path, text] of lastRename.before)
     setFileText(path, { changes: { from: 0, to: (path === studio.active ? view.state.doc : EditorState.create({ doc: studio.files.get(path) }).doc).length, insert: text } });
-  $("#explore-status").textContent = `已撤销改名 ${lastRename.from} → ${lastRename.to}`;
+  $("#notice").textContent = `已撤销改名 ${lastRename.from} → ${lastRename.to}`;
   lastRename = null;
   $("#undo-rename").hidden = true;
   scheduleProject();
+}
+
+// Before publishing: the nights lint without an error (with the facts), every ending is
+// reached by the explorer, and saves of the last release read under these nights.
+async function publishCheck() {
+  const panel = $("#answer");
+  panel.textContent = "发布检查中…";
+  const nights = nightPaths(), facts = factsPath();
+  const released = [...studio.files.keys()].find((path) => path.endsWith("released-ids.json"));
+  const items = [];
+  const linted = await deep.call(projectRequest(["lint", ...nights, ...(facts ? ["--facts", facts] : []), "--format", "json"]));
+  const lintReport = linted.output ? JSON.parse(linted.output) : null;
+  items.push({ name: "检查无错误", ok: lintReport?.errors === 0, detail: lintReport ? `${lintReport.errors} 个错误，${lintReport.warnings} 个警告` : linted.errors || linted.error });
+  const explored = await deep.call(projectRequest(["explore", ...nights, "--threads", "1", "--budget-seconds", "5", "--format", "json"]));
+  const endings = explored.output ? JSON.parse(explored.output).targets.filter((t) => t.target.startsWith("ending:")) : [];
+  const missed = endings.filter((t) => t.answer !== "reached").map((t) => t.target.slice("ending:".length));
+  items.push({ name: "每个结局都可达", ok: endings.length > 0 && missed.length === 0, detail: explored.output ? (missed.length ? `未达：${missed.join("、")}` : `${endings.length} 个结局都可达`) : "夜晚读不出来，探索没有运行" });
+  if (released) {
+    const compat = await deep.call(projectRequest(["compat", released, ...nights, "--format", "json"]));
+    const report = compat.output ? JSON.parse(compat.output) : null;
+    items.push({ name: "旧存档可读", ok: compat.status === 0 && report?.errors === 0, detail: report ? (report.errors ? report.findings.filter((f) => f.severity === "error").map((f) => f.message).slice(0, 3).join("；") : "上一版的存档都能继续") : compat.errors || compat.error });
+  } else {
+    items.push({ name: "旧存档可读", ok: false, detail: "项目里没有上一版的发布记录（released-ids.json）" });
+  }
+  studio.publish = { items, passed: items.every((item) => item.ok) };
+  panel.replaceChildren();
+  const title = document.createElement("b");
+  title.textContent = studio.publish.passed ? "发布检查通过" : "发布检查未通过";
+  panel.append(title);
+  const list = document.createElement("ul");
+  list.id = "publish-items";
+  for (const item of items) {
+    const row = document.createElement("li");
+    row.className = item.ok ? "ok" : "failed";
+    row.textContent = `${item.ok ? "✓" : "✗"} ${item.name}：${item.detail}`;
+    list.append(row);
+  }
+  panel.append(list);
+  return studio.publish;
 }
 
 function complete(context) {
@@ -547,7 +587,8 @@ async function writeBack() {
   const files = [...studio.files].map(([path, text]) => ({ path, text, disk: folder.disk.get(path) ?? projectDiskPath(path) }));
   const written = await writeFolder(folder.handle, files, folder.texts);
   await store.setMeta("folder", { handle: folder.handle, disk: [...folder.disk], texts: [...folder.texts] });
-  $("#explore-status").textContent = written.length ? `已写回 ${written.length} 个文件：${written.map((p) => p.split("/").pop()).join("、")}` : "磁盘上的文件已是最新";
+  studio.lastWrite = written;
+  $("#notice").textContent = written.length ? `已写回 ${written.length} 个文件：${written.map((p) => p.split("/").pop()).join("、")}` : "磁盘上的文件已是最新";
   return written;
 }
 
@@ -601,17 +642,18 @@ async function start() {
   $("#import-input").onchange = (event) => importFiles([...event.target.files]);
   $("#export").onclick = exportZip;
   $("#undo-rename").onclick = undoRename;
+  $("#publish").onclick = () => publishCheck();
   if ("showDirectoryPicker" in window) {
     $("#open-folder").hidden = false;
     $("#open-folder").onclick = async () => {
       try {
         await openFolder(await window.showDirectoryPicker({ mode: "readwrite" }));
       } catch (error) {
-        if (error?.name !== "AbortError") $("#explore-status").textContent = `打不开文件夹：${error.message}`;
+        if (error?.name !== "AbortError") $("#notice").textContent = `打不开文件夹：${error.message}`;
       }
     };
   }
-  $("#write-back").onclick = () => writeBack().catch((error) => ($("#explore-status").textContent = `写回失败：${error.message}`));
+  $("#write-back").onclick = () => writeBack().catch((error) => ($("#notice").textContent = `写回失败：${error.message}`));
   const kept = await store.getMeta("folder");
   if (kept) Object.assign(folder, { handle: kept.handle, disk: new Map(kept.disk), texts: new Map(kept.texts) });
   showFolder();

@@ -66,7 +66,7 @@ try {
   await page.waitForFunction(() => window.studio?.ready, { timeout: 30000 });
   assert.ok(await page.$eval("#welcome", (e) => !e.hidden), "an empty studio offers the shipped nights");
   await page.click("#welcome-shipped");
-  await page.waitForFunction(() => document.querySelectorAll("#tabs .tab").length === 7 && document.querySelectorAll(".nodes g").length === 68, { timeout: 30000 });
+  await page.waitForFunction(() => document.querySelectorAll("#tabs .tab").length === 9 && document.querySelectorAll(".nodes g").length === 68, { timeout: 30000 });
   await page.waitForFunction(() => studio.explore !== null, { timeout: 60000 });
   await page.waitForFunction(() => /0 错误/.test(document.querySelector("#lint-status").textContent), { timeout: 10000 });
   const explore = await page.evaluate(() => ({ ms: studio.explore.ms, counts: studio.explore.report.counts, reached: document.querySelectorAll(".nodes g.reached").length }));
@@ -82,6 +82,13 @@ try {
   for (const file of offline) visitBytes += await bytesOnTheWire(new URL(file, server.url));
   budgets.push(["first visit, everything kept offline, compressed bytes", visitBytes, 3 * 1024 * 1024]);
   await shot(page, "01-open-shipped");
+
+  // The publish check passes on the shipped nights.
+  await page.click("#publish");
+  await page.waitForFunction(() => studio.publish !== null, { timeout: 60000 });
+  const published = await page.evaluate(() => studio.publish);
+  assert.deepEqual(published.items.map((item) => [item.name, item.ok]), [["检查无错误", true], ["每个结局都可达", true], ["旧存档可读", true]]);
+  await shot(page, "01b-publish-check");
 
   // Night 5: a typo in a requirement's operation, at a known line.
   await page.$eval('#tabs .tab[data-path="assets/narrative/night5.json"]', (tab) => tab.click());
@@ -108,6 +115,16 @@ try {
   assert.ok(shown.some((d) => d.line === requirementLine && /existsx/.test(d.message)), `the diagnostic is at the requirement's line ${requirementLine}`);
   assert.ok(await page.$(".cm-gutter-lint .cm-lint-marker-error"), "the gutter marks the error");
   await shot(page, "02-typo-diagnostic");
+
+  // With the typo the publish check fails, and says where.
+  await page.evaluate(() => (studio.publish = null));
+  await page.click("#publish");
+  await page.waitForFunction(() => studio.publish !== null, { timeout: 60000 });
+  const refused = await page.evaluate(() => studio.publish);
+  assert.equal(refused.passed, false);
+  assert.equal(refused.items[0].ok, false, "the lint item fails");
+  assert.ok(await page.$("#publish-items li.failed"));
+  await page.evaluate(() => studio.view.focus()); // the button took the focus; the cursor is still after the typo
 
   // Fix it and see it go.
   await page.keyboard.press("Backspace");
@@ -195,7 +212,9 @@ try {
   for (let i = 0; i < 100 && !fs.existsSync(zipFile); i++) await wait(100);
   await wait(200);
   const entries = unzipSync(new Uint8Array(fs.readFileSync(zipFile)));
-  assert.deepEqual(Object.keys(entries).sort(), ["assets/narrative/night1.json", "assets/narrative/night2.json", "assets/narrative/night3.json", "assets/narrative/night4.json", "assets/narrative/night5.json", "assets/narrative/scenes.json", "docs/story/facts.json"]);
+  const projectIndex = JSON.parse(fs.readFileSync(path.join(root, "build", "studio", "site", "project", "index.json"), "utf8")).files;
+  assert.ok(projectIndex.includes("assets/narrative/night5.json") && projectIndex.includes("docs/story/facts.json"));
+  assert.deepEqual(Object.keys(entries).sort(), [...projectIndex].sort(), "the zip holds every file of the project");
   assert.ok(strFromU8(entries["assets/narrative/night5.json"]).includes(mark), "the export holds the edit");
   fs.rmSync(downloads, { recursive: true, force: true });
 
@@ -324,7 +343,7 @@ try {
   const beforeWrite = await page.evaluate(async () => (await (await (await navigator.storage.getDirectory()).getFileHandle("night2.json")).getFile()).text());
   assert.equal(beforeWrite, shipped["night2.json"], "nothing is written before the author asks");
   await page.click("#write-back");
-  await page.waitForFunction(() => /已写回 1 个文件/.test(document.querySelector("#explore-status").textContent), { timeout: 10000 });
+  await page.waitForFunction(() => studio.lastWrite?.length === 1 && /已写回 1 个文件/.test(document.querySelector("#notice").textContent), { timeout: 10000 });
   const onDisk = await page.evaluate(async () => {
     const directory = await navigator.storage.getDirectory();
     const out = {};

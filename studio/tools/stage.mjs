@@ -38,7 +38,8 @@ for (const name of fs.readdirSync(path.join(root, "assets", "narrative")).sort()
   if (/^night\d+\.json$/.test(name)) projectFiles.push(`assets/narrative/${name}`);
 // The staging map the nights are staged by; the sound cue map stays out (its clips are built
 // by the desktop's build only).
-projectFiles.push("assets/narrative/scenes.json", "docs/story/facts.json");
+// The release record and the migrations are what the publish check compares saves against.
+projectFiles.push("assets/narrative/scenes.json", "assets/narrative/migrations.json", "assets/narrative/released-ids.json", "docs/story/facts.json");
 for (const file of projectFiles) {
   fs.mkdirSync(path.dirname(path.join(siteDir, "project", file)), { recursive: true });
   fs.copyFileSync(path.join(root, file), path.join(siteDir, "project", file));
