@@ -3,12 +3,41 @@
 #include "Narrative/NarrativeSession.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <simdjson.h>
 
 using namespace Quietwick;
+
+namespace {
+
+// Every allocation of the program, counted so that a benchmark can say how many of them a
+// step makes. One thread runs the benchmarks, so a plain counter will do.
+std::uint64_t allocations = 0;
+
+} // namespace
+
+// The replacements below hand malloc's memory to new and back to free; GCC, seeing free
+// called where delete is inlined, takes that for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -159,6 +188,7 @@ void BM_StorySteps(benchmark::State& state) {
     std::mt19937 random(42);
     std::int64_t steps = 0;
     std::int64_t playthroughs = 0;
+    const std::uint64_t allocationsBefore = allocations;
     for (auto _ : state) {
         Core::GameState run;
         Narrative::NarrativeSession session(database, &run);
@@ -177,8 +207,75 @@ void BM_StorySteps(benchmark::State& state) {
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     state.counters["steps/playthrough"] = static_cast<double>(steps) / static_cast<double>(playthroughs);
+    state.counters["allocs/step"] = static_cast<double>(allocations - allocationsBefore) /
+                                    static_cast<double>(std::max<std::int64_t>(steps, 1));
 }
 BENCHMARK(BM_StorySteps)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
+
+// As BM_StorySteps with the offered choices asked into one list kept across the steps, as a
+// caller that wants no allocation in its loop does. allocs/step counts every allocation of
+// the run; session/step leaves out those of the state's executedActions, which gets each
+// key as a string (longer than the short-string buffer) and grows its tables: measured on
+// one more playthrough, less what building the same list again allocates.
+void BM_StoryStepsReusedChoices(benchmark::State& state) {
+    std::string error;
+    const Narrative::NarrativeDatabase* database = GeneratedDatabase(state.range(0), error);
+    if (database == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    std::mt19937 random(42);
+    std::vector<const Narrative::ChoiceData*> choices;
+    choices.reserve(8);
+    auto play = [&](Narrative::NarrativeSession& session) {
+        std::int64_t taken = 0;
+        while (true) {
+            bool moved = false;
+            if (session.AvailableChoices(choices) != 0)
+                moved = session.TrySelectChoice(choices[random() % choices.size()]->id, error);
+            else if (!session.CurrentNode().next.empty())
+                moved = session.TryAdvance(error);
+            if (!moved)
+                break;
+            ++taken;
+        }
+        return taken;
+    };
+    std::int64_t steps = 0;
+    const std::uint64_t allocationsBefore = allocations;
+    for (auto _ : state) {
+        Core::GameState run;
+        Narrative::NarrativeSession session(database, &run);
+        steps += play(session);
+    }
+    const std::uint64_t runAllocations = allocations - allocationsBefore;
+
+    Core::GameState run;
+    std::uint64_t before = allocations;
+    std::int64_t measuredSteps = 0;
+    {
+        Narrative::NarrativeSession session(database, &run);
+        measuredSteps = play(session);
+    }
+    const std::uint64_t playAllocations = allocations - before;
+    before = allocations;
+    {
+        Core::IdList keys;
+        for (const std::string& key : run.executedActions)
+            keys.AddUnique(key);
+        benchmark::DoNotOptimize(keys);
+    }
+    const std::uint64_t listAllocations = allocations - before;
+
+    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    state.counters["allocs/step"] =
+        static_cast<double>(runAllocations) / static_cast<double>(std::max<std::int64_t>(steps, 1));
+    state.counters["session/step"] =
+        static_cast<double>(playAllocations - std::min(playAllocations, listAllocations)) /
+        static_cast<double>(std::max<std::int64_t>(measuredSteps, 1));
+}
+BENCHMARK(BM_StoryStepsReusedChoices)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
 
 // The restart alone: a fresh state and a new session entering the start node.
 void BM_SessionRestart(benchmark::State& state) {

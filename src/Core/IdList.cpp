@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <unordered_set>
 
@@ -83,6 +84,7 @@ bool IdList::AddUnique(std::string_view value) {
         if (std::find(_values.begin(), _values.end(), value) != _values.end())
             return false;
         _values.emplace_back(value);
+        ++_revision;
         return true;
     }
     const std::uint64_t hash = Hash(value);
@@ -90,7 +92,16 @@ bool IdList::AddUnique(std::string_view value) {
         return false;
     _values.emplace_back(value);
     Remember(hash);
+    ++_revision;
     return true;
+}
+
+void IdList::AddAbsent(std::string_view value) {
+    assert(!Text::IsBlank(value) && !Contains(value));
+    _values.emplace_back(value);
+    if (_clean)
+        Remember(Hash(value));
+    ++_revision;
 }
 
 bool IdList::RemoveValue(std::string_view value) {
@@ -102,6 +113,7 @@ bool IdList::RemoveValue(std::string_view value) {
     if (index == _values.size())
         return false;
     _values.erase(_values.begin() + static_cast<std::ptrdiff_t>(index));
+    ++_revision;
     if (_clean) {
         _hashes.erase(_hashes.begin() + static_cast<std::ptrdiff_t>(index));
         RebuildSlots();
@@ -109,7 +121,33 @@ bool IdList::RemoveValue(std::string_view value) {
     return true;
 }
 
+IdList& IdList::operator=(const IdList& other) {
+    if (this != &other) {
+        const std::uint64_t revision = std::max(_revision, other._revision) + 1;
+        _values = other._values;
+        _hashes = other._hashes;
+        _slots = other._slots;
+        _clean = other._clean;
+        _revision = revision;
+    }
+    return *this;
+}
+
+IdList& IdList::operator=(IdList&& other) noexcept {
+    if (this != &other) {
+        const std::uint64_t revision = std::max(_revision, other._revision) + 1;
+        _values = std::move(other._values);
+        _hashes = std::move(other._hashes);
+        _slots = std::move(other._slots);
+        _clean = other._clean;
+        _revision = revision;
+        other.Clear();
+    }
+    return *this;
+}
+
 void IdList::PushBack(std::string value) {
+    ++_revision;
     _values.push_back(std::move(value));
     _clean = false;
     _hashes.clear();
@@ -117,6 +155,7 @@ void IdList::PushBack(std::string value) {
 }
 
 void IdList::Assign(std::vector<std::string> values) {
+    ++_revision;
     _values = std::move(values);
     _clean = _values.empty();
     _hashes.clear();
@@ -139,6 +178,8 @@ void IdList::RemoveEmptyAndDuplicates() {
         if (keep[i])
             kept.push_back(std::move(_values[i]));
     }
+    if (kept.size() != _values.size())
+        ++_revision;
     _values = std::move(kept);
     _hashes.clear();
     _hashes.reserve(_values.size());

@@ -26,6 +26,15 @@ public:
     IdList() = default;
     IdList(std::initializer_list<std::string> values) : _values(values), _clean(_values.empty()) {}
     IdList(std::vector<std::string> values) : _values(std::move(values)), _clean(_values.empty()) {}
+    IdList(const IdList&) = default;
+    IdList(IdList&&) noexcept = default;
+    // Assigning counts as a change of this list, whatever the revision of the other.
+    IdList& operator=(const IdList& other);
+    IdList& operator=(IdList&& other) noexcept;
+
+    // Rises with every change of this object's contents and never falls, so that a reader
+    // that keeps something derived from the list can tell whether it is still current.
+    std::uint64_t Revision() const { return _revision; }
 
     const std::vector<std::string>& Values() const { return _values; }
     const_iterator begin() const { return _values.begin(); }
@@ -40,6 +49,9 @@ public:
     bool Contains(std::string_view value) const;
     // Appends unless blank or present; false when nothing changed.
     bool AddUnique(std::string_view value);
+    // AddUnique for a value the caller knows to be absent and not blank (a reader that keeps
+    // track of what the list holds): the same result without the search.
+    void AddAbsent(std::string_view value);
     // Removes the first equal element; false for a blank value or when none is equal.
     bool RemoveValue(std::string_view value);
     // Removes every element the predicate accepts, keeping the order of the rest.
@@ -74,6 +86,7 @@ private:
     std::vector<std::uint64_t> _hashes;
     std::vector<std::uint32_t> _slots;
     bool _clean{true}; // an empty list is clean
+    std::uint64_t _revision{0};
 };
 
 template <typename Predicate>
@@ -93,6 +106,8 @@ std::size_t IdList::RemoveIf(Predicate predicate) {
         ++kept;
     }
     _values.resize(kept);
+    if (removed > 0)
+        ++_revision;
     if (_clean && removed > 0) {
         _hashes.resize(kept);
         RebuildSlots();

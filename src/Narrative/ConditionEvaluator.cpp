@@ -4,9 +4,6 @@
 #include "Core/GameStateSchema.h"
 #include "Narrative/NormalizedText.h"
 
-#include <algorithm>
-#include <array>
-
 namespace Quietwick::Narrative {
 
 namespace Text = Core::Text;
@@ -15,45 +12,23 @@ namespace Schema = Core::GameStateSchema;
 
 namespace {
 
-enum class Comparison { Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual };
-
-struct ComparisonWord {
-    std::string_view word;
-    Comparison comparison;
-};
-
-constexpr std::array NumericOperations{
-    ComparisonWord{"==", Comparison::Equal},
-    ComparisonWord{"equals", Comparison::Equal},
-    ComparisonWord{"equal", Comparison::Equal},
-    ComparisonWord{"!=", Comparison::NotEqual},
-    ComparisonWord{"notequals", Comparison::NotEqual},
-    ComparisonWord{"not_equal", Comparison::NotEqual},
-    ComparisonWord{">", Comparison::Greater},
-    ComparisonWord{"greater", Comparison::Greater},
-    ComparisonWord{"<", Comparison::Less},
-    ComparisonWord{"less", Comparison::Less},
-    ComparisonWord{">=", Comparison::GreaterOrEqual},
-    ComparisonWord{"greater_or_equal", Comparison::GreaterOrEqual},
-    ComparisonWord{"greaterorequal", Comparison::GreaterOrEqual},
-    ComparisonWord{"<=", Comparison::LessOrEqual},
-    ComparisonWord{"less_or_equal", Comparison::LessOrEqual},
-    ComparisonWord{"lessorequal", Comparison::LessOrEqual},
-};
-
-struct MembershipWord {
-    std::string_view word;
-    bool present;
-};
-
-constexpr std::array MembershipOperations{
-    MembershipWord{"==", true},           MembershipWord{"equals", true},
-    MembershipWord{"equal", true},        MembershipWord{"contains", true},
-    MembershipWord{"exists", true},       MembershipWord{"!=", false},
-    MembershipWord{"notequals", false},   MembershipWord{"not_equal", false},
-    MembershipWord{"notcontains", false}, MembershipWord{"not_contains", false},
-    MembershipWord{"notexists", false},   MembershipWord{"not_exists", false},
-};
+bool Compare(std::int32_t actual, std::int32_t expected, Comparison comparison) {
+    switch (comparison) {
+    case Comparison::Equal:
+        return actual == expected;
+    case Comparison::NotEqual:
+        return actual != expected;
+    case Comparison::Greater:
+        return actual > expected;
+    case Comparison::Less:
+        return actual < expected;
+    case Comparison::GreaterOrEqual:
+        return actual >= expected;
+    case Comparison::LessOrEqual:
+        return actual <= expected;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -105,110 +80,45 @@ bool ConditionEvaluator::TryEvaluate(const ConditionData* condition, const GameS
         error = "游戏状态不能为空。";
         return false;
     }
-    const NormalizedText target(condition->target);
-    const NormalizedText operation(condition->operation);
-
-    std::int32_t actual = 0;
-    if (TryGetNumericTarget(target, *state, actual)) {
-        auto expected = Text::TryParseInt32(condition->value);
-        if (!expected) {
-            error = "条件 " + condition->target + " 的值必须是整数：" + condition->value;
-            return false;
-        }
-        return TryCompareNumber(actual, *expected, operation, result, error);
-    }
-    bool contains = false;
-    if (TryGetMembership(target, condition->value, *state, contains, error))
-        return TryCompareMembership(contains, operation, result, error);
-    error = "未知条件目标：" + condition->target;
-    return false;
+    std::string arena;
+    const CompiledCondition compiled = CompileCondition(condition, arena);
+    return TryEvaluate(compiled, arena, *state, result, error);
 }
 
-bool ConditionEvaluator::TryGetNumericTarget(std::string_view target, const GameState& state,
-                                             std::int32_t& value) {
-    const bool found = Schema::AnyOf<Schema::Numbers>([&]<std::size_t I>() {
-        constexpr auto field = Schema::Numbers[I];
-        if (!Schema::Matches(field.targets, target))
-            return false;
-        value = state.*field.member;
-        return true;
-    });
-    if (found)
-        return true;
-    if (std::string guestId; TryGetScopedId(target, Schema::Relations.scopedName, guestId)) {
-        value = state.GetRelation(guestId);
-        return true;
-    }
-    return false;
-}
-
-bool ConditionEvaluator::TryGetMembership(std::string_view target, const std::string& rawValue,
-                                          const GameState& state, bool& contains, std::string& error) {
-    contains = false;
+bool ConditionEvaluator::EvaluateAll(const ConditionProgram& conditions, const GameState& state,
+                                     std::string& error) {
     error.clear();
-    std::string id;
-    // Contains is what the state's Has… queries answer: ordinal, and never for a blank id.
-    const bool scoped = Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
-        constexpr auto list = Schema::IdLists[I];
-        if (!TryGetScopedId(target, list.scopedName, id))
+    for (const CompiledCondition& condition : conditions.conditions) {
+        bool holds = false;
+        if (!TryEvaluate(condition, conditions.arena, state, holds, error) || !holds)
             return false;
-        contains = (state.*list.member).Contains(id);
-        return true;
-    });
-    return scoped || Schema::AnyOf<Schema::IdLists>([&]<std::size_t I>() {
-               constexpr auto list = Schema::IdLists[I];
-               if (!list.bareInRequirements || !Schema::Matches(list.bareNames, target))
-                   return false;
-               contains = (state.*list.member).Contains(rawValue);
-               return true;
-           });
+    }
+    return true;
 }
 
-bool ConditionEvaluator::TryCompareNumber(std::int32_t actual, std::int32_t expected,
-                                          std::string_view operation, bool& result, std::string& error) {
-    error.clear();
-    for (const auto& entry : NumericOperations) {
-        if (entry.word != operation)
-            continue;
-        switch (entry.comparison) {
-        case Comparison::Equal:
-            result = actual == expected;
-            break;
-        case Comparison::NotEqual:
-            result = actual != expected;
-            break;
-        case Comparison::Greater:
-            result = actual > expected;
-            break;
-        case Comparison::Less:
-            result = actual < expected;
-            break;
-        case Comparison::GreaterOrEqual:
-            result = actual >= expected;
-            break;
-        case Comparison::LessOrEqual:
-            result = actual <= expected;
-            break;
-        }
-        return true;
-    }
+bool ConditionEvaluator::TryEvaluate(const CompiledCondition& condition, std::string_view arena,
+                                     const GameState& state, bool& result, std::string& error) {
     result = false;
-    error = "数值条件不支持操作符：" + std::string(operation);
-    return false;
-}
-
-bool ConditionEvaluator::TryCompareMembership(bool contains, std::string_view operation, bool& result,
-                                              std::string& error) {
-    error.clear();
-    for (const auto& entry : MembershipOperations) {
-        if (entry.word == operation) {
-            result = entry.present == contains;
-            return true;
-        }
+    switch (condition.kind) {
+    case CompiledCondition::Kind::Fault:
+        error.assign(condition.text.In(arena));
+        return false;
+    case CompiledCondition::Kind::Number:
+        result =
+            Compare(state.*Schema::Numbers[condition.field].member, condition.operand, condition.comparison);
+        break;
+    case CompiledCondition::Kind::Relation:
+        result =
+            Compare(state.GetRelation(condition.text.In(arena)), condition.operand, condition.comparison);
+        break;
+    case CompiledCondition::Kind::Member:
+        // What the state's Has… queries answer: ordinal, and never for a blank id.
+        result = (state.*Schema::IdLists[condition.field].member).Contains(condition.text.In(arena)) ==
+                 condition.present;
+        break;
     }
-    result = false;
-    error = "集合条件不支持操作符：" + std::string(operation);
-    return false;
+    error.clear();
+    return true;
 }
 
 } // namespace Quietwick::Narrative

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/GameState.h"
+#include "Narrative/CompiledRules.h"
 #include "Narrative/NarrativeData.h"
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 
 namespace Quietwick::Narrative {
 
-// Decides whether requirements hold against a state. Only reads the state.
+// Decides whether requirements hold against a state. Only reads the state. A requirement
+// given as words is compiled first (CompileCondition) and then run like a compiled one.
 class ConditionEvaluator {
 public:
     // True when every requirement holds (a missing or empty list holds). False with an
@@ -31,15 +33,11 @@ public:
     // Reads "prefix:id" or "prefix.id" from a normalised target; fails on a blank id.
     static bool TryGetScopedId(std::string_view target, std::string_view prefix, std::string& id);
 
-private:
-    static bool TryGetNumericTarget(std::string_view target, const Core::GameState& state,
-                                    std::int32_t& value);
-    static bool TryGetMembership(std::string_view target, const std::string& rawValue,
-                                 const Core::GameState& state, bool& contains, std::string& error);
-    static bool TryCompareNumber(std::int32_t actual, std::int32_t expected, std::string_view operation,
-                                 bool& result, std::string& error);
-    static bool TryCompareMembership(bool contains, std::string_view operation, bool& result,
-                                     std::string& error);
+    // The same on compiled requirements, as a story session runs them.
+    static bool EvaluateAll(const ConditionProgram& conditions, const Core::GameState& state,
+                            std::string& error);
+    static bool TryEvaluate(const CompiledCondition& condition, std::string_view arena,
+                            const Core::GameState& state, bool& result, std::string& error);
 };
 
 } // namespace Quietwick::Narrative

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/GameState.h"
+#include "Narrative/CompiledRules.h"
 #include "Narrative/NarrativeData.h"
 
 #include <cstdint>
@@ -28,7 +29,8 @@ private:
 };
 
 // Applies effects directly to the live state. Numbers are clamped; lists change only
-// through the state's list operations. A failure inside a list is not rolled back.
+// through the state's list operations. A failure inside a list is not rolled back. An
+// effect given as words is compiled first (CompileEffect) and then run like a compiled one.
 class EffectExecutor {
 public:
     // A missing list succeeds without touching (or normalising) the state.
@@ -39,12 +41,15 @@ public:
     // Normalises the state first, so every effect starts from a clamped, de-duplicated state.
     static EffectExecutionResult Execute(const EffectData* effect, Core::GameState* state);
 
+    // The same on compiled effects, as a story session runs them.
+    static EffectExecutionResult ExecuteAll(const EffectProgram& effects, Core::GameState& state);
+    static EffectExecutionResult Execute(const CompiledEffect& effect, std::string_view arena,
+                                         Core::GameState& state);
+
 private:
-    // Adds to or sets the field, clamped to min..max.
-    static EffectExecutionResult ApplyNumber(const EffectData& effect, std::string_view operation,
-                                             std::int32_t& field, std::int32_t min, std::int32_t max);
-    static bool TryResolveCollection(std::string_view target, const std::string& rawValue,
-                                     Core::GameState& state, Core::IdList*& collection, std::string& itemId);
+    // Execute on a state already normalised.
+    static EffectExecutionResult Apply(const CompiledEffect& effect, std::string_view arena,
+                                       Core::GameState& state);
 };
 
 } // namespace Quietwick::Narrative

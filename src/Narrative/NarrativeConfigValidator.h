@@ -57,7 +57,9 @@ private:
 };
 
 // Checks the structure of a night's graph: ids, links, choices, texts, reachability.
-// Requirements and effects are not looked into; they are judged when evaluated.
+// Requirements and effects are not looked into; they are judged when evaluated. Those that
+// fail whatever the state are listed, with their places, by the node index that compiles
+// them when the night is read (NarrativeNodeIndex::RuleFaults).
 class NarrativeConfigValidator {
 public:
     // Accepts a missing database; never fails.

@@ -1,7 +1,9 @@
 #include "Narrative/NarrativeNodeIndex.h"
 
 #include "Base/Text.h"
+#include "Core/GameStateMarkers.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace Quietwick::Narrative {
@@ -13,7 +15,8 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
     while (capacity < nodes.size() * 2)
         capacity *= 2;
     _slots.assign(capacity, Slot{});
-    for (const auto& node : nodes) {
+    for (std::size_t position = 0; position < nodes.size(); ++position) {
+        const auto& node = nodes[position];
         if (!node || Core::Text::IsBlank(node->id))
             continue;
         const std::uint64_t hash = Hash(node->id);
@@ -23,7 +26,9 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
                 _duplicateId = &node->id;
             continue;
         }
-        _entries.push_back(Entry{&*node, nullptr, nullptr, 0});
+        Entry& entry = _entries.emplace_back();
+        entry.node = &*node;
+        entry.position = static_cast<std::uint32_t>(position);
         slot = Slot{static_cast<std::uint32_t>(_entries.size()), static_cast<std::uint32_t>(hash >> 32)};
     }
 
@@ -37,17 +42,93 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
     // they are all in place.
     std::vector<std::size_t> firstLink;
     firstLink.reserve(_entries.size());
+    // A sound rule keeps at most its value or the id in its target as text.
+    std::size_t conditions = 0;
+    std::size_t effects = 0;
+    std::size_t textBytes = 0;
+    std::size_t choices = 0;
+    auto count = [&](const ConditionList& requirements, const EffectList& changes) {
+        conditions += requirements.size();
+        effects += changes.size();
+        for (const auto& condition : requirements)
+            textBytes += condition ? condition->target.size() + condition->value.size() : 0;
+        for (const auto& effect : changes)
+            textBytes += effect ? effect->target.size() + effect->value.size() : 0;
+    };
+    for (const Entry& entry : _entries) {
+        count(entry.node->requirements, entry.node->effects);
+        if (!entry.node->choices)
+            continue;
+        choices += entry.node->choices->size();
+        for (const auto& choice : *entry.node->choices)
+            if (choice)
+                count(choice->requirements, choice->effects);
+    }
+    _rules.Reserve(conditions, effects, textBytes);
+    _choiceLinks.reserve(choices);
+    _choices.reserve(choices);
     for (Entry& entry : _entries) {
-        entry.next = link(entry.node->next);
+        const EventNode& node = *entry.node;
+        entry.next = link(node.next);
         firstLink.push_back(_choiceLinks.size());
-        if (entry.node->choices) {
-            entry.choiceCount = entry.node->choices->size();
-            for (const auto& choice : *entry.node->choices)
+        entry.firstChoice = static_cast<std::uint32_t>(_choiceLinks.size());
+        entry.rules = _rules.Add(node.requirements, node.effects, entry.position, std::nullopt);
+        entry.id = node.id;
+        entry.choicesPresent = node.choices.has_value();
+        entry.hasChoiceList = node.HasChoiceList();
+        entry.nextBlank = Core::Text::IsBlank(node.next);
+        _keysDistinct =
+            _keysDistinct && node.id.find(Core::GameStateMarkers::ChoiceKeySeparator) == std::string::npos;
+        if (node.choices) {
+            entry.choiceCount = node.choices->size();
+            for (std::size_t j = 0; j < node.choices->size(); ++j) {
+                const auto& choice = (*node.choices)[j];
                 _choiceLinks.push_back(choice ? link(choice->next) : nullptr);
+                ChoiceSlot& slot = _choices.emplace_back();
+                if (choice) {
+                    slot.choice = &*choice;
+                    slot.id = choice->id;
+                    slot.rules = _rules.Add(choice->requirements, choice->effects, entry.position, j);
+                }
+            }
         }
     }
     for (std::size_t i = 0; i < _entries.size(); ++i)
         _entries[i].choiceNext = _choiceLinks.data() + firstLink[i];
+}
+
+std::optional<std::size_t> NarrativeNodeIndex::KeyId(std::string_view key) const {
+    namespace Markers = Core::GameStateMarkers;
+    if (!_keysDistinct)
+        return std::nullopt;
+    if (key.starts_with(Markers::NodeKeyPrefix)) {
+        const Entry* entry = Find(key.substr(Markers::NodeKeyPrefix.size()));
+        return entry ? std::optional(NodeKeyId(*entry)) : std::nullopt;
+    }
+    if (!key.starts_with(Markers::ChoiceKeyPrefix))
+        return std::nullopt;
+    // With no ':' in a node id, the node id ends at the first separator and the position
+    // begins after the last; the choice id, which may hold ':' itself, is what lies between.
+    const std::string_view body = key.substr(Markers::ChoiceKeyPrefix.size());
+    const std::size_t first = body.find(Markers::ChoiceKeySeparator);
+    const std::size_t last = body.rfind(Markers::ChoiceKeySeparator);
+    if (first == std::string_view::npos || first == last)
+        return std::nullopt;
+    const std::string_view digits = body.substr(last + 1);
+    // The position as the key writes it: plain decimal, no sign, no leading zero.
+    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0') ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::size_t position = 0;
+    for (char c : digits)
+        position = position * 10 + static_cast<std::size_t>(c - '0');
+    const Entry* entry = Find(body.substr(0, first));
+    if (entry == nullptr || position >= entry->choiceCount)
+        return std::nullopt;
+    const auto& choice = (*entry->node->choices)[position];
+    if (!choice || choice->id != body.substr(first + 1, last - first - 1))
+        return std::nullopt;
+    return ChoiceKeyId(*entry, position);
 }
 
 std::uint64_t NarrativeNodeIndex::Hash(std::string_view id) {

@@ -6,9 +6,12 @@
 #include "Narrative/ConditionEvaluator.h"
 #include "Narrative/EffectExecutor.h"
 
+#include <algorithm>
+
 namespace Quietwick::Narrative {
 
 namespace Text = Core::Text;
+namespace Markers = Core::GameStateMarkers;
 using Core::GameState;
 
 NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState* state) : _state(state) {
@@ -39,14 +42,45 @@ NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* sta
 
 std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
     std::vector<const ChoiceData*> available;
-    if (_current == nullptr || !_current->node->choices)
-        return available;
-    std::string ignored;
-    for (const auto& choice : *_current->node->choices) {
-        if (choice && ConditionEvaluator::EvaluateAll(choice->requirements, *_state, ignored))
-            available.push_back(&*choice);
-    }
+    AvailableChoices(available);
     return available;
+}
+
+std::size_t NarrativeSession::AvailableChoices(std::vector<const ChoiceData*>& available) const {
+    available.clear();
+    if (_current == nullptr)
+        return 0;
+    std::string ignored;
+    for (std::size_t i = 0; i < _current->choiceCount; ++i) {
+        const NarrativeNodeIndex::ChoiceSlot& slot = _nodes->Choice(*_current, i);
+        if (slot.choice &&
+            ConditionEvaluator::EvaluateAll(_nodes->Rules().Requirements(slot.rules), *_state, ignored))
+            available.push_back(slot.choice);
+    }
+    return available.size();
+}
+
+bool NarrativeSession::HasTakenChoice(std::string_view choiceId) const {
+    std::size_t position = 0;
+    const ChoiceData* choice = FindChoice(choiceId, position);
+    return choice != nullptr && IsRecorded(_nodes->ChoiceKeyId(*_current, position), [&] {
+               Markers::WriteChoiceKey(_keyBuffer, _current->id, choice->id, position);
+           });
+}
+
+const ChoiceData* NarrativeSession::FindChoice(std::string_view choiceId, std::size_t& position) const {
+    if (_current == nullptr)
+        return nullptr;
+    for (std::size_t i = 0; i < _current->choiceCount; ++i) {
+        const NarrativeNodeIndex::ChoiceSlot& slot = _nodes->Choice(*_current, i);
+        // A caller mostly passes the id of a choice it was offered, which is found by its address.
+        if (slot.choice && ((slot.id.data() == choiceId.data() && slot.id.size() == choiceId.size()) ||
+                            slot.id == choiceId)) {
+            position = i;
+            return slot.choice;
+        }
+    }
+    return nullptr;
 }
 
 bool NarrativeSession::TryAdvance(std::string& error) {
@@ -55,55 +89,48 @@ bool NarrativeSession::TryAdvance(std::string& error) {
         error = "当前没有事件节点。";
         return false;
     }
-    const EventNode& node = *_current->node;
-    if (node.HasChoiceList()) {
+    if (_current->hasChoiceList) {
         error = "当前节点需要玩家选择。";
         return false;
     }
-    if (Text::IsBlank(node.next)) {
+    if (_current->nextBlank) {
         error = "剧情已到达终点。";
         return false;
     }
-    return _current->next ? TryEnter(*_current->next, error) : TryEnterNode(node.next, error);
+    return _current->next ? TryEnter(*_current->next, error) : TryEnterNode(_current->node->next, error);
 }
 
 bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& error) {
     error.clear();
-    if (_current == nullptr || !_current->node->choices) {
+    if (_current == nullptr || !_current->choicesPresent) {
         error = "当前节点没有选项。";
         return false;
     }
-    const ChoiceData* choice = nullptr;
     std::size_t position = 0;
-    const ChoiceList& choices = *_current->node->choices;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (choices[i] && choices[i]->id == choiceId) {
-            choice = &*choices[i];
-            position = i;
-            break;
-        }
-    }
+    const ChoiceData* choice = FindChoice(choiceId, position);
     if (choice == nullptr) {
         error = "找不到选项：" + std::string(choiceId);
         return false;
     }
-    if (!ConditionEvaluator::EvaluateAll(choice->requirements, *_state, error)) {
+    const CompiledRules::Step& rules = _nodes->Choice(*_current, position).rules;
+    if (!ConditionEvaluator::EvaluateAll(_nodes->Rules().Requirements(rules), *_state, error)) {
         if (error.empty())
             error = "选项条件不满足。";
         return false;
     }
-    Core::GameStateMarkers::WriteChoiceKey(_keyBuffer, _current->node->id, choice->id, position);
-    const std::string& key = _keyBuffer;
-    if (_state->HasExecuted(key)) {
+    const std::size_t key = _nodes->ChoiceKeyId(*_current, position);
+    auto spell = [&] { Markers::WriteChoiceKey(_keyBuffer, _current->id, choice->id, position); };
+    if (IsRecorded(key, spell)) {
         error = "该选项结果已经执行，已阻止重复提交。";
         return false;
     }
-    auto applied = EffectExecutor::ExecuteAll(choice->effects, *_state);
+    auto applied = EffectExecutor::ExecuteAll(_nodes->Rules().Effects(rules), *_state);
     if (!applied.Success()) {
         error = applied.Error();
         return false;
     }
-    GameState::AddUnique(_state->executedActions, key);
+    spell();
+    Record(key);
     const IndexedNode* target = _current->choiceNext[position];
     return target ? TryEnter(*target, error) : TryEnterNode(choice->next, error);
 }
@@ -124,24 +151,69 @@ bool NarrativeSession::TryEnterNode(std::string_view nodeId, std::string& error)
 
 bool NarrativeSession::TryEnter(const IndexedNode& target, std::string& error) {
     error.clear();
-    const EventNode& node = *target.node;
-    if (!ConditionEvaluator::EvaluateAll(node.requirements, *_state, error)) {
+    if (!ConditionEvaluator::EvaluateAll(_nodes->Rules().Requirements(target.rules), *_state, error)) {
         if (error.empty())
-            error = "节点进入条件不满足：" + node.id;
+            error = "节点进入条件不满足：" + std::string(target.id);
         return false;
     }
-    Core::GameStateMarkers::WriteNodeKey(_keyBuffer, node.id);
-    if (!_state->HasExecuted(_keyBuffer)) {
-        auto applied = EffectExecutor::ExecuteAll(node.effects, *_state);
+    const std::size_t key = _nodes->NodeKeyId(target);
+    auto spell = [&] { Markers::WriteNodeKey(_keyBuffer, target.id); };
+    if (!IsRecorded(key, spell)) {
+        auto applied = EffectExecutor::ExecuteAll(_nodes->Rules().Effects(target.rules), *_state);
         if (!applied.Success()) {
             error = applied.Error();
             return false;
         }
-        GameState::AddUnique(_state->executedActions, _keyBuffer);
+        spell();
+        Record(key);
     }
     _current = &target;
-    _state->currentNodeId = node.id;
+    _state->currentNodeId = target.id;
     return true;
+}
+
+template <typename Spell>
+bool NarrativeSession::IsRecorded(std::size_t id, Spell spell) const {
+    if (!_nodes->KeysAreDistinct()) {
+        spell();
+        return _state->HasExecuted(_keyBuffer);
+    }
+    Sync();
+    return id / 64 < _recorded.size() && ((_recorded[id / 64] >> (id % 64)) & 1) != 0;
+}
+
+void NarrativeSession::Record(std::size_t id) {
+    if (!_nodes->KeysAreDistinct()) {
+        GameState::AddUnique(_state->executedActions, _keyBuffer);
+        return;
+    }
+    // In step with the list, a clear bit says the key is absent (an effect may just have
+    // added it), so it goes in without a search.
+    Sync();
+    if (id / 64 < _recorded.size() && ((_recorded[id / 64] >> (id % 64)) & 1) != 0)
+        return;
+    _state->executedActions.AddAbsent(_keyBuffer);
+    if (id / 64 >= _recorded.size())
+        _recorded.resize(std::max(id / 64 + 1, _recorded.size() * 2), 0);
+    _recorded[id / 64] |= std::uint64_t{1} << (id % 64);
+    _syncedRevision = _state->executedActions.Revision();
+}
+
+void NarrativeSession::Sync() const {
+    const Core::IdList& keys = _state->executedActions;
+    if (_synced && keys.Revision() == _syncedRevision)
+        return;
+    std::fill(_recorded.begin(), _recorded.end(), 0);
+    for (const std::string& key : keys) {
+        const std::optional<std::size_t> id = _nodes->KeyId(key);
+        if (!id)
+            continue;
+        if (*id / 64 >= _recorded.size())
+            _recorded.resize(std::max(*id / 64 + 1, _recorded.size() * 2), 0);
+        _recorded[*id / 64] |= std::uint64_t{1} << (*id % 64);
+    }
+    _synced = true;
+    _syncedRevision = keys.Revision();
 }
 
 } // namespace Quietwick::Narrative

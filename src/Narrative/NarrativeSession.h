@@ -32,6 +32,12 @@ public:
 
     // The offered choices in list order; pointers stay valid for the session's life.
     std::vector<const ChoiceData*> GetAvailableChoices() const;
+    // The same into the caller's list (cleared first), which a loop can keep so that
+    // asking allocates nothing; returns how many there are.
+    std::size_t AvailableChoices(std::vector<const ChoiceData*>& choices) const;
+    // Whether the current node's choice with this id (the first, as TrySelectChoice takes
+    // it) has had its effects applied in this run; false when there is no such choice.
+    bool HasTakenChoice(std::string_view choiceId) const;
 
     bool TryAdvance(std::string& error);
     bool TrySelectChoice(std::string_view choiceId, std::string& error);
@@ -41,11 +47,28 @@ private:
 
     bool TryEnterNode(std::string_view nodeId, std::string& error);
     bool TryEnter(const IndexedNode& target, std::string& error);
+    // The first present choice of the current node with this id, and its position.
+    const ChoiceData* FindChoice(std::string_view choiceId, std::size_t& position) const;
+
+    // Whether executedActions holds the key numbered id, spelt into _keyBuffer by spell
+    // when the numbers cannot answer.
+    template <typename Spell>
+    bool IsRecorded(std::size_t id, Spell spell) const;
+    // Adds the key in _keyBuffer, numbered id, to executedActions.
+    void Record(std::size_t id);
+    // Brings the bitset in line with executedActions when anyone but this session changed it.
+    void Sync() const;
 
     std::shared_ptr<const NarrativeNodeIndex> _nodes;
     Core::GameState* _state;
     const IndexedNode* _current{nullptr};
-    std::string _keyBuffer; // reused for node and choice keys, which are looked up every step
+    mutable std::string _keyBuffer; // reused for node and choice keys
+    // Which keys of the index executedActions holds, by their numbers: grown as far as the
+    // highest key set, so that a new session costs the same whatever the night's size.
+    // Current while the list's revision is _syncedRevision.
+    mutable std::vector<std::uint64_t> _recorded;
+    mutable std::uint64_t _syncedRevision{0};
+    mutable bool _synced{false};
 };
 
 } // namespace Quietwick::Narrative

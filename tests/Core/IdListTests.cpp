@@ -131,3 +131,45 @@ TEST(IdList, LongListsKeepThePlainRules) {
     }
     EXPECT_GT(list.size(), 100u) << "the list grew past the scanned size";
 }
+
+// Whoever keeps something derived from a list tells by its revision whether it still holds:
+// every change raises it, a call that changes nothing leaves it, and an assignment raises
+// it past both lists' revisions, so a list assigned one with fewer changes behind it still
+// reads as changed.
+TEST(IdListTests, RevisionRisesWithEveryChangeOnly) {
+    IdList list;
+    std::uint64_t seen = list.Revision();
+    auto changed = [&] {
+        const bool rose = list.Revision() > seen;
+        seen = list.Revision();
+        return rose;
+    };
+    list.AddUnique("a");
+    EXPECT_TRUE(changed());
+    list.AddUnique("a");
+    list.RemoveValue("b");
+    list.RemoveIf([](const std::string&) { return false; });
+    list.RemoveEmptyAndDuplicates();
+    EXPECT_FALSE(changed());
+    list.AddAbsent("b");
+    EXPECT_TRUE(changed());
+    list.RemoveValue("a");
+    EXPECT_TRUE(changed());
+    list.RemoveIf([](const std::string& value) { return value == "b"; });
+    EXPECT_TRUE(changed());
+    list.PushBack("c");
+    EXPECT_TRUE(changed());
+    list.PushBack("c");
+    list.RemoveEmptyAndDuplicates();
+    EXPECT_TRUE(changed());
+    list.Assign({"d"});
+    EXPECT_TRUE(changed());
+
+    const IdList fresh{"e"};
+    list = fresh;
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(list, fresh);
+    list = IdList{"f"};
+    EXPECT_TRUE(changed());
+    EXPECT_TRUE(list.Contains("f"));
+}

@@ -269,3 +269,131 @@ TEST(NarrativeSession, ARepeatedIdInAReadDatabaseStillRefusesTheSession) {
     EXPECT_EQ(ConstructionError(&*database, &state), "事件 ID 重复：b\nParameter name: database")
         << "the first id a later node repeats, as before";
 }
+
+namespace {
+
+// Two nodes in a loop: N01_a offers x and y, both to N01_b, which leads back.
+constexpr std::string_view LoopNight = R"({"startNodeId": "N01_a", "nodes": [
+    {"id": "N01_a", "text": "a", "effects": [{"target": "money", "value": "1"}],
+     "choices": [{"id": "x", "text": "x", "next": "N01_b", "effects": [{"target": "sanity", "value": "-1"}]},
+                 {"id": "y", "text": "y", "next": "N01_b"}]},
+    {"id": "N01_b", "text": "b", "effects": [{"target": "anomaly", "value": "1"}], "next": "N01_a"}
+]})";
+
+} // namespace
+
+// The session remembers the keys it recorded by number, but executedActions stays the
+// truth: whatever changes it between steps, or replaces the state, counts at once.
+TEST(NarrativeSession, KeysChangedOutsideTheSessionCountAtTheNextStep) {
+    const auto database = Testing::ReadDatabase(LoopNight);
+    GameState state;
+    NarrativeSession session(&database, &state);
+    std::string error;
+    EXPECT_FALSE(session.HasTakenChoice("x"));
+    ASSERT_TRUE(session.TrySelectChoice("x", error)) << error;
+    ASSERT_TRUE(session.TryAdvance(error)) << error;
+    EXPECT_TRUE(session.HasTakenChoice("x"));
+    EXPECT_FALSE(session.HasTakenChoice("y"));
+    EXPECT_FALSE(session.HasTakenChoice("nope"));
+    EXPECT_EQ(state.executedActions, (Strings{"node:N01_a", "choice:N01_a:x:0", "node:N01_b"}));
+
+    // A key removed lets its effects apply again; a key added blocks them.
+    state.executedActions.RemoveValue("choice:N01_a:x:0");
+    state.executedActions.RemoveValue("node:N01_b");
+    EXPECT_FALSE(session.HasTakenChoice("x"));
+    ASSERT_TRUE(session.TrySelectChoice("x", error)) << error;
+    EXPECT_EQ(state.sanity, 98);
+    EXPECT_EQ(state.anomaly, 2);
+    ASSERT_TRUE(session.TryAdvance(error)) << error;
+    state.executedActions.AddUnique("choice:N01_a:y:1");
+    EXPECT_FALSE(session.TrySelectChoice("y", error));
+    EXPECT_EQ(error, "该选项结果已经执行，已阻止重复提交。");
+
+    // A whole state assigned over the session's, from a list with fewer changes behind it.
+    GameState other;
+    other.executedActions = {"choice:N01_a:y:1"};
+    state = other;
+    EXPECT_FALSE(session.HasTakenChoice("x"));
+    EXPECT_TRUE(session.HasTakenChoice("y"));
+    state = GameState{};
+    EXPECT_FALSE(session.HasTakenChoice("y"));
+    ASSERT_TRUE(session.TrySelectChoice("y", error)) << error;
+    EXPECT_EQ(state.executedActions, (Strings{"choice:N01_a:y:1", "node:N01_b"}));
+    EXPECT_EQ(state.anomaly, 1);
+
+    // A session copied over another state answers for that state.
+    GameState elsewhere;
+    elsewhere.executedActions = {"node:N01_a", "choice:N01_a:x:0"};
+    ASSERT_TRUE(session.TryAdvance(error)) << error;
+    const NarrativeSession copied(session, &elsewhere);
+    EXPECT_TRUE(copied.HasTakenChoice("x"));
+    EXPECT_TRUE(session.HasTakenChoice("y"));
+    EXPECT_FALSE(session.HasTakenChoice("x"));
+}
+
+// Effects on the executed list run in the middle of a step; the key recorded after them
+// must neither be doubled nor missed.
+TEST(NarrativeSession, EffectsOnExecutedKeysCountWithinTheStep) {
+    const auto database = Testing::ReadDatabase(R"({"startNodeId": "N01_a", "nodes": [
+        {"id": "N01_a", "text": "a", "effects": [{"target": "executed", "value": "node:N01_a"},
+                                                 {"target": "executed", "value": "node:N01_b"}],
+         "choices": [{"id": "x", "text": "x", "next": "N01_b",
+                      "effects": [{"target": "executed", "operation": "remove", "value": "node:N01_b"}]},
+                     {"id": "y", "text": "y", "next": "N01_b",
+                      "effects": [{"target": "executed", "value": "choice:N01_a:y:1"}]}]},
+        {"id": "N01_b", "text": "b", "effects": [{"target": "money", "value": "5"}], "next": "N01_a"}
+    ]})");
+    GameState state;
+    NarrativeSession session(&database, &state);
+    EXPECT_EQ(state.executedActions, (Strings{"node:N01_a", "node:N01_b"}));
+    std::string error;
+    ASSERT_TRUE(session.TrySelectChoice("y", error)) << error;
+    EXPECT_EQ(state.money, 0) << "N01_b's key was recorded by N01_a's effect";
+    EXPECT_EQ(state.executedActions, (Strings{"node:N01_a", "node:N01_b", "choice:N01_a:y:1"}));
+    ASSERT_TRUE(session.TryAdvance(error)) << error;
+    EXPECT_TRUE(session.HasTakenChoice("y"));
+    ASSERT_TRUE(session.TrySelectChoice("x", error)) << error;
+    EXPECT_EQ(state.money, 5) << "the choice removed N01_b's key";
+    EXPECT_EQ(state.executedActions,
+              (Strings{"node:N01_a", "choice:N01_a:y:1", "choice:N01_a:x:0", "node:N01_b"}));
+}
+
+// A node id holding ':' can make two choices' keys one string; the session then answers from
+// the strings, so taking one blocks the other as it always has.
+TEST(NarrativeSession, KeysThatSpellAlikeShareTheirRecord) {
+    const auto database = Testing::ReadDatabase(R"({"startNodeId": "N01_a", "nodes": [
+        {"id": "N01_a", "text": "a", "choices": [{"id": "x:y", "text": "t", "next": "N01_a:x"}]},
+        {"id": "N01_a:x", "text": "b", "choices": [{"id": "y", "text": "t", "next": "N01_a"}]}
+    ]})");
+    GameState state;
+    NarrativeSession session(&database, &state);
+    std::string error;
+    ASSERT_TRUE(session.TrySelectChoice("x:y", error)) << error;
+    EXPECT_TRUE(session.HasTakenChoice("y"));
+    EXPECT_FALSE(session.TrySelectChoice("y", error));
+    EXPECT_EQ(error, "该选项结果已经执行，已阻止重复提交。");
+
+    // A ':' in a choice id alone spells no key twice: such a key, loaded with a save, is read back.
+    const auto plain = Testing::ReadDatabase(R"({"startNodeId": "N01_a", "nodes": [
+        {"id": "N01_a", "text": "a", "choices": [{"id": "x", "text": "t", "next": "N01_a"},
+                                                 {"id": "x:y", "text": "t", "next": "N01_a"}]}]})");
+    GameState loaded;
+    loaded.executedActions = {"choice:N01_a:x:y:1", "choice:N01_a:x:01"};
+    NarrativeSession resumed(&plain, &loaded);
+    EXPECT_TRUE(resumed.HasTakenChoice("x:y"));
+    EXPECT_FALSE(resumed.HasTakenChoice("x")) << "a position written otherwise is another key";
+}
+
+TEST(NarrativeSession, AvailableChoicesFillsTheCallersList) {
+    const auto database = Testing::ReadDatabase(Testing::ReadFixture("narrative/worked_example.json"));
+    GameState state;
+    NarrativeSession session(&database, &state);
+    std::string error;
+    ASSERT_TRUE(session.TryAdvance(error)) << error;
+    std::vector<const ChoiceData*> choices{nullptr, nullptr, nullptr};
+    EXPECT_EQ(session.AvailableChoices(choices), 2u);
+    EXPECT_EQ(choices, session.GetAvailableChoices());
+    state.sanity = 10;
+    EXPECT_EQ(session.AvailableChoices(choices), 1u);
+    EXPECT_EQ(Ids(choices), Strings{"help"});
+}
