@@ -3,7 +3,7 @@
 # cmake/QuietwickLayers.cmake). Run as
 #   cmake -DROOT=<source tree> -DRULES=<build>/layers.txt -P scripts/CheckLayers.cmake
 # Denied unless the table allows it:
-#   - a file under src/, tools/ or app/ in no folder of the table;
+#   - a file under src/, tools/, app/ or studio/engine/ in no folder of the table;
 #   - a quoted include of a folder the file's folder does not build on, or of no folder (a file
 #     outside src/ names its own tree's headers from that tree: tools/ for "Lint/StoryLint.h");
 #   - a relative include ("../x.h", "./x.h"), and a bare name ("x.h") that is not beside the file;
@@ -45,7 +45,7 @@ endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"
   "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/tools/*.h" "${ROOT}/tools/*.cpp"
-  "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
+  "${ROOT}/app/*.h" "${ROOT}/app/*.cpp" "${ROOT}/studio/engine/*.h" "${ROOT}/studio/engine/*.cpp")
 list(SORT sources)
 
 # The folder of the table a path belongs to (the longest that holds it), or "".
@@ -120,6 +120,9 @@ foreach(file IN LISTS sources)
       string(REGEX MATCH "^[^/]+" tree "${file}")
       if(NOT tree STREQUAL "src" AND EXISTS "${ROOT}/${tree}/${included}")
         set(included "${tree}/${included}")
+      elseif(tree STREQUAL "studio" AND EXISTS "${ROOT}/tools/${included}")
+        # The studio's engine builds on the story tools and names their headers as they do.
+        set(included "tools/${included}")
       endif()
       folder_of("${included}" target)
       if(target STREQUAL "")

@@ -1,0 +1,90 @@
+// The studio's engine (WebAssembly, under Node) against the desktop quietwick-story on the
+// same files: lint's JSON word for word, with and without a fault, the nights together with
+// the facts, and explore's answer for every target.
+// Usage: node --test studio/tests/engine.test.mjs (QUIETWICK_STORY and QUIETWICK_STUDIO_ENGINE
+// name the desktop tool and engine.js; studio/test.sh sets both).
+import fs from "node:fs";
+import path from "node:path";
+import assert from "node:assert/strict";
+import test from "node:test";
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+
+const root = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+const tool = path.resolve(root, process.env.QUIETWICK_STORY ?? "build/dev/tools/quietwick-story");
+const enginePath = path.resolve(root, process.env.QUIETWICK_STUDIO_ENGINE ?? "build/studio/wasm/studio/engine/engine.js");
+const createStudioEngine = createRequire(import.meta.url)(enginePath);
+const engine = await createStudioEngine({ print: () => {}, printErr: () => {} });
+const placeholders = ["portraits", "scenes"].flatMap((folder) =>
+  fs.readdirSync(path.join(root, "assets", folder)).filter((n) => /\.(svg|css)$/.test(n)).map((n) => `assets/${folder}/${n}`));
+const nights = [1, 2, 3, 4, 5].map((n) => `assets/narrative/night${n}.json`);
+const read = (file) => fs.readFileSync(path.join(root, file), "utf8");
+
+function inEngine(files, args) {
+  const request = JSON.stringify({ files: files.map(([p, text]) => ({ path: p, text })), placeholders, arguments: args });
+  return JSON.parse(engine.UTF8ToString(engine.ccall("quietwick_studio_call", "number", ["string"], [request])));
+}
+
+function onDesktop(args, cwd = root) {
+  try {
+    return { status: 0, output: execFileSync(tool, args, { cwd, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }) };
+  } catch (error) {
+    return { status: error.status, output: error.stdout };
+  }
+}
+
+test("each shipped night lints word for word as on the desktop", () => {
+  for (const night of nights) {
+    const args = ["lint", night, "--format", "json"];
+    const desktop = onDesktop(args);
+    const studio = inEngine([[night, read(night)]], args);
+    assert.equal(studio.status, desktop.status, night);
+    assert.equal(studio.output, desktop.output, night);
+  }
+});
+
+test("a faulty night gives the desktop's findings, at the same lines and columns", () => {
+  const night = "assets/narrative/night3.json";
+  const text = read(night).replace('"operation": "exists"', '"operation": "exist"').replace(/"next": "N03_[a-z_]+"/, '"next": "N03_nowhere"');
+  const folder = fs.mkdtempSync(path.join(root, "build", "studio-engine-test-"));
+  try {
+    fs.mkdirSync(path.join(folder, "assets", "narrative"), { recursive: true });
+    for (const pictures of ["portraits", "scenes"]) fs.symlinkSync(path.join(root, "assets", pictures), path.join(folder, "assets", pictures));
+    fs.writeFileSync(path.join(folder, night), text);
+    const args = ["lint", night, "--format", "json"];
+    const desktop = onDesktop(args, folder);
+    const studio = inEngine([[night, text]], args);
+    assert.equal(desktop.status, 1);
+    assert.ok(JSON.parse(desktop.output).errors >= 2, "both faults are found");
+    assert.equal(studio.status, 1);
+    assert.equal(studio.output, desktop.output);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test("the nights together with their staging map and the facts lint as on the desktop", () => {
+  const args = ["lint", ...nights, "--facts", "docs/story/facts.json", "--format", "json"];
+  const desktop = JSON.parse(onDesktop(args).output);
+  assert.ok(desktop.findings.some((f) => f.file === "assets/narrative/scenes.json"), "the staging map is linted too");
+  const files = [...nights, "assets/narrative/scenes.json", "docs/story/facts.json"].map((file) => [file, read(file)]);
+  const studio = JSON.parse(inEngine(files, args).output);
+  const key = (f) => `${f.file}:${f.line}:${f.column}:${f.severity}:${f.message}`;
+  assert.deepEqual(studio.findings.map(key).sort(), desktop.findings.map(key).sort());
+});
+
+test("explore answers every target as the desktop does", () => {
+  const args = ["explore", ...nights, "--format", "json"];
+  const desktop = JSON.parse(onDesktop(args).output);
+  const studio = JSON.parse(inEngine(nights.map((file) => [file, read(file)]), [...args, "--threads", "1"]).output);
+  assert.equal(studio.targets.length, desktop.targets.length);
+  assert.deepEqual(studio.targets.map((t) => [t.target, t.answer]), desktop.targets.map((t) => [t.target, t.answer]));
+  assert.equal(studio.passed, true);
+});
+
+test("a request that is not JSON is answered with an error, and the engine goes on", () => {
+  const answer = JSON.parse(engine.UTF8ToString(engine.ccall("quietwick_studio_call", "number", ["string"], ["{nope"])));
+  assert.match(answer.error, /not JSON/);
+  assert.equal(inEngine([[nights[0], read(nights[0])]], ["lint", nights[0], "--format", "json"]).status, 0);
+});

@@ -1,0 +1,31 @@
+// Keeps every file of the studio, so that it works offline after the first visit. The
+// stage step writes the version and the file list below; a new build replaces the cache.
+const VERSION = "__VERSION__";
+const FILES = __FILES__;
+const CACHE = `quietwick-studio-${VERSION}`;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(
+    caches.keys()
+      .then((names) => Promise.all(names.filter((name) => name.startsWith("quietwick-studio-") && name !== CACHE).map((name) => caches.delete(name))))
+      .then(() => self.clients.claim()),
+  );
+});
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  const url = new URL(event.request.url);
+  if (url.origin !== location.origin) return;
+  event.respondWith(
+    caches.open(CACHE).then(async (cache) => {
+      const key = url.pathname.endsWith("/") ? new URL("./", self.registration.scope).href : event.request;
+      const hit = await cache.match(key, { ignoreSearch: true });
+      if (hit) return hit;
+      return fetch(event.request);
+    }),
+  );
+});
