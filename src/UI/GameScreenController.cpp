@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace Quietwick::UI {
 
@@ -128,15 +129,17 @@ void GameScreenController::InitializeSession() {
                         updateLine == StoryUpdateNotices::ResumedEarlier;
     SaveCheckpoint();
     ShowStoryUpdateNotice(updateLine);
-    RenderCurrentNode();
-    // A night opened at its first line opens with its title card.
+    // A night opened at its first line opens with its title card; the line waits behind it
+    // (its reveal and its voice start when the card is gone), so nothing is said unseen.
     if (stage && _session && _database && _session->CurrentNode().id == _database->startNodeId) {
         const std::int32_t night = _state->currentNight;
         const Systems::NightStaging* staged = staging ? staging->Night(night) : nullptr;
         if (staged != nullptr) {
             stage->ShowTitleCard(night, staged->title);
+            _holdNextLine = stage->TitleCardShowing();
         }
     }
+    RenderCurrentNode();
 }
 
 bool GameScreenController::TryOpenNight(std::string& error) {
@@ -495,6 +498,9 @@ void GameScreenController::RenderCurrentNode() {
     if (speakerText) {
         speakerText->SetText(speaker);
     }
+    // Only the line a title card covers waits for it; any later line (skip, a choice) plays.
+    const bool holdForTitle = std::exchange(_holdNextLine, false);
+    _lineHeldForTitle = false;
     ReleaseDialogueVoice();
     _voiceAwaited = false;
     // A screen reader hears the line whole as it appears, not letter by letter as it is
@@ -519,7 +525,10 @@ void GameScreenController::RenderCurrentNode() {
         // played): looked for again while the line appears.
         _voiceAwaited = _activeVoiceClip.IsEmpty() && prototypeAudio;
         _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
-        if (typewriter) {
+        if (typewriter && holdForTitle) {
+            typewriter->Show(""); // StartHeldLine plays it once the title card is gone
+            _lineHeldForTitle = true;
+        } else if (typewriter) {
             typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
             if (stoppedAtChoice) {
                 typewriter->CompleteKeepingVoice();
@@ -912,7 +921,8 @@ void GameScreenController::CompleteReveal() {
 
 void GameScreenController::RefreshLineMarker() {
     if (lineMarker) {
-        const bool shown = _session && (!typewriter || !typewriter->IsPlaying()) && !_settlementVisible;
+        const bool shown = _session && (!typewriter || !typewriter->IsPlaying()) && !_settlementVisible &&
+                           !_lineHeldForTitle;
         if (lineMarker->ActiveSelf() != shown) {
             lineMarker->SetActive(shown);
         }
@@ -981,7 +991,22 @@ void GameScreenController::ShowChangeToast(const Standing& before) {
     _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds + ToastSecondsPerLine * lines;
 }
 
+void GameScreenController::StartHeldLine() {
+    _lineHeldForTitle = false;
+    if (!_session || !typewriter) {
+        return;
+    }
+    const Narrative::EventNode& node = _session->CurrentNode();
+    typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
+    _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
+    _lineCharacters =
+        dialogueText ? static_cast<std::size_t>(std::max(dialogueText->CharacterCount(), 0)) : 0;
+}
+
 void GameScreenController::Update() {
+    if (_lineHeldForTitle && (!stage || !stage->TitleCardShowing())) {
+        StartHeldLine();
+    }
     const bool revealing = typewriter && typewriter->IsPlaying();
     for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
         if (auto* look = button ? button->GetComponent<Theme::ButtonLook>() : nullptr;

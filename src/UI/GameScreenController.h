@@ -178,6 +178,7 @@ private:
     // A continued save whose night does not open: its backup, when that opens.
     bool TryOpenBackupNight(std::string& error);
     void LogRuleFaults(const Narrative::NarrativeDatabase& database);
+    void StartHeldLine();
     // What loading changed for a story update: the old file kept, the log, the player's line.
     std::string_view ReportStoryUpdate();
     void ShowStoryUpdateNotice(std::string_view line);
@@ -267,6 +268,8 @@ private:
     bool _startFailed{false};
     bool _storyNoticeShown{false};      // the story update's line is in the notice
     bool _passTakenChoices{false};      // resumed before its saved node: taken choices lead on
+    bool _holdNextLine{false};          // the line about to render is under the title card
+    bool _lineHeldForTitle{false};      // the line on screen waits for the title card to go
     bool _storeRefusing{false};         // the storage's deferred error was set at the last look
     std::string _keptUnread;            // the main file this screen could not read, kept aside
     Engine::AudioClip _activeVoiceClip; // empty when the node has none

@@ -23,6 +23,7 @@
 #include "UI/GameScreenController.h"
 #include "UI/SceneStage.h"
 #include "UI/Theme.h"
+#include "UI/TypewriterText.h"
 
 #include <cmath>
 #include <filesystem>
@@ -79,6 +80,10 @@ struct StageTest : testing::Test {
             << error;
     }
     void TearDown() override { host.reset(); }
+
+    const UI::TypewriterText& Typewriter() const {
+        return *host->Engine().Find(UI::GameScenePaths::Dialogue)->GetComponent<UI::TypewriterText>();
+    }
 
     // The game opened on a saved state at the node.
     void OpenAt(std::int32_t night, const std::string& node, int width, int height, bool still = false) {
@@ -278,12 +283,24 @@ TEST_F(StageTest, ANightOpensOnItsTitleCardWhichGoesAwayByItselfOrAtATap) {
         // Fading in, or there at once when nothing may move.
         const auto alpha = host->LabelColor("GameCanvas/TitleCard/TitleSafe/TitleText")->a;
         EXPECT_EQ(alpha == 255, still) << int(alpha);
+        // The first line waits behind the card: nothing of it shows or sounds yet.
+        EXPECT_EQ(host->LabelText(UI::GameScenePaths::Dialogue).value_or("?"), "");
+        EXPECT_FALSE(Typewriter().IsPlaying());
+        EXPECT_FALSE(host->IsActive(UI::GameScenePaths::LineMarker)) << "no line to go on from yet";
         host->StepSeconds(UI::SceneStage::TitleSeconds + 0.1);
         EXPECT_FALSE(host->IsActive("GameCanvas/TitleCard"));
+        EXPECT_TRUE(Typewriter().IsPlaying() || !host->LabelText(UI::GameScenePaths::Dialogue)->empty())
+            << "the card gone, the line plays";
     }
+    // A tap takes the card away, and the line starts at once.
+    OpenAt(3, "", 1080, 2400);
+    ASSERT_TRUE(host->Press("GameCanvas/TitleCard"));
+    host->StepFrame();
+    EXPECT_TRUE(Typewriter().IsPlaying());
     // A line further into the night opens on the line itself.
     OpenAt(3, "N03_lin", 1080, 2400);
     EXPECT_FALSE(host->IsActive("GameCanvas/TitleCard"));
+    EXPECT_TRUE(Typewriter().IsPlaying());
 }
 
 TEST_F(StageTest, AFigureStandsOnTheReaderBarBelowTheTopBarAtEveryTextSize) {
