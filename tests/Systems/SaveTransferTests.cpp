@@ -84,6 +84,21 @@ TEST(SaveTransfer, AnExportReadsBackToTheSameSaveAndSettings) {
     EXPECT_EQ(service.Load().Data()->currentNodeId, "N03_door");
 }
 
+// An export as this version writes it stays importable by every later one.
+TEST(SaveTransfer, AKeptExportStillReads) {
+    SaveTransferFile file;
+    std::string error;
+    ASSERT_TRUE(SaveTransfer::TryRead(
+        ReadAll(std::string(QUIETWICK_FIXTURES_DIR) + "/save-exports/export.json"), file, error))
+        << error;
+    std::optional<GameState> expected;
+    ASSERT_TRUE(SaveService::TryReadState(
+        ReadAll(std::string(QUIETWICK_FIXTURES_DIR) + "/saves/every_field_as_written.json"), expected,
+        error));
+    EXPECT_TRUE(file.save == *expected);
+    EXPECT_EQ(file.preferences.size(), 2u);
+}
+
 TEST(SaveTransfer, HostileFilesAreRefusedWithAMessageForThePlayer) {
     GameState newer = SampleState();
     newer.schemaVersion = GameState::CurrentSchemaVersion + 1;
