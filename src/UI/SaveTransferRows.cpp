@@ -46,7 +46,9 @@ void SaveTransferRows::RequestImport() {
         if (!self || result.outcome == FileExchangeResult::Outcome::Cancelled)
             return;
         if (result.outcome == FileExchangeResult::Outcome::Failed) {
-            self->Show("无法导入：" + result.error);
+            // The desktop names the file it looked for, so the player knows where to put it.
+            self->Show("无法导入：" + result.error +
+                       (result.where.empty() ? "" : "（" + result.where + "）"));
             return;
         }
         Systems::SaveTransferFile file;

@@ -43,14 +43,17 @@ public:
         done(std::move(result));
     }
     void Request(std::size_t, std::function<void(FileExchangeResult)> done) override {
-        FileExchangeResult result;
-        result.outcome = FileExchangeResult::Outcome::Done;
-        result.contents = nextFile;
+        FileExchangeResult result = nextFailure.value_or(FileExchangeResult{});
+        if (!nextFailure) {
+            result.outcome = FileExchangeResult::Outcome::Done;
+            result.contents = nextFile;
+        }
         done(std::move(result));
     }
 
     std::string offered;
     std::string nextFile;
+    std::optional<FileExchangeResult> nextFailure; // answered instead of nextFile
 };
 
 GameState AtNode(const char* node, int night) {
@@ -131,19 +134,37 @@ TEST(SaveTransferRows, AnExportImportedAfterMorePlayBringsThatSaveBackAndKeepsTh
     EXPECT_TRUE(t.host.IsClickable("MainMenuCanvas/SafeArea/Menu/ContinueButton"));
 }
 
-TEST(SaveTransferRows, AnUnreadableFileIsRefusedWithItsReasonAndTheSaveIsUntouched) {
-    TransferHarness t;
-    t.Save(AtNode("N03_door", 3));
-    const std::string before = t.MainFile();
-    t.OpenSettings();
-    t.exchange.nextFile = "{\"format\": \"quietwick-save-export\", \"version\": 1, \"save\": \"{ broken\", "
-                          "\"preferences\": {}}";
-    ASSERT_TRUE(t.host.Press(Path(Rows, "ImportButton")));
-    t.host.StepFrame();
-    EXPECT_EQ(t.Text(Status), "无法导入：存档文件已损坏或不完整。");
-    EXPECT_FALSE(t.host.IsActive(Question));
-    EXPECT_EQ(t.MainFile(), before);
-    EXPECT_TRUE(t.KeptBeforeImport().empty());
+TEST(SaveTransferRows, AFileThatCannotBeImportedIsRefusedWithItsReasonAndTheSaveIsUntouched) {
+    FileExchangeResult missing;
+    missing.where = "/data/exports/quietwick-save.json";
+    missing.error = "找不到要导入的文件。";
+    const struct {
+        const char* name;
+        std::string file;
+        std::optional<FileExchangeResult> failure;
+        std::string shown;
+    } cases[] = {
+        {"a damaged save inside",
+         R"({"format": "quietwick-save-export", "version": 1, "save": "{ broken", "preferences": {}})",
+         std::nullopt, "无法导入：存档文件已损坏或不完整。"},
+        {"not an export", "hello", std::nullopt, "无法导入：这不是本游戏导出的存档文件。"},
+        {"no file there", "", missing, "无法导入：找不到要导入的文件。（/data/exports/quietwick-save.json）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferHarness t;
+        t.Save(AtNode("N03_door", 3));
+        const std::string before = t.MainFile();
+        t.OpenSettings();
+        t.exchange.nextFile = c.file;
+        t.exchange.nextFailure = c.failure;
+        ASSERT_TRUE(t.host.Press(Path(Rows, "ImportButton")));
+        t.host.StepFrame();
+        EXPECT_EQ(t.Text(Status), c.shown);
+        EXPECT_FALSE(t.host.IsActive(Question));
+        EXPECT_EQ(t.MainFile(), before);
+        EXPECT_TRUE(t.KeptBeforeImport().empty());
+    }
 }
 
 TEST(SaveTransferRows, DecliningTheQuestionKeepsTheSave) {
