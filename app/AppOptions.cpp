@@ -38,7 +38,7 @@ bool TryParseAppOptions(std::span<const std::string_view> arguments, AppOptions&
         }
         const bool takesValue = argument == "--data-dir" || argument == "--assets" ||
                                 argument == "--window-size" || argument == "--safe-area" ||
-                                argument == "--input" || argument == "--screenshot";
+                                argument == "--input" || argument == "--screenshot" || argument == "--import";
         if (!takesValue) {
             error = "unknown option: " + std::string(argument) + " (see --help)";
             return false;
@@ -68,6 +68,8 @@ bool TryParseAppOptions(std::span<const std::string_view> arguments, AppOptions&
             }
         } else if (argument == "--input") {
             parsed.inputScript = value;
+        } else if (argument == "--import") {
+            parsed.importFile = value;
         } else {
             parsed.screenshot = value;
         }
@@ -95,6 +97,8 @@ std::string AppUsage() {
            "  --screenshot FILE    write the frame after the input steps (without --input,\n"
            "                       the first interactive frame of the main menu) as a PNG\n"
            "                       and exit\n"
+           "  --import FILE        the file 导入存档 in the settings reads (default: the last\n"
+           "                       export, exports/quietwick-save.json in the data directory)\n"
            "  -h, --help           print this help and exit\n"
            "\n"
            "Without a display, run it offscreen for a screenshot:\n"

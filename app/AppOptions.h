@@ -19,6 +19,7 @@ struct AppOptions {
     Engine::SafeAreaInsets safeArea;
     std::string inputScript; // empty: interactive
     std::string screenshot;  // empty: no screenshot
+    std::string importFile;  // what 导入存档 reads; empty: the last export
 };
 
 // Reads the arguments after the program name. Unknown options, missing values and bad

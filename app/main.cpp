@@ -8,6 +8,7 @@
 #include "Engine/Backends/Sdl/SdlHost.h"
 #include "Engine/Log/Logger.h"
 #include "Launch/SceneNames.h"
+#include "Systems/SaveTransfer.h"
 #include "UI/RegisterGame.h"
 
 #include <cstdlib>
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
 
     Engine::Sdl::SdlHost host(hostOptions);
     Engine::Runtime& runtime = host.Engine();
+    host.Platform().EnableFileExchange(
+        Systems::SaveTransfer::FileName,
+        options.importFile.empty() ? std::nullopt : std::optional<std::string>(options.importFile));
     if (auto* preferences = host.Platform().PreferencesFile()) {
         if (!preferences->LastError().empty()) {
             runtime.Log().Warning("偏好设置文件无法读取，将使用默认设置：" + preferences->LastError());

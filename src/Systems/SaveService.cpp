@@ -374,11 +374,31 @@ bool SaveService::TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& k
         error = "no save was loaded";
         return false;
     }
+    return TryCopyAside(loaded.LoadedFromBackup() ? BackupPath() : SavePath(), BeforeUpdatePrefix, kept,
+                        error);
+}
+
+bool SaveService::TryKeepBeforeImport(std::string& kept, std::string& error) {
+    kept.clear();
+    error.clear();
+    if (_directory.empty()) {
+        error = NoDataDirectory;
+        return false;
+    }
+    for (const std::string& source : {SavePath(), BackupPath()}) {
+        Engine::FileStatus status;
+        if (_fileSystem->Stat(source, status) == 0 && status.isRegular && !status.isSymbolicLink)
+            return TryCopyAside(source, BeforeImportPrefix, kept, error);
+    }
+    return true;
+}
+
+bool SaveService::TryCopyAside(const std::string& source, const char* prefix, std::string& kept,
+                               std::string& error) {
     auto& files = *_fileSystem;
-    const std::string source = loaded.LoadedFromBackup() ? BackupPath() : SavePath();
     const std::string stamp = DamagedStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const std::string name = std::string(BeforeUpdatePrefix) + stamp +
+        const std::string name = std::string(prefix) + stamp +
                                  (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".json";
         const std::string target = Join(name.c_str());
         if (Engine::Files::Exists(files, target))

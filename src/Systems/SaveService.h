@@ -133,6 +133,7 @@ public:
     static constexpr const char* DirectoryName = "SaveData";
     static constexpr const char* DamagedFilePrefix = "save.damaged-";
     static constexpr const char* BeforeUpdatePrefix = "save.before-update-";
+    static constexpr const char* BeforeImportPrefix = "save.before-import-";
     static constexpr const char* UnreadFilePrefix = "save.unread-";
     // How often Load reads a main file the file layer fails on before it takes the backup.
     static constexpr int MainReadAttempts = 4;
@@ -177,6 +178,11 @@ public:
     // Never overwrites anything; kept names the file on success.
     bool TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error);
 
+    // Copies the main file (else the backup) to "save.before-import-<time>.json" before an
+    // imported save replaces it, so the progress it held can be recovered. No save on disk:
+    // true with kept empty. Never overwrites anything.
+    bool TryKeepBeforeImport(std::string& kept, std::string& error);
+
     // Moves the main file to a name of its own, "save.unread-<time>.json", that no save ever
     // writes to, for a main file Load could not read: whatever it holds survives the saves
     // that follow (the next one finds no main file and leaves the backup as it is). Nothing
@@ -199,6 +205,7 @@ private:
     bool TryLinkAside(const std::string& path, const char* prefix, bool keepName, std::string& name,
                       std::string& error);
     void TryDeleteTemporaryFile();
+    bool TryCopyAside(const std::string& source, const char* prefix, std::string& kept, std::string& error);
 
     // Failed: the file layer could not tell (the file may be fine); Unreadable: it was read
     // and does not load. error says why for every result but Missing and Readable.

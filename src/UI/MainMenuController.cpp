@@ -12,7 +12,6 @@
 #include "Systems/SaveService.h"
 #include "UI/SaveNotices.h"
 #include "UI/SoundscapeController.h"
-#include "UI/SoundscapeController.h"
 #include "UI/Theme.h"
 
 #include <array>
@@ -87,7 +86,7 @@ void MainMenuController::Update() {
     }
     // The panels in the order they are drawn, the last on top, each with the operation that
     // closes it as its own button does.
-    const std::array<std::pair<const Engine::Ref<Engine::GameObject>*, void (MainMenuController::*)()>, 6>
+    const std::array<std::pair<const Engine::Ref<Engine::GameObject>*, void (MainMenuController::*)()>, 7>
         panels{{
             {&chapterPanel, &MainMenuController::CloseChapterSelection},
             {settings ? &settings->panel : nullptr, &MainMenuController::CloseSettings},
@@ -95,6 +94,7 @@ void MainMenuController::Update() {
             {&archivePanel, &MainMenuController::CloseArchive},
             {&tutorialPanel, &MainMenuController::DismissTutorial},
             {&newGameConfirmationPanel, &MainMenuController::CancelNewGame},
+            {saveTransfer ? &saveTransfer->confirmationPanel : nullptr, &MainMenuController::CancelImport},
         }};
     for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
         if (it->first != nullptr && *it->first && (*it->first)->ActiveSelf()) {
@@ -119,6 +119,17 @@ void MainMenuController::ConfirmNewGame() {
 
 void MainMenuController::CancelNewGame() {
     SetPanelActive(newGameConfirmationPanel, false);
+}
+
+void MainMenuController::ImportFinished(const std::string& line) {
+    Start();
+    ShowNotice(line);
+}
+
+void MainMenuController::CancelImport() {
+    if (saveTransfer) {
+        saveTransfer->CancelImport();
+    }
 }
 
 void MainMenuController::StartNewGame() {

@@ -6,6 +6,7 @@
 #include "Engine/Widgets/Label.h"
 #include "Engine/Widgets/ScrollView.h"
 #include "Systems/SaveService.h"
+#include "UI/SaveTransferRows.h"
 #include "UI/SettingsPanel.h"
 
 #include <cstdint>
@@ -47,6 +48,7 @@ public:
     Engine::Ref<SettingsPanel> settings;
     Engine::Ref<Engine::GameObject> policyPanel;
     Engine::Ref<Engine::GameObject> newGameConfirmationPanel;
+    Engine::Ref<SaveTransferRows> saveTransfer; // in the settings, where the platform offers it
     Engine::Ref<Engine::Button> archiveGuestsTab;
     Engine::Ref<Engine::Button> archiveCluesTab;
     Engine::Ref<Engine::Button> archiveEndingsTab;
@@ -65,6 +67,9 @@ public:
     void CancelNewGame();
     void StartNewGame();
     void DismissTutorial();
+    // After a save was imported: the menu reads the new save, with line as its notice.
+    void ImportFinished(const std::string& line);
+    void CancelImport();
 
     void OpenChapterSelection();
     void CloseChapterSelection();

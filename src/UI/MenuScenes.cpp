@@ -7,9 +7,10 @@
 #include "UI/KeyArt.h"
 #include "UI/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
+#include "UI/SaveTransferRows.h"
 #include "UI/SettingsPanel.h"
-#include "UI/StoryMigrationsAsset.h"
 #include "UI/SoundscapeController.h"
+#include "UI/StoryMigrationsAsset.h"
 #include "UI/Theme.h"
 
 #include <functional>
@@ -256,6 +257,14 @@ void BuildMainMenuScene(Engine::Scene& scene) {
     BuildArchivePanel(canvas, ref, menu);
     BuildTutorialPanel(canvas, ref, menu);
     BuildNewGameConfirmation(canvas, ref, menu);
+    if (SaveTransferRows* transfer = BuildSaveTransferRows(*menu.settings, canvas)) {
+        menu.saveTransfer = *transfer;
+        transfer->imported = [ref](const std::string& line) {
+            if (ref) {
+                ref->ImportFinished(line);
+            }
+        };
+    }
 }
 
 void RegisterMenuScenes(Engine::Runtime& runtime) {

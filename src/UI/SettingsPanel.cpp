@@ -235,6 +235,23 @@ void SettingsPanel::RefreshLabels() {
     }
 }
 
+Engine::GameObject& SettingsPanel::AddRow(std::string name, std::string_view caption) {
+    auto* rows = content->GetComponent<RowsHeight>();
+    const float top = rows->height;
+    if (caption.empty()) {
+        Engine::Label& line = Theme::Text(*content, std::move(name), "", Theme::Type::Caption,
+                                          Theme::Palette::TextDim, TextAlignment::TopLeft);
+        Theme::TopBand(line.Object(), top, 2 * TapHeight, Theme::Space::CardPadding);
+        rows->height = top + 2 * TapHeight + Theme::Space::Medium;
+        return line.Object();
+    }
+    Engine::Button& button =
+        Theme::MakeButton(*content, std::move(name), caption, Theme::ButtonStyle::Secondary);
+    Theme::TopBand(button.Object(), top, TapHeight, Theme::Space::CardPadding);
+    rows->height = top + TapHeight + Theme::Space::Medium;
+    return button.Object();
+}
+
 SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaName) {
     Theme::OverlayOptions look;
     look.safeAreaName = safeAreaName;
@@ -343,6 +360,7 @@ SettingsPanel& BuildSettingsPanel(GameObject& canvas, std::string_view safeAreaN
     }
     rows.height = top;
     settings.scroll = scroll;
+    settings.content = content;
 
     Engine::Button& close = Theme::MakeButton(card, "CloseButton", "完成", Theme::ButtonStyle::Primary);
     Theme::BottomBand(close.Object(), Theme::Space::CardPadding, TapHeight, Theme::Space::CardPadding);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
         bool (*on)(const Systems::GameSettingsData&, const Systems::ReaderSettingsData&){nullptr};
     };
     std::vector<SwitchBinding> switches;
+
+    // Adds a row below the others, for a piece of its own (SaveTransferRows): a button
+    // with caption, or a line of text when caption is empty. Before the panel opens.
+    Engine::GameObject& AddRow(std::string name, std::string_view caption);
+    Engine::Ref<Engine::GameObject> content; // where the rows are
 };
 
 // Builds the panel as a full-screen overlay under `canvas`, fitted to the safe area through

@@ -18,9 +18,10 @@ bool Parse(std::vector<std::string_view> arguments, AppOptions& options, std::st
 TEST(AppOptions, ReadsEveryOption) {
     AppOptions options;
     std::string error;
-    ASSERT_TRUE(Parse({"--data-dir", "/tmp/q", "--assets", "content", "--window-size", "720x1280",
-                       "--safe-area", "notch", "--input", "steps.txt", "--screenshot", "out.png"},
-                      options, error))
+    ASSERT_TRUE(
+        Parse({"--data-dir", "/tmp/q", "--assets", "content", "--window-size", "720x1280", "--safe-area",
+               "notch", "--input", "steps.txt", "--screenshot", "out.png", "--import", "old.json"},
+              options, error))
         << error;
     EXPECT_FALSE(options.help);
     EXPECT_EQ(options.dataDirectory, "/tmp/q");
@@ -30,6 +31,7 @@ TEST(AppOptions, ReadsEveryOption) {
     EXPECT_EQ(options.safeArea.unit, Engine::SafeAreaInsets::Unit::FractionOfHeight);
     EXPECT_EQ(options.inputScript, "steps.txt");
     EXPECT_EQ(options.screenshot, "out.png");
+    EXPECT_EQ(options.importFile, "old.json");
 
     ASSERT_TRUE(Parse({}, options, error));
     EXPECT_EQ(options.windowWidth, 540);

@@ -2,6 +2,7 @@
 
 #include "Engine/Platform/AssetSource.h"
 #include "Engine/Platform/AudioListener.h"
+#include "Engine/Platform/FileExchange.h"
 #include "Engine/Platform/FontSource.h"
 #include "Engine/Platform/Geometry.h"
 #include "Engine/Platform/Haptics.h"
@@ -76,6 +77,8 @@ public:
     // The mixer the audio output plays; none on a platform without sound, where playback
     // is skipped.
     virtual AudioMixer* Mixer() = 0;
+    // How the player takes files out and brings them in; none where the platform has no way.
+    virtual IFileExchange* FileExchange() { return nullptr; }
 };
 
 } // namespace Quietwick::Engine

@@ -97,6 +97,8 @@ public:
     IPreferences& Preferences() { return _platform->Preferences(); }
     // The data directory and file system saves are kept with.
     IStorage& Storage() { return _platform->Storage(); }
+    // How the player takes files out and brings them in; none on most platforms.
+    IFileExchange* FileExchange() { return _platform->FileExchange(); }
     // The mixer sounds play on; none on a platform without sound.
     AudioMixer* Mixer() { return _platform->Mixer(); }
     Logger& Log() { return _log; }

@@ -91,6 +91,9 @@ public:
     IFontSource& Fonts() override { return _fonts; }
     ILogSink& LogSink() override { return _log; }
     AudioMixer* Mixer() override { return _mixer; }
+    IFileExchange* FileExchange() override { return _fileExchange; }
+    // A test's file exchange (not owned); none by default.
+    void UseFileExchange(IFileExchange* exchange) { _fileExchange = exchange; }
 
     void UseAudioListener(IAudioListener& listener) { _listenerOverride = &listener; }
     // Sounds play on mixer, which is also the listener; the test pulls its output by hand.
@@ -112,6 +115,7 @@ public:
     MemoryPreferences& HeadlessPreferenceStore() { return _preferences; }
 
 private:
+    IFileExchange* _fileExchange{nullptr};
     FrameClock _clock{FrameClock::Mode::Stepped};
     HeadlessDevice _device;
     HeadlessAudioListener _listener;

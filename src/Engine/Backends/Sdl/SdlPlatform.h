@@ -10,6 +10,7 @@
 #include "Engine/Host/SafeAreaInsets.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Storage/FilePreferences.h"
+#include "Engine/Storage/FolderFileExchange.h"
 
 #include <filesystem>
 #include <memory>
@@ -67,6 +68,13 @@ public:
     IFontSource& Fonts() override { return _fonts; }
     ILogSink& LogSink() override { return _log; }
     AudioMixer* Mixer() override { return &_mixer; }
+    IFileExchange* FileExchange() override { return _fileExchange ? &*_fileExchange : nullptr; }
+
+    // Offers the exports folder as the file exchange (see FolderFileExchange); importPath
+    // names the file a request reads instead of the last export of defaultName.
+    void EnableFileExchange(std::string defaultName, std::optional<std::string> importPath) {
+        _fileExchange.emplace(_storage, std::move(defaultName), std::move(importPath));
+    }
 
     SdlDevice& Window() { return _device; }
     const SdlDevice& Window() const { return _device; }
@@ -87,6 +95,7 @@ private:
     DirectoryAssetSource _assets;
     FontconfigFontSource _fonts;
     FileLogSink _log;
+    std::optional<FolderFileExchange> _fileExchange;
 };
 
 } // namespace Quietwick::Engine::Sdl
