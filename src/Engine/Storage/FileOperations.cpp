@@ -287,8 +287,11 @@ bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t m
     return true;
 }
 
-bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
-                            const std::string& temporaryPath, std::string_view contents, std::string& error) {
+namespace {
+
+// Only a regular file, or nothing, is ever replaced: a link, FIFO, device or directory at
+// the path stays as it is.
+bool TryCheckReplaceable(IFileSystem& fileSystem, const std::string& path, std::string& error) {
     FileStatus status;
     if (int result = fileSystem.Stat(path, status); result == 0) {
         if (!status.isRegular || status.isSymbolicLink) {
@@ -300,6 +303,15 @@ bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
         error = DescribeError("stat", path, result);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
+                            const std::string& temporaryPath, std::string_view contents, std::string& error) {
+    if (!TryCheckReplaceable(fileSystem, path, error))
+        return false;
     if (!TryWriteNewFileSynced(fileSystem, temporaryPath, contents, error)) {
         RemoveQuietly(fileSystem, temporaryPath);
         return false;
@@ -350,17 +362,8 @@ bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string&
 
 bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
                                 std::string& error) {
-    FileStatus status;
-    if (int result = fileSystem.Stat(path, status); result == 0) {
-        if (!status.isRegular || status.isSymbolicLink) {
-            error = "not replacing " + path + ": it is " + std::string(DescribeType(status)) +
-                    ", not a regular file";
-            return false;
-        }
-    } else if (result != ENOENT) {
-        error = DescribeError("stat", path, result);
+    if (!TryCheckReplaceable(fileSystem, path, error))
         return false;
-    }
     const std::filesystem::path target(path);
     // Created exclusively, so a name someone else holds (another run, a crashed one's
     // leftover) is skipped, never reused or removed.
