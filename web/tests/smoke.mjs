@@ -12,6 +12,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { StepMs, actions, expect, tap, waitForAction } from "./game-page.mjs";
 import { startServer } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -29,7 +30,6 @@ const nights = [1, 2, 3, 4, 5].map((n) =>
 const nodesById = new Map(nights.flatMap((night) => night.nodes.map((node) => [node.id, node])));
 
 const Phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-const StepMs = 30000;
 
 const results = [];
 async function check(name, body) {
@@ -42,34 +42,7 @@ async function check(name, body) {
     console.log(`not ok - ${name}: ${error && error.message ? error.message : error}`);
   }
 }
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
-// The mirrored buttons: what a screen reader offers, with where each sits on the canvas.
-function actions(page) {
-  return page.evaluate(() =>
-    [...document.querySelectorAll("#actions button")].map((button) => ({
-      text: button.textContent,
-      name: button.dataset.name,
-      x: Number(button.dataset.x) + Number(button.dataset.width) / 2,
-      y: Number(button.dataset.y) + Number(button.dataset.height) / 2,
-    })));
-}
-async function waitForAction(page, test, what) {
-  const deadline = Date.now() + StepMs;
-  for (;;) {
-    const found = (await actions(page)).find(test);
-    if (found) return found;
-    if (Date.now() > deadline) throw new Error(`no button ${what}; offered: ${(await actions(page)).map((a) => a.text).join(" | ")}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-// A finger on the canvas, where the button is drawn.
-async function tap(page, action) {
-  await page.touchscreen.tap(action.x, action.y);
-  await new Promise((resolve) => setTimeout(resolve, 150));
-}
 function liveText(page) {
   return page.evaluate(() => document.getElementById("live").textContent);
 }

@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { StepMs, actions, expect, tap, waitForAction } from "./game-page.mjs";
 import { startServer } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -23,7 +24,6 @@ fs.mkdirSync(screenshots, { recursive: true });
 const site = path.join(root, "build", "web", "site");
 const Phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const UserAgent = "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36";
-const StepMs = 30000;
 const TapPauseMs = 400; // longer than the game's pause after a tap that finished a line
 const NotSaved = "进度没能保存";
 const nights = [1, 2, 3, 4, 5].map((n) =>
@@ -44,33 +44,8 @@ async function check(name, body) {
     console.log(`not ok - ${name}: ${error && error.message ? error.message : error}`);
   }
 }
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function actions(page) {
-  return page.evaluate(() =>
-    [...document.querySelectorAll("#actions button")].map((button) => ({
-      text: button.textContent,
-      name: button.dataset.name,
-      x: Number(button.dataset.x) + Number(button.dataset.width) / 2,
-      y: Number(button.dataset.y) + Number(button.dataset.height) / 2,
-    })));
-}
-async function waitForAction(page, test, what) {
-  const deadline = Date.now() + StepMs;
-  for (;;) {
-    const found = (await actions(page)).find(test);
-    if (found) return found;
-    if (Date.now() > deadline) throw new Error(`no button ${what}; offered: ${(await actions(page)).map((a) => a.text).join(" | ")}`);
-    await sleep(100);
-  }
-}
-async function tap(page, action) {
-  await page.touchscreen.tap(action.x, action.y);
-  await sleep(150);
-}
 // Everything the live region has said since the page loaded.
 function listen(page) {
   return page.evaluateOnNewDocument(() => {
