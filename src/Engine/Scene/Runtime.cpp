@@ -54,7 +54,10 @@ void Runtime::Call(Component& component, const char* what, Hook hook) {
 
 Runtime::Runtime(IPlatform& platform, RuntimeOptions options)
     : _platform(&platform), _log(platform.LogSink()), _assets(platform.Assets(), _log),
-      _fonts(_log, platform.Fonts()), _survivors(new Scene(*this, "DontDestroyOnLoad")) {
+      _fonts(_log, platform.Fonts()), _routines(
+                                          _log, [this] { return RealtimeSinceStartup(); },
+                                          [](const Component& owner) { return owner.Object().Path(); }),
+      _survivors(new Scene(*this, "DontDestroyOnLoad")) {
     _log.SetRecording(options.recordLog);
     NewScene("");
     _lastFrameTime = RealtimeSinceStartup();
@@ -79,11 +82,7 @@ Runtime::~Runtime() {
             Destroy(*root);
         }
     }
-    for (const auto& entry : _routines) {
-        FinishRoutine(*entry);
-    }
-    _routines.clear();
-    _routinesByOwner.clear();
+    _routines.StopAll();
     _components.clear();
     _ordered.clear();
     _graveyard.clear();
@@ -258,10 +257,7 @@ bool Runtime::IsLoadingScene(std::string_view name) const {
 }
 
 bool Runtime::IsWaitingForFrame() const {
-    return IsLoadingScene() || std::any_of(_routines.begin(), _routines.end(), [](const auto& entry) {
-               return !entry->finished && !entry->running &&
-                      entry->handle.promise().wait.kind == RoutineWait::Kind::Frame;
-           });
+    return IsLoadingScene() || _routines.IsWaitingForFrame();
 }
 
 void Runtime::Tick() {
@@ -299,24 +295,8 @@ void Runtime::Tick() {
         }
     }
 
-    // Routines started during this frame are not due until the next one; the count is
-    // taken first so that the ones added while resuming wait their turn.
-    const std::size_t count = _routines.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        RoutineEntry& entry = *_routines[i];
-        if (entry.finished || entry.running) {
-            continue;
-        }
-        const RoutineWait& wait = entry.handle.promise().wait;
-        if (wait.startFrame >= _frame) {
-            continue;
-        }
-        if (wait.kind == RoutineWait::Kind::Realtime &&
-            RealtimeSinceStartup() - wait.startTime < wait.seconds) {
-            continue;
-        }
-        Resume(entry);
-    }
+    // Routines started during this frame are not due until the next one.
+    _routines.ResumeDue(_frame);
     ReclaimDestroyed();
 }
 
@@ -352,29 +332,15 @@ RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
         _log.Warning("routine not started: " + owner._object->Path() + " is not active");
         return {};
     }
-    auto entry = std::make_unique<RoutineEntry>();
-    entry->id = _nextRoutineId++;
-    entry->owner = &owner;
-    entry->handle = handle;
-    RoutineEntry& started = *entry;
-    _routinesByOwner.emplace(&owner, &started);
-    _routines.push_back(std::move(entry));
-    Resume(started);
-    return RoutineHandle{started.id};
+    return _routines.Start(owner, handle, _frame);
 }
 
 void Runtime::StopRoutine(RoutineHandle handle) {
-    for (const auto& entry : _routines) {
-        if (entry->id == handle.id) {
-            FinishRoutine(*entry);
-            return;
-        }
-    }
+    _routines.Stop(handle);
 }
 
 bool Runtime::IsRoutineRunning(RoutineHandle handle) const {
-    return std::any_of(_routines.begin(), _routines.end(),
-                       [&](const auto& entry) { return entry->id == handle.id && !entry->finished; });
+    return _routines.IsRunning(handle);
 }
 
 Scene& Runtime::NewScene(std::string name) {
@@ -512,7 +478,7 @@ void Runtime::Transition(Component& component) {
         Call(component, "OnDisable", [&] { component.OnDisable(); });
     }
     if (!active) {
-        StopRoutinesOf(component);
+        _routines.StopAllOf(component);
     }
 }
 
@@ -557,7 +523,7 @@ void Runtime::DestroyTree(GameObject& object) {
             // It stays in the ordered list, skipped as destroyed, until it is reclaimed.
             component->_destroyed = true;
             component->_alive.reset();
-            StopRoutinesOf(*component);
+            _routines.StopAllOf(*component);
         }
         pending.push_back({&o, true});
         for (auto child = o._children.rbegin(); child != o._children.rend(); ++child) {
@@ -567,18 +533,7 @@ void Runtime::DestroyTree(GameObject& object) {
 }
 
 void Runtime::ReclaimDestroyed() {
-    std::erase_if(_routines, [this](const auto& entry) {
-        if (!entry->finished || entry->running)
-            return false;
-        auto [first, last] = _routinesByOwner.equal_range(entry->owner);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == entry.get()) {
-                _routinesByOwner.erase(it);
-                break;
-            }
-        }
-        return true;
-    });
+    _routines.Reclaim();
     if (_graveyard.empty()) {
         return;
     }
@@ -586,59 +541,6 @@ void Runtime::ReclaimDestroyed() {
     std::erase_if(_components, destroyed);
     std::erase_if(_ordered, destroyed);
     _graveyard.clear();
-}
-
-void Runtime::Resume(RoutineEntry& entry) {
-    entry.running = true;
-    entry.handle.resume();
-    entry.running = false;
-    // A stop asked for while the step ran only marked the entry; the frame goes now.
-    const bool stopped = std::exchange(entry.finished, false);
-    auto& promise = entry.handle.promise();
-    if (promise.exception) {
-        try {
-            std::rethrow_exception(promise.exception);
-        } catch (const std::exception& e) {
-            _log.Error("exception in a routine of " + entry.owner->_object->Path() + ": " + e.what());
-        } catch (...) {
-            _log.Error("exception in a routine of " + entry.owner->_object->Path());
-        }
-        promise.exception = nullptr;
-        FinishRoutine(entry);
-        return;
-    }
-    if (stopped || entry.handle.done()) {
-        FinishRoutine(entry);
-        return;
-    }
-    promise.wait.startTime = RealtimeSinceStartup();
-    promise.wait.startFrame = _frame;
-}
-
-void Runtime::FinishRoutine(RoutineEntry& entry) {
-    if (entry.finished) {
-        return;
-    }
-    entry.finished = true;
-    if (!entry.running && entry.handle) {
-        entry.handle.destroy();
-        entry.handle = {};
-    }
-}
-
-void Runtime::StopRoutinesOf(const Component& owner) {
-    auto [first, last] = _routinesByOwner.equal_range(&owner);
-    if (first == last) {
-        return;
-    }
-    // Finishing destroys a routine's frame, which may start another and move the table.
-    std::vector<RoutineEntry*> owned;
-    for (auto it = first; it != last; ++it) {
-        owned.push_back(it->second);
-    }
-    for (RoutineEntry* entry : owned) {
-        FinishRoutine(*entry);
-    }
 }
 
 const std::vector<Component*>& Runtime::Ordered() {

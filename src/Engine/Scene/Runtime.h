@@ -5,6 +5,7 @@
 #include "Engine/Platform/Platform.h"
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Scene/Routine.h"
+#include "Engine/Scene/RoutineScheduler.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Text/FontLibrary.h"
 
@@ -116,14 +117,6 @@ private:
     friend class GameObject;
     friend class Scene;
 
-    struct RoutineEntry {
-        std::uint64_t id{0};
-        Component* owner{nullptr};
-        Routine::Handle handle;
-        bool running{false};
-        bool finished{false};
-    };
-
     Scene& NewScene(std::string name);
     Scene& ActiveSceneForWrite() { return *_scenes.back(); }
     void ActivateScene(std::string_view name);
@@ -133,9 +126,7 @@ private:
     void Transition(Component& component);
     void DestroyTree(GameObject& object);
     void ReclaimDestroyed();
-    void Resume(RoutineEntry& entry);
-    void FinishRoutine(RoutineEntry& entry);
-    void StopRoutinesOf(const Component& owner);
+    void StopRoutinesOf(const Component& owner) { _routines.StopAllOf(owner); }
     const std::vector<Component*>& Ordered();
     template <class Hook>
     void Call(Component& component, const char* what, Hook hook);
@@ -144,6 +135,7 @@ private:
     Logger _log;
     AssetLoader _assets;
     FontLibrary _fonts;
+    RoutineScheduler _routines;
     std::map<std::string, SceneBuilder, std::less<>> _builders;
     std::vector<std::function<void(Runtime&)>> _startupHooks;
     std::vector<std::unique_ptr<Scene>> _scenes; // loaded scenes; never empty
@@ -155,11 +147,6 @@ private:
     std::vector<Component*> _ordered;
     bool _orderDirty{false};
     std::vector<std::unique_ptr<GameObject>> _graveyard;
-    std::vector<std::unique_ptr<RoutineEntry>> _routines;
-    // The same entries by owner, so that stopping a component's routines (as a tree of
-    // thousands of objects is destroyed) does not walk every routine.
-    std::unordered_multimap<const Component*, RoutineEntry*> _routinesByOwner;
-    std::uint64_t _nextRoutineId{1};
     std::uint64_t _nextSequence{1};
     std::uint64_t _frame{0};
     double _lastFrameTime{0.0};
