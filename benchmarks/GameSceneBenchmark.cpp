@@ -2,6 +2,7 @@
 // validated, the story session started, the hum and chimes synthesized, the first node
 // rendered and the first frame drawn, as after pressing continue in the menu. Continuing on
 // the last night also rebuilds the history from every night's file.
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
@@ -53,7 +54,8 @@ void BM_ContinueOnTheLastNight(benchmark::State& state) {
             std::optional<Narrative::NarrativeDatabase> database;
             std::optional<Narrative::NarrativeValidationResult> validation;
             std::string error;
-            const auto file = host.Engine().Assets().LoadText("narrative/night" + std::to_string(night));
+            const auto file = host.Engine().Service<Engine::AssetLoader>().LoadText("narrative/night" +
+                                                                                    std::to_string(night));
             if (file == nullptr ||
                 !Narrative::NarrativeConfigService::TryParse(file->text, database, validation, error)) {
                 state.SkipWithError("a shipped night did not parse");

@@ -1,5 +1,6 @@
 #include "UI/GameScene.h"
 
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/PictureLayer.h"
@@ -234,7 +235,7 @@ void GameScreenLayout::Arrange() {
 
 std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::string& folder) {
     std::vector<std::string> ids;
-    for (const std::string& name : runtime.Assets().List(folder)) {
+    for (const std::string& name : runtime.Service<Engine::AssetLoader>().List(folder)) {
         const auto dot = name.find_last_of('.');
         if (dot == std::string::npos || dot == 0) {
             continue;
@@ -262,7 +263,8 @@ std::vector<PortraitBinding> BindPortraits(Engine::Runtime& runtime, const std::
 // The staging map; without one (or with a fault) every line stands in the default store.
 std::shared_ptr<const Systems::StagingMap> LoadStaging(Engine::Runtime& runtime, const std::string& asset) {
     auto map = std::make_shared<Systems::StagingMap>();
-    const std::shared_ptr<const Engine::TextAsset> text = runtime.Assets().LoadText(asset);
+    const std::shared_ptr<const Engine::TextAsset> text =
+        runtime.Service<Engine::AssetLoader>().LoadText(asset);
     if (text == nullptr) {
         runtime.Log().Warning("未找到场景表：" + asset);
         return map;
@@ -271,7 +273,7 @@ std::shared_ptr<const Systems::StagingMap> LoadStaging(Engine::Runtime& runtime,
     if (!Systems::StagingMap::TryParse(text->text, *map, error)) {
         runtime.Log().Error("场景表无法读取：" + error);
     }
-    runtime.Assets().Release(text);
+    runtime.Service<Engine::AssetLoader>().Release(text);
     return map;
 }
 
@@ -585,7 +587,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
     auto& screen = controllerObject.AddComponent<GameScreenController>();
     for (const std::string& path : content.nightAssets) {
-        screen.narrativeNights.push_back(runtime.Assets().LoadText(path));
+        screen.narrativeNights.push_back(runtime.Service<Engine::AssetLoader>().LoadText(path));
     }
     screen.portraits = BindPortraits(runtime, content.portraitFolder);
     screen.staging = LoadStaging(runtime, content.stagingAsset);

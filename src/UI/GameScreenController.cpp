@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Core/GameStateMarkers.h"
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Text/TextMarkup.h"
 #include "Launch/GameBootstrap.h"
@@ -516,8 +517,10 @@ void GameScreenController::RenderCurrentNode() {
             dialogueText->SetText(node.text);
         }
     } else {
-        _activeVoiceClip =
-            Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
+        _activeVoiceClip = Engine()
+                               .Service<Engine::AssetLoader>()
+                               .LoadAudioClip(VoiceFolder, node.id)
+                               .value_or(Engine::AudioClip{});
         if (_activeVoiceClip.IsEmpty()) {
             Engine().Log().Warning("未找到剧情语音：Voice/" + node.id);
         }
@@ -604,7 +607,7 @@ void GameScreenController::RenderCharacter(const Narrative::EventNode* node) {
     std::optional<Engine::Picture> picture;
     if (entry != portraits.end()) {
         if (!entry->sprite.has_value() && !entry->spriteAsset.empty()) {
-            entry->sprite = Engine().Assets().LoadPicture(entry->spriteAsset);
+            entry->sprite = Engine().Service<Engine::AssetLoader>().LoadPicture(entry->spriteAsset);
             entry->spriteAsset.clear(); // one attempt; a picture that fails to load stays hidden
         }
         picture = entry->sprite;
@@ -638,8 +641,10 @@ void GameScreenController::LookForLateVoice() {
         return;
     }
     const Narrative::EventNode& node = _session->CurrentNode();
-    Engine::AudioClip clip =
-        Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
+    Engine::AudioClip clip = Engine()
+                                 .Service<Engine::AssetLoader>()
+                                 .LoadAudioClip(VoiceFolder, node.id)
+                                 .value_or(Engine::AudioClip{});
     if (clip.IsEmpty()) {
         return;
     }
@@ -655,7 +660,7 @@ void GameScreenController::ReleaseDialogueVoice() {
         prototypeAudio->StopDialogueVoice();
     }
     if (!_activeVoiceClip.IsEmpty()) {
-        Engine().Assets().Release(_activeVoiceClip);
+        Engine().Service<Engine::AssetLoader>().Release(_activeVoiceClip);
         _activeVoiceClip = {};
     }
 }

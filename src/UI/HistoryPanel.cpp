@@ -1,5 +1,6 @@
 #include "UI/HistoryPanel.h"
 
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"
 #include "Systems/GameSettingsService.h"
 #include "UI/PrototypeAudioController.h"
@@ -101,7 +102,7 @@ Engine::Label& RowText(GameObject& row, std::string name, std::string_view text,
 
 std::set<std::string, std::less<>> HistoryPanel::VoicedNodes(Engine::Runtime& runtime) {
     std::set<std::string, std::less<>> ids;
-    for (const std::string& name : runtime.Assets().List("Voice")) {
+    for (const std::string& name : runtime.Service<Engine::AssetLoader>().List("Voice")) {
         const auto dot = name.find_last_of('.');
         if (dot == std::string::npos || dot == 0) {
             continue;
@@ -206,7 +207,8 @@ bool HistoryPanel::Replay(std::size_t row) {
     }
     const HistoryEntry& entry = _entries[row];
     ReleaseReplay();
-    const std::optional<Engine::AudioClip> clip = Engine().Assets().LoadAudioClip("Voice", entry.nodeId);
+    const std::optional<Engine::AudioClip> clip =
+        Engine().Service<Engine::AssetLoader>().LoadAudioClip("Voice", entry.nodeId);
     if (!clip.has_value() || clip->IsEmpty()) {
         return false;
     }
@@ -224,7 +226,7 @@ bool HistoryPanel::Replay(std::size_t row) {
 // One replayed clip at most is held, as the screen holds one line's.
 void HistoryPanel::ReleaseReplay() {
     if (!_replayClip.IsEmpty()) {
-        Engine().Assets().Release(_replayClip);
+        Engine().Service<Engine::AssetLoader>().Release(_replayClip);
         _replayClip = {};
     }
 }

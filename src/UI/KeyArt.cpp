@@ -57,8 +57,10 @@ protected:
         }
         Engine::Runtime& runtime = Engine();
         const std::string path = std::string(Systems::SceneCatalog::Folder) + "/" + std::string(KeyArtId);
-        if (std::optional<Engine::Picture> picture = runtime.Assets().LoadPicture(path)) {
-            runtime.Assets().Release(*picture); // held by the layer for as long as the menu shows
+        if (std::optional<Engine::Picture> picture =
+                runtime.Service<Engine::AssetLoader>().LoadPicture(path)) {
+            runtime.Service<Engine::AssetLoader>().Release(
+                *picture); // held by the layer for as long as the menu shows
             layer->SetPicture(Shaded(*picture));
         } else {
             runtime.Log().Warning("未找到标题画面：" + path);

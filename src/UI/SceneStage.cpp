@@ -164,15 +164,15 @@ std::optional<Engine::Picture> SceneStage::ScenePicture(std::string_view id) {
         _kept.push_front(std::move(again));
         return _kept.front().picture;
     }
-    std::optional<Engine::Picture> picture =
-        Engine().Assets().LoadPicture(std::string(Systems::SceneCatalog::Folder) + "/" + std::string(id));
+    std::optional<Engine::Picture> picture = Engine().Service<Engine::AssetLoader>().LoadPicture(
+        std::string(Systems::SceneCatalog::Folder) + "/" + std::string(id));
     if (!picture) {
         Engine().Log().Warning("未找到场景图片：" + std::string(Systems::SceneCatalog::Folder) + "/" +
                                std::string(id));
         return std::nullopt;
     }
     // The stage keeps its own few; the loader's cache would keep every scene of the night.
-    Engine().Assets().Release(*picture);
+    Engine().Service<Engine::AssetLoader>().Release(*picture);
     _kept.push_front({std::string(id), *picture});
     while (_kept.size() > KeptPictures) {
         _kept.pop_back();

@@ -1,5 +1,6 @@
 #include "UI/SoundscapeController.h"
 
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"
 #include "Systems/GameSettingsService.h"
 #include "UI/AudioBuses.h"
@@ -44,7 +45,7 @@ bool SameVolumes(const Systems::GameSettingsData& a, const Systems::GameSettings
 } // namespace
 
 void SoundscapeController::Awake() {
-    if (const auto text = Engine().Assets().LoadText(Systems::SoundCueMap::AssetPath)) {
+    if (const auto text = Engine().Service<Engine::AssetLoader>().LoadText(Systems::SoundCueMap::AssetPath)) {
         std::vector<Systems::SoundCueIssue> issues;
         Systems::TryParseSoundCueMap(text->text, _map, issues);
         for (const auto& issue : issues)
@@ -140,7 +141,7 @@ void SoundscapeController::ApplyVolumes() {
 Engine::AudioClip SoundscapeController::Clip(std::string_view folder, std::string_view id) {
     if (id.empty() || Engine().Mixer() == nullptr)
         return {};
-    std::optional<Engine::AudioClip> clip = Engine().Assets().LoadAudioClip(folder, id);
+    std::optional<Engine::AudioClip> clip = Engine().Service<Engine::AssetLoader>().LoadAudioClip(folder, id);
     if (!clip) {
         std::string path = std::string(folder) + "/" + std::string(id);
         if (!_reported.contains(path)) {

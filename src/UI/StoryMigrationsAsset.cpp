@@ -1,5 +1,6 @@
 #include "UI/StoryMigrationsAsset.h"
 
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"
 
 namespace Quietwick::UI {
@@ -8,7 +9,8 @@ std::shared_ptr<const Systems::StoryMigrations> LoadStoryMigrations(Engine::Runt
                                                                     std::string_view asset) {
     if (asset.empty())
         return nullptr;
-    const std::shared_ptr<const Engine::TextAsset> text = runtime.Assets().LoadText(asset);
+    const std::shared_ptr<const Engine::TextAsset> text =
+        runtime.Service<Engine::AssetLoader>().LoadText(asset);
     if (text == nullptr)
         return nullptr;
     auto migrations = std::make_shared<Systems::StoryMigrations>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Backends/Headless/HeadlessHost.h"
+#include "Engine/Text/FontLibrary.h"
 #include "Engine/Widgets/RectTransform.h"
 #include "FixedGlyphs.h"
 
@@ -15,7 +16,7 @@ struct WidgetScene : testing::Test {
     Headless::HeadlessHost host;
 
     WidgetScene() {
-        host.Engine().Fonts().UseGlyphSource(glyphs);
+        host.Engine().Service<Engine::FontLibrary>().UseGlyphSource(glyphs);
         host.Engine().RegisterScene("Main", [](Scene&) {});
         EXPECT_TRUE(host.Start("Main"));
     }

@@ -1,4 +1,5 @@
 #include "DiskFileSystem.h"
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Scene/Scene.h"
@@ -708,5 +709,6 @@ TEST_F(GameScreenTest, AVoiceThatArrivesWhileItsLineAppearsStillPlays) {
     std::filesystem::rename(assets / "Later", assets / "Voice"); // the package arrived
     host->StepSeconds(2 * UI::GameScreenController::VoiceRetrySeconds);
     EXPECT_TRUE(voice.IsPlaying());
-    EXPECT_TRUE(voice.Clip() == *host->Engine().Assets().LoadAudioClip("Voice/N01_start"));
+    EXPECT_TRUE(voice.Clip() ==
+                *host->Engine().Service<Engine::AssetLoader>().LoadAudioClip("Voice/N01_start"));
 }

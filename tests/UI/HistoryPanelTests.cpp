@@ -1,3 +1,4 @@
+#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Widgets/ScrollView.h"
 #include "ReaderTestSupport.h"
 #include "Systems/GameSettingsService.h"
@@ -158,7 +159,8 @@ TEST_F(HistoryTest, ATappedLineReplaysItsVoiceAndTheStoryStaysWhereItWas) {
     EXPECT_FALSE(host->IsClickable(rows + "/Row_3")) << "a line without a clip is no button";
     ASSERT_TRUE(host->Press(rows + "/Row_2"));
     EXPECT_TRUE(Voice().IsPlaying());
-    EXPECT_TRUE(Voice().Clip() == *host->Engine().Assets().LoadAudioClip("Voice/N01_shelf"));
+    EXPECT_TRUE(Voice().Clip() ==
+                *host->Engine().Service<Engine::AssetLoader>().LoadAudioClip("Voice/N01_shelf"));
     // The manager's profile (0.88) at the standard text speed (1.12), as the line first played.
     EXPECT_FLOAT_EQ(Voice().Pitch(), 0.88f * 1.12f);
     ASSERT_TRUE(host->Press(rows + "/Row_1"));

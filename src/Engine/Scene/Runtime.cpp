@@ -45,20 +45,19 @@ void Runtime::Call(Component& component, const char* what, Hook hook) {
     try {
         hook();
     } catch (const std::exception& e) {
-        _log.Error(std::string("exception in ") + what + " of " + component._object->Path() + ": " +
-                   e.what());
+        _log->Error(std::string("exception in ") + what + " of " + component._object->Path() + ": " +
+                    e.what());
     } catch (...) {
-        _log.Error(std::string("exception in ") + what + " of " + component._object->Path());
+        _log->Error(std::string("exception in ") + what + " of " + component._object->Path());
     }
 }
 
-Runtime::Runtime(IPlatform& platform, RuntimeOptions options)
-    : _platform(&platform), _log(platform.LogSink()), _assets(platform.Assets(), _log),
-      _fonts(_log, platform.Fonts()), _routines(
-                                          _log, [this] { return RealtimeSinceStartup(); },
-                                          [](const Component& owner) { return owner.Object().Path(); }),
+Runtime::Runtime(IPlatform& platform, Logger& log, RuntimeOptions options)
+    : _platform(&platform), _log(&log), _routines(
+                                            log, [this] { return RealtimeSinceStartup(); },
+                                            [](const Component& owner) { return owner.Object().Path(); }),
       _survivors(new Scene(*this, "DontDestroyOnLoad")) {
-    _log.SetRecording(options.recordLog);
+    _log->SetRecording(options.recordLog);
     NewScene("");
     _lastFrameTime = RealtimeSinceStartup();
 }
@@ -116,7 +115,7 @@ bool Runtime::TryStart(std::string_view firstScene, std::string& error) {
         try {
             hook(*this);
         } catch (const std::exception& e) {
-            _log.Error(std::string("exception in a start-up hook: ") + e.what());
+            _log->Error(std::string("exception in a start-up hook: ") + e.what());
         }
     }
     ActivateScene(firstScene);
@@ -175,8 +174,8 @@ GameObject& Runtime::Instantiate(const GameObject& original, GameObject* parent)
             }
             std::unique_ptr<Component> clone = component->Clone();
             if (!clone) {
-                _log.Warning("a component of " + source.Path() +
-                             " cannot be copied; the copy goes without it");
+                _log->Warning("a component of " + source.Path() +
+                              " cannot be copied; the copy goes without it");
                 continue;
             }
             clone->_object = target.get();
@@ -329,7 +328,7 @@ RoutineHandle Runtime::StartRoutine(Component& owner, Routine routine) {
     }
     if (owner._destroyed || !owner._object->_live || !owner._object->ActiveInHierarchy()) {
         handle.destroy();
-        _log.Warning("routine not started: " + owner._object->Path() + " is not active");
+        _log->Warning("routine not started: " + owner._object->Path() + " is not active");
         return {};
     }
     return _routines.Start(owner, handle, _frame);
@@ -378,7 +377,7 @@ void Runtime::ActivateScene(std::string_view name) {
         try {
             builder->second(scene);
         } catch (const std::exception& e) {
-            _log.Error("exception while building scene " + std::string(name) + ": " + e.what());
+            _log->Error("exception while building scene " + std::string(name) + ": " + e.what());
         }
     }
     scene._live = true;

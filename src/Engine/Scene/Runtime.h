@@ -1,13 +1,12 @@
 #pragma once
 
-#include "Engine/Assets/AssetLoader.h"
 #include "Engine/Log/Logger.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Scene/Routine.h"
 #include "Engine/Scene/RoutineScheduler.h"
 #include "Engine/Scene/Scene.h"
-#include "Engine/Text/FontLibrary.h"
+#include "Engine/Scene/ServiceRegistry.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,9 +25,9 @@ struct RuntimeOptions {
     bool recordLog{false}; // keep every log line in memory (tests)
 };
 
-// The engine: scenes of objects and components, the frame loop, routines, input events
-// and the services components reach through Component::Engine(). One per app; all of it
-// runs on the main thread.
+// The engine: scenes of objects and components, the frame loop, routines and input events.
+// The services components use (assets, fonts) belong to the host, which lends them through
+// Services(). One per app; all of it runs on the main thread.
 //
 // A frame (Tick) runs: the back key queued since the last frame becomes this frame's;
 // scene loads requested before this frame complete; Start for components that have not
@@ -36,7 +35,8 @@ struct RuntimeOptions {
 // reclaimed at its end.
 class Runtime {
 public:
-    explicit Runtime(IPlatform& platform, RuntimeOptions options = {});
+    // log must outlive the runtime.
+    Runtime(IPlatform& platform, Logger& log, RuntimeOptions options = {});
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
     // Destroys every object (their OnDestroy runs) and every routine.
@@ -102,10 +102,13 @@ public:
     IFileExchange* FileExchange() { return _platform->FileExchange(); }
     // The mixer sounds play on; none on a platform without sound.
     AudioMixer* Mixer() { return _platform->Mixer(); }
-    Logger& Log() { return _log; }
-    AssetLoader& Assets() { return _assets; }
-    // The faces labels draw with.
-    FontLibrary& Fonts() { return _fonts; }
+    Logger& Log() { return *_log; }
+    // What the host lends the scenes.
+    ServiceRegistry& Services() { return _services; }
+    template <class T>
+    T& Service() const {
+        return _services.Get<T>();
+    }
 
     // Routines, normally reached through Component::StartRoutine.
     RoutineHandle StartRoutine(Component& owner, Routine routine);
@@ -132,9 +135,8 @@ private:
     void Call(Component& component, const char* what, Hook hook);
 
     IPlatform* _platform;
-    Logger _log;
-    AssetLoader _assets;
-    FontLibrary _fonts;
+    Logger* _log;
+    ServiceRegistry _services;
     RoutineScheduler _routines;
     std::map<std::string, SceneBuilder, std::less<>> _builders;
     std::vector<std::function<void(Runtime&)>> _startupHooks;

@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Engine/Scene/Runtime.h"
+#include "Engine/Text/FontLibrary.h"
 #include "Engine/Text/TextMarkup.h"
 #include "Engine/Widgets/RectTransform.h"
 
@@ -58,7 +59,7 @@ TextLayoutSettings Label::Settings(float pixelWidth, float pixelHeight, float sc
 
 TextBlock& Label::Block() const {
     if (!_block)
-        _block.emplace(Object().Engine().Fonts().Glyphs());
+        _block.emplace(Object().Engine().Service<FontLibrary>().Glyphs());
     return *_block;
 }
 
@@ -79,8 +80,8 @@ void Label::ForceLayout() {
 
 void Label::Draw(Painter& painter, const PixelRect& rect) const {
     TextBlock& block = BlockFor(rect.Width(), rect.Height(), painter.Scale());
-    painter.DrawText(block, Object().Engine().Fonts().Glyphs(), static_cast<int>(std::lround(rect.left)),
-                     static_cast<int>(std::lround(rect.top)));
+    painter.DrawText(block, Object().Engine().Service<FontLibrary>().Glyphs(),
+                     static_cast<int>(std::lround(rect.left)), static_cast<int>(std::lround(rect.top)));
 }
 
 void Label::Describe(DrawDigest& digest, const PixelRect& rect, PixelRect& bounds, float scale) const {

@@ -16,7 +16,8 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) {
     _platform.LogFile().SetEchoToStderr(options.logToStderr);
     RuntimeOptions runtimeOptions;
     runtimeOptions.recordLog = true;
-    _runtime = std::make_unique<Runtime>(_platform, runtimeOptions);
+    _hosted = std::make_unique<HostedRuntime>(_platform, runtimeOptions);
+    _runtime = &_hosted->Engine();
     if (!options.logFile.empty()) {
         std::string error;
         if (!_platform.LogFile().TryOpenFile(options.logFile, error)) {

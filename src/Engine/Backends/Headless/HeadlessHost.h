@@ -3,6 +3,7 @@
 #include "Engine/Backends/Headless/HeadlessPlatform.h"
 #include "Engine/Graphics/Canvas.h"
 #include "Engine/Graphics/ImageRgba8.h"
+#include "Engine/Host/HostedRuntime.h"
 #include "Engine/Input/PointerInput.h"
 #include "Engine/Scene/Runtime.h"
 
@@ -81,7 +82,8 @@ public:
 
 private:
     HeadlessPlatform _platform;
-    std::unique_ptr<Runtime> _runtime;
+    std::unique_ptr<HostedRuntime> _hosted;
+    Runtime* _runtime{nullptr};
     PointerInput _pointer;
 };
 

@@ -26,7 +26,8 @@ SdlHost::SdlHost(SdlHostOptions options)
     _platform.Window().SetScreen(_options.windowWidth, _options.windowHeight);
     _platform.Window().SetInsets(_options.safeArea);
     _platform.LogFile().SetEchoToStderr(_options.logToStderr);
-    _runtime = std::make_unique<Runtime>(_platform);
+    _hosted = std::make_unique<HostedRuntime>(_platform);
+    _runtime = &_hosted->Engine();
     if (_options.dataDirectory) {
         std::string error;
         if (!_platform.LogFile().TryOpenFile(*_options.dataDirectory / LogFileName, error)) {
@@ -43,7 +44,8 @@ SdlHost::SdlHost(SdlHostOptions options)
 SdlHost::~SdlHost() {
     _audioOutput.Close();
     _loop.reset();
-    _runtime.reset(); // components may still talk to the device while they are destroyed
+    _runtime = nullptr;
+    _hosted.reset(); // components may still talk to the device while they are destroyed
     if (_window != nullptr)
         SDL_DestroyWindow(_window);
     if (_videoStarted)

@@ -4,6 +4,7 @@
 #include "Engine/Backends/Sdl/AudioDeviceOutput.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Host/HostLoop.h"
+#include "Engine/Host/HostedRuntime.h"
 #include "Engine/Host/SafeAreaInsets.h"
 #include "Engine/Scene/Runtime.h"
 
@@ -80,7 +81,8 @@ private:
     SdlHostOptions _options;
     SdlPlatform _platform;
     AudioDeviceOutput _audioOutput;
-    std::unique_ptr<Runtime> _runtime;
+    std::unique_ptr<HostedRuntime> _hosted;
+    Runtime* _runtime{nullptr};
     std::unique_ptr<HostLoop> _loop;
     SDL_Window* _window{nullptr};
     bool _videoStarted{false};

@@ -115,7 +115,8 @@ WebHost* HostOf(void* userData) {
 WebHost::WebHost(WebPlatformOptions options)
     : _assetFolder(options.assetRoots.empty() ? std::string("/assets") : options.assetRoots.front().string()),
       _platform(std::move(options)) {
-    _runtime = std::make_unique<Runtime>(_platform);
+    _hosted = std::make_unique<HostedRuntime>(_platform);
+    _runtime = &_hosted->Engine();
     HostLoopOptions loopOptions;
     // Each scene's first and first interactive frames go on the page's timeline, so that a
     // measurement can tell the loading screen from a menu that answers a tap.
@@ -128,7 +129,8 @@ WebHost::WebHost(WebPlatformOptions options)
 
 WebHost::~WebHost() {
     _audioOutput.Close();
-    _runtime.reset();
+    _runtime = nullptr;
+    _hosted.reset();
 }
 
 bool WebHost::TryStart(std::string_view firstScene, std::string& error) {

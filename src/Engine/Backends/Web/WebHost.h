@@ -3,6 +3,7 @@
 #include "Engine/Backends/Web/WebAudioOutput.h"
 #include "Engine/Backends/Web/WebPlatform.h"
 #include "Engine/Host/HostLoop.h"
+#include "Engine/Host/HostedRuntime.h"
 #include "Engine/Scene/Runtime.h"
 
 #include <cstdint>
@@ -69,7 +70,8 @@ private:
     std::string _assetFolder; // where the story package is laid out (before _platform takes the options)
     WebPlatform _platform;
     WebAudioOutput _audioOutput;
-    std::unique_ptr<Runtime> _runtime;
+    std::unique_ptr<HostedRuntime> _hosted;
+    Runtime* _runtime{nullptr};
     std::unique_ptr<HostLoop> _loop;
     double _cssWidth{0};
     double _cssHeight{0};
