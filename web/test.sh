@@ -14,4 +14,5 @@ cmake --build --preset web -j "$jobs"
 ctest --preset web
 node web/tests/smoke.mjs
 node web/tests/store.mjs
+node web/tests/exchange.mjs
 node web/tests/budgets.mjs
