@@ -175,7 +175,8 @@
     },
     quietwickOnStoreRefused: function () {
       window.quietwickStoreRefused = true;
-      showStoreNotice("这个浏览器不让本页保存数据（例如在无痕模式下）。这次的进度只保留到关闭页面为止。", false);
+      // Nothing to export yet at this point: the notice says where the export is for later.
+      showStoreNotice("这个浏览器不让本页保存数据（例如在无痕模式下）。这次的进度只保留到关闭页面为止，离开前可在主菜单的“设置”里用“导出存档”把进度存成文件。", false);
     },
     // Another tab of this site holds the saves: this one stays on its loading screen.
     quietwickOnOtherTab: function () {

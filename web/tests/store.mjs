@@ -270,9 +270,15 @@ try {
       expect(!notice.hidden && notice.text.includes("只保留到关闭页面为止"), `the page says: ${notice.hidden ? "nothing" : notice.text}`);
       expect(notice.fits && notice.font >= 12, "the notice does not fit the phone");
       expect(notice.button.width >= 44 && notice.button.height >= 44, `its button is ${notice.button.width} x ${notice.button.height}`);
+      expect(notice.text.includes("“设置”里用“导出存档”"), "the notice does not say how to take the progress along");
       await page.screenshot({ path: path.join(screenshots, "store-refused.png") });
       await step(page);
       expect((await heard(page)).length > 1, "the night does not go on");
+      // Where the notice points: the menu's settings offer the export.
+      await tap(page, await waitForAction(page, (a) => a.text === "暂停", "暂停"));
+      await tap(page, await waitForAction(page, (a) => a.text === "返回主菜单", "返回主菜单"));
+      await tap(page, await waitForAction(page, (a) => a.text === "设置", "设置"));
+      await waitForAction(page, (a) => a.text === "导出存档", "导出存档 in the settings");
     } finally {
       await context.close();
     }
