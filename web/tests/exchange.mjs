@@ -83,9 +83,9 @@ async function waitToHear(page, test, what, since = 0) {
   }
 }
 const liveText = (page) => page.evaluate(() => document.getElementById("live").textContent);
-const load = (page) => page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: StepMs });
+const load = (page) => page.waitForFunction(() => window.quietwickTest?.firstFrameMs > 0, { timeout: StepMs });
 const committed = (page) =>
-  page.waitForFunction(() => Module.quietwickMirror && Module.quietwickMirror.pending.length === 0,
+  page.waitForFunction(() => quietwickTest.mirror?.pending.length === 0,
                        { timeout: StepMs });
 // The save in the store, as SaveService wrote it, or null.
 function storedSave(page) {
