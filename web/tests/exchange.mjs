@@ -104,11 +104,13 @@ function storedSave(page) {
 }
 const nodeOf = (saveText) => (saveText ? JSON.parse(saveText).currentNodeId : null);
 
-async function open(context) {
+// prepare: what else runs before the page's own scripts.
+async function open(context, prepare = null) {
   const page = await context.newPage();
   await page.emulate({ viewport: Phone, userAgent: UserAgent });
   await listen(page);
   await countReads(page);
+  if (prepare) await prepare(page);
   await page.goto(url);
   await load(page);
   return page;
@@ -244,12 +246,6 @@ try {
       }
       await page.screenshot({ path: path.join(screenshots, "import-refused.png") });
 
-      // A picker closed with nothing: no answer, and the row opens the next picker.
-      const beforeCancel = (await heard(page)).length;
-      await importFile(page, null);
-      await sleep(500);
-      expect((await heard(page)).length === beforeCancel, `a closed picker said ${(await heard(page)).slice(beforeCancel).join(" | ")}`);
-
       await importFile(page, exported);
       await waitToHear(page, (text) => text.startsWith(Question), `the question ${Question}`);
       await waitForAction(page, (a) => a.name === "ConfirmButton", "the question's buttons");
@@ -272,6 +268,34 @@ try {
       expect(nodeOf(await storedSave(page)) === nodeOf(exportedSave), "continuing did not start at the imported node");
     } finally {
       await context.close();
+    }
+  });
+
+  await check("a picker closed without a file says nothing and the next tap imports, with or without a cancel event", async () => {
+    expect(exportedSave, "no export to import");
+    for (const cancelEvent of [true, false]) {
+      const context = await browser.createBrowserContext();
+      try {
+        // A browser that never says a picker closed empty: no cancel event on file inputs.
+        const played = await open(context, cancelEvent ? null : (page) => page.evaluateOnNewDocument(() => {
+          const listen = HTMLInputElement.prototype.addEventListener;
+          HTMLInputElement.prototype.addEventListener = function (type, ...rest) {
+            if (type !== "cancel") listen.call(this, type, ...rest);
+          };
+        }));
+        await play(played, 1);
+        await openSettings(played);
+        const before = (await heard(played)).length;
+        await importFile(played, null);
+        await sleep(500);
+        const said = (await heard(played)).slice(before);
+        expect(said.length === 0, `with${cancelEvent ? "" : "out"} a cancel event, the closed picker said ${said.join(" | ")}`);
+        await importFile(played, exported);
+        await waitToHear(played, (text) => text.startsWith(Question), `the question, with${cancelEvent ? "" : "out"} a cancel event`, before);
+        expect((await heard(played)).slice(before).filter((text) => text.startsWith(Question)).length === 1, "asked more than once");
+      } finally {
+        await context.close();
+      }
     }
   });
 
