@@ -12,6 +12,7 @@ namespace {
 using Engine::FileExchangeResult;
 using Engine::TextAlignment;
 
+constexpr const char* ImportTitle = "导入存档？";
 constexpr const char* ImportQuestion = "导入的存档会替换当前进度。当前存档会另存一份，放在存档文件夹里。";
 
 } // namespace
@@ -58,10 +59,13 @@ void SaveTransferRows::RequestImport() {
             return;
         }
         self->_pending = std::move(file);
-        if (Systems::SaveService(self->Engine().Storage()).HasAnySave() && self->confirmationPanel)
+        if (Systems::SaveService(self->Engine().Storage()).HasAnySave() && self->confirmationPanel) {
             self->confirmationPanel->SetActive(true);
-        else
+            // A screen reader offers only the dialog's buttons; the question is heard.
+            self->Engine().Device().Announce(std::string(ImportTitle) + ImportQuestion);
+        } else {
             self->Import();
+        }
     });
 }
 
@@ -101,6 +105,8 @@ void SaveTransferRows::Import() {
 void SaveTransferRows::Show(const std::string& text) {
     if (status)
         status->SetText(text);
+    // The line under the rows is the only answer an export or an import gives.
+    Engine().Device().Announce(text);
 }
 
 SaveTransferRows* BuildSaveTransferRows(SettingsPanel& settings, Engine::GameObject& canvas) {
@@ -116,7 +122,7 @@ SaveTransferRows* BuildSaveTransferRows(SettingsPanel& settings, Engine::GameObj
     }
     rows.status = settings.AddRow("SaveTransferStatus", "").GetComponent<Engine::Label>();
 
-    Engine::GameObject& card = Theme::Dialog(canvas, "ImportConfirmationPanel", "导入存档？", 620);
+    Engine::GameObject& card = Theme::Dialog(canvas, "ImportConfirmationPanel", ImportTitle, 620);
     Engine::Label& question = Theme::Text(card, "Question", ImportQuestion, Theme::Type::Body,
                                           Theme::Palette::Text, TextAlignment::TopLeft);
     Theme::Fill(question.Object(), Theme::Space::CardPadding, Theme::CardContentTop,

@@ -9,6 +9,7 @@
 #include "UI/MenuScenes.h"
 #include "UI/SaveTransferRows.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -94,6 +95,7 @@ struct TransferHarness {
         ASSERT_TRUE(host.Press("MainMenuCanvas/SafeArea/Menu/SettingsButton"));
         host.StepFrame();
     }
+    const std::vector<std::string>& Heard() { return host.Device().Announcements(); }
     std::string Text(const std::string& path) { return host.LabelText(path).value_or("<missing>"); }
     std::vector<std::string> KeptBeforeImport() const {
         std::vector<std::string> names;
@@ -121,6 +123,9 @@ TEST(SaveTransferRows, AnExportImportedAfterMorePlayBringsThatSaveBackAndKeepsTh
     t.host.StepFrame();
     ASSERT_TRUE(t.host.IsActive(Question));
     EXPECT_EQ(t.SavedNode(), "N04_back") << "nothing replaced before the player confirms";
+    // A screen reader is offered only the dialog's buttons: it hears the question.
+    ASSERT_FALSE(t.Heard().empty());
+    EXPECT_TRUE(t.Heard().back().starts_with("导入存档？导入的存档会替换当前进度。")) << t.Heard().back();
 
     ASSERT_TRUE(t.host.Press(Path(Card, "ConfirmButton")));
     t.host.StepFrame();
@@ -131,6 +136,8 @@ TEST(SaveTransferRows, AnExportImportedAfterMorePlayBringsThatSaveBackAndKeepsTh
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(TestSupport::ReadAll(t.saveDirectory + "/" + kept[0]), newer);
     EXPECT_EQ(t.Text(Notice), std::string(SaveTransferRows::ImportedText) + "原存档另存为 " + kept[0]);
+    EXPECT_NE(std::find(t.Heard().begin(), t.Heard().end(), t.Text(Notice)), t.Heard().end())
+        << "the import's line is not heard";
     EXPECT_TRUE(t.host.IsClickable("MainMenuCanvas/SafeArea/Menu/ContinueButton"));
 }
 
@@ -161,6 +168,8 @@ TEST(SaveTransferRows, AFileThatCannotBeImportedIsRefusedWithItsReasonAndTheSave
         ASSERT_TRUE(t.host.Press(Path(Rows, "ImportButton")));
         t.host.StepFrame();
         EXPECT_EQ(t.Text(Status), c.shown);
+        ASSERT_FALSE(t.Heard().empty());
+        EXPECT_EQ(t.Heard().back(), c.shown);
         EXPECT_FALSE(t.host.IsActive(Question));
         EXPECT_EQ(t.MainFile(), before);
         EXPECT_TRUE(t.KeptBeforeImport().empty());

@@ -144,7 +144,7 @@ try {
   // slow one runs three times (the median counts) and says where its time went.
   const phases = ["script loaded", "script run", "package loaded", "wasm compiled", "instantiated", "main", "first frame",
                   "interactive MainMenu"];
-  const menuMark = "quietwick:interactive MainMenu";
+  const menuMark = "interactive MainMenu";
   const slowRuns = [];
   for (const slow of [false, true, true, true]) {
     const browser = await launch();
@@ -158,14 +158,12 @@ try {
         await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
       }
       await browser.page.goto(url);
-      await browser.page.waitForFunction((mark) => performance.getEntriesByName(mark).length > 0,
+      await browser.page.waitForFunction((mark) => window.quietwickTest?.marks()[mark] !== undefined,
                                          { timeout: 60000 }, menuMark);
-      const { ms, marks } = await browser.page.evaluate((mark) => ({
-        ms: performance.getEntriesByName(mark)[0].startTime,
-        marks: Object.fromEntries(performance.getEntriesByType("mark")
-          .filter((mark) => mark.name.startsWith("quietwick:"))
-          .map((mark) => [mark.name.slice("quietwick:".length), mark.startTime])),
-      }), menuMark);
+      const { ms, marks } = await browser.page.evaluate((mark) => {
+        const marks = quietwickTest.marks();
+        return { ms: marks[mark], marks };
+      }, menuMark);
       if (slow) slowRuns.push({ ms, marks });
       else console.log(`first interactive menu frame on the local server: ${Math.round(ms)} ms`);
     } finally {
@@ -213,13 +211,13 @@ try {
            `${(share * 100).toFixed(2)}% of ${Budget.idleCpu * 100}% (${(share / Budget.idleCpu).toFixed(2)})`);
 
     await tapButton(page, "新的夜班");
-    await page.waitForFunction(() => Module.quietwickMirror && Module.quietwickMirror.commits >= 2, { timeout: 30000 });
+    await page.waitForFunction(() => quietwickTest.mirror?.commits >= 2, { timeout: 30000 });
     const commits = [];
     for (let i = 0; i < 5; i++) {
-      const done = await page.evaluate(() => Module.quietwickMirror.commits);
+      const done = await page.evaluate(() => quietwickTest.mirror.commits);
       await tapButton(page, "继续  ›").catch(() => {});
-      await page.waitForFunction((done) => Module.quietwickMirror.commits > done, { timeout: 10000 }, done).catch(() => {});
-      commits.push(await page.evaluate(() => Module.quietwickMirror.lastCommitMilliseconds));
+      await page.waitForFunction((done) => quietwickTest.mirror.commits > done, { timeout: 10000 }, done).catch(() => {});
+      commits.push(await page.evaluate(() => quietwickTest.mirror.lastCommitMilliseconds));
     }
     commits.sort((a, b) => a - b);
     console.log(`a save's commit to IndexedDB: ${commits[Math.floor(commits.length / 2)]} ms (median of ${commits.length}, ` +

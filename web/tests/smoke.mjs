@@ -61,7 +61,7 @@ function nodeOfLine(line) {
   return [...nodesById.values()].find((node) => lineOf(node) === line);
 }
 async function load(page) {
-  await page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: StepMs });
+  await page.waitForFunction(() => window.quietwickTest?.firstFrameMs > 0, { timeout: StepMs });
 }
 // How much of a canvas band (fractions of its height) differs from its first pixel: blank
 // bands are 0, drawn text and panels are not.
@@ -147,23 +147,23 @@ try {
   });
 
   await check("sound starts after the first tap and the night's voices arrive", async () => {
-    await page.waitForFunction(() => Module.quietwickAudioPeak > 0 && window.quietwickVoicesArrived > 0, { timeout: StepMs });
+    await page.waitForFunction(() => quietwickTest.audioPeak > 0 && quietwickTest.voicesArrived > 0, { timeout: StepMs });
   });
 
   await check("the night's scene pictures arrive with it, once, and none of a later night", async () => {
-    await page.waitForFunction(() => (window.quietwickArtArrived || []).some((url) => /art\/night1\./.test(url)),
+    await page.waitForFunction(() => quietwickTest.artArrived.some((url) => /art\/night1\./.test(url)),
                                { timeout: StepMs });
-    const arrived = await page.evaluate(() => window.quietwickArtArrived);
+    const arrived = await page.evaluate(() => quietwickTest.artArrived);
     expect(arrived.length === new Set(arrived).size, `an art package came twice: ${arrived.join(", ")}`);
     expect(!arrived.some((url) => /night[2-5]\./.test(url)), `a later night's pictures came: ${arrived.join(", ")}`);
   });
 
   await check("the title's sound came with the menu, the night's ambience and music with the night", async () => {
     await page.waitForFunction(
-      () => ["title", "common", "night1"].every((name) => (window.quietwickSoundsArrived || []).some((url) => url.includes(`sound/${name}.`))),
+      () => ["title", "common", "night1"].every((name) => quietwickTest.soundsArrived.some((url) => url.includes(`sound/${name}.`))),
       { timeout: StepMs }
     );
-    const arrived = await page.evaluate(() => window.quietwickSoundsArrived);
+    const arrived = await page.evaluate(() => quietwickTest.soundsArrived);
     expect(arrived.length === new Set(arrived).size, `a sound package came twice: ${arrived.join(", ")}`);
     expect(!arrived.some((url) => /night[2-5]\./.test(url)), `a later night's music came with the first: ${arrived.join(", ")}`);
   });
@@ -216,7 +216,7 @@ try {
   });
 
   await check("a hidden tab saves at once (it gets no more frames)", async () => {
-    const commits = await page.evaluate(() => Module.quietwickMirror.commits);
+    const commits = await page.evaluate(() => quietwickTest.mirror.commits);
     const setHidden = (hidden) => page.evaluate((hidden) => {
       Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
       Object.defineProperty(document, "visibilityState", { value: hidden ? "hidden" : "visible", configurable: true });
@@ -224,7 +224,7 @@ try {
     }, hidden);
     await setHidden(true);
     try {
-      await page.waitForFunction((done) => Module.quietwickMirror.commits > done, { timeout: StepMs }, commits);
+      await page.waitForFunction((done) => quietwickTest.mirror.commits > done, { timeout: StepMs }, commits);
     } finally {
       await setHidden(false);
     }
@@ -240,7 +240,7 @@ try {
       await tap(page, await waitForAction(page, (a) => a.text === "继续游戏", "继续游戏"));
       const line = await waitForLiveChange(page, "");
       expect(line === shown, `offline, continued at "${line}"`);
-      await page.waitForFunction(() => window.quietwickVoicesArrived > 0, { timeout: StepMs });
+      await page.waitForFunction(() => quietwickTest.voicesArrived > 0, { timeout: StepMs });
     } finally {
       await page.setOfflineMode(false);
     }
@@ -338,7 +338,7 @@ try {
         await press("新的夜班");
         await waitForLiveChange(fresh, "");
         await screen("a night", ["button:历史", "button:暂停", "button:自动", "button:继续 ›"]);
-        await fresh.waitForFunction(() => window.quietwickVoicesArrived > 0, { timeout: StepMs });
+        await fresh.waitForFunction(() => quietwickTest.voicesArrived > 0, { timeout: StepMs });
         await press("暂停");
         await screen("the pause menu", ["button:继续值班", "button:历史", "button:设置", "button:返回主菜单"],
           ["button:退出游戏"]);

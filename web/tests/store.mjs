@@ -61,7 +61,7 @@ function listen(page) {
 const heard = (page) => page.evaluate(() => window.quietwickHeard.slice());
 const liveText = (page) => page.evaluate(() => document.getElementById("live").textContent);
 async function load(page) {
-  await page.waitForFunction(() => window.quietwickFirstFrameMs > 0, { timeout: StepMs });
+  await page.waitForFunction(() => window.quietwickTest?.firstFrameMs > 0, { timeout: StepMs });
 }
 // The node of the save in the store, or null.
 function storedNode(page) {
@@ -121,7 +121,7 @@ async function newNight(page) {
   await page.waitForFunction(() => document.getElementById("live").textContent !== "", { timeout: StepMs });
 }
 async function committed(page) {
-  await page.waitForFunction(() => Module.quietwickMirror && Module.quietwickMirror.pending.length === 0,
+  await page.waitForFunction(() => quietwickTest.mirror?.pending.length === 0,
                              { timeout: StepMs });
 }
 
@@ -151,7 +151,7 @@ try {
       expect(node, "the first tab stored nothing");
 
       const second = await open(context, url);
-      await second.waitForFunction(() => window.quietwickOtherTab === true, { timeout: StepMs });
+      await second.waitForFunction(() => window.quietwickTest?.otherTab === true, { timeout: StepMs });
       const message = await second.evaluate(() => document.getElementById("loading-text").textContent);
       expect(message.includes("另一个标签页"), `the second tab says: ${message}`);
       const fits = await second.evaluate(() => {
@@ -160,7 +160,7 @@ try {
       });
       expect(fits, "the message does not fit the phone's width");
       await second.screenshot({ path: path.join(screenshots, "second-tab.png") });
-      expect(await second.evaluate(() => !window.Module.quietwickMirror && !window.quietwickFirstFrameMs),
+      expect(await second.evaluate(() => !quietwickTest.mirror && !quietwickTest.firstFrameMs),
              "the second tab started the game");
       await sleep(1500);
       expect(await storedNode(first) === node, "the second tab changed the stored save");
@@ -209,7 +209,7 @@ try {
         }
       }
       expect(steps >= 2, `only ${steps} steps could be taken`);
-      expect(await page.evaluate(() => Module.quietwickMirror.failures) > 0, "the full store refused nothing");
+      expect(await page.evaluate(() => quietwickTest.mirror.failures) > 0, "the full store refused nothing");
       expect(lagging > 0, "the store never lagged behind the screen");
       expect(silent === 0, `${silent} of ${lagging} steps missing from the store went unsaid`);
       console.log(`# out of space: ${steps} steps, ${lagging} not stored, ${silent} of them unsaid`);
@@ -228,7 +228,7 @@ try {
       await committed(page);
       await sleep(600);
       await committed(page);
-      expect(await page.evaluate(() => Module.quietwickMirror.error === null), "the store still refuses");
+      expect(await page.evaluate(() => quietwickTest.mirror.error === null), "the store still refuses");
       const line = await liveText(page);
       await page.reload();
       await load(page);
@@ -270,9 +270,15 @@ try {
       expect(!notice.hidden && notice.text.includes("只保留到关闭页面为止"), `the page says: ${notice.hidden ? "nothing" : notice.text}`);
       expect(notice.fits && notice.font >= 12, "the notice does not fit the phone");
       expect(notice.button.width >= 44 && notice.button.height >= 44, `its button is ${notice.button.width} x ${notice.button.height}`);
+      expect(notice.text.includes("“设置”里用“导出存档”"), "the notice does not say how to take the progress along");
       await page.screenshot({ path: path.join(screenshots, "store-refused.png") });
       await step(page);
       expect((await heard(page)).length > 1, "the night does not go on");
+      // Where the notice points: the menu's settings offer the export.
+      await tap(page, await waitForAction(page, (a) => a.text === "暂停", "暂停"));
+      await tap(page, await waitForAction(page, (a) => a.text === "返回主菜单", "返回主菜单"));
+      await tap(page, await waitForAction(page, (a) => a.text === "设置", "设置"));
+      await waitForAction(page, (a) => a.text === "导出存档", "导出存档 in the settings");
     } finally {
       await context.close();
     }

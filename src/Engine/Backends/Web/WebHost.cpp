@@ -125,6 +125,8 @@ WebHost::WebHost(WebPlatformOptions options)
             quietwick_web_mark((std::string(event) + " " + scene).c_str());
     };
     _loop = std::make_unique<HostLoop>(*_runtime, _platform.Clock(), std::move(loopOptions));
+    // A picked file changes the screen (a question, a line) while nothing else may wake it.
+    _platform.Exchange().OnAnswered([this] { Wake(); });
 }
 
 WebHost::~WebHost() {

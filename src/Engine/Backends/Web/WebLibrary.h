@@ -59,6 +59,14 @@ void quietwick_web_close_audio();
 // has started it and while the tab is visible).
 void quietwick_web_quiet_audio(int quiet);
 
+// Downloads size bytes at data as a file called name (a Blob and an <a download> link);
+// 0 where the page cannot.
+int quietwick_web_offer_file(const char* name, const char* data, double size);
+// Opens the page's file picker for one JSON file, in place of one still open; its end is
+// handed to quietwick_web_file_chosen(exchange, request, end, bytes, length) with end as
+// WebFileExchange::PickerEnd (a file over maxBytes is not read). 0 where there is no picker.
+int quietwick_web_request_file(void* exchange, int request, double maxBytes);
+
 void quietwick_web_log(const char* line);
 int quietwick_web_is_mobile();
 void quietwick_web_vibrate(int milliseconds);

@@ -385,6 +385,80 @@ mergeInto(LibraryManager.library, {
       });
   },
 
+  // A file for the player: the bytes behind a link that downloads them, clicked at once
+  // (inside the tap that asked, where the browser wants a download to start).
+  quietwick_web_offer_file: function (name, data, size) {
+    if (typeof document === "undefined" || typeof Blob === "undefined" || !URL.createObjectURL) return 0;
+    var url = URL.createObjectURL(new Blob([HEAPU8.slice(data, data + size)], { type: "application/json" }));
+    var link = document.createElement("a");
+    link.href = url;
+    link.download = UTF8ToString(name);
+    link.hidden = true;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    // A URL revoked at once can cancel the download it started.
+    setTimeout(function () {
+      URL.revokeObjectURL(url);
+    }, 60000);
+    return 1;
+  },
+
+  // The file picker: one input at a time, clicked inside the tap that asked (a picker opened
+  // outside a user gesture is blocked). Its end goes to C++ once: the file's bytes, or
+  // cancelled (the cancel event, or a change with no file), too large (not read) or
+  // unreadable. A browser without the cancel event says nothing when the picker closes
+  // empty; the next request replaces this one.
+  $quietwickPicker: { input: null },
+  quietwick_web_request_file__deps: ["$quietwickPicker", "malloc", "free"],
+  quietwick_web_request_file: function (exchange, request, maxBytes) {
+    if (typeof document === "undefined" || typeof FileReader === "undefined") return 0;
+    if (quietwickPicker.input) quietwickPicker.input.remove();
+    var input = document.createElement("input");
+    input.type = "file";
+    input.accept = ".json,application/json";
+    input.hidden = true;
+    quietwickPicker.input = input;
+    var ended = false;
+    var end = function (code, bytes) {
+      if (ended) return;
+      ended = true;
+      input.remove();
+      if (quietwickPicker.input === input) quietwickPicker.input = null;
+      var pointer = 0;
+      var length = bytes ? bytes.length : 0;
+      if (length > 0) {
+        pointer = _malloc(length);
+        HEAPU8.set(bytes, pointer);
+      }
+      try {
+        Module["_quietwick_web_file_chosen"](exchange, request, code, pointer, length);
+      } finally {
+        if (pointer) _free(pointer);
+      }
+    };
+    input.addEventListener("cancel", function () {
+      end(1);
+    });
+    input.addEventListener("change", function () {
+      var file = input.files && input.files[0];
+      if (!file) return end(1);
+      if (file.size > maxBytes) return end(2);
+      var reader = new FileReader();
+      reader.onload = function () {
+        end(0, new Uint8Array(reader.result));
+      };
+      reader.onerror = function () {
+        err("quietwick: the chosen file cannot be read: " + reader.error);
+        end(3);
+      };
+      reader.readAsArrayBuffer(file);
+    });
+    document.body.appendChild(input);
+    input.click();
+    return 1;
+  },
+
   quietwick_web_log: function (line) {
     var text = UTF8ToString(line).replace(/\n$/, "");
     if (/^\[Error\]/.test(text)) console.error(text);

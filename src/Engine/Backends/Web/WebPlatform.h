@@ -3,6 +3,7 @@
 #include "Engine/Audio/AudioMixer.h"
 #include "Engine/Backends/Posix/DirectoryAssetSource.h"
 #include "Engine/Backends/Posix/FileFontSource.h"
+#include "Engine/Backends/Web/WebFileExchange.h"
 #include "Engine/Backends/Web/WebFileSystem.h"
 #include "Engine/Host/DeviceSettings.h"
 #include "Engine/Host/FrameClock.h"
@@ -104,7 +105,8 @@ struct WebPlatformOptions {
 
 // The browser platform: the canvas's device, the mixer the page's audio plays, assets and
 // the subset font from the preloaded package, the data folder mirrored to IndexedDB, the
-// preferences file in it, and the console for the log.
+// preferences file in it, downloads and the file picker for files the player carries, and
+// the console for the log.
 class WebPlatform final : public IPlatform {
 public:
     explicit WebPlatform(WebPlatformOptions options = {});
@@ -118,12 +120,14 @@ public:
     IFontSource& Fonts() override { return _fonts; }
     ILogSink& LogSink() override { return _log; }
     AudioMixer* Mixer() override { return &_mixer; }
+    IFileExchange* FileExchange() override { return &_exchange; }
 
     WebDevice& Canvas() { return _device; }
     const WebDevice& Canvas() const { return _device; }
     FrameClock& Clock() { return _clock; }
     AudioMixer& Audio() { return _mixer; }
     const FilePreferences& PreferencesFile() const { return _preferences; }
+    WebFileExchange& Exchange() { return _exchange; }
 
 private:
     FrameClock _clock;
@@ -134,6 +138,7 @@ private:
     WebAssetSource _assets;
     FileFontSource _fonts; // the Simplified Chinese face cut to the game's characters
     ConsoleLogSink _log;
+    WebFileExchange _exchange;
 };
 
 } // namespace Quietwick::Engine::Web
