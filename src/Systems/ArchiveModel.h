@@ -25,7 +25,6 @@ public:
 
     // Reads the slot; nullptr or an empty slot is no save.
     static ArchiveModel Read(const SaveService* saves);
-    explicit ArchiveModel(Core::GameState state) : _state(std::move(state)) {}
 
     // Whether there are pages to switch between (the tabs are live).
     bool HasPages() const { return _state.has_value(); }
