@@ -38,9 +38,12 @@ foreach(line IN LISTS table)
   list(GET parts 2 system)
   string(REPLACE "," ";" allowed "${allowed}")
   string(REPLACE "," ";" system "${system}")
-  list(APPEND folders "${name}")
-  set("allowed_${name}" "${allowed}")
-  set("system_${name}" "${system}")
+  # A folder's further lines (quietwick_layer_composes) add to its lists.
+  if(NOT name IN_LIST folders)
+    list(APPEND folders "${name}")
+  endif()
+  list(APPEND "allowed_${name}" ${allowed})
+  list(APPEND "system_${name}" ${system})
 endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"

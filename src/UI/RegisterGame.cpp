@@ -2,7 +2,7 @@
 
 #include "Launch/GameBootstrap.h"
 #include "UI/GameScene.h"
-#include "UI/MenuScenes.h"
+#include "UI/Menu/MenuScenes.h"
 
 namespace Quietwick::UI {
 

@@ -49,14 +49,9 @@ inline std::string QuitNotSaved(Systems::SaveProblem problem) {
     return "确定退出游戏吗？\n最近的进度没能保存（" + std::string(Reason(problem)) + "），退出后会丢失。";
 }
 
-// The menu, when the save it found does not load; its first button then says what it does.
-inline constexpr std::string_view UnreadableSave = "存档读不出来，只能从第一夜重新开始。旧存档会原样保留。";
-inline constexpr std::string_view RestartLabel = "从第一夜重新开始";
 // The warning before leaving a night whose progress could not be saved.
 inline std::string MenuNotSaved(Systems::SaveProblem problem) {
     return "返回主菜单吗？\n最近的进度没能保存（" + std::string(Reason(problem)) + "），返回后会丢失。";
 }
-// The archive page in that case, after the heading "档案读取失败：".
-inline constexpr std::string_view UnreadableArchive = "存档读不出来，原文件还留在存档文件夹里，没有被改动。";
 
 } // namespace Quietwick::UI::SaveNotices

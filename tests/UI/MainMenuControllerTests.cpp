@@ -9,8 +9,8 @@
 #include "Systems/GameSettingsService.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/MainMenuController.h"
-#include "UI/MenuScenes.h"
+#include "UI/Menu/MainMenuController.h"
+#include "UI/Menu/MenuScenes.h"
 #include "UI/Theme.h"
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "Systems/SaveService.h"
 #include "Systems/SaveTransfer.h"
 #include "TemporaryDirectory.h"
-#include "UI/MenuScenes.h"
+#include "UI/Menu/MenuScenes.h"
 #include "UI/SaveTransferRows.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Engine/Host/HostLoop.h"
 
 #include "Engine/Graphics/PictureCodec.h"
+#include "Engine/Host/ClickableButtons.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Storage/FileOperations.h"
-#include "Engine/Widgets/Button.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,15 +215,7 @@ bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
 }
 
 bool HostLoop::HasClickableButton() const {
-    for (const Scene* scene : _runtime->Scenes()) {
-        for (std::size_t i = 0; i < scene->RootCount(); ++i) {
-            for (const Button* button : scene->Root(i).GetComponentsInChildren<Button>()) {
-                if (button->IsClickable())
-                    return true;
-            }
-        }
-    }
-    return false;
+    return AnyButtonClickable(*_runtime);
 }
 
 } // namespace Quietwick::Engine

@@ -65,6 +65,11 @@ public:
     const Scene& ActiveScene() const { return *_scenes.back(); }
     // The loaded scenes, then the one holding the survivors: what a renderer walks.
     std::vector<const Scene*> Scenes() const;
+    // The same scenes by index, for a walk that runs every frame and must not allocate.
+    std::size_t SceneCount() const { return _scenes.size() + 1; }
+    const Scene& SceneAt(std::size_t index) const {
+        return index < _scenes.size() ? *_scenes.at(index) : *_survivors;
+    }
     // Moves the object's root out of the loaded scenes, so that loads keep it.
     void SurviveSceneLoads(GameObject& object);
 

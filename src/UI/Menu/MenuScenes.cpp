@@ -1,11 +1,11 @@
-#include "UI/MenuScenes.h"
+#include "UI/Menu/MenuScenes.h"
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Scene/Scene.h"
 #include "Engine/Widgets/VerticalLayout.h"
 #include "Launch/SceneNames.h"
-#include "UI/KeyArt.h"
-#include "UI/MainMenuController.h"
+#include "UI/Menu/KeyArt.h"
+#include "UI/Menu/MainMenuController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SaveTransferRows.h"
 #include "UI/SettingsPanel.h"
@@ -71,8 +71,15 @@ void BuildHeader(GameObject& safeArea) {
     Theme::Place(rule, {0.5f, 0}, {0.5f, 0}, {-240, 30}, {240, 33});
 }
 
-void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu,
-                      MainMenuController& bindings) {
+// What the menu's buttons builder made that the controller acts on.
+struct MenuButtonsView {
+    Engine::Ref<Engine::Button> continueButton;
+    Engine::Ref<Engine::Button> newGameButton;
+    Engine::Ref<Engine::Button> chapterButton;
+    Engine::Ref<Engine::Label> notice;
+};
+
+MenuButtonsView BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu) {
     // Six rows from the bottom, in the thumb's reach; the header keeps the top.
     constexpr float Spacing = 24;
     constexpr float Footer = 140;
@@ -95,10 +102,6 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
     MenuButton(list, "PolicyButton", "隐私与政策", ButtonStyle::Secondary, menu,
                &MainMenuController::OpenPolicies);
 
-    bindings.continueButton = continueButton;
-    bindings.newGameButton = newGame;
-    bindings.chapterButton = chapter;
-
     Engine::Label& footer =
         Theme::Text(safeArea, "Footer", "夜班 23:00 — 07:00　　请勿在店内逗留过久", Type::Caption, TextDim);
     Theme::BottomBand(footer.Object(), 40, 60, Margin);
@@ -109,11 +112,11 @@ void BuildMenuButtons(GameObject& safeArea, Engine::Ref<MainMenuController> menu
                  {-400, Footer + 6 * TapHeight + 5 * Spacing + Theme::Space::Medium},
                  {400, Footer + 6 * TapHeight + 5 * Spacing + Theme::Space::Medium + 100});
     notice.Object().SetActive(false);
-    bindings.noticeText = notice;
+    return {continueButton, newGame, chapter, notice};
 }
 
-void BuildTutorialPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
-                        MainMenuController& bindings) {
+// Each panel builder returns the overlay it shows and hides.
+GameObject& BuildTutorialPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu) {
     GameObject& card = Theme::Overlay(canvas, "TutorialPanel", "上岗须知");
     GameObject& view = card.CreateChild("BodyView");
     CardBody(view);
@@ -121,83 +124,20 @@ void BuildTutorialPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu
     body.Object().SetName("Body");
     CardButton(card, "DismissButton", "开始值班", ButtonStyle::Primary, menu,
                &MainMenuController::DismissTutorial);
-    bindings.tutorialPanel = Theme::OverlayOf(card);
+    return Theme::OverlayOf(card);
 }
 
-void BuildChapterPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
-                       MainMenuController& bindings) {
-    GameObject& card = Theme::Overlay(canvas, "ChapterPanel", "章节选择");
-    Engine::Label& note =
-        Theme::Text(card, "Note", "重读任意一夜。获得的线索与关系会保留，不重复发放结算奖励。", Type::Caption,
-                    TextDim, TextAlignment::TopLeft);
-    Theme::TopBand(note.Object(), Theme::CardContentTop, 110, Theme::Space::CardPadding);
-    GameObject& list = card.CreateChild("List");
-    CardBody(list, 130);
-    auto& layout = list.AddComponent<Engine::VerticalLayout>();
-    layout.SetSpacing(Theme::Space::Medium);
-    layout.SetChildHeight(TapHeight);
-
-    auto& chapterTemplate = Theme::MakeButton(card, "ChapterButtonTemplate", "", ButtonStyle::Secondary);
-    chapterTemplate.Object().SetActive(false);
-    CardButton(card, "CloseButton", "返回", ButtonStyle::Secondary, menu,
-               &MainMenuController::CloseChapterSelection);
-
-    bindings.chapterPanel = Theme::OverlayOf(card);
-    bindings.chapterRoot = list;
-    bindings.chapterButtonTemplate = chapterTemplate;
-}
-
-void BuildPolicyPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
-                      MainMenuController& bindings) {
+GameObject& BuildPolicyPanel(GameObject& canvas, Engine::Ref<MainMenuController> menu) {
     GameObject& card = Theme::Overlay(canvas, "PolicyPanel", "隐私与政策");
     GameObject& view = card.CreateChild("BodyView");
     CardBody(view);
     Engine::Label& body = Theme::ScrolledText(view, "Scroll", PolicyText);
     body.Object().SetName("Body");
     CardButton(card, "CloseButton", "返回", ButtonStyle::Secondary, menu, &MainMenuController::ClosePolicies);
-    bindings.policyPanel = Theme::OverlayOf(card);
+    return Theme::OverlayOf(card);
 }
 
-void BuildArchivePanel(GameObject& canvas, Engine::Ref<MainMenuController> menu,
-                       MainMenuController& bindings) {
-    GameObject& card = Theme::Overlay(canvas, "ArchivePanel", "顾客档案");
-    struct Tab {
-        const char* name;
-        const char* caption;
-        MenuAction action;
-        Engine::Ref<Engine::Button> MainMenuController::*binding;
-    };
-    const Tab tabs[] = {
-        {"GuestsTab", "顾客", &MainMenuController::ShowArchiveGuests, &MainMenuController::archiveGuestsTab},
-        {"CluesTab", "线索", &MainMenuController::ShowArchiveClues, &MainMenuController::archiveCluesTab},
-        {"EndingsTab", "结局", &MainMenuController::ShowArchiveEndings,
-         &MainMenuController::archiveEndingsTab},
-    };
-    constexpr float TabWidth = 1.0f / 3.0f;
-    constexpr float Gap = Theme::Space::Small;
-    constexpr float Padding = Theme::Space::CardPadding;
-    for (int i = 0; i < 3; ++i) {
-        auto& tab = MenuButton(card, tabs[i].name, tabs[i].caption, ButtonStyle::Tab, menu, tabs[i].action);
-        const float left = TabWidth * static_cast<float>(i);
-        Theme::Place(tab.Object(), {left, 1}, {left + TabWidth, 1},
-                     {i == 0 ? Padding : Gap / 2, -Theme::CardContentTop - TapHeight},
-                     {i == 2 ? -Padding : -Gap / 2, -Theme::CardContentTop});
-        bindings.*tabs[i].binding = tab;
-    }
-    GameObject& view = card.CreateChild("Page");
-    CardBody(view, TapHeight + Theme::Space::Medium);
-    Engine::ScrollView* scroll = nullptr;
-    Engine::Label& content = Theme::ScrolledText(view, "Scroll", "", &scroll);
-    content.Object().SetName("Content");
-    content.SetRichText(false); // clue ids come from story files
-    CardButton(card, "CloseButton", "返回", ButtonStyle::Secondary, menu, &MainMenuController::CloseArchive);
-    bindings.archivePanel = Theme::OverlayOf(card);
-    bindings.archiveContent = content;
-    bindings.archiveScroll = scroll;
-}
-
-void BuildNewGameConfirmation(GameObject& canvas, Engine::Ref<MainMenuController> menu,
-                              MainMenuController& bindings) {
+GameObject& BuildNewGameConfirmation(GameObject& canvas, Engine::Ref<MainMenuController> menu) {
     GameObject& card = Theme::Dialog(canvas, "NewGameConfirmationPanel", "开始新的夜班？", 620);
     Engine::Label& question = Theme::Text(card, "Question", NewGameWarningText, Type::Body,
                                           Theme::Palette::Text, TextAlignment::TopLeft);
@@ -212,7 +152,7 @@ void BuildNewGameConfirmation(GameObject& canvas, Engine::Ref<MainMenuController
                               &MainMenuController::CancelNewGame);
     Theme::Place(cancel.Object(), {0.5f, 0}, {1, 0}, {Theme::Space::Small, Theme::Space::CardPadding},
                  {-Theme::Space::CardPadding, Theme::Space::CardPadding + TapHeight});
-    bindings.newGameConfirmationPanel = Theme::OverlayOf(card);
+    return Theme::OverlayOf(card);
 }
 
 GameObject& Canvas(Engine::Scene& scene, std::string name) {
@@ -236,7 +176,6 @@ void BuildMainMenuScene(Engine::Scene& scene) {
     soundscape.playTitle = true;
     GameObject& canvas = Canvas(scene, "MainMenuCanvas");
     auto& menu = canvas.AddComponent<MainMenuController>();
-    menu.soundscape = soundscape;
     menu.saveService = std::make_shared<Systems::SaveService>(scene.Engine().Storage());
     // The archive and chapter selection read the save in the ids of the shipped nights.
     menu.saveService->SetStoryMigrations(LoadStoryMigrations(scene.Engine(), StoryMigrationsAsset));
@@ -248,15 +187,21 @@ void BuildMainMenuScene(Engine::Scene& scene) {
     safeArea.AddComponent<SafeAreaFitter>();
 
     BuildHeader(safeArea);
-    BuildMenuButtons(safeArea, ref, menu);
+    const MenuButtonsView buttons = BuildMenuButtons(safeArea, ref);
+    menu.continueButton = buttons.continueButton;
+    menu.newGameButton = buttons.newGameButton;
+    menu.chapterButton = buttons.chapterButton;
+    menu.noticeText = buttons.notice;
     // Panels come last so that they are drawn over the menu; the back key closes the one
     // drawn last first.
-    BuildChapterPanel(canvas, ref, menu);
+    menu.chapters = BuildChapterPanel(canvas);
     menu.settings = BuildSettingsPanel(canvas, "SafeArea");
-    BuildPolicyPanel(canvas, ref, menu);
-    BuildArchivePanel(canvas, ref, menu);
-    BuildTutorialPanel(canvas, ref, menu);
-    BuildNewGameConfirmation(canvas, ref, menu);
+    menu.policyPanel = BuildPolicyPanel(canvas, ref);
+    ArchivePanel& archive = BuildArchivePanel(canvas);
+    archive.soundscape = soundscape;
+    menu.archive = archive;
+    menu.tutorialPanel = BuildTutorialPanel(canvas, ref);
+    menu.newGameConfirmationPanel = BuildNewGameConfirmation(canvas, ref);
     if (SaveTransferRows* transfer = BuildSaveTransferRows(*menu.settings, canvas)) {
         menu.saveTransfer = *transfer;
         transfer->imported = [ref](const std::string& line) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "Core/GameState.h"
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Widgets/Button.h"
 #include "Engine/Widgets/Label.h"
-#include "Engine/Widgets/ScrollView.h"
+#include "Systems/MainMenuFlow.h"
 #include "Systems/SaveService.h"
+#include "UI/Menu/ArchivePanel.h"
+#include "UI/Menu/ChapterPanel.h"
 #include "UI/SaveTransferRows.h"
 #include "UI/SettingsPanel.h"
 
@@ -14,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Quietwick::Core {
 class GameBootstrap;
@@ -22,13 +22,12 @@ class GameBootstrap;
 
 namespace Quietwick::UI {
 
-class SoundscapeController;
-
 // The main menu: continue or a new game, the one-time tutorial, chapter replay after the
 // game is completed, settings, policies and the archive of guests, clues and endings.
-// It reads the save, writes it only for a prepared chapter replay, and hands over to the
-// game screen through the launch mode and the launcher. A new game over an existing save asks
-// first; the back key closes the panel on top. Every binding may be left empty.
+// What it offers is read from the save (Systems::MainMenuState, Systems::ChapterSelection);
+// it writes the save only for a prepared chapter replay, and hands over to the game screen
+// through the launch mode and the launcher. A new game over an existing save asks first; the
+// back key closes the panel on top. Every binding may be left empty.
 class MainMenuController : public Engine::ComponentOf<MainMenuController> {
 public:
     static constexpr const char* TutorialSeenKey = "quietwick_tutorial_seen"; // int: 1 once dismissed
@@ -37,22 +36,14 @@ public:
     Engine::Ref<Engine::Button> continueButton;
     Engine::Ref<Engine::Button> newGameButton; // takes the sign colour while there is no save
     Engine::Ref<Engine::Button> chapterButton;
-    Engine::Ref<Engine::GameObject> archivePanel;
-    Engine::Ref<Engine::Label> archiveContent;
-    Engine::Ref<SoundscapeController> soundscape; // the title theme, a page's sound
+    Engine::Ref<ArchivePanel> archive;
     Engine::Ref<Engine::GameObject> tutorialPanel;
-    Engine::Ref<Engine::GameObject> chapterPanel;
-    Engine::Ref<Engine::GameObject> chapterRoot;
-    Engine::Ref<Engine::Button> chapterButtonTemplate;
+    Engine::Ref<ChapterPanel> chapters;
     // The settings panel the game's pause menu shows too; its sliders and labels are its own.
     Engine::Ref<SettingsPanel> settings;
     Engine::Ref<Engine::GameObject> policyPanel;
     Engine::Ref<Engine::GameObject> newGameConfirmationPanel;
     Engine::Ref<SaveTransferRows> saveTransfer; // in the settings, where the platform offers it
-    Engine::Ref<Engine::Button> archiveGuestsTab;
-    Engine::Ref<Engine::Button> archiveCluesTab;
-    Engine::Ref<Engine::Button> archiveEndingsTab;
-    Engine::Ref<Engine::ScrollView> archiveScroll;
     // The save slot it reads (and writes for a chapter replay); unbound, there is no save.
     std::shared_ptr<Systems::SaveService> saveService;
     // A small line for the player about the save (one that does not load, a replay that
@@ -89,6 +80,7 @@ public:
     void OpenPolicies();
     void ClosePolicies();
 
+    // The archive's operations are the panel's (ArchivePanel).
     void OpenArchive();
     void ShowArchiveGuests();
     void ShowArchiveClues();
@@ -107,20 +99,15 @@ protected:
 
 private:
     SettingsPanel& Settings();
-    void ClearChapterButtons();
-    void KeepSaveBeforeStoryUpdate();
+    void ShowState(const Systems::MainMenuState& state);
+    void ResetPanels();
     void ShowNotice(std::string_view text);
-    std::string GetEndingLine(std::string_view endingId, std::string_view title) const;
-    void ShowArchivePage(const Engine::Ref<Engine::Button>& tab, std::string text);
-    void SetArchiveTabs(bool interactable);
 
     static void SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active);
     static void SetButtonLabel(const Engine::Ref<Engine::Button>& button, std::string_view label);
     Core::GameBootstrap& FindBootstrap();
 
-    std::vector<Engine::Ref<Engine::Button>> _spawnedChapterButtons;
-    std::optional<Core::GameState> _archiveState;
-    std::optional<Systems::SaveLoadResult> _chapterLoad; // what chapter selection read, for a story update
+    std::optional<Systems::ChapterSelection> _chapterSelection; // what chapter selection read
 };
 
 } // namespace Quietwick::UI

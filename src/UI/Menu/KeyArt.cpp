@@ -1,4 +1,4 @@
-#include "UI/KeyArt.h"
+#include "UI/Menu/KeyArt.h"
 
 #include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"

@@ -26,6 +26,7 @@ void BuildBootstrapScene(Engine::Scene& scene);
 //                      (BuildSettingsPanel)
 //       PolicyPanel: BodyView/Scroll/Body, CloseButton
 //       ArchivePanel: GuestsTab, CluesTab, EndingsTab, Page/Scroll/Content, CloseButton
+//                     (BuildArchivePanel)
 //       NewGameConfirmationPanel: Question, ConfirmButton, CancelButton
 void BuildMainMenuScene(Engine::Scene& scene);
 
