@@ -105,8 +105,8 @@ void BM_CollectingEveryButton(benchmark::State& state) {
 BENCHMARK(BM_CollectingEveryButton)->Arg(100)->Arg(1000);
 
 // A whole loop step on the revealing screen with the frame events watched (the measuring
-// scripts' way), which asks the question on every frame until something can be tapped. What
-// it still allocates is the runtime's own frame (its list of the components to update).
+// scripts' way), which asks the question on every frame until something can be tapped: no
+// allocation once the screen has settled.
 void BM_StepWhileRevealing(benchmark::State& state) {
     RevealingHost screen(static_cast<int>(state.range(0)));
     HostLoopOptions options;

@@ -280,14 +280,19 @@ void Runtime::Tick() {
         load->_done = true;
     }
 
-    std::vector<Component*> snapshot = Ordered();
+    // The frame's components, copied because a hook may add or destroy some; the buffer is
+    // kept so that a frame allocates nothing once the scene has settled.
+    std::vector<Component*>& snapshot = _frameSnapshot;
+    const std::vector<Component*>& starting = Ordered();
+    snapshot.assign(starting.begin(), starting.end());
     for (Component* component : snapshot) {
         if (!component->_destroyed && component->_hooksEnabled && !component->_started) {
             component->_started = true;
             Call(*component, "Start", [&] { component->Start(); });
         }
     }
-    snapshot = Ordered();
+    const std::vector<Component*>& updating = Ordered();
+    snapshot.assign(updating.begin(), updating.end());
     for (Component* component : snapshot) {
         if (!component->_destroyed && component->_hooksEnabled && component->_started) {
             Call(*component, "Update", [&] { component->Update(); });

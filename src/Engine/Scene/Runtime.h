@@ -153,6 +153,7 @@ private:
     // skipped) until reclaimed. Sorted again only when _orderDirty.
     std::vector<Component*> _ordered;
     bool _orderDirty{false};
+    std::vector<Component*> _frameSnapshot;
     std::vector<std::unique_ptr<GameObject>> _graveyard;
     std::uint64_t _nextSequence{1};
     std::uint64_t _frame{0};
