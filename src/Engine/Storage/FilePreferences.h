@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Engine/Platform/FileSystem.h"
 #include "Engine/Platform/Preferences.h"
 #include "Engine/Platform/Storage.h"
