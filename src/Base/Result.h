@@ -109,7 +109,8 @@ inline bool TryUnpack(Result<void>&& result, std::string& error) {
 
 // Inside a function that returns a Result: evaluates expr (a Result) and either returns its
 // error from the enclosing function or moves its value into target, which may declare a
-// variable (QW_TRY_ASSIGN(auto text, ReadFile(...))) or name one. One per line.
+// variable (QW_TRY_ASSIGN(auto text, ReadFile(...))) or name one. It expands to several
+// statements: one per line, and braced when it is the body of an if or a loop.
 #define QW_TRY_ASSIGN(target, expr) QW_TRY_ASSIGN_WITH(QW_TRY_CONCAT(qwTryResult, __LINE__), target, expr)
 #define QW_TRY_ASSIGN_WITH(temporary, target, expr)                                                          \
     auto temporary = (expr);                                                                                 \
