@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Core/GameState.h"
 #include "Engine/Platform/FileSystem.h"
 #include "Engine/Platform/Storage.h"
@@ -198,21 +199,21 @@ private:
     struct WriteOutcome;
 
     std::string Join(const char* name) const;
-    bool TryWrite(Core::GameState& state, WriteOutcome& outcome, std::string& error);
-    bool TryReplace(WriteOutcome& outcome, std::string& error);
-    bool ReplaceWithFallback(std::string& error);
-    bool TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome, std::string& error);
-    bool TryLinkAside(const std::string& path, const char* prefix, bool keepName, std::string& name,
-                      std::string& error);
+    Core::Result<void> Write(Core::GameState& state, WriteOutcome& outcome);
+    Core::Result<void> Replace(WriteOutcome& outcome);
+    Core::Result<void> ReplaceWithFallback();
+    Core::Result<void> SetAside(const std::string& path, bool keepName, WriteOutcome& outcome);
+    // The name the file was given.
+    Core::Result<std::string> LinkAside(const std::string& path, const char* prefix, bool keepName);
     void TryDeleteTemporaryFile();
-    bool TryCopyAside(const std::string& source, const char* prefix, std::string& kept, std::string& error);
+    Core::Result<std::string> CopyAside(const std::string& source, const char* prefix);
 
     // Failed: the file layer could not tell (the file may be fine); Unreadable: it was read
     // and does not load. error says why for every result but Missing and Readable.
     // A file that is still the one `known` describes counts as Readable unread; data then
     // stays empty.
     static FileCheck CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                               std::optional<Core::GameState>& data, std::string& error,
+                               std::optional<Core::GameState>& data, Core::Error& error,
                                const std::optional<Engine::FileStatus>& known = std::nullopt);
     void RememberWrittenFiles();
     static bool TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
