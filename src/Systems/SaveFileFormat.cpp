@@ -5,6 +5,7 @@
 #include "Core/GameStateSchema.h"
 
 #include <cstdint>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
@@ -277,6 +278,15 @@ std::string Write(const Core::GameState& state) {
     }
     out += first ? "}\n" : "\n}\n";
     return out;
+}
+
+Core::Result<std::string> Encode(const Core::GameState& state) {
+    // The JSON writer reports what it cannot encode only by throwing.
+    try {
+        return Write(state);
+    } catch (const std::exception& failure) {
+        return Core::Error{failure.what()};
+    }
 }
 
 bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::string& error) {

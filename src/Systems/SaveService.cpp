@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 
 namespace Quietwick::Systems {
@@ -124,13 +123,7 @@ Core::Result<void> SaveService::Write(Core::GameState& state, WriteOutcome& outc
 
     state.schemaVersion = Core::GameState::CurrentSchemaVersion;
     state.Normalize();
-    std::string text;
-    // The JSON writer reports a fault (text it cannot encode) only by throwing.
-    try {
-        text = SaveFileFormat::Write(state);
-    } catch (const std::exception& exception) {
-        return Core::Error{exception.what()};
-    }
+    QW_TRY_ASSIGN(const std::string text, SaveFileFormat::Encode(state));
     // A file Load would refuse is no save: the previous one stays, and the player hears why.
     if (text.size() > MaxFileBytes) {
         outcome.problem = SaveProblem::TooLarge;
