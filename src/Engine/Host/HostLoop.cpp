@@ -18,14 +18,14 @@ bool HostLoop::TryLoadScript(std::string& error) {
         return true;
     // Read capped and only as a regular file: a directory does not play as an empty script, a
     // FIFO without a writer does not hang the start, /dev/zero does not fill the memory.
-    std::string text;
-    if (!Files::TryReadFile(*_runtime->Storage().FileSystem(), _options.inputPath, InputScript::MaxFileBytes,
-                            text, error)) {
-        error = "cannot read the input file: " + error;
+    auto text =
+        Files::ReadFile(*_runtime->Storage().FileSystem(), _options.inputPath, InputScript::MaxFileBytes);
+    if (!text) {
+        error = "cannot read the input file: " + text.Message();
         return false;
     }
     std::vector<InputStep> steps;
-    if (!InputScript::TryParse(text, steps, error))
+    if (!InputScript::TryParse(*text, steps, error))
         return false;
     _player = std::make_unique<InputScriptPlayer>(std::move(steps));
     _player->SetScreenshotWriter(
@@ -207,8 +207,9 @@ bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
         return false;
     // Only a regular file is replaced: a device, FIFO or link at the path stays as it is.
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-    if (!Files::TryWriteUserFileAtomically(*_runtime->Storage().FileSystem(), path, bytes, error)) {
-        error = "cannot write the screenshot: " + error;
+    if (auto written = Files::WriteUserFileAtomically(*_runtime->Storage().FileSystem(), path, bytes);
+        !written) {
+        error = "cannot write the screenshot: " + written.Message();
         return false;
     }
     return true;
