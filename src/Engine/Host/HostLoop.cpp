@@ -24,10 +24,12 @@ bool HostLoop::TryLoadScript(std::string& error) {
         error = "cannot read the input file: " + text.Message();
         return false;
     }
-    std::vector<InputStep> steps;
-    if (!InputScript::TryParse(*text, steps, error))
+    auto steps = InputScript::Parse(*text);
+    if (!steps) {
+        error = steps.Message();
         return false;
-    _player = std::make_unique<InputScriptPlayer>(std::move(steps));
+    }
+    _player = std::make_unique<InputScriptPlayer>(std::move(steps).Value());
     _player->SetScreenshotWriter(
         [](void* self, const std::string& path, std::string& error) {
             return static_cast<HostLoop*>(self)->WriteScreenshot(path, error);
@@ -202,11 +204,13 @@ bool HostLoop::Present() {
 bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
     IDevice& device = _runtime->Device();
     const ImageRgba8 shot = SoftwareRenderer::Render(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    std::vector<std::byte> png;
-    if (!PictureCodec::TryEncodePng(shot, png, error))
+    const auto png = PictureCodec::EncodePng(shot);
+    if (!png) {
+        error = png.Message();
         return false;
+    }
     // Only a regular file is replaced: a device, FIFO or link at the path stays as it is.
-    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
     if (auto written = Files::WriteUserFileAtomically(*_runtime->Storage().FileSystem(), path, bytes);
         !written) {
         error = "cannot write the screenshot: " + written.Message();
