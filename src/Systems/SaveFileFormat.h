@@ -25,6 +25,7 @@ Core::Result<std::string> Encode(const Core::GameState& state);
 // types, integers outside 32 bits, bad JSON and nesting deeper than 64 fail with a
 // message. Text holding no object (empty, only white space, null) yields none and true.
 // The state is neither migrated nor normalised here.
+Core::Result<std::optional<Core::GameState>> Read(std::string_view text);
 bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::string& error);
 
 } // namespace Quietwick::Systems::SaveFileFormat

@@ -421,27 +421,36 @@ SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, c
         error = std::move(text).Error();
         return error.code == EFBIG ? FileCheck::Unreadable : FileCheck::Failed;
     }
-    return TryReadState(*text, data, error.message) ? FileCheck::Readable : FileCheck::Unreadable;
+    auto read = ReadState(*text);
+    if (!read) {
+        error = std::move(read).Error();
+        return FileCheck::Unreadable;
+    }
+    data = std::move(read).Value();
+    return FileCheck::Readable;
+}
+
+Core::Result<Core::GameState> SaveService::ReadState(std::string_view text) {
+    QW_TRY_ASSIGN(std::optional<Core::GameState> read, SaveFileFormat::Read(text));
+    if (!read)
+        return Core::Error{"JSON 未生成有效状态"};
+    if (read->schemaVersion > Core::GameState::CurrentSchemaVersion)
+        return Core::Error{"存档版本 " + std::to_string(read->schemaVersion) + " 高于当前支持版本 " +
+                           std::to_string(Core::GameState::CurrentSchemaVersion)};
+    Migrate(*read);
+    read->Normalize();
+    return std::move(*read);
 }
 
 bool SaveService::TryReadState(std::string_view text, std::optional<Core::GameState>& data,
                                std::string& error) {
     data.reset();
-    std::optional<Core::GameState> read;
-    if (!SaveFileFormat::TryRead(text, read, error))
-        return false;
+    auto read = ReadState(text);
     if (!read) {
-        error = "JSON 未生成有效状态";
+        error = std::move(read).Error().message;
         return false;
     }
-    if (read->schemaVersion > Core::GameState::CurrentSchemaVersion) {
-        error = "存档版本 " + std::to_string(read->schemaVersion) + " 高于当前支持版本 " +
-                std::to_string(Core::GameState::CurrentSchemaVersion);
-        return false;
-    }
-    Migrate(*read);
-    read->Normalize();
-    data = std::move(read);
+    data = std::move(read).Value();
     return true;
 }
 

@@ -191,6 +191,7 @@ public:
     bool TryKeepMainAside(std::string& name, std::string& error);
 
     // The text of one save file read as Load reads it: checked, migrated and normalised.
+    static Core::Result<Core::GameState> ReadState(std::string_view text);
     static bool TryReadState(std::string_view text, std::optional<Core::GameState>& data, std::string& error);
 
 private:
