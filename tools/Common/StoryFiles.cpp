@@ -44,11 +44,7 @@ Core::Result<Core::GameState> LoadState(const std::string& path) {
         return Core::Error{"文件不存在", ENOENT};
     QW_TRY_ASSIGN(const std::string text,
                   Engine::Files::ReadFile(files, path, Systems::SaveService::MaxFileBytes));
-    std::optional<Core::GameState> read;
-    std::string error;
-    if (!Systems::SaveService::TryReadState(text, read, error))
-        return Core::Error{std::move(error)};
-    return std::move(*read);
+    return Systems::SaveService::ReadState(text);
 }
 
 bool TryLoadState(const std::string& path, Core::GameState& state, std::string& error) {
