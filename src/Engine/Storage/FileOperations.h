@@ -19,7 +19,7 @@ Core::Error SystemError(std::string_view call, const std::string& path, int erro
 
 // The errno value whose message a text made by DescribeError carries, for the few values
 // a caller tells apart (ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EISDIR, ELOOP, ENOTDIR,
-// EFBIG, EIO); 0 for any other.
+// EFBIG, EIO); 0 for any other. Only for a bare text: an Error carries its code.
 int ErrorCodeOf(std::string_view text);
 
 // "a directory", "a symbolic link", "a FIFO", ...: what status describes, for messages.
