@@ -260,15 +260,16 @@ Core::Result<std::string> SaveService::LinkAside(const std::string& path, const 
     return Core::Error{"no free name to set " + path + " aside"};
 }
 
+Core::Result<std::string> SaveService::KeepMainAside() {
+    if (_directory.empty())
+        return Core::Error{NoDataDirectory};
+    QW_TRY_ASSIGN(std::string aside, LinkAside(SavePath(), UnreadFilePrefix, false));
+    QW_TRY(Engine::Files::SyncDirectory(*_fileSystem, _directory));
+    return aside;
+}
+
 bool SaveService::TryKeepMainAside(std::string& name, std::string& error) {
-    auto kept = [&]() -> Core::Result<std::string> {
-        if (_directory.empty())
-            return Core::Error{NoDataDirectory};
-        QW_TRY_ASSIGN(std::string aside, LinkAside(SavePath(), UnreadFilePrefix, false));
-        QW_TRY(Engine::Files::SyncDirectory(*_fileSystem, _directory));
-        return aside;
-    }();
-    return Core::TryUnpack(std::move(kept), name, error);
+    return Core::TryUnpack(KeepMainAside(), name, error);
 }
 
 // After a successful save both names hold files known to load: the new text, and the
@@ -331,30 +332,33 @@ SaveLoadResult SaveService::Migrated(Core::GameState data, bool fromBackup) cons
     return SaveLoadResult::Ok(std::move(data), fromBackup).WithStoryMigration(std::move(report));
 }
 
+Core::Result<std::string> SaveService::KeepLoadedFile(const SaveLoadResult& loaded) {
+    if (!loaded.Success() || _directory.empty())
+        return Core::Error{"no save was loaded"};
+    return CopyAside(loaded.LoadedFromBackup() ? BackupPath() : SavePath(), BeforeUpdatePrefix);
+}
+
 bool SaveService::TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error) {
     kept.clear();
     error.clear();
-    if (!loaded.Success() || _directory.empty()) {
-        error = "no save was loaded";
-        return false;
+    return Core::TryUnpack(KeepLoadedFile(loaded), kept, error);
+}
+
+Core::Result<std::string> SaveService::KeepBeforeImport() {
+    if (_directory.empty())
+        return Core::Error{NoDataDirectory};
+    for (const std::string& source : {SavePath(), BackupPath()}) {
+        Engine::FileStatus status;
+        if (_fileSystem->Stat(source, status) == 0 && status.isRegular && !status.isSymbolicLink)
+            return CopyAside(source, BeforeImportPrefix);
     }
-    return Core::TryUnpack(
-        CopyAside(loaded.LoadedFromBackup() ? BackupPath() : SavePath(), BeforeUpdatePrefix), kept, error);
+    return std::string();
 }
 
 bool SaveService::TryKeepBeforeImport(std::string& kept, std::string& error) {
     kept.clear();
     error.clear();
-    if (_directory.empty()) {
-        error = NoDataDirectory;
-        return false;
-    }
-    for (const std::string& source : {SavePath(), BackupPath()}) {
-        Engine::FileStatus status;
-        if (_fileSystem->Stat(source, status) == 0 && status.isRegular && !status.isSymbolicLink)
-            return Core::TryUnpack(CopyAside(source, BeforeImportPrefix), kept, error);
-    }
-    return true;
+    return Core::TryUnpack(KeepBeforeImport(), kept, error);
 }
 
 Core::Result<std::string> SaveService::CopyAside(const std::string& source, const char* prefix) {

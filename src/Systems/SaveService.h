@@ -177,17 +177,20 @@ public:
     // Keeps the file a load read, as it was, under "save.before-update-<time>.json", for a
     // state the game changed on loading (a story update): the next saves replace the file.
     // Never overwrites anything; kept names the file on success.
+    Core::Result<std::string> KeepLoadedFile(const SaveLoadResult& loaded);
     bool TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error);
 
     // Copies the main file (else the backup) to "save.before-import-<time>.json" before an
     // imported save replaces it, so the progress it held can be recovered. No save on disk:
     // true with kept empty. Never overwrites anything.
+    Core::Result<std::string> KeepBeforeImport();
     bool TryKeepBeforeImport(std::string& kept, std::string& error);
 
     // Moves the main file to a name of its own, "save.unread-<time>.json", that no save ever
     // writes to, for a main file Load could not read: whatever it holds survives the saves
     // that follow (the next one finds no main file and leaves the backup as it is). Nothing
     // is read, so a file the disk cannot read moves all the same. The name goes to name.
+    Core::Result<std::string> KeepMainAside();
     bool TryKeepMainAside(std::string& name, std::string& error);
 
     // The text of one save file read as Load reads it: checked, migrated and normalised.

@@ -124,9 +124,11 @@ Core::Result<SaveTransferFile> SaveTransfer::Read(std::string_view text) {
 
 SaveOperationResult SaveTransfer::Import(SaveTransferFile file, SaveService& service,
                                          Engine::IPreferences& preferences, std::string& kept) {
-    std::string error;
-    if (!service.TryKeepBeforeImport(kept, error))
-        return SaveOperationResult::Fail("keep the current save before import: " + error);
+    kept.clear();
+    auto keptAside = service.KeepBeforeImport();
+    if (!keptAside)
+        return SaveOperationResult::Fail("keep the current save before import: " + keptAside.Message());
+    kept = std::move(keptAside).Value();
     SaveOperationResult saved = service.Save(&file.save);
     if (!saved.Success())
         return saved;
