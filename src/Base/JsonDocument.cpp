@@ -16,7 +16,7 @@ std::string Position(std::size_t line, std::size_t column) {
 }
 
 // One linear pass: UTF-8 validity and no NUL byte everywhere, bracket depth outside strings.
-bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
+Result<void> Prescan(std::string_view text, int maxDepth) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -26,10 +26,8 @@ bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
         auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
             const Text::Utf8Character character = Text::DecodeUtf8(text, i);
-            if (!character.valid) {
-                error = Position(line, column) + "：无效的 UTF-8 字节。";
-                return false;
-            }
+            if (!character.valid)
+                return Error{Position(line, column) + "：无效的 UTF-8 字节。"};
             i += character.length;
             ++column;
             escaped = false;
@@ -37,8 +35,7 @@ bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
         }
         if (byte == 0) {
             // The reader would take a NUL for the end of the text and accept what came before.
-            error = Position(line, column) + "：含有 NUL 字节。";
-            return false;
+            return Error{Position(line, column) + "：含有 NUL 字节。"};
         }
         ++i;
         ++column;
@@ -58,15 +55,13 @@ bool TryPrescan(std::string_view text, int maxDepth, std::string& error) {
         if (byte == '"') {
             inString = true;
         } else if (byte == '[' || byte == '{') {
-            if (++depth > maxDepth) {
-                error = Position(line, column - 1) + "：嵌套超过 " + std::to_string(maxDepth) + " 层。";
-                return false;
-            }
+            if (++depth > maxDepth)
+                return Error{Position(line, column - 1) + "：嵌套超过 " + std::to_string(maxDepth) + " 层。"};
         } else if (byte == ']' || byte == '}') {
             --depth;
         }
     }
-    return true;
+    return {};
 }
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest is the reader's text.
@@ -83,19 +78,21 @@ std::string ReaderMessage(const nlohmann::json::exception& exception) {
 
 } // namespace
 
-bool TryParseJsonDocument(std::string_view text, nlohmann::json& document, std::string& error, int maxDepth) {
-    error.clear();
+Result<nlohmann::json> ParseJsonDocument(std::string_view text, int maxDepth) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    if (!TryPrescan(text, maxDepth, error))
-        return false;
+    QW_TRY(Prescan(text, maxDepth));
+    // The reader reports a fault only by throwing; its message is caught here, at its edge.
     try {
-        document = nlohmann::json::parse(text.begin(), text.end());
+        return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& exception) {
-        error = ReaderMessage(exception);
-        return false;
+        return Error{ReaderMessage(exception)};
     }
-    return true;
+}
+
+bool TryParseJsonDocument(std::string_view text, nlohmann::json& document, std::string& error, int maxDepth) {
+    error.clear();
+    return TryUnpack(ParseJsonDocument(text, maxDepth), document, error);
 }
 
 const char* JsonValue::TypeName() const {
@@ -172,27 +169,35 @@ bool TryParseFast(std::string_view text, simdjson::dom::document& document, int 
 
 } // namespace
 
-bool JsonDocument::TryParse(std::string_view text, JsonDocument& document, std::string& error, int maxDepth) {
-    error.clear();
-    document._root = JsonValue();
+Result<JsonDocument> JsonDocument::Parse(std::string_view text, int maxDepth) {
+    JsonDocument document;
     document._document = std::make_unique<simdjson::dom::document>();
     std::string_view body = text;
     if (body.starts_with("\xEF\xBB\xBF"))
         body.remove_prefix(3);
     if (TryParseFast(body, *document._document, maxDepth, document._root))
-        return true;
+        return document;
     // The fast reader checks as much (UTF-8, depth, syntax) but words its faults its own way,
     // and it refuses integers beyond 64 bits, which the checking reader accepts as numbers.
     // So the checking reader decides and words every fault, and a text that only it accepts
     // is read in the form it gives that text.
-    nlohmann::json checked;
-    if (!TryParseJsonDocument(text, checked, error, maxDepth))
-        return false;
+    QW_TRY_ASSIGN(const nlohmann::json checked, ParseJsonDocument(text, maxDepth));
     const std::string canonical = checked.dump();
     if (TryParseFast(canonical, *document._document, maxDepth, document._root))
-        return true;
-    error = "JSON 读取失败。";
-    return false;
+        return document;
+    return Error{"JSON 读取失败。"};
+}
+
+bool JsonDocument::TryParse(std::string_view text, JsonDocument& document, std::string& error, int maxDepth) {
+    error.clear();
+    auto parsed = Parse(text, maxDepth);
+    if (!parsed) {
+        document = JsonDocument();
+        error = std::move(parsed).Error().message;
+        return false;
+    }
+    document = std::move(parsed).Value();
+    return true;
 }
 
 JsonInt32 ReadJsonInt32(JsonValue value, std::int32_t& target) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/Result.h"
+
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -15,6 +17,7 @@ namespace Quietwick::Core {
 // nothing after it, and nest no deeper than maxDepth,
 // because a copy or dump of a deeper value would overflow the stack. On failure
 // error names the line and column.
+Result<nlohmann::json> ParseJsonDocument(std::string_view text, int maxDepth = 64);
 bool TryParseJsonDocument(std::string_view text, nlohmann::json& document, std::string& error,
                           int maxDepth = 64);
 
@@ -161,6 +164,8 @@ public:
     JsonDocument(JsonDocument&&) noexcept;
     JsonDocument& operator=(JsonDocument&&) noexcept;
 
+    static Result<JsonDocument> Parse(std::string_view text, int maxDepth = 64);
+    // Parse in the out-parameter shape; on failure document is left empty.
     static bool TryParse(std::string_view text, JsonDocument& document, std::string& error,
                          int maxDepth = 64);
 

@@ -1,6 +1,7 @@
 #include "Narrative/NarrativeConfigService.h"
 
 #include "Base/JsonDocument.h"
+#include "Base/Result.h"
 #include "Base/Text.h"
 
 #include <array>
@@ -13,11 +14,7 @@ using Core::JsonArray;
 using Core::JsonObject;
 using Core::JsonType;
 using Core::JsonValue;
-
-// A field whose JSON type does not fit; the message names the field by its path.
-struct MappingError {
-    std::string message;
-};
+using Core::Result;
 
 const char* TypeName(const JsonValue& value) {
     switch (value.Type()) {
@@ -56,8 +53,9 @@ struct Path {
     Path Entry(std::size_t position) const { return Path{this, nullptr, position}; }
 };
 
-[[noreturn]] void Mismatch(const Path& path, const char* expected, const JsonValue& actual) {
-    throw MappingError{path.ToString() + " 应为" + expected + "，实际为" + TypeName(actual) + "。"};
+// A field whose JSON type does not fit; the message names the field by its path.
+Core::Error Mismatch(const Path& path, const char* expected, const JsonValue& actual) {
+    return Core::Error{path.ToString() + " 应为" + expected + "，实际为" + TypeName(actual) + "。"};
 }
 
 // The known keys of one object, each holding the value of its last occurrence, visited in
@@ -93,78 +91,81 @@ constexpr std::array<std::string_view, 3> TripleKeys{"operation", "target", "val
 
 class Mapper {
 public:
-    NarrativeDatabase ReadDatabase(const JsonObject& object) {
+    Result<NarrativeDatabase> ReadDatabase(const JsonObject& object) {
         NarrativeDatabase database;
         const Fields fields(object, DatabaseKeys);
         const Path root;
         if (!fields[0].IsAbsent())
-            ReadList(fields[0], root.Field("nodes"), database.nodes, &Mapper::ReadNode);
-        if (!fields[1].IsAbsent())
-            database.schemaVersion = ReadInt(fields[1], root.Field("schemaVersion"));
-        ReadString(fields[2], root.Field("startNodeId"), database.startNodeId);
+            QW_TRY(ReadList(fields[0], root.Field("nodes"), database.nodes, &Mapper::ReadNode));
+        if (!fields[1].IsAbsent()) {
+            QW_TRY_ASSIGN(database.schemaVersion, ReadInt(fields[1], root.Field("schemaVersion")));
+        }
+        QW_TRY(ReadString(fields[2], root.Field("startNodeId"), database.startNodeId));
         return database;
     }
 
 private:
     // Records are filled in place, in the list that holds them.
     template <typename Record>
-    using ReadRecord = void (Mapper::*)(const JsonObject&, const Path&, Record&);
+    using ReadRecord = Result<void> (Mapper::*)(const JsonObject&, const Path&, Record&);
 
-    void ReadNode(const JsonObject& object, const Path& path, EventNode& node) {
+    Result<void> ReadNode(const JsonObject& object, const Path& path, EventNode& node) {
         const Fields fields(object, NodeKeys);
-        ReadString(fields[0], path.Field("audio"), node.audio);
-        ReadString(fields[1], path.Field("background"), node.background);
+        QW_TRY(ReadString(fields[0], path.Field("audio"), node.audio));
+        QW_TRY(ReadString(fields[1], path.Field("background"), node.background));
         // The story session tells a missing list from an empty one.
         if (fields[2].IsNull())
             node.choices.reset();
         else if (!fields[2].IsAbsent())
-            ReadList(fields[2], path.Field("choices"), node.choices.emplace(), &Mapper::ReadChoice);
-        ReadList(fields[3], path.Field("effects"), node.effects, &Mapper::ReadEffect);
-        ReadString(fields[4], path.Field("id"), node.id);
-        ReadString(fields[5], path.Field("next"), node.next);
-        ReadString(fields[6], path.Field("portrait"), node.portrait);
-        ReadList(fields[7], path.Field("requirements"), node.requirements, &Mapper::ReadCondition);
-        ReadString(fields[8], path.Field("speaker"), node.speaker);
-        ReadString(fields[9], path.Field("text"), node.text);
-        ReadString(fields[10], path.Field("type"), node.type);
+            QW_TRY(ReadList(fields[2], path.Field("choices"), node.choices.emplace(), &Mapper::ReadChoice));
+        QW_TRY(ReadList(fields[3], path.Field("effects"), node.effects, &Mapper::ReadEffect));
+        QW_TRY(ReadString(fields[4], path.Field("id"), node.id));
+        QW_TRY(ReadString(fields[5], path.Field("next"), node.next));
+        QW_TRY(ReadString(fields[6], path.Field("portrait"), node.portrait));
+        QW_TRY(ReadList(fields[7], path.Field("requirements"), node.requirements, &Mapper::ReadCondition));
+        QW_TRY(ReadString(fields[8], path.Field("speaker"), node.speaker));
+        QW_TRY(ReadString(fields[9], path.Field("text"), node.text));
+        QW_TRY(ReadString(fields[10], path.Field("type"), node.type));
+        return {};
     }
 
-    void ReadChoice(const JsonObject& object, const Path& path, ChoiceData& choice) {
+    Result<void> ReadChoice(const JsonObject& object, const Path& path, ChoiceData& choice) {
         const Fields fields(object, ChoiceKeys);
-        ReadList(fields[0], path.Field("effects"), choice.effects, &Mapper::ReadEffect);
-        ReadString(fields[1], path.Field("id"), choice.id);
-        ReadString(fields[2], path.Field("next"), choice.next);
-        ReadList(fields[3], path.Field("requirements"), choice.requirements, &Mapper::ReadCondition);
-        ReadString(fields[4], path.Field("text"), choice.text);
+        QW_TRY(ReadList(fields[0], path.Field("effects"), choice.effects, &Mapper::ReadEffect));
+        QW_TRY(ReadString(fields[1], path.Field("id"), choice.id));
+        QW_TRY(ReadString(fields[2], path.Field("next"), choice.next));
+        QW_TRY(ReadList(fields[3], path.Field("requirements"), choice.requirements, &Mapper::ReadCondition));
+        QW_TRY(ReadString(fields[4], path.Field("text"), choice.text));
+        return {};
     }
 
-    void ReadCondition(const JsonObject& object, const Path& path, ConditionData& condition) {
-        ReadTriple(object, path, condition.target, condition.operation, condition.value);
+    Result<void> ReadCondition(const JsonObject& object, const Path& path, ConditionData& condition) {
+        return ReadTriple(object, path, condition.target, condition.operation, condition.value);
     }
 
-    void ReadEffect(const JsonObject& object, const Path& path, EffectData& effect) {
-        ReadTriple(object, path, effect.target, effect.operation, effect.value);
+    Result<void> ReadEffect(const JsonObject& object, const Path& path, EffectData& effect) {
+        return ReadTriple(object, path, effect.target, effect.operation, effect.value);
     }
 
-    void ReadTriple(const JsonObject& object, const Path& path, std::string& target, std::string& operation,
-                    std::string& value) {
+    Result<void> ReadTriple(const JsonObject& object, const Path& path, std::string& target,
+                            std::string& operation, std::string& value) {
         const Fields fields(object, TripleKeys);
-        ReadString(fields[0], path.Field("operation"), operation);
-        ReadString(fields[1], path.Field("target"), target);
-        ReadString(fields[2], path.Field("value"), value);
+        QW_TRY(ReadString(fields[0], path.Field("operation"), operation));
+        QW_TRY(ReadString(fields[1], path.Field("target"), target));
+        return ReadString(fields[2], path.Field("value"), value);
     }
 
     // An absent list keeps the record's default (empty).
     template <typename Record>
-    void ReadList(const JsonValue& value, const Path& path, std::vector<std::optional<Record>>& list,
-                  ReadRecord<Record> read) {
+    Result<void> ReadList(const JsonValue& value, const Path& path, std::vector<std::optional<Record>>& list,
+                          ReadRecord<Record> read) {
         if (value.IsAbsent())
-            return;
+            return {};
         list.clear();
         if (value.IsNull())
-            return;
+            return {};
         if (!value.IsArray())
-            Mismatch(path, "数组", value);
+            return Mismatch(path, "数组", value);
         const JsonArray entries = value.Array();
         list.reserve(entries.size());
         std::size_t index = 0;
@@ -173,25 +174,27 @@ private:
             if (entry.IsNull())
                 list.emplace_back(std::nullopt);
             else if (!entry.IsObject())
-                Mismatch(entryPath, "对象", entry);
+                return Mismatch(entryPath, "对象", entry);
             else
-                (this->*read)(entry.Object(), entryPath, *list.emplace_back(std::in_place));
+                QW_TRY((this->*read)(entry.Object(), entryPath, *list.emplace_back(std::in_place)));
         }
+        return {};
     }
 
     // An absent string keeps the record's default.
-    static void ReadString(const JsonValue& value, const Path& path, std::string& field) {
+    static Result<void> ReadString(const JsonValue& value, const Path& path, std::string& field) {
         if (value.IsAbsent())
-            return;
+            return {};
         if (value.IsNull())
             field.clear();
         else if (value.IsString())
             field.assign(value.String());
         else
-            Mismatch(path, "字符串", value);
+            return Mismatch(path, "字符串", value);
+        return {};
     }
 
-    static std::int32_t ReadInt(const JsonValue& value, const Path& path) {
+    static Result<std::int32_t> ReadInt(const JsonValue& value, const Path& path) {
         std::int32_t number = 1; // the default, which a null keeps
         switch (Core::ReadJsonInt32(value, number)) {
         case Core::JsonInt32::Read:
@@ -199,11 +202,11 @@ private:
         case Core::JsonInt32::Null:
             return number;
         case Core::JsonInt32::OutOfRange:
-            throw MappingError{path.ToString() + " 超出 32 位整数范围。"};
+            return Core::Error{path.ToString() + " 超出 32 位整数范围。"};
         case Core::JsonInt32::NotAnInteger:
             break;
         }
-        Mismatch(path, "整数", value);
+        return Mismatch(path, "整数", value);
     }
 };
 
@@ -223,10 +226,8 @@ bool NarrativeConfigService::TryRead(std::string_view json, std::optional<Narrat
         error = std::string("顶层应为对象，实际为") + TypeName(root) + "。";
         return false;
     }
-    try {
-        database = Mapper{}.ReadDatabase(root.Object());
-    } catch (const MappingError& mismatch) {
-        error = mismatch.message;
+    if (!Core::TryUnpack(Mapper{}.ReadDatabase(root.Object()), database.emplace(), error)) {
+        database.reset();
         return false;
     }
     // Far beyond any real night (its longest line is a few hundred characters, its widest

@@ -15,10 +15,12 @@ bool ChapterReplayService::CanOpenChapter(const Core::GameState* state, std::int
 
 bool ChapterReplayService::Prepare(Core::GameState* state, std::int32_t night, std::string& error) {
     error.clear();
-    if (!CanOpenChapter(state, night)) {
-        error = "第 " + std::to_string(night) + " 夜尚未解锁。";
-        return false;
-    }
+    return Core::TryUnpack(PrepareNight(state, night), error);
+}
+
+Core::Result<void> ChapterReplayService::PrepareNight(Core::GameState* state, std::int32_t night) {
+    if (!CanOpenChapter(state, night))
+        return Core::Error{"第 " + std::to_string(night) + " 夜尚未解锁。"};
     state->Normalize();
     const std::string marker = Core::GameStateMarkers::NightMarker(night);
     state->executedActions.RemoveIf(
@@ -26,7 +28,7 @@ bool ChapterReplayService::Prepare(Core::GameState* state, std::int32_t night, s
     state->currentNight = night;
     state->currentNodeId.clear();
     Core::GameState::AddUnique(state->flags, Core::GameStateMarkers::ChapterReplayFlag);
-    return true;
+    return {};
 }
 
 void ChapterReplayService::Finish(Core::GameState* state) {

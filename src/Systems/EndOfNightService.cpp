@@ -40,25 +40,34 @@ void CompleteNight(GameState& state, std::int32_t nightCount) {
 
 } // namespace
 
+Core::Result<void> EndOfNightService::SelectUpgrade(GameState& state, std::string_view equipmentId,
+                                                    std::int32_t nightCount) {
+    QW_TRY(EquipmentService::Acquire(&state, equipmentId));
+    CompleteNight(state, nightCount);
+    return {};
+}
+
 bool EndOfNightService::TrySelectUpgrade(GameState& state, std::string_view equipmentId,
                                          std::int32_t nightCount, std::string& error) {
-    if (!EquipmentService::TryAcquire(&state, equipmentId, error))
-        return false;
-    CompleteNight(state, nightCount);
-    return true;
+    error.clear();
+    return Core::TryUnpack(SelectUpgrade(state, equipmentId, nightCount), error);
+}
+
+Core::Result<void> EndOfNightService::ChangeUpgrade(GameState& state, std::string_view fromId,
+                                                    std::string_view toId) {
+    if (!GameState::RemoveValue(state.equipment, fromId))
+        return Core::Error{"未拥有设备：" + std::string(fromId)};
+    if (auto acquired = EquipmentService::Acquire(&state, toId); !acquired) {
+        GameState::AddUnique(state.equipment, std::string(fromId));
+        return acquired;
+    }
+    return {};
 }
 
 bool EndOfNightService::TryChangeUpgrade(GameState& state, std::string_view fromId, std::string_view toId,
                                          std::string& error) {
-    if (!GameState::RemoveValue(state.equipment, fromId)) {
-        error = "未拥有设备：" + std::string(fromId);
-        return false;
-    }
-    if (!EquipmentService::TryAcquire(&state, toId, error)) {
-        GameState::AddUnique(state.equipment, std::string(fromId));
-        return false;
-    }
-    return true;
+    error.clear();
+    return Core::TryUnpack(ChangeUpgrade(state, fromId, toId), error);
 }
 
 void EndOfNightService::CompleteWithoutUpgrade(GameState& state, std::int32_t nightCount) {

@@ -58,25 +58,23 @@ std::vector<EquipmentDefinition> EquipmentService::GetUpgradeCandidates(const Co
     return pool;
 }
 
-bool EquipmentService::TryAcquire(Core::GameState* state, std::string_view equipmentId, std::string& error) {
-    error.clear();
-    if (state == nullptr) {
-        error = "游戏状态不能为空。";
-        return false;
-    }
+Core::Result<void> EquipmentService::Acquire(Core::GameState* state, std::string_view equipmentId) {
+    if (state == nullptr)
+        return Core::Error{"游戏状态不能为空。"};
     const auto& definitions = Definitions();
     auto found =
         std::find_if(definitions.begin(), definitions.end(),
                      [&](const EquipmentDefinition& definition) { return definition.Id() == equipmentId; });
-    if (found == definitions.end()) {
-        error = "未知设备：" + std::string(equipmentId);
-        return false;
-    }
-    if (!Core::GameState::AddUnique(state->equipment, found->Id())) {
-        error = "设备已经拥有：" + found->Name();
-        return false;
-    }
-    return true;
+    if (found == definitions.end())
+        return Core::Error{"未知设备：" + std::string(equipmentId)};
+    if (!Core::GameState::AddUnique(state->equipment, found->Id()))
+        return Core::Error{"设备已经拥有：" + found->Name()};
+    return {};
+}
+
+bool EquipmentService::TryAcquire(Core::GameState* state, std::string_view equipmentId, std::string& error) {
+    error.clear();
+    return Core::TryUnpack(Acquire(state, equipmentId), error);
 }
 
 } // namespace Quietwick::Systems

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Core/GameState.h"
 
 #include <cstdint>
@@ -40,6 +41,7 @@ public:
 
     // Adds a catalogue piece to state->equipment. Fails with "游戏状态不能为空。",
     // "未知设备：" + id or "设备已经拥有：" + name, leaving the state unchanged.
+    static Core::Result<void> Acquire(Core::GameState* state, std::string_view equipmentId);
     static bool TryAcquire(Core::GameState* state, std::string_view equipmentId, std::string& error);
 
     static std::int32_t OfferSeed(const Core::GameState& state);

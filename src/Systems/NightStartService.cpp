@@ -7,54 +7,83 @@ namespace Quietwick::Systems {
 
 using Narrative::NarrativeSession;
 
-std::optional<std::size_t> NightStartService::TryFindNight(const Core::GameState& state,
-                                                           std::size_t nightCount, std::string& error) {
+namespace {
+
+// The optional-and-text shape of the Try forms.
+template <typename T>
+std::optional<T> Unpacked(Core::Result<T>&& result, std::string& error) {
     error.clear();
-    if (state.currentNight < 1 || static_cast<std::size_t>(state.currentNight) > nightCount) {
-        error = NightStartTexts::NightOutOfRange(state.currentNight);
+    if (!result) {
+        error = std::move(result).Error().message;
         return std::nullopt;
     }
+    return std::move(result).Value();
+}
+
+} // namespace
+
+Core::Result<std::size_t> NightStartService::FindNight(const Core::GameState& state, std::size_t nightCount) {
+    if (state.currentNight < 1 || static_cast<std::size_t>(state.currentNight) > nightCount)
+        return Core::Error{NightStartTexts::NightOutOfRange(state.currentNight)};
     return static_cast<std::size_t>(state.currentNight) - 1;
+}
+
+Core::Result<NarrativeSession> NightStartService::Start(const Narrative::NarrativeDatabase& database,
+                                                        Core::GameState& state) {
+    // The session refuses a night it cannot enter with the argument error it is built to raise.
+    try {
+        return NarrativeSession(&database, &state);
+    } catch (const Core::ArgumentError& failure) {
+        // The text alone: the argument's name is for programmers, not for a player.
+        return Core::Error{NightStartTexts::SessionStartFailure + failure.Text()};
+    }
+}
+
+Core::Result<NarrativeSession> NightStartService::Resume(const Narrative::NarrativeDatabase& database,
+                                                         Core::GameState& state, std::string& missingNodeId) {
+    missingNodeId.clear();
+    auto session = Start(database, state);
+    if (session || state.currentNodeId.empty())
+        return session;
+    const std::string saved = state.currentNodeId;
+    const std::string why = session.Message();
+    state.currentNodeId.clear();
+    auto fresh = Start(database, state);
+    if (!fresh) {
+        state.currentNodeId = saved;
+        return fresh;
+    }
+    missingNodeId = saved + " (" + why + ")";
+    return fresh;
+}
+
+Core::Result<NarrativeSession>
+NightStartService::StartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights,
+                              Core::GameState& state) {
+    QW_TRY_ASSIGN(const std::size_t night, FindNight(state, nights.size()));
+    return Start(*nights[night], state);
+}
+
+std::optional<std::size_t> NightStartService::TryFindNight(const Core::GameState& state,
+                                                           std::size_t nightCount, std::string& error) {
+    return Unpacked(FindNight(state, nightCount), error);
 }
 
 std::optional<NarrativeSession> NightStartService::TryStart(const Narrative::NarrativeDatabase& database,
                                                             Core::GameState& state, std::string& error) {
-    error.clear();
-    try {
-        return std::optional<NarrativeSession>(std::in_place, &database, &state);
-    } catch (const Core::ArgumentError& failure) {
-        // The text alone: the argument's name is for programmers, not for a player.
-        error = NightStartTexts::SessionStartFailure + failure.Text();
-        return std::nullopt;
-    }
+    return Unpacked(Start(database, state), error);
 }
 
 std::optional<NarrativeSession> NightStartService::TryResume(const Narrative::NarrativeDatabase& database,
                                                              Core::GameState& state,
                                                              std::string& missingNodeId, std::string& error) {
-    missingNodeId.clear();
-    auto session = TryStart(database, state, error);
-    if (session || state.currentNodeId.empty())
-        return session;
-    const std::string saved = state.currentNodeId;
-    const std::string why = error;
-    state.currentNodeId.clear();
-    session = TryStart(database, state, error);
-    if (!session) {
-        state.currentNodeId = saved;
-        return session;
-    }
-    missingNodeId = saved + " (" + why + ")";
-    return session;
+    return Unpacked(Resume(database, state, missingNodeId), error);
 }
 
 std::optional<NarrativeSession>
 NightStartService::TryStartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights,
                                  Core::GameState& state, std::string& error) {
-    const auto night = TryFindNight(state, nights.size(), error);
-    if (!night)
-        return std::nullopt;
-    return TryStart(*nights[*night], state, error);
+    return Unpacked(StartNight(nights, state), error);
 }
 
 } // namespace Quietwick::Systems

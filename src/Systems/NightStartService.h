@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Core/GameState.h"
 #include "Narrative/NarrativeSession.h"
 
@@ -15,6 +16,15 @@ namespace Quietwick::Systems {
 // night's start node. Failures come back in the words a player would see (NightStartTexts).
 class NightStartService {
 public:
+    // The steps below as Results; each Try form is the same step with its error in error.
+    static Core::Result<std::size_t> FindNight(const Core::GameState& state, std::size_t nightCount);
+    static Core::Result<Narrative::NarrativeSession> Start(const Narrative::NarrativeDatabase& database,
+                                                           Core::GameState& state);
+    static Core::Result<Narrative::NarrativeSession>
+    Resume(const Narrative::NarrativeDatabase& database, Core::GameState& state, std::string& missingNodeId);
+    static Core::Result<Narrative::NarrativeSession>
+    StartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights, Core::GameState& state);
+
     // The position of the state's night among nightCount bound nights; none, with
     // NightOutOfRange, when there is no such night.
     static std::optional<std::size_t> TryFindNight(const Core::GameState& state, std::size_t nightCount,

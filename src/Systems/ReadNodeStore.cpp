@@ -14,13 +14,17 @@ ReadNodeStore::ReadNodeStore(std::string directory, std::shared_ptr<Engine::IFil
     const std::string path = _directory + "/" + FileName;
     if (!Files::Exists(*_fileSystem, path))
         return;
-    std::string text;
-    Core::JsonDocument document;
     // A file that does not read is kept aside by the first write, never written over.
     _keepAside = true;
-    if (!Files::TryReadFile(*_fileSystem, path, MaxFileBytes, text, _loadError) ||
-        !Core::JsonDocument::TryParse(text, document, _loadError))
+    auto read = [&]() -> Core::Result<Core::JsonDocument> {
+        QW_TRY_ASSIGN(const std::string text, Files::ReadFile(*_fileSystem, path, MaxFileBytes));
+        return Core::JsonDocument::Parse(text);
+    }();
+    if (!read) {
+        _loadError = std::move(read).Error().message;
         return;
+    }
+    const Core::JsonDocument& document = *read;
     const Core::JsonValue nodes =
         document.Root().IsObject() ? document.Root().Object().Find("nodes") : Core::JsonValue();
     if (!nodes.IsArray()) {
@@ -43,23 +47,23 @@ void ReadNodeStore::MarkRead(std::string_view nodeId) {
 
 bool ReadNodeStore::TryFlush(std::string& error) {
     error.clear();
+    return Core::TryUnpack(Flush(), error);
+}
+
+Core::Result<void> ReadNodeStore::Flush() {
     if (!_dirty)
-        return true;
+        return {};
     nlohmann::json document{{"version", 1}, {"nodes", nlohmann::json::array()}};
     for (const std::string& id : _read)
         document["nodes"].push_back(id);
     const std::string path = _directory + "/" + FileName;
-    if (_keepAside && Files::IsFile(*_fileSystem, path)) {
-        std::string kept;
-        if (!Files::TryMoveAside(*_fileSystem, path, kept, error))
-            return false;
-    }
+    if (_keepAside && Files::IsFile(*_fileSystem, path))
+        QW_TRY(Files::MoveAside(*_fileSystem, path));
     _keepAside = false;
-    if (!Files::TryCreateDirectories(*_fileSystem, _directory, error) ||
-        !Files::TryWriteFileAtomically(*_fileSystem, path, path + ".tmp", document.dump(), error))
-        return false;
+    QW_TRY(Files::CreateDirectories(*_fileSystem, _directory));
+    QW_TRY(Files::WriteFileAtomically(*_fileSystem, path, path + ".tmp", document.dump()));
     _dirty = false;
-    return true;
+    return {};
 }
 
 } // namespace Quietwick::Systems

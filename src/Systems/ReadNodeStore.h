@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Engine/Platform/FileSystem.h"
 
 #include <memory>
@@ -32,6 +33,8 @@ public:
     const std::string& LoadError() const { return _loadError; }
 
 private:
+    Core::Result<void> Flush();
+
     std::string _directory;
     std::shared_ptr<Engine::IFileSystem> _fileSystem;
     std::set<std::string, std::less<>> _read;

@@ -5,6 +5,7 @@
 #include "Core/GameStateSchema.h"
 
 #include <cstdint>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
@@ -22,19 +23,17 @@ constexpr bool Is = std::is_same_v<std::decay_t<Field>, Kind>;
 
 class Reader {
 public:
-    explicit Reader(std::string& error) : _error(error) {}
-
     // Integers, strings and lists may be null, which keeps the default like an absent key.
-    bool Int(const JsonObject& object, std::string_view key, std::int32_t& target) {
+    Core::Result<void> Int(const JsonObject& object, std::string_view key, std::int32_t& target) {
         return IntValue(object.Find(key), std::string(key), target);
     }
 
-    bool IntValue(const JsonValue& value, const std::string& where, std::int32_t& target) {
+    Core::Result<void> IntValue(const JsonValue& value, const std::string& where, std::int32_t& target) {
         switch (Core::ReadJsonInt32(value, target)) {
         case Core::JsonInt32::Read:
         case Core::JsonInt32::Absent:
         case Core::JsonInt32::Null:
-            return true;
+            return {};
         case Core::JsonInt32::OutOfRange:
             return Fail(where, "a 32-bit integer", value);
         case Core::JsonInt32::NotAnInteger:
@@ -43,28 +42,28 @@ public:
         return Fail(where, "an integer", value);
     }
 
-    bool String(const JsonObject& object, std::string_view key, std::string& target) {
+    Core::Result<void> String(const JsonObject& object, std::string_view key, std::string& target) {
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
-            return true;
+            return {};
         if (!found.IsString())
             return Fail(std::string(key), "a string", found);
         target.assign(found.String());
-        return true;
+        return {};
     }
 
-    bool StringList(const JsonObject& object, std::string_view key, Core::IdList& list) {
+    Core::Result<void> StringList(const JsonObject& object, std::string_view key, Core::IdList& list) {
         std::vector<std::string> values;
-        if (!StringValues(object, key, values))
-            return false;
+        QW_TRY(StringValues(object, key, values));
         list.Assign(std::move(values));
-        return true;
+        return {};
     }
 
-    bool StringValues(const JsonObject& object, std::string_view key, std::vector<std::string>& target) {
+    Core::Result<void> StringValues(const JsonObject& object, std::string_view key,
+                                    std::vector<std::string>& target) {
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
-            return true;
+            return {};
         if (!found.IsArray())
             return Fail(std::string(key), "an array of strings", found);
         target.clear();
@@ -76,15 +75,15 @@ public:
                 return Fail(std::string(key) + "[]", "a string", element);
             target.emplace_back(element.String());
         }
-        return true;
+        return {};
     }
 
-    bool Relations(const JsonObject& object, const Schema::RelationsField& field,
-                   std::vector<Core::RelationState>& target) {
+    Core::Result<void> Relations(const JsonObject& object, const Schema::RelationsField& field,
+                                 std::vector<Core::RelationState>& target) {
         const std::string key(field.key);
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
-            return true;
+            return {};
         if (!found.IsArray())
             return Fail(key, "an array of objects", found);
         target.clear();
@@ -101,23 +100,20 @@ public:
                     return Fail(key + "[]." + std::string(field.guestIdKey), "a string", guest);
                 relation.guestId.assign(guest.String());
             }
-            if (!IntValue(entry.Find(field.valueKey), key + "[]." + std::string(field.valueKey),
-                          relation.value))
-                return false;
+            QW_TRY(IntValue(entry.Find(field.valueKey), key + "[]." + std::string(field.valueKey),
+                            relation.value));
             target.push_back(std::move(relation));
         }
-        return true;
+        return {};
     }
 
 private:
-    bool Fail(const std::string& where, const char* expected, const JsonValue& found) {
-        _error = "\"" + where + "\": expected " + expected + ", found " + found.TypeName();
+    static Core::Error Fail(const std::string& where, const char* expected, const JsonValue& found) {
+        Core::Error error{"\"" + where + "\": expected " + expected + ", found " + found.TypeName()};
         if (found.IsNumber())
-            _error += " " + found.NumberText();
-        return false;
+            error.message += " " + found.NumberText();
+        return error;
     }
-
-    std::string& _error;
 };
 
 bool IsJsonWhiteSpace(char c) {
@@ -279,8 +275,16 @@ std::string Write(const Core::GameState& state) {
     return out;
 }
 
-bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::string& error) {
-    state.reset();
+Core::Result<std::string> Encode(const Core::GameState& state) {
+    // The JSON writer reports what it cannot encode only by throwing.
+    try {
+        return Write(state);
+    } catch (const std::exception& failure) {
+        return Core::Error{failure.what()};
+    }
+}
+
+Core::Result<std::optional<Core::GameState>> Read(std::string_view text) {
     constexpr std::string_view Bom = "\xEF\xBB\xBF";
     std::string_view body = text.substr(0, Bom.size()) == Bom ? text.substr(Bom.size()) : text;
     bool onlyWhiteSpace = true;
@@ -291,36 +295,44 @@ bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::
         }
     }
     if (onlyWhiteSpace)
-        return true;
+        return std::optional<Core::GameState>();
 
-    Core::JsonDocument document;
-    if (!Core::JsonDocument::TryParse(body, document, error))
-        return false;
+    QW_TRY_ASSIGN(const Core::JsonDocument document, Core::JsonDocument::Parse(body));
     const JsonValue root = document.Root();
     if (root.IsNull())
-        return true;
-    if (!root.IsObject()) {
-        error = std::string("expected a JSON object, found ") + root.TypeName();
-        return false;
-    }
+        return std::optional<Core::GameState>();
+    if (!root.IsObject())
+        return Core::Error{std::string("expected a JSON object, found ") + root.TypeName()};
     const JsonObject object = root.Object();
 
     Core::GameState read;
-    Reader reader(error);
-    const bool complete = Schema::VisitFields([&](const auto& field) {
+    Reader reader;
+    Core::Result<void> failed;
+    // The fields in order; the first that does not read stops the visit.
+    const auto keep = [&](Core::Result<void> field) {
+        if (!field)
+            failed = std::move(field);
+        return failed.HasValue();
+    };
+    Schema::VisitFields([&](const auto& field) {
         if constexpr (Is<decltype(field), Schema::NumberField>)
-            return reader.Int(object, field.key, read.*field.member);
+            return keep(reader.Int(object, field.key, read.*field.member));
         else if constexpr (Is<decltype(field), Schema::TextField>)
-            return reader.String(object, field.key, read.*field.member);
+            return keep(reader.String(object, field.key, read.*field.member));
         else if constexpr (Is<decltype(field), Schema::IdListField>)
-            return reader.StringList(object, field.key, read.*field.member);
+            return keep(reader.StringList(object, field.key, read.*field.member));
         else
-            return reader.Relations(object, field, read.*field.member);
+            return keep(reader.Relations(object, field, read.*field.member));
     });
-    if (!complete || !reader.Int(object, StoryVersionKey, read.storyVersion))
-        return false;
-    state = std::move(read);
-    return true;
+    QW_TRY(std::move(failed));
+    QW_TRY(reader.Int(object, StoryVersionKey, read.storyVersion));
+    return std::optional<Core::GameState>(std::move(read));
+}
+
+bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::string& error) {
+    state.reset();
+    error.clear();
+    return Core::TryUnpack(Read(text), state, error);
 }
 
 } // namespace Quietwick::Systems::SaveFileFormat

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 
 namespace Quietwick::Systems {
@@ -27,8 +26,8 @@ bool IsUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-SaveProblem ProblemOf(const std::string& error) {
-    switch (Engine::Files::ErrorCodeOf(error)) {
+SaveProblem ProblemOf(const Core::Error& error) {
+    switch (error.code) {
     case ENOSPC:
     case EDQUOT:
         return SaveProblem::DiskFull;
@@ -93,10 +92,10 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
     if (state == nullptr)
         return SaveOperationResult::Fail("不能保存空状态。");
     WriteOutcome outcome;
-    std::string error;
-    if (_directory.empty()) {
-        error = NoDataDirectory;
-    } else if (TryWrite(*state, outcome, error)) {
+    Core::Result<void> written = Core::Error{NoDataDirectory};
+    if (!_directory.empty())
+        written = Write(*state, outcome);
+    if (written) {
         RememberWrittenFiles();
         return SaveOperationResult::Ok()
             .WithWarning(std::move(outcome.warning))
@@ -107,39 +106,29 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
     _writtenBackup.reset();
     TryDeleteTemporaryFile();
     if (outcome.problem == SaveProblem::None)
-        outcome.problem = ProblemOf(error);
-    return SaveOperationResult::Fail("存档写入失败：" + error)
+        outcome.problem = ProblemOf(written.Error());
+    return SaveOperationResult::Fail("存档写入失败：" + written.Message())
         .WithSetAside(std::move(outcome.setAside))
         .WithProblem(outcome.problem);
 }
 
-bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::string& error) {
+Core::Result<void> SaveService::Write(Core::GameState& state, WriteOutcome& outcome) {
     auto& files = *_fileSystem;
     // The folder is there at every save but the first: one look instead of one per parent.
     Engine::FileStatus folder;
-    if (const int result = files.Stat(_directory, folder); result != 0 && result != ENOENT) {
-        error = Engine::Files::DescribeError("stat", _directory, result);
-        return false;
-    } else if ((result != 0 || !folder.isDirectory || folder.isSymbolicLink) &&
-               !Engine::Files::TryCreateDirectories(files, _directory, error)) {
-        return false;
-    }
+    if (const int result = files.Stat(_directory, folder); result != 0 && result != ENOENT)
+        return Engine::Files::SystemError("stat", _directory, result);
+    else if (result != 0 || !folder.isDirectory || folder.isSymbolicLink)
+        QW_TRY(Engine::Files::CreateDirectories(files, _directory));
 
     state.schemaVersion = Core::GameState::CurrentSchemaVersion;
     state.Normalize();
-    std::string text;
-    try {
-        text = SaveFileFormat::Write(state);
-    } catch (const std::exception& exception) {
-        error = exception.what();
-        return false;
-    }
+    QW_TRY_ASSIGN(const std::string text, SaveFileFormat::Encode(state));
     // A file Load would refuse is no save: the previous one stays, and the player hears why.
     if (text.size() > MaxFileBytes) {
-        error = "the save would be " + std::to_string(text.size()) + " bytes, more than the " +
-                std::to_string(MaxFileBytes) + " a save may hold";
         outcome.problem = SaveProblem::TooLarge;
-        return false;
+        return Core::Error{"the save would be " + std::to_string(text.size()) + " bytes, more than the " +
+                           std::to_string(MaxFileBytes) + " a save may hold"};
     }
 
     // Both files are looked at before anything changes, so that a save that cannot go on
@@ -147,60 +136,52 @@ bool SaveService::TryWrite(Core::GameState& state, WriteOutcome& outcome, std::s
     const std::string savePath = SavePath();
     const std::string backupPath = BackupPath();
     std::optional<Core::GameState> unused;
-    std::string checkError;
+    Core::Error checkError;
     const FileCheck main = CheckFile(files, savePath, unused, checkError, _writtenMain);
     if (main == FileCheck::InTheWay || main == FileCheck::Failed) {
         // Replacing a directory or a link would bury what it holds under the wrong name; and
         // a main file that could not be read may be fine, so it must not be set aside.
-        error = checkError;
         if (main == FileCheck::InTheWay)
             outcome.problem = SaveProblem::InTheWay;
-        return false;
+        return checkError;
     }
     const FileCheck backup = CheckFile(files, backupPath, unused, checkError, _writtenBackup);
     if (backup == FileCheck::InTheWay || backup == FileCheck::Failed) {
-        error = checkError;
         if (backup == FileCheck::InTheWay)
             outcome.problem = SaveProblem::InTheWay;
-        return false;
+        return checkError;
     }
 
     const std::string temporaryPath = TemporaryPath();
-    if (!Engine::Files::TryWriteNewFileSynced(files, temporaryPath, text, error))
-        return false;
+    QW_TRY(Engine::Files::WriteNewFileSynced(files, temporaryPath, text));
 
-    if (backup == FileCheck::Unreadable && !TrySetAside(backupPath, false, outcome, error))
-        return false;
+    if (backup == FileCheck::Unreadable)
+        QW_TRY(SetAside(backupPath, false, outcome));
     if (main == FileCheck::Readable) {
-        if (!TryReplace(outcome, error))
-            return false;
+        QW_TRY(Replace(outcome));
     } else {
         // No main file, or one that does not load: the new text takes its name and the backup
         // stays as it is. A bad main file keeps its contents under a name of its own.
-        if (main == FileCheck::Unreadable && !TrySetAside(savePath, true, outcome, error))
-            return false;
-        if (int result = files.Rename(temporaryPath, savePath); result != 0) {
-            error = Engine::Files::DescribeError("rename", temporaryPath + " -> " + savePath, result);
-            return false;
-        }
+        if (main == FileCheck::Unreadable)
+            QW_TRY(SetAside(savePath, true, outcome));
+        if (int result = files.Rename(temporaryPath, savePath); result != 0)
+            return Engine::Files::SystemError("rename", temporaryPath + " -> " + savePath, result);
     }
-    return Engine::Files::TrySyncDirectory(files, _directory, error);
+    return Engine::Files::SyncDirectory(files, _directory);
 }
 
 // Swaps the new text into "save.json" in one step (the names exchange atomically), then
 // moves the previous main file, now under the temporary name, over the backup. A crash
 // between the two leaves the new save in place and the older backup untouched.
-bool SaveService::TryReplace(WriteOutcome& outcome, std::string& error) {
+Core::Result<void> SaveService::Replace(WriteOutcome& outcome) {
     auto& files = *_fileSystem;
     const std::string temporaryPath = TemporaryPath();
     const std::string savePath = SavePath();
     int result = files.RenameExchange(temporaryPath, savePath);
     if (IsUnsupported(result) || result == EIO)
-        return ReplaceWithFallback(error);
-    if (result != 0) {
-        error = Engine::Files::DescribeError("renameat2", temporaryPath + " <-> " + savePath, result);
-        return false;
-    }
+        return ReplaceWithFallback();
+    if (result != 0)
+        return Engine::Files::SystemError("renameat2", temporaryPath + " <-> " + savePath, result);
     // The new state is saved from here on; what fails now is only the backup's rotation.
     result = files.Rename(temporaryPath, BackupPath());
     if (result != 0)
@@ -213,7 +194,7 @@ bool SaveService::TryReplace(WriteOutcome& outcome, std::string& error) {
             Engine::Files::DescribeError("rename", temporaryPath + " -> " + BackupPath(), result) +
             " (the previous save stays in " + temporaryPath + ")";
     }
-    return true;
+    return {};
 }
 
 // Where names cannot be exchanged: the previous main file is copied to a temporary name
@@ -221,91 +202,74 @@ bool SaveService::TryReplace(WriteOutcome& outcome, std::string& error) {
 // main file. Each rename replaces atomically on every POSIX file system, so neither file
 // is ever partial or empty: a crash leaves the older backup or the previous save in it.
 // The copy goes piece by piece, with no size limit: a main file of any size moves on.
-bool SaveService::ReplaceWithFallback(std::string& error) {
+Core::Result<void> SaveService::ReplaceWithFallback() {
     auto& files = *_fileSystem;
     const std::string backupTemporaryPath = BackupTemporaryPath();
-    if (!Engine::Files::TryCopyFileSynced(files, SavePath(), backupTemporaryPath, error))
-        return false;
-    if (int result = files.Rename(backupTemporaryPath, BackupPath()); result != 0) {
-        error = Engine::Files::DescribeError("rename", backupTemporaryPath + " -> " + BackupPath(), result);
-        return false;
-    }
-    if (int result = files.Rename(TemporaryPath(), SavePath()); result != 0) {
-        error = Engine::Files::DescribeError("rename", TemporaryPath() + " -> " + SavePath(), result);
-        return false;
-    }
-    return true;
+    QW_TRY(Engine::Files::CopyFileSynced(files, SavePath(), backupTemporaryPath));
+    if (int result = files.Rename(backupTemporaryPath, BackupPath()); result != 0)
+        return Engine::Files::SystemError("rename", backupTemporaryPath + " -> " + BackupPath(), result);
+    if (int result = files.Rename(TemporaryPath(), SavePath()); result != 0)
+        return Engine::Files::SystemError("rename", TemporaryPath() + " -> " + SavePath(), result);
+    return {};
 }
 
 // Gives an unreadable save file a name of its own that no save ever writes to. keepName
 // leaves the file under its old name as well (a hard link), for the main file, which the
 // new text then replaces in one rename; otherwise the file leaves its old name.
-bool SaveService::TrySetAside(const std::string& path, bool keepName, WriteOutcome& outcome,
-                              std::string& error) {
-    std::string name;
-    if (!TryLinkAside(path, DamagedFilePrefix, keepName, name, error))
-        return false;
+Core::Result<void> SaveService::SetAside(const std::string& path, bool keepName, WriteOutcome& outcome) {
+    QW_TRY_ASSIGN(std::string name, LinkAside(path, DamagedFilePrefix, keepName));
     outcome.setAside.push_back(std::move(name));
-    return true;
+    return {};
 }
 
-bool SaveService::TryLinkAside(const std::string& path, const char* prefix, bool keepName, std::string& name,
-                               std::string& error) {
+Core::Result<std::string> SaveService::LinkAside(const std::string& path, const char* prefix, bool keepName) {
     auto& files = *_fileSystem;
     const std::string stamp = DamagedStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        name = std::string(prefix) + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) +
-               ".json";
+        std::string name = std::string(prefix) + stamp +
+                           (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".json";
         const std::string target = Join(name.c_str());
         int result = files.Link(path, target);
         if (result == EEXIST)
             continue;
         if (result == 0) {
             if (!keepName) {
-                if (result = files.Unlink(path); result != 0) {
-                    error = Engine::Files::DescribeError("unlink", path, result);
-                    return false;
-                }
+                if (result = files.Unlink(path); result != 0)
+                    return Engine::Files::SystemError("unlink", path, result);
             }
-            return true;
+            return name;
         }
         if (result != EPERM && result != ENOTSUP && result != EOPNOTSUPP && result != ENOSYS &&
-            result != EMLINK) {
-            error = Engine::Files::DescribeError("link", path + " -> " + target, result);
-            return false;
-        }
+            result != EMLINK)
+            return Engine::Files::SystemError("link", path + " -> " + target, result);
         if (Engine::Files::Exists(files, target))
             continue;
         if (keepName) {
             // No hard links here: a copy under the new name, the file itself left in place.
-            if (!Engine::Files::TryCopyFileSynced(files, path, target, error)) {
+            if (auto copied = Engine::Files::CopyFileSynced(files, path, target); !copied) {
                 Engine::Files::RemoveQuietly(files, target);
-                return false;
+                return std::move(copied).Error();
             }
-            return true;
+            return name;
         }
         // No hard links here: the file moves.
-        if (result = files.Rename(path, target); result != 0) {
-            error = Engine::Files::DescribeError("rename", path + " -> " + target, result);
-            return false;
-        }
-        return true;
+        if (result = files.Rename(path, target); result != 0)
+            return Engine::Files::SystemError("rename", path + " -> " + target, result);
+        return name;
     }
-    error = "no free name to set " + path + " aside";
-    return false;
+    return Core::Error{"no free name to set " + path + " aside"};
+}
+
+Core::Result<std::string> SaveService::KeepMainAside() {
+    if (_directory.empty())
+        return Core::Error{NoDataDirectory};
+    QW_TRY_ASSIGN(std::string aside, LinkAside(SavePath(), UnreadFilePrefix, false));
+    QW_TRY(Engine::Files::SyncDirectory(*_fileSystem, _directory));
+    return aside;
 }
 
 bool SaveService::TryKeepMainAside(std::string& name, std::string& error) {
-    if (_directory.empty()) {
-        error = NoDataDirectory;
-        return false;
-    }
-    std::string kept;
-    if (!TryLinkAside(SavePath(), UnreadFilePrefix, false, kept, error) ||
-        !Engine::Files::TrySyncDirectory(*_fileSystem, _directory, error))
-        return false;
-    name = std::move(kept);
-    return true;
+    return Core::TryUnpack(KeepMainAside(), name, error);
 }
 
 // After a successful save both names hold files known to load: the new text, and the
@@ -334,12 +298,13 @@ SaveLoadResult SaveService::Load() const {
         return SaveLoadResult::Fail(std::string("主存档不可用：") + NoDataDirectory + "；备份不可用：" +
                                     NoDataDirectory);
     std::optional<Core::GameState> data;
-    std::string mainError;
+    Core::Error mainCheck;
     FileCheck main = FileCheck::Failed;
     for (int attempt = 0; attempt < MainReadAttempts && main == FileCheck::Failed; ++attempt) {
-        mainError.clear();
-        main = CheckFile(*_fileSystem, SavePath(), data, mainError);
+        mainCheck = {};
+        main = CheckFile(*_fileSystem, SavePath(), data, mainCheck);
     }
+    std::string mainError = std::move(mainCheck.message);
     if (main == FileCheck::Readable)
         return Migrated(std::move(*data), false);
     if (main == FileCheck::Missing || main == FileCheck::InTheWay)
@@ -367,34 +332,36 @@ SaveLoadResult SaveService::Migrated(Core::GameState data, bool fromBackup) cons
     return SaveLoadResult::Ok(std::move(data), fromBackup).WithStoryMigration(std::move(report));
 }
 
+Core::Result<std::string> SaveService::KeepLoadedFile(const SaveLoadResult& loaded) {
+    if (!loaded.Success() || _directory.empty())
+        return Core::Error{"no save was loaded"};
+    return CopyAside(loaded.LoadedFromBackup() ? BackupPath() : SavePath(), BeforeUpdatePrefix);
+}
+
 bool SaveService::TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error) {
     kept.clear();
     error.clear();
-    if (!loaded.Success() || _directory.empty()) {
-        error = "no save was loaded";
-        return false;
+    return Core::TryUnpack(KeepLoadedFile(loaded), kept, error);
+}
+
+Core::Result<std::string> SaveService::KeepBeforeImport() {
+    if (_directory.empty())
+        return Core::Error{NoDataDirectory};
+    for (const std::string& source : {SavePath(), BackupPath()}) {
+        Engine::FileStatus status;
+        if (_fileSystem->Stat(source, status) == 0 && status.isRegular && !status.isSymbolicLink)
+            return CopyAside(source, BeforeImportPrefix);
     }
-    return TryCopyAside(loaded.LoadedFromBackup() ? BackupPath() : SavePath(), BeforeUpdatePrefix, kept,
-                        error);
+    return std::string();
 }
 
 bool SaveService::TryKeepBeforeImport(std::string& kept, std::string& error) {
     kept.clear();
     error.clear();
-    if (_directory.empty()) {
-        error = NoDataDirectory;
-        return false;
-    }
-    for (const std::string& source : {SavePath(), BackupPath()}) {
-        Engine::FileStatus status;
-        if (_fileSystem->Stat(source, status) == 0 && status.isRegular && !status.isSymbolicLink)
-            return TryCopyAside(source, BeforeImportPrefix, kept, error);
-    }
-    return true;
+    return Core::TryUnpack(KeepBeforeImport(), kept, error);
 }
 
-bool SaveService::TryCopyAside(const std::string& source, const char* prefix, std::string& kept,
-                               std::string& error) {
+Core::Result<std::string> SaveService::CopyAside(const std::string& source, const char* prefix) {
     auto& files = *_fileSystem;
     const std::string stamp = DamagedStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -405,19 +372,20 @@ bool SaveService::TryCopyAside(const std::string& source, const char* prefix, st
             continue;
         // A copy, not a second name: where the names cannot be exchanged, a save copies the
         // main file into the backup's, which a link would share.
-        if (!Engine::Files::TryCopyFileSynced(files, source, target, error))
-            return false;
-        kept = name;
-        return Engine::Files::TrySyncDirectory(files, _directory, error);
+        QW_TRY(Engine::Files::CopyFileSynced(files, source, target));
+        QW_TRY(Engine::Files::SyncDirectory(files, _directory));
+        return name;
     }
-    error = "no free name to keep " + source;
-    return false;
+    return Core::Error{"no free name to keep " + source};
 }
 
 bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
                               std::optional<Core::GameState>& data, std::string& error) {
     error.clear();
-    switch (CheckFile(fileSystem, path, data, error)) {
+    Core::Error check;
+    const FileCheck found = CheckFile(fileSystem, path, data, check);
+    error = std::move(check.message);
+    switch (found) {
     case FileCheck::Readable:
         return true;
     case FileCheck::Missing:
@@ -433,49 +401,60 @@ bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string
 }
 
 SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                                              std::optional<Core::GameState>& data, std::string& error,
+                                              std::optional<Core::GameState>& data, Core::Error& error,
                                               const std::optional<Engine::FileStatus>& known) {
     data.reset();
     Engine::FileStatus status;
     if (int result = fileSystem.Stat(path, status); result != 0) {
         if (result == ENOENT)
             return FileCheck::Missing;
-        error = Engine::Files::DescribeError("stat", path, result);
+        error = Engine::Files::SystemError("stat", path, result);
         return FileCheck::Failed;
     }
     if (!status.isRegular || status.isSymbolicLink) {
         error = status.isDirectory && !status.isSymbolicLink
-                    ? Engine::Files::DescribeError("replace", path, EISDIR)
-                    : "replace " + path + ": it is " + std::string(Engine::Files::DescribeType(status)) +
-                          ", not a regular file";
+                    ? Engine::Files::SystemError("replace", path, EISDIR)
+                    : Core::Error{"replace " + path + ": it is " +
+                                  std::string(Engine::Files::DescribeType(status)) + ", not a regular file"};
         return FileCheck::InTheWay;
     }
     if (known && status.SameFileAs(*known))
         return FileCheck::Readable;
-    std::string text;
-    if (!Engine::Files::TryReadFile(fileSystem, path, MaxFileBytes, text, error))
-        return Engine::Files::ErrorCodeOf(error) == EFBIG ? FileCheck::Unreadable : FileCheck::Failed;
-    return TryReadState(text, data, error) ? FileCheck::Readable : FileCheck::Unreadable;
+    auto text = Engine::Files::ReadFile(fileSystem, path, MaxFileBytes);
+    if (!text) {
+        error = std::move(text).Error();
+        return error.code == EFBIG ? FileCheck::Unreadable : FileCheck::Failed;
+    }
+    auto read = ReadState(*text);
+    if (!read) {
+        error = std::move(read).Error();
+        return FileCheck::Unreadable;
+    }
+    data = std::move(read).Value();
+    return FileCheck::Readable;
+}
+
+Core::Result<Core::GameState> SaveService::ReadState(std::string_view text) {
+    QW_TRY_ASSIGN(std::optional<Core::GameState> read, SaveFileFormat::Read(text));
+    if (!read)
+        return Core::Error{"JSON 未生成有效状态"};
+    if (read->schemaVersion > Core::GameState::CurrentSchemaVersion)
+        return Core::Error{"存档版本 " + std::to_string(read->schemaVersion) + " 高于当前支持版本 " +
+                           std::to_string(Core::GameState::CurrentSchemaVersion)};
+    Migrate(*read);
+    read->Normalize();
+    return std::move(*read);
 }
 
 bool SaveService::TryReadState(std::string_view text, std::optional<Core::GameState>& data,
                                std::string& error) {
     data.reset();
-    std::optional<Core::GameState> read;
-    if (!SaveFileFormat::TryRead(text, read, error))
-        return false;
+    auto read = ReadState(text);
     if (!read) {
-        error = "JSON 未生成有效状态";
+        error = std::move(read).Error().message;
         return false;
     }
-    if (read->schemaVersion > Core::GameState::CurrentSchemaVersion) {
-        error = "存档版本 " + std::to_string(read->schemaVersion) + " 高于当前支持版本 " +
-                std::to_string(Core::GameState::CurrentSchemaVersion);
-        return false;
-    }
-    Migrate(*read);
-    read->Normalize();
-    data = std::move(read);
+    data = std::move(read).Value();
     return true;
 }
 

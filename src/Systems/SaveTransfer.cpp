@@ -66,10 +66,12 @@ std::string SaveTransfer::Write(const Core::GameState& save, const Engine::IPref
 
 bool SaveTransfer::TryRead(std::string_view text, SaveTransferFile& file, std::string& error) {
     error.clear();
-    if (text.size() > MaxFileBytes) {
-        error = "无法导入：文件太大，不是本游戏的存档。";
-        return false;
-    }
+    return Core::TryUnpack(Read(text), file, error);
+}
+
+Core::Result<SaveTransferFile> SaveTransfer::Read(std::string_view text) {
+    if (text.size() > MaxFileBytes)
+        return Core::Error{"无法导入：文件太大，不是本游戏的存档。"};
     // No exceptions, and a depth cap as the save reader has: a hostile file must not recurse
     // the parser into the stack.
     int depth = 0;
@@ -81,39 +83,25 @@ bool SaveTransfer::TryRead(std::string_view text, SaveTransferFile& file, std::s
         return !tooDeep;
     };
     const nlohmann::json root = nlohmann::json::parse(text.begin(), text.end(), limit, false);
-    if (tooDeep || root.is_discarded() || !root.is_object()) {
-        error = NotOurs;
-        return false;
-    }
+    if (tooDeep || root.is_discarded() || !root.is_object())
+        return Core::Error{NotOurs};
     const auto format = root.find("format");
-    if (format == root.end() || !format->is_string() || format->get<std::string>() != FormatTag) {
-        error = NotOurs;
-        return false;
-    }
+    if (format == root.end() || !format->is_string() || format->get<std::string>() != FormatTag)
+        return Core::Error{NotOurs};
     const auto version = root.find("version");
-    if (version == root.end() || !version->is_number_integer()) {
-        error = Damaged;
-        return false;
-    }
-    if (version->get<std::int64_t>() > FormatVersion) {
-        error = "无法导入：这个文件来自更新版本的游戏，请先更新游戏。";
-        return false;
-    }
+    if (version == root.end() || !version->is_number_integer())
+        return Core::Error{Damaged};
+    if (version->get<std::int64_t>() > FormatVersion)
+        return Core::Error{"无法导入：这个文件来自更新版本的游戏，请先更新游戏。"};
     const auto save = root.find("save");
     const auto stored = root.find("preferences");
-    if (save == root.end() || !save->is_string() || stored == root.end() || !stored->is_object()) {
-        error = Damaged;
-        return false;
-    }
-    std::optional<Core::GameState> state;
-    std::string reason;
-    if (!SaveService::TryReadState(save->get_ref<const std::string&>(), state, reason)) {
-        std::optional<Core::GameState> raw;
-        std::string ignored;
-        const bool newer = SaveFileFormat::TryRead(save->get_ref<const std::string&>(), raw, ignored) &&
-                           raw && raw->schemaVersion > Core::GameState::CurrentSchemaVersion;
-        error = newer ? "无法导入：这个存档来自更新版本的游戏，请先更新游戏。" : Damaged;
-        return false;
+    if (save == root.end() || !save->is_string() || stored == root.end() || !stored->is_object())
+        return Core::Error{Damaged};
+    auto state = SaveService::ReadState(save->get_ref<const std::string&>());
+    if (!state) {
+        const auto raw = SaveFileFormat::Read(save->get_ref<const std::string&>());
+        const bool newer = raw && *raw && (*raw)->schemaVersion > Core::GameState::CurrentSchemaVersion;
+        return Core::Error{newer ? "无法导入：这个存档来自更新版本的游戏，请先更新游戏。" : Damaged};
     }
     std::vector<std::pair<std::string, double>> preferences;
     for (const auto& [key, value] : stored->items()) {
@@ -124,22 +112,23 @@ bool SaveTransfer::TryRead(std::string_view text, SaveTransferFile& file, std::s
                               ? value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
                                     value.get<std::int64_t>() <= std::numeric_limits<int>::max()
                               : value.is_number() && std::isfinite(value.get<double>());
-        if (!fits) {
-            error = Damaged;
-            return false;
-        }
+        if (!fits)
+            return Core::Error{Damaged};
         preferences.emplace_back(key, value.get<double>());
     }
-    file.save = std::move(*state);
+    SaveTransferFile file;
+    file.save = std::move(state).Value();
     file.preferences = std::move(preferences);
-    return true;
+    return file;
 }
 
 SaveOperationResult SaveTransfer::Import(SaveTransferFile file, SaveService& service,
                                          Engine::IPreferences& preferences, std::string& kept) {
-    std::string error;
-    if (!service.TryKeepBeforeImport(kept, error))
-        return SaveOperationResult::Fail("keep the current save before import: " + error);
+    kept.clear();
+    auto keptAside = service.KeepBeforeImport();
+    if (!keptAside)
+        return SaveOperationResult::Fail("keep the current save before import: " + keptAside.Message());
+    kept = std::move(keptAside).Value();
     SaveOperationResult saved = service.Save(&file.save);
     if (!saved.Success())
         return saved;

@@ -113,12 +113,12 @@ SoundNight SoundCueMap::Night(int night) const {
 
 bool TryParseSoundCueMap(std::string_view text, SoundCueMap& map, std::vector<SoundCueIssue>& issues) {
     map = SoundCueMap{};
-    Core::JsonDocument document;
-    std::string error;
-    if (!Core::JsonDocument::TryParse(text, document, error)) {
-        issues.push_back({"", error, true});
+    auto parsed = Core::JsonDocument::Parse(text);
+    if (!parsed) {
+        issues.push_back({"", parsed.Message(), true});
         return false;
     }
+    const Core::JsonDocument& document = *parsed;
     if (!document.Root().IsObject()) {
         issues.push_back({"", "expected an object at the top", true});
         return false;

@@ -17,72 +17,59 @@ using Core::JsonValue;
 using IdMap = std::map<std::string, std::optional<std::string>, std::less<>>;
 namespace Markers = Core::GameStateMarkers;
 
-bool ReadIdMap(const JsonValue& value, const std::string& where, IdMap& target, std::string& error) {
+Core::Result<void> ReadIdMap(const JsonValue& value, const std::string& where, IdMap& target) {
     if (value.IsAbsent() || value.IsNull())
-        return true;
-    if (!value.IsObject()) {
-        error = where + ": expected an object of old id to new id, found " + value.TypeName();
-        return false;
-    }
+        return {};
+    if (!value.IsObject())
+        return Core::Error{where + ": expected an object of old id to new id, found " + value.TypeName()};
     for (const auto& member : value.Object().DistinctMembers()) {
         const std::string key(member.key);
-        if (Core::Text::IsBlank(key)) {
-            error = where + ": a blank old id";
-            return false;
-        }
+        if (Core::Text::IsBlank(key))
+            return Core::Error{where + ": a blank old id"};
         if (member.value.IsNull()) {
             target[key] = std::nullopt;
         } else if (member.value.IsString() && !Core::Text::IsBlank(member.value.String())) {
             target[key] = std::string(member.value.String());
         } else {
-            error = where + "." + key + ": expected the new id or null (retired), found " +
-                    (member.value.IsString() ? "a blank string" : member.value.TypeName());
-            return false;
+            return Core::Error{where + "." + key + ": expected the new id or null (retired), found " +
+                               (member.value.IsString() ? "a blank string" : member.value.TypeName())};
         }
     }
-    return true;
+    return {};
 }
 
-bool ReadNodes(const JsonValue& value, const std::string& where, StoryMigrationStep& step,
-               std::string& error) {
+Core::Result<void> ReadNodes(const JsonValue& value, const std::string& where, StoryMigrationStep& step) {
     if (value.IsAbsent() || value.IsNull())
-        return true;
-    if (!value.IsObject()) {
-        error = where + ": expected an object of old node id to new node id, found " + value.TypeName();
-        return false;
-    }
+        return {};
+    if (!value.IsObject())
+        return Core::Error{where + ": expected an object of old node id to new node id, found " +
+                           value.TypeName()};
     for (const auto& member : value.Object().DistinctMembers()) {
         const std::string key(member.key);
         const std::string at = where + "." + key;
-        if (Core::Text::IsBlank(key)) {
-            error = where + ": a blank old node id";
-            return false;
-        }
+        if (Core::Text::IsBlank(key))
+            return Core::Error{where + ": a blank old node id"};
         StoryNodeMove move;
         if (member.value.IsString() && !Core::Text::IsBlank(member.value.String())) {
             move.newId = std::string(member.value.String());
         } else if (member.value.IsObject()) {
             for (const auto& field : member.value.Object().DistinctMembers()) {
-                if (field.key != "resumeAt") {
-                    error = at + ": unknown key \"" + std::string(field.key) +
-                            "\" (a removed node takes resumeAt)";
-                    return false;
-                }
+                if (field.key != "resumeAt")
+                    return Core::Error{at + ": unknown key \"" + std::string(field.key) +
+                                       "\" (a removed node takes resumeAt)"};
             }
             const JsonValue resume = member.value.Object().Find("resumeAt");
-            if (!resume.IsString() || Core::Text::IsBlank(resume.String())) {
-                error = at + ".resumeAt: expected the id of an earlier node";
-                return false;
-            }
+            if (!resume.IsString() || Core::Text::IsBlank(resume.String()))
+                return Core::Error{at + ".resumeAt: expected the id of an earlier node"};
             move.resumeAt = std::string(resume.String());
         } else if (!member.value.IsNull()) {
-            error = at + ": expected the new node id, null (removed) or {\"resumeAt\": ID}, found " +
-                    (member.value.IsString() ? "a blank string" : member.value.TypeName());
-            return false;
+            return Core::Error{at +
+                               ": expected the new node id, null (removed) or {\"resumeAt\": ID}, found " +
+                               (member.value.IsString() ? "a blank string" : member.value.TypeName())};
         }
         step.nodes[key] = std::move(move);
     }
-    return true;
+    return {};
 }
 
 struct IdMapField {
@@ -248,73 +235,60 @@ void MigrateGuests(Core::GameState& state, const IdMap& guests, StoryMigrationRe
 bool StoryMigrations::TryParse(std::string_view text, StoryMigrations& migrations, std::string& error) {
     migrations = StoryMigrations{};
     error.clear();
+    return Core::TryUnpack(Parse(text), migrations, error);
+}
+
+Core::Result<StoryMigrations> StoryMigrations::Parse(std::string_view text) {
+    StoryMigrations migrations;
     if (Core::Text::IsBlank(text))
-        return true;
-    Core::JsonDocument document;
-    if (!Core::JsonDocument::TryParse(text, document, error))
-        return false;
-    if (!document.Root().IsObject()) {
-        error = std::string("expected a JSON object, found ") + document.Root().TypeName();
-        return false;
-    }
+        return migrations;
+    QW_TRY_ASSIGN(const Core::JsonDocument document, Core::JsonDocument::Parse(text));
+    if (!document.Root().IsObject())
+        return Core::Error{std::string("expected a JSON object, found ") + document.Root().TypeName()};
     const JsonObject root = document.Root().Object();
     for (const auto& member : root.DistinctMembers()) {
-        if (member.key != "storyVersion" && member.key != "migrations") {
-            error = "unknown key \"" + std::string(member.key) + "\" (storyVersion, migrations)";
-            return false;
-        }
+        if (member.key != "storyVersion" && member.key != "migrations")
+            return Core::Error{"unknown key \"" + std::string(member.key) + "\" (storyVersion, migrations)"};
     }
     std::int32_t version = FirstVersion;
     if (Core::ReadJsonInt32(root.Find("storyVersion"), version) != Core::JsonInt32::Read ||
-        version < FirstVersion) {
-        error = "storyVersion: expected a story version from 1";
-        return false;
-    }
+        version < FirstVersion)
+        return Core::Error{"storyVersion: expected a story version from 1"};
     migrations.storyVersion = version;
     const JsonValue steps = root.Find("migrations");
-    if (!steps.IsAbsent() && !steps.IsNull() && !steps.IsArray()) {
-        error = std::string("migrations: expected an array, found ") + steps.TypeName();
-        return false;
-    }
+    if (!steps.IsAbsent() && !steps.IsNull() && !steps.IsArray())
+        return Core::Error{std::string("migrations: expected an array, found ") + steps.TypeName()};
     std::int32_t expected = FirstVersion + 1;
     if (steps.IsArray()) {
         for (const JsonValue entry : steps.Array()) {
             const std::string where = "migrations[" + std::to_string(expected - FirstVersion - 1) + "]";
-            if (!entry.IsObject()) {
-                error = where + ": expected an object";
-                return false;
-            }
+            if (!entry.IsObject())
+                return Core::Error{where + ": expected an object"};
             const JsonObject object = entry.Object();
             for (const auto& member : object.DistinctMembers()) {
-                if (!IsStepKey(member.key)) {
-                    error = where + ": unknown key \"" + std::string(member.key) +
-                            "\" (version, note, nodes, choices, flags, clues, equipment, endings, guests)";
-                    return false;
-                }
+                if (!IsStepKey(member.key))
+                    return Core::Error{
+                        where + ": unknown key \"" + std::string(member.key) +
+                        "\" (version, note, nodes, choices, flags, clues, equipment, endings, guests)"};
             }
             StoryMigrationStep step;
             if (Core::ReadJsonInt32(object.Find("version"), step.version) != Core::JsonInt32::Read ||
-                step.version != expected) {
-                error = where + ".version: expected " + std::to_string(expected) +
-                        " (each step leads to the next story version, from 2)";
-                return false;
-            }
-            if (!ReadNodes(object.Find("nodes"), where + ".nodes", step, error))
-                return false;
+                step.version != expected)
+                return Core::Error{where + ".version: expected " + std::to_string(expected) +
+                                   " (each step leads to the next story version, from 2)"};
+            QW_TRY(ReadNodes(object.Find("nodes"), where + ".nodes", step));
             for (const IdMapField& field : IdMapFields)
-                if (!ReadIdMap(object.Find(field.key), where + "." + std::string(field.key),
-                               step.*field.member, error))
-                    return false;
+                QW_TRY(ReadIdMap(object.Find(field.key), where + "." + std::string(field.key),
+                                 step.*field.member));
             migrations.steps.push_back(std::move(step));
             ++expected;
         }
     }
-    if (expected - 1 != version) {
-        error = "storyVersion " + std::to_string(version) + " needs migrations to versions 2 to " +
-                std::to_string(version) + "; the last one leads to " + std::to_string(expected - 1);
-        return false;
-    }
-    return true;
+    if (expected - 1 != version)
+        return Core::Error{"storyVersion " + std::to_string(version) + " needs migrations to versions 2 to " +
+                           std::to_string(version) + "; the last one leads to " +
+                           std::to_string(expected - 1)};
+    return migrations;
 }
 
 namespace StoryMigrationService {

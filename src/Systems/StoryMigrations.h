@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Core/GameState.h"
 
 #include <cstdint>
@@ -43,8 +44,10 @@ struct StoryMigrations {
     std::int32_t storyVersion{FirstVersion};
     std::vector<StoryMigrationStep> steps; // versions 2, 3, ... storyVersion, in order
 
-    // Reads the file; false with an English message for the author on any fault (bad JSON,
-    // an unknown key, steps out of order, a blank id). An empty text is no migration.
+    // Reads the file; fails with an English message for the author on any fault (bad JSON,
+    // an unknown key, steps out of order, a blank id). An empty text is no migration. On
+    // failure TryParse leaves migrations empty.
+    static Core::Result<StoryMigrations> Parse(std::string_view text);
     static bool TryParse(std::string_view text, StoryMigrations& migrations, std::string& error);
 
     // The story version a state's ids were written under: a save without one is of the first.

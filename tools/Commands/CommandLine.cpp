@@ -7,14 +7,13 @@
 
 namespace Quietwick::Tools {
 
-bool TryCheckOutput(const std::string& path, std::string& error) {
+Core::Result<void> CheckOutput(const std::string& path) {
     Engine::PosixFileSystem files;
     Engine::FileStatus status;
     if (files.Stat(path, status) != 0 || (status.isRegular && !status.isSymbolicLink))
-        return true;
-    error = "not replacing " + path + ": it is " + std::string(Engine::Files::DescribeType(status)) +
-            ", not a regular file";
-    return false;
+        return {};
+    return Core::Error{"not replacing " + path + ": it is " +
+                       std::string(Engine::Files::DescribeType(status)) + ", not a regular file"};
 }
 
 std::string Dump(const Json& json) {
@@ -56,10 +55,10 @@ Arguments Parse(const std::vector<std::string>& arguments, std::size_t first,
     return parsed;
 }
 
-bool FormatIsJson(const Arguments& arguments, std::string& error) {
+Core::Result<bool> FormatIsJson(const Arguments& arguments) {
     auto format = arguments.Option("--format").value_or("text");
     if (format != "text" && format != "json")
-        error = "--format is text or json";
+        return Core::Error{"--format is text or json"};
     return format == "json";
 }
 

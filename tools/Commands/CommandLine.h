@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Common/ReportText.h"
 
 #include <iosfwd>
@@ -20,7 +21,7 @@ constexpr int UsageStatus = 2;
 
 // Output files replace a regular file or nothing; a link, FIFO, device or directory at the
 // path is refused and left as it is.
-bool TryCheckOutput(const std::string& path, std::string& error);
+Core::Result<void> CheckOutput(const std::string& path);
 
 // JSON as the reports write it: indented by two, invalid UTF-8 replaced.
 std::string Dump(const Json& json);
@@ -52,8 +53,8 @@ struct Arguments {
 Arguments Parse(const std::vector<std::string>& arguments, std::size_t first,
                 const std::vector<std::string>& valueFlags, const std::string& listFlag = {},
                 const std::vector<std::string>& switchFlags = {});
-// --format json; error set for a format that is neither text nor json.
-bool FormatIsJson(const Arguments& arguments, std::string& error);
+// --format json; an error for a format that is neither text nor json.
+Core::Result<bool> FormatIsJson(const Arguments& arguments);
 // The message and the usage on errors; returns UsageStatus.
 int UsageError(std::ostream& errors, const std::string& message);
 

@@ -19,12 +19,13 @@ namespace Quietwick::Tools {
 namespace {
 
 std::optional<Narrative::NarrativeDatabase> ReadValidStory(const std::string& file, std::ostream& errors) {
-    std::string text;
-    std::string error;
-    if (!StoryFiles::TryReadText(file, text, error)) {
-        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
+    const auto read = StoryFiles::ReadText(file);
+    if (!read) {
+        errors << OneLine(file) << ": error: " << OneLine(read.Message()) << "\n";
         return std::nullopt;
     }
+    const std::string& text = *read;
+    std::string error;
     std::optional<Narrative::NarrativeDatabase> database;
     std::optional<Narrative::NarrativeValidationResult> validation;
     if (Narrative::NarrativeConfigService::TryParse(text, database, validation, error))
@@ -276,10 +277,11 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
                         {"--format", "--max-states", "--budget-seconds", "--goal", "--expect-unreachable",
                          "--exhaustive-nights", "--threads", "--write-trails"},
                         "--nights", {"--trail-clues", "--require-first-run"});
+    const auto format = FormatIsJson(parsed);
+    if (!parsed.error.empty() || !format)
+        return UsageError(errors, parsed.error.empty() ? format.Message() : parsed.error);
+    const bool json = *format;
     std::string error;
-    const bool json = FormatIsJson(parsed, error);
-    if (!parsed.error.empty() || !error.empty())
-        return UsageError(errors, parsed.error.empty() ? error : parsed.error);
     TargetOptions options;
     options.threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     if (auto number = PositiveNumber(parsed, "--max-states", error))
@@ -349,11 +351,12 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     if (progressToErrors)
         errors << "\r\033[K" << std::flush;
     if (auto trails = parsed.Option("--write-trails")) {
-        if (!TryCheckOutput(*trails, error) ||
-            !StoryFiles::TryWriteText(
-                *trails, Dump(TrailsJson(report, files, parsed.Option("--trail-clues").has_value())) + "\n",
-                error)) {
-            errors << *trails << ": error: " << error << "\n";
+        auto written = CheckOutput(*trails);
+        if (written)
+            written = StoryFiles::WriteText(
+                *trails, Dump(TrailsJson(report, files, parsed.Option("--trail-clues").has_value())) + "\n");
+        if (!written) {
+            errors << *trails << ": error: " << written.Message() << "\n";
             return 1;
         }
     }

@@ -16,14 +16,14 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
     const std::string& file = parsed.operands.front();
     // The map is most useful for a broken night, so only a file that cannot be read at
     // all stops it.
-    std::string text;
-    std::string error;
-    if (!StoryFiles::TryReadText(file, text, error)) {
-        errors << OneLine(file) << ": error: " << OneLine(error) << "\n";
+    const auto text = StoryFiles::ReadText(file);
+    if (!text) {
+        errors << OneLine(file) << ": error: " << OneLine(text.Message()) << "\n";
         return UsageStatus;
     }
+    std::string error;
     std::optional<Narrative::NarrativeDatabase> database;
-    if (!Narrative::NarrativeConfigService::TryRead(text, database, error) || !database) {
+    if (!Narrative::NarrativeConfigService::TryRead(*text, database, error) || !database) {
         errors << OneLine(file) << ": error: " << (error.empty() ? "no story in the file" : OneLine(error))
                << "\n";
         return UsageStatus;
@@ -34,8 +34,8 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
         output << dot;
         return 0;
     }
-    if (!TryCheckOutput(*out, error)) {
-        errors << OneLine(*out) << ": error: " << OneLine(error) << "\n";
+    if (auto checked = CheckOutput(*out); !checked) {
+        errors << OneLine(*out) << ": error: " << OneLine(checked.Message()) << "\n";
         return 1;
     }
     if (out->ends_with(".svg")) {
@@ -46,8 +46,8 @@ int RunGraph(const std::vector<std::string>& arguments, std::ostream& output, st
         return 0;
     }
     Engine::PosixFileSystem files;
-    if (!Engine::Files::TryWriteUserFileAtomically(files, *out, dot, error)) {
-        errors << OneLine(*out) << ": error: cannot write the file: " << OneLine(error) << "\n";
+    if (auto written = Engine::Files::WriteUserFileAtomically(files, *out, dot); !written) {
+        errors << OneLine(*out) << ": error: cannot write the file: " << OneLine(written.Message()) << "\n";
         return 1;
     }
     return 0;

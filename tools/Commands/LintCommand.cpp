@@ -22,12 +22,13 @@ void LintSoundCueFile(const Arguments& parsed, const std::vector<std::string>& t
     if (!named && !std::filesystem::exists(beside, missing))
         return;
     const std::string file = named.value_or(beside.string());
-    std::string text;
-    std::string error;
-    if (!StoryFiles::TryReadText(file, text, error)) {
-        findings.push_back(LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + error});
+    const auto read = StoryFiles::ReadText(file);
+    if (!read) {
+        findings.push_back(
+            LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + read.Message()});
         return;
     }
+    const std::string& text = *read;
     std::vector<StorySource> nights;
     for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
         const auto number = NightFromFileName(parsed.operands[i]);
@@ -46,10 +47,10 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     auto parsed = Parse(arguments, 1,
                         {"--night", "--portraits", "--format", "--explore-states", "--facts", "--against",
                          "--migrations", "--sounds", "--sound-clips", "--staging"});
-    std::string formatError;
-    const bool json = FormatIsJson(parsed, formatError);
-    if (!parsed.error.empty() || !formatError.empty())
-        return UsageError(errors, parsed.error.empty() ? formatError : parsed.error);
+    const auto format = FormatIsJson(parsed);
+    if (!parsed.error.empty() || !format)
+        return UsageError(errors, parsed.error.empty() ? format.Message() : parsed.error);
+    const bool json = *format;
     if (parsed.operands.empty())
         return UsageError(errors, "lint needs at least one file");
     std::optional<int> night;
@@ -72,14 +73,14 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
     bool allRead = true;
     for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
         const auto& file = parsed.operands[i];
-        std::string& text = texts[i];
-        std::string error;
-        if (!StoryFiles::TryReadText(file, text, error)) {
+        auto read = StoryFiles::ReadText(file);
+        if (!read) {
             findings.push_back(
-                LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + error});
+                LintFinding{file, {}, FindingSeverity::Error, "cannot read the file: " + read.Message()});
             allRead = false;
             continue;
         }
+        std::string& text = texts[i] = std::move(read).Value();
         LintOptions options;
         options.night = night ? night : NightFromFileName(file);
         const std::string portraits =
@@ -108,33 +109,33 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
         const std::filesystem::path folder = std::filesystem::path(game.front().file).parent_path();
         const std::string stagingFile =
             parsed.Option("--staging").value_or((folder / "scenes.json").string());
-        std::string stagingText;
-        std::string error;
         std::error_code missing;
         if (std::filesystem::exists(stagingFile, missing) || parsed.Option("--staging")) {
-            if (!StoryFiles::TryReadText(stagingFile, stagingText, error)) {
-                findings.push_back(
-                    LintFinding{stagingFile, {}, FindingSeverity::Error, "cannot read the file: " + error});
+            if (const auto stagingText = StoryFiles::ReadText(stagingFile); !stagingText) {
+                findings.push_back(LintFinding{stagingFile,
+                                               {},
+                                               FindingSeverity::Error,
+                                               "cannot read the file: " + stagingText.Message()});
             } else {
                 auto staged = LintStaging(
-                    {stagingFile, stagingText, game, (folder / "..").lexically_normal().string()});
+                    {stagingFile, *stagingText, game, (folder / "..").lexically_normal().string()});
                 findings.insert(findings.end(), staged.begin(), staged.end());
             }
         }
     }
     LintSoundCueFile(parsed, texts, findings);
     if (auto factsFile = parsed.Option("--facts")) {
-        std::string factsText, error;
         if (!isGame) {
             findings.push_back(LintFinding{*factsFile,
                                            {},
                                            FindingSeverity::Error,
                                            "--facts needs the nights together: files night1 to nightN"});
-        } else if (!StoryFiles::TryReadText(*factsFile, factsText, error, StoryFiles::MaxScriptBytes)) {
-            findings.push_back(
-                LintFinding{*factsFile, {}, FindingSeverity::Error, "cannot read the file: " + error});
+        } else if (const auto factsText = StoryFiles::ReadText(*factsFile, StoryFiles::MaxScriptBytes);
+                   !factsText) {
+            findings.push_back(LintFinding{
+                *factsFile, {}, FindingSeverity::Error, "cannot read the file: " + factsText.Message()});
         } else {
-            const auto facts = ReadStoryFacts(*factsFile, factsText, findings);
+            const auto facts = ReadStoryFacts(*factsFile, *factsText, findings);
             auto found = LintKnowledge(game, *factsFile, facts);
             findings.insert(findings.end(), found.begin(), found.end());
         }

@@ -31,9 +31,9 @@ int RunReleaseIds(const std::vector<std::string>& arguments, std::ostream& outpu
         output << record;
         return 0;
     }
-    if (!StoryFiles::TryWriteText(options.out, record, error)) {
-        errors << "quietwick-story: " << options.out << ": " << Core::Text::EscapeControlCharacters(error)
-               << "\n";
+    if (auto written = StoryFiles::WriteText(options.out, record); !written) {
+        errors << "quietwick-story: " << options.out << ": "
+               << Core::Text::EscapeControlCharacters(written.Message()) << "\n";
         return 1;
     }
     return 0;

@@ -6,13 +6,16 @@
 #include "Systems/SaveService.h"
 
 #include <cerrno>
-#include <nlohmann/json.hpp>
 
 namespace Quietwick::Tools::StoryFiles {
 
-bool TryReadText(const std::string& path, std::string& text, std::string& error, std::size_t maxBytes) {
+Core::Result<std::string> ReadText(const std::string& path, std::size_t maxBytes) {
     Engine::PosixFileSystem files;
-    return Engine::Files::TryReadFile(files, path, maxBytes, text, error);
+    return Engine::Files::ReadFile(files, path, maxBytes);
+}
+
+bool TryReadText(const std::string& path, std::string& text, std::string& error, std::size_t maxBytes) {
+    return Core::TryUnpack(ReadText(path, maxBytes), text, error);
 }
 
 std::optional<std::string> ReadLine(std::istream& input, std::string& error) {
@@ -34,45 +37,42 @@ std::optional<std::string> ReadLine(std::istream& input, std::string& error) {
     return line;
 }
 
-bool TryLoadState(const std::string& path, Core::GameState& state, std::string& error) {
+Core::Result<Core::GameState> LoadState(const std::string& path) {
     Engine::PosixFileSystem files;
     Engine::FileStatus status;
-    if (int result = files.Stat(path, status); result == ENOENT) {
-        error = "文件不存在";
-        return false;
-    }
-    std::string text;
-    if (!Engine::Files::TryReadFile(files, path, Systems::SaveService::MaxFileBytes, text, error))
-        return false;
-    std::optional<Core::GameState> read;
-    if (!Systems::SaveService::TryReadState(text, read, error))
-        return false;
-    state = std::move(*read);
-    return true;
+    if (int result = files.Stat(path, status); result == ENOENT)
+        return Core::Error{"文件不存在", ENOENT};
+    QW_TRY_ASSIGN(const std::string text,
+                  Engine::Files::ReadFile(files, path, Systems::SaveService::MaxFileBytes));
+    return Systems::SaveService::ReadState(text);
+}
+
+bool TryLoadState(const std::string& path, Core::GameState& state, std::string& error) {
+    return Core::TryUnpack(LoadState(path), state, error);
+}
+
+Core::Result<void> SaveState(const std::string& path, Core::GameState& state) {
+    state.schemaVersion = Core::GameState::CurrentSchemaVersion;
+    state.Normalize();
+    QW_TRY_ASSIGN(const std::string text, Systems::SaveFileFormat::Encode(state));
+    if (text.size() > Systems::SaveService::MaxFileBytes)
+        return Core::Error{"the state would be " + std::to_string(text.size()) + " bytes, more than the " +
+                           std::to_string(Systems::SaveService::MaxFileBytes) + " a save may hold"};
+    Engine::PosixFileSystem files;
+    return Engine::Files::WriteUserFileAtomically(files, path, text);
 }
 
 bool TrySaveState(const std::string& path, Core::GameState& state, std::string& error) {
-    state.schemaVersion = Core::GameState::CurrentSchemaVersion;
-    state.Normalize();
-    std::string text;
-    try {
-        text = Systems::SaveFileFormat::Write(state);
-    } catch (const nlohmann::json::exception& failure) {
-        error = failure.what();
-        return false;
-    }
-    if (text.size() > Systems::SaveService::MaxFileBytes) {
-        error = "the state would be " + std::to_string(text.size()) + " bytes, more than the " +
-                std::to_string(Systems::SaveService::MaxFileBytes) + " a save may hold";
-        return false;
-    }
+    return Core::TryUnpack(SaveState(path, state), error);
+}
+
+Core::Result<void> WriteText(const std::string& path, std::string_view text) {
     Engine::PosixFileSystem files;
-    return Engine::Files::TryWriteUserFileAtomically(files, path, text, error);
+    return Engine::Files::WriteUserFileAtomically(files, path, text);
 }
 
 bool TryWriteText(const std::string& path, std::string_view text, std::string& error) {
-    Engine::PosixFileSystem files;
-    return Engine::Files::TryWriteUserFileAtomically(files, path, text, error);
+    return Core::TryUnpack(WriteText(path, text), error);
 }
 
 } // namespace Quietwick::Tools::StoryFiles

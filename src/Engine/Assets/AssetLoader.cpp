@@ -143,12 +143,12 @@ std::optional<Picture> AssetLoader::LoadPicture(std::string_view path) {
     if (!file || !TryRead(*file, MaxPictureBytes, bytes)) {
         return std::nullopt;
     }
-    auto pixels = std::make_shared<ImageRgba8>();
-    std::string error;
-    if (!PictureCodec::TryDecode(bytes, *pixels, error)) {
-        _log->Warning("picture unreadable: " + file->second + ": " + error);
+    auto decoded = PictureCodec::Decode(bytes);
+    if (!decoded) {
+        _log->Warning("picture unreadable: " + file->second + ": " + decoded.Message());
         return std::nullopt;
     }
+    auto pixels = std::make_shared<ImageRgba8>(std::move(decoded).Value());
     Picture picture{std::string(path), pixels->width, pixels->height, std::move(pixels)};
     _pictures.emplace(picture.name, picture);
     return picture;
@@ -170,14 +170,13 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view path) {
     if (!file || !TryRead(*file, MaxAudioBytes, bytes)) {
         return std::nullopt;
     }
-    AudioClip clip;
-    std::string error;
-    if (!AudioClip::TryDecode(bytes, file->second, clip, error)) {
-        _log->Warning("audio clip unreadable: " + error);
+    auto clip = AudioClip::Decode(bytes, file->second);
+    if (!clip) {
+        _log->Warning("audio clip unreadable: " + clip.Message());
         return std::nullopt;
     }
-    _clips.emplace(std::string(path), clip);
-    return clip;
+    _clips.emplace(std::string(path), *clip);
+    return std::move(clip).Value();
 }
 
 void AssetLoader::Release(const AudioClip& clip) {

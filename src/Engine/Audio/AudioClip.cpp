@@ -62,11 +62,9 @@ float Sample(std::span<const std::byte> bytes, std::size_t at, std::uint16_t for
 // RIFF/WAVE: the "fmt " chunk, then the "data" chunk; other chunks are skipped. The RIFF size
 // is not trusted (writers that stream leave it wrong), and a data chunk cut short keeps its
 // whole frames.
-bool TryDecodeWav(std::span<const std::byte> bytes, const std::string& location, AudioClip& clip,
-                  std::string& error) {
+Core::Result<AudioClip> DecodeWav(std::span<const std::byte> bytes, const std::string& location) {
     auto fail = [&](const std::string& reason) {
-        error = "Cannot read WAV file " + location + ": " + reason;
-        return false;
+        return Core::Error{"Cannot read WAV file " + location + ": " + reason};
     };
     if (!HasTag(bytes, 0, "RIFF") || !HasTag(bytes, 8, "WAVE"))
         return fail("not a RIFF/WAVE file");
@@ -128,8 +126,7 @@ bool TryDecodeWav(std::span<const std::byte> bytes, const std::string& location,
                     sum += Sample(bytes, start + static_cast<std::size_t>(c * bytesPerSample), format, bits);
                 samples[frame] = channels == 1 ? sum : sum / static_cast<float>(channels);
             }
-            clip = AudioClip::Create(FileName(location), std::move(samples), static_cast<int>(rate));
-            return true;
+            return AudioClip::Create(FileName(location), std::move(samples), static_cast<int>(rate));
         }
         if (size > available)
             return fail(haveFormat ? "no data chunk" : "no fmt chunk");
@@ -137,16 +134,13 @@ bool TryDecodeWav(std::span<const std::byte> bytes, const std::string& location,
     }
 }
 
-bool TryDecodeOggVorbis(std::span<const std::byte> bytes, const std::string& location, AudioClip& clip,
-                        std::string& error) {
+Core::Result<AudioClip> DecodeOggVorbis(std::span<const std::byte> bytes, const std::string& location) {
     int vorbisError = 0;
     stb_vorbis* vorbis = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
                                                 static_cast<int>(bytes.size()), &vorbisError, nullptr);
-    if (!vorbis) {
-        error = "Cannot read Ogg Vorbis file " + location + " (stb_vorbis error " +
-                std::to_string(vorbisError) + ")";
-        return false;
-    }
+    if (!vorbis)
+        return Core::Error{"Cannot read Ogg Vorbis file " + location + " (stb_vorbis error " +
+                           std::to_string(vorbisError) + ")"};
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     const int channels = info.channels;
     std::vector<float> samples;
@@ -166,13 +160,12 @@ bool TryDecodeOggVorbis(std::span<const std::byte> bytes, const std::string& loc
         }
     }
     stb_vorbis_close(vorbis);
-    clip = AudioClip::Create(FileName(location), std::move(samples), static_cast<int>(info.sample_rate));
-    if (clip.SampleRate() == 0) {
-        error = "Ogg Vorbis file " + location + " has an unusable sample rate " +
-                std::to_string(info.sample_rate);
-        return false;
-    }
-    return true;
+    AudioClip clip =
+        AudioClip::Create(FileName(location), std::move(samples), static_cast<int>(info.sample_rate));
+    if (clip.SampleRate() == 0)
+        return Core::Error{"Ogg Vorbis file " + location + " has an unusable sample rate " +
+                           std::to_string(info.sample_rate)};
+    return clip;
 }
 
 } // namespace
@@ -205,28 +198,31 @@ std::span<const float> AudioClip::Samples() const {
     return _data ? std::span<const float>(_data->samples) : std::span<const float>();
 }
 
+Core::Result<AudioClip> AudioClip::Decode(std::span<const std::byte> encoded, const std::string& location) {
+    if (HasTag(encoded, 0, "OggS"))
+        return DecodeOggVorbis(encoded, location);
+    if (HasTag(encoded, 0, "RIFF"))
+        return DecodeWav(encoded, location);
+    return Core::Error{"Audio file " + location + " is neither WAV nor Ogg Vorbis"};
+}
+
+Core::Result<AudioClip> AudioClip::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Core::Error{"Cannot open audio file " + path};
+    std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return Core::Error{"Cannot read audio file " + path};
+    return Decode(std::as_bytes(std::span<const char>(text)), path);
+}
+
 bool AudioClip::TryDecode(std::span<const std::byte> encoded, const std::string& location, AudioClip& clip,
                           std::string& error) {
-    if (HasTag(encoded, 0, "OggS"))
-        return TryDecodeOggVorbis(encoded, location, clip, error);
-    if (HasTag(encoded, 0, "RIFF"))
-        return TryDecodeWav(encoded, location, clip, error);
-    error = "Audio file " + location + " is neither WAV nor Ogg Vorbis";
-    return false;
+    return Core::TryUnpack(Decode(encoded, location), clip, error);
 }
 
 bool AudioClip::TryLoad(const std::string& path, AudioClip& clip, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Cannot open audio file " + path;
-        return false;
-    }
-    std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "Cannot read audio file " + path;
-        return false;
-    }
-    return TryDecode(std::as_bytes(std::span<const char>(text)), path, clip, error);
+    return Core::TryUnpack(Load(path), clip, error);
 }
 
 } // namespace Quietwick::Engine

@@ -19,73 +19,65 @@ bool IsJpeg(std::span<const std::byte> bytes) {
            bytes[2] == std::byte{0xFF};
 }
 
-bool DecodePng(std::span<const std::byte> bytes, ImageRgba8& image, std::string& error) {
+Core::Result<ImageRgba8> DecodePng(std::span<const std::byte> bytes) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        error = std::string("unreadable PNG: ") + png.message;
-        return false;
-    }
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        return Core::Error{std::string("unreadable PNG: ") + png.message};
     if (png.width == 0 || png.height == 0 || png.width > PictureCodec::MaximumSide ||
         png.height > PictureCodec::MaximumSide) {
         png_image_free(&png);
-        error = "PNG size out of range: " + std::to_string(png.width) + " x " + std::to_string(png.height);
-        return false;
+        return Core::Error{"PNG size out of range: " + std::to_string(png.width) + " x " +
+                           std::to_string(png.height)};
     }
     png.format = PNG_FORMAT_RGBA;
     ImageRgba8 decoded(static_cast<int>(png.width), static_cast<int>(png.height));
     if (!png_image_finish_read(&png, nullptr, decoded.pixels.data(), 0, nullptr)) {
-        error = std::string("unreadable PNG: ") + png.message;
+        Core::Error error{std::string("unreadable PNG: ") + png.message};
         png_image_free(&png);
-        return false;
+        return error;
     }
-    image = std::move(decoded);
-    return true;
+    return decoded;
 }
 
-bool DecodeJpeg(std::span<const std::byte> bytes, ImageRgba8& image, std::string& error) {
+Core::Result<ImageRgba8> DecodeJpeg(std::span<const std::byte> bytes) {
     int width = 0;
     int height = 0;
     int channels = 0;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
     if (!stbi_info_from_memory(data, length, &width, &height, &channels) || width <= 0 || height <= 0 ||
-        width > PictureCodec::MaximumSide || height > PictureCodec::MaximumSide) {
-        error = "unreadable JPEG or size out of range";
-        return false;
-    }
+        width > PictureCodec::MaximumSide || height > PictureCodec::MaximumSide)
+        return Core::Error{"unreadable JPEG or size out of range"};
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
-    if (!pixels) {
-        error = std::string("unreadable JPEG: ") + stbi_failure_reason();
-        return false;
-    }
+    if (!pixels)
+        return Core::Error{std::string("unreadable JPEG: ") + stbi_failure_reason()};
     ImageRgba8 decoded(width, height);
     std::memcpy(decoded.pixels.data(), pixels.get(), decoded.pixels.size());
-    image = std::move(decoded);
-    return true;
+    return decoded;
 }
 
 } // namespace
 
-bool PictureCodec::TryDecode(std::span<const std::byte> encoded, ImageRgba8& image, std::string& error) {
+Core::Result<ImageRgba8> PictureCodec::Decode(std::span<const std::byte> encoded) {
     if (IsPng(encoded))
-        return DecodePng(encoded, image, error);
+        return DecodePng(encoded);
     if (IsJpeg(encoded))
-        return DecodeJpeg(encoded, image, error);
-    error = "not a PNG or JPEG picture";
-    return false;
+        return DecodeJpeg(encoded);
+    return Core::Error{"not a PNG or JPEG picture"};
 }
 
-bool PictureCodec::TryEncodePng(const ImageRgba8& image, std::vector<std::byte>& encoded,
-                                std::string& error) {
+bool PictureCodec::TryDecode(std::span<const std::byte> encoded, ImageRgba8& image, std::string& error) {
+    return Core::TryUnpack(Decode(encoded), image, error);
+}
+
+Core::Result<std::vector<std::byte>> PictureCodec::EncodePng(const ImageRgba8& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
-            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
-        error = "cannot encode an empty or inconsistent image";
-        return false;
-    }
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        return Core::Error{"cannot encode an empty or inconsistent image"};
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -93,17 +85,18 @@ bool PictureCodec::TryEncodePng(const ImageRgba8& image, std::vector<std::byte>&
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr)) {
-        error = std::string("PNG encoding failed: ") + png.message;
-        return false;
-    }
+    if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr))
+        return Core::Error{std::string("PNG encoding failed: ") + png.message};
+    std::vector<std::byte> encoded(size);
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr))
+        return Core::Error{std::string("PNG encoding failed: ") + png.message};
     encoded.resize(size);
-    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr)) {
-        error = std::string("PNG encoding failed: ") + png.message;
-        return false;
-    }
-    encoded.resize(size);
-    return true;
+    return encoded;
+}
+
+bool PictureCodec::TryEncodePng(const ImageRgba8& image, std::vector<std::byte>& encoded,
+                                std::string& error) {
+    return Core::TryUnpack(EncodePng(image), encoded, error);
 }
 
 } // namespace Quietwick::Engine

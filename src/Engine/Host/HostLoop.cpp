@@ -18,16 +18,18 @@ bool HostLoop::TryLoadScript(std::string& error) {
         return true;
     // Read capped and only as a regular file: a directory does not play as an empty script, a
     // FIFO without a writer does not hang the start, /dev/zero does not fill the memory.
-    std::string text;
-    if (!Files::TryReadFile(*_runtime->Storage().FileSystem(), _options.inputPath, InputScript::MaxFileBytes,
-                            text, error)) {
-        error = "cannot read the input file: " + error;
+    auto text =
+        Files::ReadFile(*_runtime->Storage().FileSystem(), _options.inputPath, InputScript::MaxFileBytes);
+    if (!text) {
+        error = "cannot read the input file: " + text.Message();
         return false;
     }
-    std::vector<InputStep> steps;
-    if (!InputScript::TryParse(text, steps, error))
+    auto steps = InputScript::Parse(*text);
+    if (!steps) {
+        error = steps.Message();
         return false;
-    _player = std::make_unique<InputScriptPlayer>(std::move(steps));
+    }
+    _player = std::make_unique<InputScriptPlayer>(std::move(steps).Value());
     _player->SetScreenshotWriter(
         [](void* self, const std::string& path, std::string& error) {
             return static_cast<HostLoop*>(self)->WriteScreenshot(path, error);
@@ -202,13 +204,16 @@ bool HostLoop::Present() {
 bool HostLoop::WriteScreenshot(const std::string& path, std::string& error) {
     IDevice& device = _runtime->Device();
     const ImageRgba8 shot = SoftwareRenderer::Render(*_runtime, device.ScreenWidth(), device.ScreenHeight());
-    std::vector<std::byte> png;
-    if (!PictureCodec::TryEncodePng(shot, png, error))
+    const auto png = PictureCodec::EncodePng(shot);
+    if (!png) {
+        error = png.Message();
         return false;
+    }
     // Only a regular file is replaced: a device, FIFO or link at the path stays as it is.
-    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-    if (!Files::TryWriteUserFileAtomically(*_runtime->Storage().FileSystem(), path, bytes, error)) {
-        error = "cannot write the screenshot: " + error;
+    const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+    if (auto written = Files::WriteUserFileAtomically(*_runtime->Storage().FileSystem(), path, bytes);
+        !written) {
+        error = "cannot write the screenshot: " + written.Message();
         return false;
     }
     return true;

@@ -74,6 +74,10 @@ bool TryWait(const std::vector<std::string_view>& words, InputStep& step) {
 } // namespace
 
 bool InputScript::TryParse(std::string_view text, std::vector<InputStep>& steps, std::string& error) {
+    return Core::TryUnpack(Parse(text), steps, error);
+}
+
+Core::Result<std::vector<InputStep>> InputScript::Parse(std::string_view text) {
     std::vector<InputStep> parsed;
     int lineNumber = 0;
     std::size_t position = 0;
@@ -130,15 +134,12 @@ bool InputScript::TryParse(std::string_view text, std::vector<InputStep>& steps,
         } else {
             ok = false;
         }
-        if (!ok) {
-            error =
-                "input line " + std::to_string(lineNumber) + ": cannot read \"" + std::string(line) + "\"";
-            return false;
-        }
+        if (!ok)
+            return Core::Error{"input line " + std::to_string(lineNumber) + ": cannot read \"" +
+                               std::string(line) + "\""};
         parsed.push_back(std::move(step));
     }
-    steps = std::move(parsed);
-    return true;
+    return parsed;
 }
 
 bool InputScriptPlayer::Run(const InputStep& step, Runtime& runtime, PointerInput& pointer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Engine/Platform/Geometry.h"
 
 #include <string>
@@ -69,6 +70,8 @@ public:
     // A script file larger than this is refused unread; a real one is a few kilobytes.
     static constexpr std::size_t MaxFileBytes = 1 << 20;
 
+    // The steps, or the first line that does not read.
+    static Core::Result<std::vector<InputStep>> Parse(std::string_view text);
     static bool TryParse(std::string_view text, std::vector<InputStep>& steps, std::string& error);
 };
 

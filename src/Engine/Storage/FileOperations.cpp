@@ -61,28 +61,26 @@ std::string ParentDirectory(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-bool TrySyncDirectory(IFileSystem& fileSystem, const std::string& directory, std::string& error) {
+Core::Error SystemError(std::string_view call, const std::string& path, int error) {
+    return Core::Error{DescribeError(call, path, error), error};
+}
+
+Core::Result<void> SyncDirectory(IFileSystem& fileSystem, const std::string& directory) {
     int descriptor = -1;
-    if (int result = fileSystem.Open(directory, OpenMode::Directory, descriptor); result != 0) {
-        error = DescribeError("open", directory, result);
-        return false;
-    }
+    if (int result = fileSystem.Open(directory, OpenMode::Directory, descriptor); result != 0)
+        return SystemError("open", directory, result);
     int syncResult = fileSystem.Fsync(descriptor);
     int closeResult = fileSystem.Close(descriptor);
     if (syncResult == EINVAL || syncResult == ENOTSUP || syncResult == EOPNOTSUPP)
         syncResult = 0; // nothing to sync on this file system: its entries are kept without
-    if (syncResult != 0) {
-        error = DescribeError("fsync", directory, syncResult);
-        return false;
-    }
-    if (closeResult != 0) {
-        error = DescribeError("close", directory, closeResult);
-        return false;
-    }
-    return true;
+    if (syncResult != 0)
+        return SystemError("fsync", directory, syncResult);
+    if (closeResult != 0)
+        return SystemError("close", directory, closeResult);
+    return {};
 }
 
-bool TryCreateDirectories(IFileSystem& fileSystem, const std::string& directory, std::string& error) {
+Core::Result<void> CreateDirectories(IFileSystem& fileSystem, const std::string& directory) {
     std::filesystem::path target = std::filesystem::path(directory).lexically_normal();
     if (!target.empty() && target.filename().empty())
         target = target.parent_path(); // "a/b/" names the same directory as "a/b"
@@ -93,48 +91,37 @@ bool TryCreateDirectories(IFileSystem& fileSystem, const std::string& directory,
         FileStatus status;
         int result = fileSystem.Stat(path, status);
         if (result == 0) {
-            if (!status.isDirectory) {
-                error = DescribeError("mkdir", path, ENOTDIR);
-                return false;
-            }
+            if (!status.isDirectory)
+                return SystemError("mkdir", path, ENOTDIR);
             continue;
         }
-        if (result != ENOENT) {
-            error = DescribeError("stat", path, result);
-            return false;
-        }
+        if (result != ENOENT)
+            return SystemError("stat", path, result);
         result = fileSystem.MakeDirectory(path);
         if (result == EEXIST) {
             // Appeared meanwhile; fine as long as it is a directory.
             if (fileSystem.Stat(path, status) == 0 && status.isDirectory)
                 continue;
-            error = DescribeError("mkdir", path, ENOTDIR);
-            return false;
+            return SystemError("mkdir", path, ENOTDIR);
         }
-        if (result != 0) {
-            error = DescribeError("mkdir", path, result);
-            return false;
-        }
-        if (!TrySyncDirectory(fileSystem, ParentDirectory(path), error))
-            return false;
+        if (result != 0)
+            return SystemError("mkdir", path, result);
+        QW_TRY(SyncDirectory(fileSystem, ParentDirectory(path)));
     }
-    return true;
+    return {};
 }
 
 namespace {
 
 // Writes contents to a file opened for writing, fsyncs and closes it.
-bool TryWriteSynced(IFileSystem& fileSystem, const std::string& path, OpenMode mode,
-                    std::string_view contents, std::string& error) {
+Core::Result<void> WriteSynced(IFileSystem& fileSystem, const std::string& path, OpenMode mode,
+                               std::string_view contents) {
     int descriptor = -1;
-    if (int result = fileSystem.Open(path, mode, descriptor); result != 0) {
-        error = DescribeError("open", path, result);
-        return false;
-    }
+    if (int result = fileSystem.Open(path, mode, descriptor); result != 0)
+        return SystemError("open", path, result);
     auto fail = [&](std::string_view call, int result) {
         (void)fileSystem.Close(descriptor);
-        error = DescribeError(call, path, result);
-        return false;
+        return SystemError(call, path, result);
     };
     std::size_t offset = 0;
     while (offset < contents.size()) {
@@ -149,71 +136,57 @@ bool TryWriteSynced(IFileSystem& fileSystem, const std::string& path, OpenMode m
     }
     if (int result = fileSystem.Fsync(descriptor); result != 0)
         return fail("fsync", result);
-    if (int result = fileSystem.Close(descriptor); result != 0) {
-        error = DescribeError("close", path, result);
-        return false;
-    }
-    return true;
+    if (int result = fileSystem.Close(descriptor); result != 0)
+        return SystemError("close", path, result);
+    return {};
 }
 
-std::string NotRegular(std::string_view call, const std::string& path, const FileStatus& status) {
+Core::Error NotRegular(std::string_view call, const std::string& path, const FileStatus& status) {
     if (status.isDirectory && !status.isSymbolicLink)
-        return DescribeError(call, path, EISDIR);
-    return std::string(call) + " " + path + ": not a regular file (" + std::string(DescribeType(status)) +
-           ")";
+        return SystemError(call, path, EISDIR);
+    return Core::Error{std::string(call) + " " + path + ": not a regular file (" +
+                       std::string(DescribeType(status)) + ")"};
 }
 
 } // namespace
 
-bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
-                        std::string& error) {
-    return TryWriteSynced(fileSystem, path, OpenMode::WriteTruncate, contents, error);
+Core::Result<void> WriteFileSynced(IFileSystem& fileSystem, const std::string& path,
+                                   std::string_view contents) {
+    return WriteSynced(fileSystem, path, OpenMode::WriteTruncate, contents);
 }
 
-bool TryWriteNewFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
-                           std::string& error) {
+Core::Result<void> WriteNewFileSynced(IFileSystem& fileSystem, const std::string& path,
+                                      std::string_view contents) {
     // unlink removes a link itself, never what it points to.
-    if (int result = fileSystem.Unlink(path); result != 0 && result != ENOENT) {
-        error = DescribeError("unlink", path, result);
-        return false;
-    }
-    return TryWriteSynced(fileSystem, path, OpenMode::CreateNew, contents, error);
+    if (int result = fileSystem.Unlink(path); result != 0 && result != ENOENT)
+        return SystemError("unlink", path, result);
+    return WriteSynced(fileSystem, path, OpenMode::CreateNew, contents);
 }
 
-bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to,
-                       std::string& error) {
+Core::Result<void> CopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to) {
     FileStatus status;
-    if (int result = fileSystem.Stat(from, status); result != 0) {
-        error = DescribeError("stat", from, result);
-        return false;
-    }
-    if (!status.isRegular) {
-        error = NotRegular("read", from, status);
-        return false;
-    }
+    if (int result = fileSystem.Stat(from, status); result != 0)
+        return SystemError("stat", from, result);
+    if (!status.isRegular)
+        return NotRegular("read", from, status);
     int source = -1;
-    if (int result = fileSystem.Open(from, OpenMode::Read, source); result != 0) {
-        error = DescribeError("open", from, result);
-        return false;
-    }
-    // A new file, as TryWriteNewFileSynced makes one: nothing planted at the name receives
+    if (int result = fileSystem.Open(from, OpenMode::Read, source); result != 0)
+        return SystemError("open", from, result);
+    // A new file, as WriteNewFileSynced makes one: nothing planted at the name receives
     // the bytes, and nothing that was there is cut short before the copy is whole.
     if (int result = fileSystem.Unlink(to); result != 0 && result != ENOENT) {
         (void)fileSystem.Close(source);
-        error = DescribeError("unlink", to, result);
-        return false;
+        return SystemError("unlink", to, result);
     }
     int target = -1;
     if (int result = fileSystem.Open(to, OpenMode::CreateNew, target); result != 0) {
         (void)fileSystem.Close(source);
-        error = DescribeError("open", to, result);
-        return false;
+        return SystemError("open", to, result);
     }
     auto fail = [&](std::string_view call, const std::string& path, int result) {
         (void)fileSystem.Close(target);
         (void)fileSystem.Close(source);
-        error = DescribeError(call, path, result);
-        return false;
+        return SystemError(call, path, result);
     };
     char buffer[16384];
     while (true) {
@@ -235,43 +208,33 @@ bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const s
         return fail("fsync", to, result);
     // A read-only descriptor has nothing left to lose on close.
     (void)fileSystem.Close(source);
-    if (int result = fileSystem.Close(target); result != 0) {
-        error = DescribeError("close", to, result);
-        return false;
-    }
-    return true;
+    if (int result = fileSystem.Close(target); result != 0)
+        return SystemError("close", to, result);
+    return {};
 }
 
-bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes,
-                 std::string& contents, std::string& error) {
+Core::Result<std::string> ReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes) {
     FileStatus status;
-    if (int result = fileSystem.Stat(path, status); result != 0) {
-        error = DescribeError("stat", path, result);
-        return false;
-    }
-    if (!status.isRegular) {
-        error = NotRegular("read", path, status);
-        return false;
-    }
+    if (int result = fileSystem.Stat(path, status); result != 0)
+        return SystemError("stat", path, result);
+    if (!status.isRegular)
+        return NotRegular("read", path, status);
     const auto tooLarge = [&] {
-        error = DescribeError("read", path, EFBIG) + " (over " + std::to_string(maxBytes) + " bytes)";
-        return false;
+        return Core::Error{
+            DescribeError("read", path, EFBIG) + " (over " + std::to_string(maxBytes) + " bytes)", EFBIG};
     };
     if (status.size > maxBytes)
         return tooLarge();
     int descriptor = -1;
-    if (int result = fileSystem.Open(path, OpenMode::Read, descriptor); result != 0) {
-        error = DescribeError("open", path, result);
-        return false;
-    }
+    if (int result = fileSystem.Open(path, OpenMode::Read, descriptor); result != 0)
+        return SystemError("open", path, result);
     std::string text;
     char buffer[16384];
     while (true) {
         std::size_t count = 0;
         if (int result = fileSystem.Read(descriptor, buffer, sizeof buffer, count); result != 0) {
             (void)fileSystem.Close(descriptor);
-            error = DescribeError("read", path, result);
-            return false;
+            return SystemError("read", path, result);
         }
         if (count == 0)
             break;
@@ -283,87 +246,69 @@ bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t m
     }
     // A read-only descriptor has nothing left to lose on close.
     (void)fileSystem.Close(descriptor);
-    contents = std::move(text);
-    return true;
+    return text;
 }
 
 namespace {
 
 // Only a regular file, or nothing, is ever replaced: a link, FIFO, device or directory at
 // the path stays as it is.
-bool TryCheckReplaceable(IFileSystem& fileSystem, const std::string& path, std::string& error) {
+Core::Result<void> CheckReplaceable(IFileSystem& fileSystem, const std::string& path) {
     FileStatus status;
     if (int result = fileSystem.Stat(path, status); result == 0) {
-        if (!status.isRegular || status.isSymbolicLink) {
-            error = "not replacing " + path + ": it is " + std::string(DescribeType(status)) +
-                    ", not a regular file";
-            return false;
-        }
+        if (!status.isRegular || status.isSymbolicLink)
+            return Core::Error{"not replacing " + path + ": it is " + std::string(DescribeType(status)) +
+                               ", not a regular file"};
     } else if (result != ENOENT) {
-        error = DescribeError("stat", path, result);
-        return false;
+        return SystemError("stat", path, result);
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
-                            const std::string& temporaryPath, std::string_view contents, std::string& error) {
-    if (!TryCheckReplaceable(fileSystem, path, error))
-        return false;
-    if (!TryWriteNewFileSynced(fileSystem, temporaryPath, contents, error)) {
+Core::Result<void> WriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
+                                       const std::string& temporaryPath, std::string_view contents) {
+    QW_TRY(CheckReplaceable(fileSystem, path));
+    if (auto written = WriteNewFileSynced(fileSystem, temporaryPath, contents); !written) {
         RemoveQuietly(fileSystem, temporaryPath);
-        return false;
+        return written;
     }
     if (int result = fileSystem.Rename(temporaryPath, path); result != 0) {
-        error = DescribeError("rename", temporaryPath + " -> " + path, result);
         RemoveQuietly(fileSystem, temporaryPath);
-        return false;
+        return SystemError("rename", temporaryPath + " -> " + path, result);
     }
-    return TrySyncDirectory(fileSystem, ParentDirectory(path), error);
+    return SyncDirectory(fileSystem, ParentDirectory(path));
 }
 
-bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string& kept, std::string& error) {
-    if (!IsFile(fileSystem, path)) {
-        error = "not moving " + path + " aside: not a regular file";
-        return false;
-    }
+Core::Result<std::string> MoveAside(IFileSystem& fileSystem, const std::string& path) {
+    if (!IsFile(fileSystem, path))
+        return Core::Error{"not moving " + path + " aside: not a regular file"};
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const std::string target = path + ".damaged-" + std::to_string(attempt);
         int result = fileSystem.Link(path, target);
         if (result == EEXIST)
             continue;
         if (result == 0) {
-            if (result = fileSystem.Unlink(path); result != 0) {
-                error = DescribeError("unlink", path, result);
-                return false;
-            }
-            kept = target;
-            return true;
+            if (result = fileSystem.Unlink(path); result != 0)
+                return SystemError("unlink", path, result);
+            return target;
         }
         if (result != EPERM && result != ENOTSUP && result != EOPNOTSUPP && result != ENOSYS &&
-            result != EMLINK) {
-            error = DescribeError("link", path + " -> " + target, result);
-            return false;
-        }
+            result != EMLINK)
+            return SystemError("link", path + " -> " + target, result);
         if (Exists(fileSystem, target))
             continue;
-        if (result = fileSystem.Rename(path, target); result != 0) {
-            error = DescribeError("rename", path + " -> " + target, result);
-            return false;
-        }
-        kept = target;
-        return true;
+        if (result = fileSystem.Rename(path, target); result != 0)
+            return SystemError("rename", path + " -> " + target, result);
+        return target;
     }
-    error = "no free name to move " + path + " aside";
-    return false;
+    return Core::Error{"no free name to move " + path + " aside"};
 }
 
-bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
-                                std::string& error) {
-    if (!TryCheckReplaceable(fileSystem, path, error))
-        return false;
+Core::Result<void> WriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path,
+                                           std::string_view contents) {
+    QW_TRY(CheckReplaceable(fileSystem, path));
     const std::filesystem::path target(path);
     // Created exclusively, so a name someone else holds (another run, a crashed one's
     // leftover) is skipped, never reused or removed.
@@ -372,21 +317,19 @@ bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path
         const std::string temporary = stem + std::to_string(attempt) + ".tmp";
         if (Exists(fileSystem, temporary))
             continue; // someone's: never removed
-        if (!TryWriteSynced(fileSystem, temporary, OpenMode::CreateNew, contents, error)) {
-            if (error.find(std::generic_category().message(EEXIST)) != std::string::npos)
+        if (auto written = WriteSynced(fileSystem, temporary, OpenMode::CreateNew, contents); !written) {
+            if (written.Error().code == EEXIST)
                 continue; // appeared meanwhile
             RemoveQuietly(fileSystem, temporary);
-            return false;
+            return written;
         }
         if (int result = fileSystem.Rename(temporary, path); result != 0) {
-            error = DescribeError("rename", temporary + " -> " + path, result);
             RemoveQuietly(fileSystem, temporary);
-            return false;
+            return SystemError("rename", temporary + " -> " + path, result);
         }
-        return TrySyncDirectory(fileSystem, ParentDirectory(path), error);
+        return SyncDirectory(fileSystem, ParentDirectory(path));
     }
-    error = "no free temporary name beside " + path;
-    return false;
+    return Core::Error{"no free temporary name beside " + path};
 }
 
 void RemoveQuietly(IFileSystem& fileSystem, const std::string& path) {

@@ -70,21 +70,24 @@ std::optional<std::string> FilePreferences::PathIn(const IStorage& storage) {
 void FilePreferences::ReadFile() {
     if (!Files::Exists(*_fileSystem, _path))
         return;
-    std::string text;
     // A file that does not read is kept aside by the first flush, never written over.
-    _keepAside = !Files::TryReadFile(*_fileSystem, _path, MaxFileBytes, text, _lastError) ||
-                 !TryReadText(text, _lastError);
+    auto read = [&]() -> Core::Result<void> {
+        QW_TRY_ASSIGN(const std::string text, Files::ReadFile(*_fileSystem, _path, MaxFileBytes));
+        return ReadText(text);
+    }();
+    _keepAside = !Core::TryUnpack(std::move(read), _lastError);
 }
 
 bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
+    error.clear();
+    return Core::TryUnpack(ReadText(text), error);
+}
+
+Core::Result<void> FilePreferences::ReadText(std::string_view text) {
     _values.clear();
-    Core::JsonDocument document;
-    if (!Core::JsonDocument::TryParse(text, document, error))
-        return false;
-    if (!document.Root().IsObject()) {
-        error = "preferences file does not hold a JSON object";
-        return false;
-    }
+    QW_TRY_ASSIGN(const Core::JsonDocument document, Core::JsonDocument::Parse(text));
+    if (!document.Root().IsObject())
+        return Core::Error{"preferences file does not hold a JSON object"};
     // Entries of the wrong shape are dropped one by one; the rest of the store survives.
     // Of a key written twice only the last value counts, even when it is the one dropped.
     const Core::JsonObject root = document.Root().Object();
@@ -100,7 +103,7 @@ bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
                 _values.insert_or_assign(std::string(key), *number);
         }
     }
-    return true;
+    return {};
 }
 
 bool FilePreferences::HasKey(std::string_view key) const {
@@ -152,16 +155,17 @@ std::string FilePreferences::Serialize() const {
     return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+Core::Result<void> FilePreferences::Write() {
+    if (_keepAside && Files::IsFile(*_fileSystem, _path))
+        QW_TRY(Files::MoveAside(*_fileSystem, _path));
+    _keepAside = false;
+    QW_TRY(Files::CreateDirectories(*_fileSystem, Files::ParentDirectory(_path)));
+    return Files::WriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize());
+}
+
 bool FilePreferences::Flush() {
-    std::string error;
-    const std::string directory = Files::ParentDirectory(_path);
-    std::string kept;
-    const bool asideDone = !_keepAside || !Files::IsFile(*_fileSystem, _path) ||
-                           Files::TryMoveAside(*_fileSystem, _path, kept, error);
-    if (asideDone)
-        _keepAside = false;
-    if (!asideDone || !Files::TryCreateDirectories(*_fileSystem, directory, error) ||
-        !Files::TryWriteFileAtomically(*_fileSystem, _path, _path + ".tmp", Serialize(), error)) {
+    if (auto written = Write(); !written) {
+        const std::string& error = written.Message();
         if (_report && error != _lastReported)
             _report(error);
         _lastReported = error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Engine/Platform/FileSystem.h"
 #include "Engine/Platform/Preferences.h"
 #include "Engine/Platform/Storage.h"
@@ -56,6 +57,9 @@ private:
     using Value = std::variant<int, float>;
 
     void ReadFile();
+    Core::Result<void> ReadText(std::string_view text);
+    // Moves an unreadable file aside first, then writes the values.
+    Core::Result<void> Write();
 
     std::string _path;
     std::shared_ptr<IFileSystem> _fileSystem;

@@ -27,10 +27,11 @@ void FolderFileExchange::Offer(std::string_view name, std::string_view contents,
     const std::string folder = *dataDirectory + "/" + FolderName;
     const std::string path = folder + "/" + std::string(name);
     auto fileSystem = _storage.FileSystem();
-    std::string error;
-    if (!Files::TryCreateDirectories(*fileSystem, folder, error) ||
-        !Files::TryWriteUserFileAtomically(*fileSystem, path, contents, error)) {
-        done(Failed(path, "文件没能写入：" + error));
+    auto written = Files::CreateDirectories(*fileSystem, folder);
+    if (written)
+        written = Files::WriteUserFileAtomically(*fileSystem, path, contents);
+    if (!written) {
+        done(Failed(path, "文件没能写入：" + written.Message()));
         return;
     }
     FileExchangeResult result;
@@ -50,16 +51,17 @@ void FolderFileExchange::Request(std::size_t maxBytes, std::function<void(FileEx
     auto fileSystem = _storage.FileSystem();
     FileExchangeResult result;
     result.where = path;
-    std::string error;
     if (!Files::Exists(*fileSystem, path)) {
         done(Failed(path, "找不到要导入的文件。"));
         return;
     }
-    if (!Files::TryReadFile(*fileSystem, path, maxBytes, result.contents, error)) {
-        done(Failed(path, Files::ErrorCodeOf(error) == EFBIG ? "文件太大，不是本游戏的存档。"
-                                                             : "文件没能读取：" + error));
+    auto read = Files::ReadFile(*fileSystem, path, maxBytes);
+    if (!read) {
+        done(Failed(path, read.Error().code == EFBIG ? "文件太大，不是本游戏的存档。"
+                                                     : "文件没能读取：" + read.Message()));
         return;
     }
+    result.contents = std::move(read).Value();
     result.outcome = FileExchangeResult::Outcome::Done;
     done(std::move(result));
 }

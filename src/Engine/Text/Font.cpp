@@ -44,25 +44,23 @@ bool Font::TryOpen(const std::string& path, int faceIndex, std::unique_ptr<Font>
 }
 
 bool Font::TryOpen(const FontFace& face, std::unique_ptr<Font>& font, std::string& error) {
-    std::unique_ptr<Font> opened(new Font());
-    if (!opened->TryOpenFace(face, error))
-        return false;
-    font = std::move(opened);
-    return true;
+    return Core::TryUnpack(Open(face), font, error);
 }
 
-bool Font::TryOpenFace(const FontFace& face, std::string& error) {
+Core::Result<std::unique_ptr<Font>> Font::Open(const FontFace& face) {
+    std::unique_ptr<Font> opened(new Font());
+    QW_TRY(opened->OpenFace(face));
+    return opened;
+}
+
+Core::Result<void> Font::OpenFace(const FontFace& face) {
     const int faceIndex = face.index;
     const bool inMemory = face.bytes != nullptr;
     const std::string& name = !face.name.empty() ? face.name : (inMemory ? "a font in memory" : face.path);
-    if (FT_Error code = FT_Init_FreeType(&_handles->library)) {
-        error = "Cannot start FreeType: " + FreeTypeErrorText(code);
-        return false;
-    }
-    if (faceIndex < 0) {
-        error = "Invalid face index " + std::to_string(faceIndex) + " for " + name;
-        return false;
-    }
+    if (FT_Error code = FT_Init_FreeType(&_handles->library))
+        return Core::Error{"Cannot start FreeType: " + FreeTypeErrorText(code)};
+    if (faceIndex < 0)
+        return Core::Error{"Invalid face index " + std::to_string(faceIndex) + " for " + name};
     FT_Error code = 0;
     if (inMemory) {
         // FreeType reads the bytes for as long as the face is open.
@@ -72,32 +70,25 @@ bool Font::TryOpenFace(const FontFace& face, std::string& error) {
     } else {
         code = FT_New_Face(_handles->library, face.path.c_str(), faceIndex, &_handles->face);
     }
-    if (code != 0) {
-        error = "Cannot open font face " + std::to_string(faceIndex) + " of " + name + ": " +
-                FreeTypeErrorText(code);
-        return false;
-    }
+    if (code != 0)
+        return Core::Error{"Cannot open font face " + std::to_string(faceIndex) + " of " + name + ": " +
+                           FreeTypeErrorText(code)};
     FT_Face opening = _handles->face;
-    if (!FT_IS_SCALABLE(opening)) {
-        error = "Font " + name + " has no scalable outlines";
-        return false;
-    }
-    if (FT_Select_Charmap(opening, FT_ENCODING_UNICODE) != 0) {
-        error = "Font " + name + " has no Unicode character map";
-        return false;
-    }
+    if (!FT_IS_SCALABLE(opening))
+        return Core::Error{"Font " + name + " has no scalable outlines"};
+    if (FT_Select_Charmap(opening, FT_ENCODING_UNICODE) != 0)
+        return Core::Error{"Font " + name + " has no Unicode character map"};
     _familyName = opening->family_name ? opening->family_name : "";
     _styleName = opening->style_name ? opening->style_name : "";
     _faceIndex = faceIndex;
-    return true;
+    return {};
 }
 
 bool Font::FaceReady() {
     if (_deferred == nullptr)
         return _handles->face != nullptr;
     const std::unique_ptr<FontFace> face = std::move(_deferred);
-    std::string ignored;
-    if (TryOpenFace(*face, ignored))
+    if (OpenFace(*face))
         return true;
     // A kept font whose file went away: what was kept still draws, the rest draws nothing.
     _handles = std::make_unique<Handles>();

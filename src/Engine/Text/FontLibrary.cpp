@@ -76,8 +76,12 @@ void FontLibrary::Open() {
                 return;
             }
         }
-        if (Font::TryOpen(face, _font, error))
+        auto opened = Font::Open(face);
+        if (opened) {
+            _font = std::move(opened).Value();
             return;
+        }
+        error = opened.Message();
     }
     _font.reset();
     _log->Error(error + " (labels draw hollow boxes until then)");

@@ -4,6 +4,7 @@
 #include "TemporaryDirectory.h"
 
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,6 +219,79 @@ TEST(FileOperationsTests, ErrorCodesAreToldApartByTheirMessage) {
               EFBIG);
     EXPECT_EQ(Files::ErrorCodeOf(Files::DescribeError("open", "/d/a", EBADF)), 0);
     EXPECT_EQ(Files::ErrorCodeOf("no colon here"), 0);
+}
+
+// What a caller branches on (a full disk, a file too large) is the failed call's own errno,
+// carried beside the text: every call of every operation, failed with each error, fails the
+// operation with that code, or is one whose failure the operation outlives.
+TEST(FileOperationsTests, AFailedCallGivesItsErrnoAsTheCode) {
+    using Operation = std::function<Core::Result<void>(IFileSystem&, const TemporaryDirectory&)>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"atomic write",
+         [](IFileSystem& fs, const TemporaryDirectory& dir) {
+             return Files::WriteFileAtomically(fs, dir / "a.json", dir / "a.tmp", "new");
+         }},
+        {"user file write",
+         [](IFileSystem& fs, const TemporaryDirectory& dir) {
+             return Files::WriteUserFileAtomically(fs, dir / "a.json", "new");
+         }},
+        {"copy",
+         [](IFileSystem& fs, const TemporaryDirectory& dir) {
+             return Files::CopyFileSynced(fs, dir / "a.json", dir / "b.json");
+         }},
+        {"read",
+         [](IFileSystem& fs, const TemporaryDirectory& dir) -> Core::Result<void> {
+             QW_TRY(Files::ReadFile(fs, dir / "a.json", 1 << 20));
+             return {};
+         }},
+        {"directories",
+         [](IFileSystem& fs, const TemporaryDirectory& dir) {
+             return Files::CreateDirectories(fs, dir / "x/y");
+         }},
+    };
+    FaultInjectingFileSystem fs;
+    for (const auto& [name, operation] : operations) {
+        std::size_t callCount = 0;
+        {
+            TemporaryDirectory dir;
+            WriteAll(dir / "a.json", "old");
+            fs.Reset();
+            ASSERT_TRUE(operation(fs, dir)) << name;
+            callCount = fs.CallCount();
+        }
+        ASSERT_GT(callCount, 0u) << name;
+        for (int errorCode : {EIO, ENOSPC, EACCES, EROFS}) {
+            std::size_t failures = 0;
+            for (std::size_t index = 0; index < callCount; ++index) {
+                SCOPED_TRACE(std::string(name) + ": " + std::to_string(errorCode) + " at call " +
+                             std::to_string(index));
+                TemporaryDirectory dir;
+                WriteAll(dir / "a.json", "old");
+                fs.Reset();
+                fs.FailCall(index, errorCode);
+                const Core::Result<void> result = operation(fs, dir);
+                if (result)
+                    continue; // a read-only close, or a clean-up that may fail
+                ++failures;
+                EXPECT_EQ(result.Error().code, errorCode) << result.Message();
+                EXPECT_NE(result.Message().find(std::generic_category().message(errorCode)),
+                          std::string::npos)
+                    << result.Message();
+            }
+            EXPECT_GT(failures, 0u) << name;
+        }
+    }
+
+    // Refusals made without a failed call carry the code a caller would look for, or none.
+    TemporaryDirectory dir;
+    PosixFileSystem disk;
+    WriteAll(dir / "big", std::string(100, 'x'));
+    ::mkdir((dir / "sub").c_str(), 0755);
+    EXPECT_EQ(Files::ReadFile(disk, dir / "big", 99).Error().code, EFBIG);
+    EXPECT_EQ(Files::ReadFile(disk, dir / "sub", 1 << 20).Error().code, EISDIR);
+    const auto refused = Files::WriteFileAtomically(disk, dir / "sub", dir / "sub.tmp", "x");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().code, 0) << refused.Message();
 }
 
 TEST(FileOperationsTests, RenameExchangeSwapsTwoFiles) {

@@ -112,19 +112,16 @@ void FontconfigFontSource::StoreGlyphs(const std::vector<std::byte>& bytes) {
 // name) renamed over a regular file only. A failure only means the next start does the
 // work again.
 void FontconfigFontSource::WriteAside(const std::filesystem::path& file, std::string_view bytes) const {
-    std::string ignored;
-    (void)Files::TryWriteFileAtomically(*_fileSystem, file.string(), file.string() + ".tmp", bytes, ignored);
+    (void)Files::WriteFileAtomically(*_fileSystem, file.string(), file.string() + ".tmp", bytes);
 }
 
 // A regular file of at most maxBytes, else nothing: a cache that is in doubt is rebuilt,
 // and a FIFO or device at its name can neither block the start nor feed it for ever.
 std::string FontconfigFontSource::ReadCache(const std::filesystem::path& file, std::size_t maxBytes) const {
-    std::string bytes;
-    std::string ignored;
-    if (!Files::IsFile(*_fileSystem, file.string()) ||
-        !Files::TryReadFile(*_fileSystem, file.string(), maxBytes, bytes, ignored))
+    if (!Files::IsFile(*_fileSystem, file.string()))
         return {};
-    return bytes;
+    auto bytes = Files::ReadFile(*_fileSystem, file.string(), maxBytes);
+    return bytes ? std::move(bytes).Value() : std::string();
 }
 
 std::filesystem::path FontconfigFontSource::GlyphsFile() const {
