@@ -15,6 +15,8 @@ old="$(cd "$1" && pwd)"
 new="$(cd "$2" && pwd)"
 for build in "$old" "$new"; do
     [ -x "$build/app/quietwick" ] || { echo "no game at $build/app/quietwick" >&2; exit 2; }
+    # The pictures need the whole build's assets (the rendered scenes), not the game alone.
+    [ -d "$build/assets/scenes" ] || { echo "no rendered scenes in $build/assets (build all its targets)" >&2; exit 2; }
 done
 work="$(mktemp -d)"
 [ -n "${COMPARE_RUNS_KEEP:-}" ] && echo "runs kept in $work" >&2 || trap 'rm -rf "$work"' EXIT

@@ -1,20 +1,12 @@
 #include "UI/GameScreenController.h"
 
 #include "Base/Text.h"
-#include "Core/GameStateMarkers.h"
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Text/TextMarkup.h"
 #include "Launch/GameBootstrap.h"
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
-#include "Narrative/NarrativeConfigService.h"
-#include "Narrative/NarrativeNodeIndex.h"
-#include "Systems/ArchiveCatalog.h"
-#include "Systems/EndOfNightService.h"
-#include "Systems/EquipmentService.h"
 #include "Systems/GameSettingsService.h"
-#include "Systems/NightSettlementService.h"
-#include "Systems/NightStartService.h"
 #include "Systems/ReaderSettings.h"
 #include "UI/EndingSequence.h"
 #include "UI/HistoryPanel.h"
@@ -23,7 +15,6 @@
 #include "UI/SceneStage.h"
 #include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
-#include "UI/SettlementReceipt.h"
 #include "UI/SoundscapeController.h"
 #include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
@@ -31,8 +22,6 @@
 #include "UI/UnsavedState.h"
 
 #include <algorithm>
-#include <exception>
-#include <limits>
 #include <utility>
 
 namespace Quietwick::UI {
@@ -40,35 +29,10 @@ namespace Quietwick::UI {
 namespace {
 
 constexpr const char* VoiceFolder = "Voice";
-constexpr const char* ContinueLabel = "继续  ›";
-// The settlement summary's last line, dropped once there is nothing left to pick.
-constexpr std::string_view UpgradePrompt = "\n\n选择一项设备升级。";
 
 std::string StatsLine(const Core::GameState& state) {
     return "营业额 " + std::to_string(state.money) + "   精神 " + std::to_string(state.sanity) + "   异常 " +
            std::to_string(state.anomaly);
-}
-
-// What a player picks on the upgrade area: the name, and the description on a second,
-// smaller and dimmer line.
-// The description is lighter on a taken upgrade, to read on its chosen face.
-std::string UpgradeLabel(std::string_view name, std::string_view description, float descriptionSize,
-                         bool taken = false) {
-    std::string label(name);
-    label += "\n<size=" + std::to_string(static_cast<int>(descriptionSize)) +
-             "><color=" + (taken ? "#D5DEE6" : "#A3AEBA") + ">";
-    label += description;
-    label += "</color></size>";
-    return label;
-}
-
-void SetLabelSize(const Engine::Button* button, float size) {
-    if (button == nullptr) {
-        return;
-    }
-    if (auto* label = button->Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes)) {
-        label->SetFontSize(size);
-    }
 }
 
 void SetActiveIfBound(const Engine::Ref<Engine::GameObject>& object, bool active) {
@@ -77,16 +41,43 @@ void SetActiveIfBound(const Engine::Ref<Engine::GameObject>& object, bool active
     }
 }
 
-} // namespace
-
-Core::GameState* GameScreenController::CurrentState() const {
-    if (_session) {
-        return &_session->State();
+std::string_view StoryUpdateLine(Systems::StoryUpdate update) {
+    switch (update) {
+    case Systems::StoryUpdate::ResumedAtNightStart:
+        return StoryUpdateNotices::ResumedAtNightStart;
+    case Systems::StoryUpdate::ResumedEarlier:
+        return StoryUpdateNotices::ResumedEarlier;
+    case Systems::StoryUpdate::ResumedFromBackup:
+        return StoryUpdateNotices::ResumedFromBackup;
+    case Systems::StoryUpdate::None:
+        break;
     }
-    return _state.get();
+    return {};
 }
 
+} // namespace
+
 void GameScreenController::Awake() {
+    const Engine::Ref<GameScreenController> self(this);
+    if (choices) {
+        choices->tapped = [self](const std::string& choiceId) {
+            if (self) {
+                self->TapChoice(choiceId);
+            }
+        };
+    }
+    if (settlement) {
+        settlement->picked = [self](const std::string& equipmentId) {
+            if (self) {
+                self->SelectUpgrade(equipmentId);
+            }
+        };
+        settlement->pickedNone = [self] {
+            if (self) {
+                self->CompleteNightWithoutUpgrade();
+            }
+        };
+    }
     if (settingsPanel) {
         settingsPanel->changed = [self = Engine::Ref<GameScreenController>(this)] {
             if (self) {
@@ -98,23 +89,37 @@ void GameScreenController::Awake() {
 }
 
 void GameScreenController::InitializeSession() {
-    _state = std::make_unique<Core::GameState>(CreateOrLoadState());
+    Systems::NightFlowSources sources;
+    for (const std::shared_ptr<const Engine::TextAsset>& night : narrativeNights) {
+        sources.nights.push_back(night ? std::optional<std::string_view>(night->text) : std::nullopt);
+    }
+    sources.readNodes = readNodes;
+    sources.saveService = saveService;
+    sources.storyMigrations = storyMigrations;
+    _flow = std::make_unique<Systems::NightFlow>(std::move(sources));
+    // Taken in every mode, so that a state left by one screen never outlives the next.
+    std::optional<Core::GameState> kept = unsaved ? unsaved->Take() : std::nullopt;
+    _flow->LoadState(std::move(kept), Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue);
+    const bool keptUnread = !_flow->SaveState().keptUnread.empty();
+    Forward();
+    if (keptUnread) {
+        ShowSaveNotice();
+    }
     ApplyPresentationSettings();
     if (!history) {
         history = std::make_shared<SessionHistory>();
     }
-    if (readNodes && storyMigrations) {
-        Systems::StoryMigrationService::MigrateReadNodes(*readNodes, *storyMigrations);
-    }
-    const bool historyContinues = history->Continues(*_state);
+    const bool historyContinues = history->Continues(*_flow->State());
 
     std::string error;
-    if (!TryOpenNight(error) && !TryOpenBackupNight(error)) {
+    const bool opened = _flow->OpenNight(error);
+    Forward();
+    if (!opened) {
         ShowStartFailure(error);
         return;
     }
-    if (!historyContinues || _fromBackupAfterFailure) {
-        RebuildHistory(*_database);
+    if (!historyContinues || _flow->FromBackup()) {
+        _flow->RebuildHistory(history->Lines());
     }
     // A night opens in the mode the player left the last one in, or chose in the settings.
     const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
@@ -122,17 +127,19 @@ void GameScreenController::InitializeSession() {
         _reader.SetMode(reading.skipRead ? ReaderControls::Mode::Skip : ReaderControls::Mode::Auto,
                         Engine().RealtimeSinceStartup());
     }
-    MarkCurrentNodeRead();
-    const std::string_view updateLine = ReportStoryUpdate();
-    // Resumed before where it stood, the save holds keys of choices the player meets again.
-    _passTakenChoices = updateLine == StoryUpdateNotices::ResumedAtNightStart ||
-                        updateLine == StoryUpdateNotices::ResumedEarlier;
+    const std::string_view updateLine = StoryUpdateLine(_flow->ReportStoryUpdate());
+    Forward();
     SaveCheckpoint();
-    ShowStoryUpdateNotice(updateLine);
+    // The story update's line stands in the notice until the player's first step, which
+    // shows the save notices again.
+    if (notice && notice->text && !updateLine.empty()) {
+        notice->Show(std::string(updateLine));
+        _flow->StoryNoticeShown();
+    }
     // A night opened at its first line opens with its title card; the line waits behind it
     // (its reveal and its voice start when the card is gone), so nothing is said unseen.
-    if (stage && _session && _database && _session->CurrentNode().id == _database->startNodeId) {
-        const std::int32_t night = _state->currentNight;
+    if (stage && _flow->AtNightStart()) {
+        const std::int32_t night = _flow->State()->currentNight;
         const Systems::NightStaging* staged = staging ? staging->Night(night) : nullptr;
         if (staged != nullptr) {
             stage->ShowTitleCard(night, staged->title);
@@ -142,261 +149,43 @@ void GameScreenController::InitializeSession() {
     RenderCurrentNode();
 }
 
-bool GameScreenController::TryOpenNight(std::string& error) {
-    _session.reset();
-    _database.reset();
-    _resumedFrom.clear();
-    if (narrativeNights.empty()) {
-        error = "未绑定分夜剧情 JSON。";
-        return false;
-    }
-    const auto position = Systems::NightStartService::TryFindNight(*_state, narrativeNights.size(), error);
-    if (!position) {
-        return false;
-    }
-    const std::shared_ptr<const Engine::TextAsset>& file = narrativeNights[*position];
-    if (file == nullptr) {
-        error = "第 " + std::to_string(_state->currentNight) + " 夜剧情未绑定。";
-        return false;
-    }
-    std::optional<Narrative::NarrativeValidationResult> validation;
-    if (!Narrative::NarrativeConfigService::TryParse(file->text, _database, validation, error)) {
-        return false;
-    }
-    LogRuleFaults(*_database);
-    // Never without a database after a successful parse. Only a continued save may fall back
-    // to its night's start; a new run that cannot enter its start node has nowhere to go.
-    std::optional<Narrative::NarrativeSession> session =
-        _loaded ? Systems::NightStartService::TryResume(*_database, *_state, _resumedFrom, error)
-                : Systems::NightStartService::TryStart(*_database, *_state, error);
-    if (!session) {
-        return false;
-    }
-    _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
-    return true;
-}
-
-// A requirement or effect that fails whatever the state (a typo, a word the game does not
-// know) is found as the night is read: the author's log says where, before a player meets it.
-void GameScreenController::LogRuleFaults(const Narrative::NarrativeDatabase& database) {
-    const auto& index = database.nodeIndex.Get();
-    if (!index) {
-        return;
-    }
-    for (const Narrative::RuleFault& fault : index->RuleFaults()) {
-        const auto& node = database.nodes[fault.node];
-        std::string place = "第 " + std::to_string(_state->currentNight) + " 夜 " + (node ? node->id : "?");
-        if (fault.choice) {
-            place += " 的第 " + std::to_string(*fault.choice + 1) + " 个选项";
-        }
-        place += fault.list == Narrative::RuleFault::List::Requirements ? "，条件 " : "，效果 ";
-        place += std::to_string(fault.index + 1);
-        Engine().Log().Warning("剧情规则有误（" + place + "）：" + fault.message);
-    }
-}
-
-bool GameScreenController::TryOpenBackupNight(std::string& error) {
-    if (!_loaded || _loaded->LoadedFromBackup() || !saveService) {
-        return false;
-    }
-    Systems::SaveLoadResult backup = saveService->LoadBackup();
-    if (!backup.Success() || !backup.Data().has_value()) {
-        return false;
-    }
-    const Core::GameState mainState = *_state;
-    *_state = *backup.Data();
-    std::string backupError;
-    if (!TryOpenNight(backupError)) {
-        Engine().Log().Error("备份的这一夜也无法打开：" + backupError);
-        *_state = mainState;
-        return false;
-    }
-    Engine().Log().Warning("主存档的这一夜无法打开（" + error + "），改用最近的备份。");
-    // The next save replaces the main file, so it is kept aside as it is.
-    std::string kept;
-    std::string keepError;
-    if (saveService->TryKeepLoadedFile(*_loaded, kept, keepError)) {
-        Engine().Log().Warning("打不开的主存档已原样留作 " + kept + "。");
-    } else {
-        Engine().Log().Error("打不开的主存档没能另存：" + keepError);
-    }
-    _loaded = std::move(backup);
-    _fromBackupAfterFailure = true;
-    return true;
-}
-
-// Logs what a story update changed in the continued save, keeps the file as it was read,
-// and tells the player in one line when the night goes on from somewhere else.
-std::string_view GameScreenController::ReportStoryUpdate() {
-    if (!_loaded) {
-        return {};
-    }
-    const Systems::StoryMigrationReport& report = _loaded->StoryMigration();
-    for (const std::string& change : report.changes) {
-        Engine().Log().Warning("剧情更新（第 " + std::to_string(report.fromVersion) + " 版到第 " +
-                               std::to_string(report.toVersion) + " 版）：" + change);
-    }
-    if (!_resumedFrom.empty()) {
-        Engine().Log().Warning("存档所在的节点进不去，从本夜开头继续：" + _resumedFrom);
-    }
-    if ((report.changed || !_resumedFrom.empty()) && saveService && !_fromBackupAfterFailure) {
-        std::string kept;
-        std::string error;
-        if (saveService->TryKeepLoadedFile(*_loaded, kept, error)) {
-            Engine().Log().Warning("剧情更新前的存档已原样留作 " + kept + "。");
-        } else {
-            Engine().Log().Error("剧情更新前的存档没能另存：" + error);
-        }
-    }
-    if (_fromBackupAfterFailure) {
-        return StoryUpdateNotices::ResumedFromBackup;
-    }
-    if (!_resumedFrom.empty() || (!report.removedNodeId.empty() && _state->currentNodeId.empty())) {
-        return StoryUpdateNotices::ResumedAtNightStart;
-    }
-    return report.removedNodeId.empty() ? std::string_view() : StoryUpdateNotices::ResumedEarlier;
-}
-
-// The story update's line stands in the notice until the player's first step, which shows
-// the save notices again.
-void GameScreenController::ShowStoryUpdateNotice(std::string_view line) {
-    if (!noticeText || line.empty()) {
-        return;
-    }
-    ShowNoticeCard(std::string(line));
-    _storyNoticeShown = true;
-}
-
-// A night resumed at its start because its saved node was gone is read again up to where the
-// player was: a one-time choice taken before goes on to where it leads, its effects not
-// applied twice, where the session refuses it (and a node offering only that choice would
-// otherwise hold the player for good).
-bool GameScreenController::TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId) {
-    if (!_passTakenChoices || !_database || !node.choices) {
-        return false;
-    }
-    const Narrative::ChoiceList& choices = *node.choices;
-    for (std::size_t position = 0; position < choices.size(); ++position) {
-        const auto& choice = choices[position];
-        if (!choice || choice->id != choiceId) {
-            continue;
-        }
-        if (!_state->HasExecuted(Core::GameStateMarkers::ChoiceKey(node.id, choice->id, position))) {
-            return false;
-        }
-        const std::string from = _state->currentNodeId;
-        _state->currentNodeId = choice->next;
-        std::string error;
-        std::optional<Narrative::NarrativeSession> session =
-            Systems::NightStartService::TryStart(*_database, *_state, error);
-        if (!session) {
-            _state->currentNodeId = from;
-            Engine().Log().Warning("已经选过的选项走不下去：" + error);
-            return false;
-        }
-        _session = std::make_unique<Narrative::NarrativeSession>(std::move(*session));
-        return true;
-    }
-    return false;
-}
-
-void GameScreenController::DismissStoryUpdateNotice() {
-    if (_storyNoticeShown) {
-        _storyNoticeShown = false;
-        ShowSaveNotice();
-    }
-}
-
 // A night that cannot open, in the player's words (the detail goes to the log); continue
 // then leads back to the menu, and the save stays as it was.
 void GameScreenController::ShowStartFailure(std::string_view error) {
-    _startFailed = true;
+    _flow->FailStart();
     Engine().Log().Error(error);
-    ShowError(_loaded ? StoryUpdateNotices::NightDoesNotOpen : error);
+    ShowError(_flow->Continued() ? StoryUpdateNotices::NightDoesNotOpen : error);
     SetButtonLabel(continueButton.Get(), StoryUpdateNotices::BackToMenu);
 }
 
-// The node a step arrived at is read from now on; marked before the step's checkpoint, which
-// writes the read set with the save. Whether it had been read before is kept for skip.
-void GameScreenController::MarkCurrentNodeRead() {
-    const std::string& id = _session->CurrentNode().id;
-    _lineRead = readNodes && readNodes->IsRead(id);
-    if (readNodes) {
-        readNodes->MarkRead(id);
-    }
-}
-
-// The history of a state another screen did not leave: the bound nights that its keys name
-// are read for their lines (the night being played is parsed already).
-void GameScreenController::RebuildHistory(const Narrative::NarrativeDatabase& currentNight) {
-    const auto current = static_cast<std::size_t>(_state->currentNight) - 1;
-    std::vector<std::optional<Narrative::NarrativeDatabase>> parsed(narrativeNights.size());
-    std::vector<const Narrative::NarrativeDatabase*> nights(narrativeNights.size(), nullptr);
-    const auto named = [&](std::size_t i) {
-        const std::string marker = Core::GameStateMarkers::NightMarker(static_cast<std::int32_t>(i + 1));
-        return std::any_of(_state->executedActions.begin(), _state->executedActions.end(),
-                           [&](const std::string& key) { return key.find(marker) != std::string::npos; });
-    };
-    for (std::size_t i = 0; i < narrativeNights.size(); ++i) {
-        if (i == current) {
-            nights[i] = &currentNight;
-            continue;
-        }
-        std::optional<Narrative::NarrativeValidationResult> validation;
-        std::string error;
-        if (narrativeNights[i] != nullptr && named(i) &&
-            Narrative::NarrativeConfigService::TryParse(narrativeNights[i]->text, parsed[i], validation,
-                                                        error) &&
-            parsed[i].has_value()) {
-            nights[i] = &*parsed[i];
+void GameScreenController::Forward() {
+    for (const Systems::NightLogLine& line : _flow->TakeLog()) {
+        if (line.level == Systems::NightLogLine::Level::Error) {
+            Engine().Log().Error(line.text);
+        } else {
+            Engine().Log().Warning(line.text);
         }
     }
-    history->Lines().Rebuild(_state->executedActions.Values(), nights);
-}
-
-Core::GameState GameScreenController::CreateOrLoadState() {
-    // Taken in every mode, so that a state left by one screen never outlives the next.
-    std::optional<Core::GameState> kept = unsaved ? unsaved->Take() : std::nullopt;
-    if (kept && Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue) {
-        return std::move(*kept);
-    }
-    if (Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue && saveService &&
-        saveService->HasAnySave()) {
-        Systems::SaveLoadResult loaded = saveService->Load();
-        if (loaded.Success() && loaded.Data().has_value()) {
-            if (loaded.LoadedFromBackup()) {
-                Engine().Log().Warning("主存档不可用，已从最近备份恢复。");
-            }
-            if (loaded.MainReadFailed()) {
-                KeepUnreadMainAside();
-            }
-            Core::GameState state = *loaded.Data();
-            _loaded = std::move(loaded);
-            return state;
-        }
-        Engine().Log().Warning("继续游戏失败，将创建新存档：" + loaded.Error());
-    }
-    Core::GameState fresh;
-    // A new run is written in the ids of these nights.
-    if (storyMigrations && storyMigrations->storyVersion > Systems::StoryMigrations::FirstVersion) {
-        fresh.storyVersion = storyMigrations->storyVersion;
-    }
-    return fresh;
-}
-
-// The main file could not be read, and may hold newer progress than the backup this screen
-// goes on from: it gets a name no save writes to before the first checkpoint, and the
-// player is told where it is.
-void GameScreenController::KeepUnreadMainAside() {
-    std::string name;
-    std::string error;
-    if (!saveService->TryKeepMainAside(name, error)) {
-        Engine().Log().Error("读不出的主存档没能另存：" + error);
+    const std::optional<Systems::Checkpoint> checkpoint = _flow->TakeCheckpoints();
+    if (!checkpoint) {
         return;
     }
-    Engine().Log().Warning("读不出的主存档已另存为 " + name + "，不会被覆盖。");
-    _keptUnread = name;
-    ShowSaveNotice();
+    if (checkpoint->written && history) {
+        history->Saved(*_flow->State());
+    }
+    if (checkpoint->noticeChanged) {
+        ShowSaveNotice();
+        if (_flow->SaveState().failing) {
+            // Heard as well as seen: a player on a screen reader would not find the notice.
+            Engine().Device().Announce(SaveNotices::NotSaved(_flow->SaveState().problem));
+        }
+    }
+}
+
+bool GameScreenController::SaveCheckpoint() {
+    const bool saved = _flow->SaveCheckpoint().saved;
+    Forward();
+    return saved;
 }
 
 void GameScreenController::ApplyPresentationSettings() {
@@ -414,18 +203,17 @@ void GameScreenController::ApplyPresentationSettings() {
     // Everything else a player reads on this screen follows the same size.
     _bodySize = Theme::Type::BodyAt(size);
     _captionSize = Theme::Type::CaptionAt(size);
-    SetLabelSize(choiceButtonTemplate.Get(), _bodySize);
-    for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
-        SetLabelSize(button.Get(), _bodySize);
+    if (choices) {
+        choices->SetTextSize(_bodySize);
     }
-    SetLabelSize(upgradeButtonTemplate.Get(), _bodySize);
-    for (Engine::Label* label : {toastText.Get(), noticeText.Get()}) {
-        if (label != nullptr) {
-            label->SetFontSize(_captionSize);
-        }
+    if (settlement) {
+        settlement->SetTextSize(_bodySize);
     }
-    if (settlementSummary) {
-        settlementSummary->SetFontSize(_bodySize);
+    if (toast && toast->text) {
+        toast->text->SetFontSize(_captionSize);
+    }
+    if (notice && notice->text) {
+        notice->text->SetFontSize(_captionSize);
     }
     if (const Core::GameState* state = CurrentState()) {
         ShowStats(*state);
@@ -456,20 +244,20 @@ void GameScreenController::ApplySettingsChange() {
 }
 
 void GameScreenController::RenderCurrentNode() {
-    ClearChoices();
-    if (!_session) {
+    if (choices) {
+        choices->Clear();
+    }
+    if (!_flow->HasSession()) {
         ShowError("没有可显示的剧情节点。");
         return;
     }
-    const Narrative::EventNode& node = _session->CurrentNode();
-    const Core::GameState& state = _session->State();
-    const std::vector<const Narrative::ChoiceData*> choices = _session->GetAvailableChoices();
-    const bool hasChoices = !choices.empty();
-    _isTerminal = Systems::EndOfNightService::IsTerminal(node, choices.size());
+    const Systems::NodeView view = _flow->Present(history ? &history->Lines() : nullptr);
+    const Narrative::EventNode& node = *view.node;
+    const Core::GameState& state = *_flow->State();
+    const bool hasChoices = !view.choices.empty();
+    _isTerminal = view.terminal;
     _offersChoices = hasChoices;
-    if (history) {
-        history->Lines().AddLine(state.currentNight, node);
-    }
+    _lineRead = view.read;
     ReaderLine shown;
     shown.canContinue = !hasChoices && !_isTerminal;
     shown.read = _lineRead;
@@ -493,10 +281,8 @@ void GameScreenController::RenderCurrentNode() {
     }
     // A scene without the speaker, stats or dialogue label still plays the story; it only
     // loses that line, so a half-built scene can be tried out.
-    const std::string_view speaker =
-        Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录") : std::string_view(node.speaker);
     if (speakerText) {
-        speakerText->SetText(speaker);
+        speakerText->SetText(view.speaker);
     }
     // Only the line a title card covers waits for it; any later line (skip, a choice) plays.
     const bool holdForTitle = std::exchange(_holdNextLine, false);
@@ -506,7 +292,8 @@ void GameScreenController::RenderCurrentNode() {
     // A screen reader hears the line whole as it appears, not letter by letter as it is
     // revealed; the lines skip goes through are not read out ten a second.
     if (!skipping) {
-        Engine().Device().Announce(std::string(speaker) + "：" + Engine::TextMarkup::PlainText(node.text));
+        Engine().Device().Announce(std::string(view.speaker) + "：" +
+                                   Engine::TextMarkup::PlainText(node.text));
     }
     if (skipping) {
         // A line read before, gone through whole and silent: its voice is not even loaded.
@@ -552,23 +339,19 @@ void GameScreenController::RenderCurrentNode() {
     if (statsText) {
         ShowStats(state);
     }
-
-    SetActiveIfBound(choicesRoot, hasChoices);
-    if (choiceScroll) {
-        choiceScroll->ScrollToTop();
+    if (choices) {
+        choices->Open(hasChoices);
     }
     if (continueButton) {
         continueButton->Object().SetActive(!hasChoices);
     }
-    for (const Narrative::ChoiceData* choice : choices) {
-        CreateChoiceButton(*choice);
-    }
-    std::string_view label = ContinueLabel;
-    if (_isTerminal) {
-        label = node.IsEnding() ? "查看结局" : "夜班结算";
+    for (const Narrative::ChoiceData* choice : view.choices) {
+        if (!choices || !choices->Add(*choice, typewriter && typewriter->IsPlaying())) {
+            ShowError("选项按钮模板未绑定。");
+        }
     }
     if (continueButton) {
-        SetButtonLabel(continueButton.Get(), label);
+        SetButtonLabel(continueButton.Get(), view.continueLabel);
     }
     RefreshLineMarker();
     RefreshReaderButtons();
@@ -633,11 +416,11 @@ void GameScreenController::PlayNodeFeedback(const Narrative::EventNode* node) {
 
 void GameScreenController::LookForLateVoice() {
     _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
-    if (!_session || !prototypeAudio || !typewriter || !typewriter->IsPlaying()) {
+    if (!_flow->HasSession() || !prototypeAudio || !typewriter || !typewriter->IsPlaying()) {
         _voiceAwaited = false; // the line is complete: too late to start its voice
         return;
     }
-    const Narrative::EventNode& node = _session->CurrentNode();
+    const Narrative::EventNode& node = _flow->Session()->CurrentNode();
     Engine::AudioClip clip =
         Engine().Assets().LoadAudioClip(VoiceFolder, node.id).value_or(Engine::AudioClip{});
     if (clip.IsEmpty()) {
@@ -660,78 +443,58 @@ void GameScreenController::ReleaseDialogueVoice() {
     }
 }
 
-Engine::Button* GameScreenController::CopyButton(const Engine::Button& original, Engine::GameObject& parent,
-                                                 std::string name) {
-    Engine::GameObject& copy = Engine().Instantiate(original.Object(), &parent);
-    copy.SetName(std::move(name));
-    copy.SetActive(true);
-    Engine::Button* button = copy.GetComponent<Engine::Button>();
-    if (button != nullptr) {
-        button->RemoveAllClickHandlers();
-    }
-    return button;
-}
-
-void GameScreenController::CreateChoiceButton(const Narrative::ChoiceData& choice) {
-    if (!choiceButtonTemplate || !choicesRoot) {
-        ShowError("选项按钮模板未绑定。");
-        return;
-    }
-    Engine::Button* button = CopyButton(*choiceButtonTemplate, *choicesRoot, "Choice_" + choice.id);
-    if (button == nullptr) {
-        return;
-    }
-    button->AddClickHandler([self = Engine::Ref<GameScreenController>(this), choiceId = choice.id] {
-        if (self) {
-            self->TapChoice(choiceId);
-        }
-    });
-    // A choice always takes its tap (the first one finishes a line still appearing); it looks
-    // held back until the line is complete.
-    if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
-        look->SetWaiting(typewriter && typewriter->IsPlaying());
-    }
-    SetButtonLabel(button, choice.text);
-    _spawnedChoices.emplace_back(button);
-}
-
 void GameScreenController::SelectChoice(const std::string& choiceId) {
-    if (!_session) {
+    if (!_flow->HasSession()) {
         return;
     }
     _reader.Stop();
-    const Standing before = CurrentStanding();
-    // The session keeps its nodes for its whole life, so these stay valid across the step.
-    const Narrative::EventNode& node = _session->CurrentNode();
-    const Narrative::ChoiceData* taken = nullptr;
-    for (const Narrative::ChoiceData* choice : _session->GetAvailableChoices()) {
-        if (choice->id == choiceId) {
-            taken = choice;
-            break;
-        }
-    }
-    const std::int32_t night = _session->State().currentNight;
+    const Systems::Standing before = Systems::StandingOf(*CurrentState());
     std::string error;
-    if (!_session->TrySelectChoice(choiceId, error) && !TryPassTakenChoice(node, choiceId)) {
+    if (!_flow->TryChoose(choiceId, history ? &history->Lines() : nullptr, error)) {
+        Forward();
         ShowError(error);
         return;
-    }
-    if (history && taken != nullptr) {
-        history->Lines().AddChoice(night, node, *taken);
     }
     if (prototypeAudio) {
         prototypeAudio->PlayConfirm();
     }
     Systems::GameSettingsService::VibrateIfEnabled(Engine().Preferences(), Engine().Device());
-    MarkCurrentNodeRead();
-    DismissStoryUpdateNotice();
-    SaveCheckpoint();
+    if (_flow->TakeStoryNoticeDismissal()) {
+        ShowSaveNotice();
+    }
+    Forward();
     RenderCurrentNode();
-    ShowChangeToast(before);
+    if (toast) {
+        toast->Show(Systems::DescribeChange(before, *CurrentState()), Engine().RealtimeSinceStartup());
+    }
+}
+
+void GameScreenController::GoOn() {
+    if (_isTerminal && _flow->HasSession()) {
+        CloseNight();
+        return;
+    }
+    if (!_flow->HasSession()) {
+        return;
+    }
+    const Systems::Standing before = Systems::StandingOf(*CurrentState());
+    std::string error;
+    if (!_flow->TryAdvance(error)) {
+        ShowError(error);
+        return;
+    }
+    if (_flow->TakeStoryNoticeDismissal()) {
+        ShowSaveNotice();
+    }
+    Forward();
+    RenderCurrentNode();
+    if (toast) {
+        toast->Show(Systems::DescribeChange(before, *CurrentState()), Engine().RealtimeSinceStartup());
+    }
 }
 
 void GameScreenController::Advance() {
-    if (_startFailed) {
+    if (_flow->StartFailed()) {
         ReturnToMenu();
         return;
     }
@@ -764,39 +527,8 @@ void GameScreenController::TapChoice(const std::string& choiceId) {
     SelectChoice(choiceId);
 }
 
-void GameScreenController::GoOn() {
-    if (_isTerminal && _session) {
-        switch (Systems::EndOfNightService::Classify(_session->State(), _session->CurrentNode())) {
-        case Systems::EndOfNightService::Kind::ReplayComplete:
-            ShowChapterReplayComplete();
-            break;
-        case Systems::EndOfNightService::Kind::Ending:
-            ShowEnding();
-            break;
-        case Systems::EndOfNightService::Kind::Settlement:
-            ShowSettlement();
-            break;
-        }
-        return;
-    }
-    if (!_session) {
-        return;
-    }
-    const Standing before = CurrentStanding();
-    std::string error;
-    if (!_session->TryAdvance(error)) {
-        ShowError(error);
-        return;
-    }
-    MarkCurrentNodeRead();
-    DismissStoryUpdateNotice();
-    SaveCheckpoint();
-    RenderCurrentNode();
-    ShowChangeToast(before);
-}
-
 void GameScreenController::TapScreen() {
-    if (!_session || _settlementVisible) {
+    if (!_flow->HasSession() || Closed()) {
         return;
     }
     if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
@@ -828,7 +560,7 @@ ReaderLine GameScreenController::CurrentLine() const {
     ReaderLine line;
     line.revealing = typewriter && typewriter->IsPlaying();
     line.voicePlaying = prototypeAudio && prototypeAudio->IsDialogueVoicePlaying();
-    line.canContinue = _session && !_offersChoices && !_isTerminal;
+    line.canContinue = _flow && _flow->HasSession() && !_offersChoices && !_isTerminal;
     line.read = _lineRead;
     line.characters = _lineCharacters;
     line.textSpeed = _textSpeed;
@@ -840,7 +572,7 @@ bool GameScreenController::PanelOpen() const {
     const auto shown = [](const Engine::Ref<Engine::GameObject>& panel) {
         return panel && panel->ActiveSelf();
     };
-    return _settlementVisible || shown(pausePanel) || shown(quitConfirmationPanel) ||
+    return Closed() || shown(pausePanel) || shown(quitConfirmationPanel) ||
            (historyPanel && historyPanel->IsOpen()) || (settingsPanel && settingsPanel->IsOpen());
 }
 
@@ -869,7 +601,7 @@ void GameScreenController::StoreReaderMode() {
 
 void GameScreenController::RefreshReaderButtons() {
     const ReaderLine line = CurrentLine();
-    const bool open = _session && !_settlementVisible;
+    const bool open = _flow && _flow->HasSession() && !Closed();
     const auto refresh = [](const Engine::Ref<Engine::Button>& button, bool interactable, bool selected) {
         if (!button) {
             return;
@@ -886,11 +618,11 @@ void GameScreenController::RefreshReaderButtons() {
     // be switched off.
     refresh(autoButton, open && (line.canContinue || _reader.IsAuto()), _reader.IsAuto());
     refresh(skipButton, open && ((line.canContinue && line.read) || _reader.IsSkip()), _reader.IsSkip());
-    refresh(historyButton, !_settlementVisible, false);
+    refresh(historyButton, !Closed(), false);
 }
 
 void GameScreenController::OpenHistory() {
-    if (!historyPanel || _settlementVisible || !history) {
+    if (!historyPanel || Closed() || !history) {
         return;
     }
     _reader.Stop();
@@ -921,8 +653,8 @@ void GameScreenController::CompleteReveal() {
 
 void GameScreenController::RefreshLineMarker() {
     if (lineMarker) {
-        const bool shown = _session && (!typewriter || !typewriter->IsPlaying()) && !_settlementVisible &&
-                           !_lineHeldForTitle;
+        const bool shown = _flow && _flow->HasSession() && (!typewriter || !typewriter->IsPlaying()) &&
+                           !Closed() && !_lineHeldForTitle;
         if (lineMarker->ActiveSelf() != shown) {
             lineMarker->SetActive(shown);
         }
@@ -939,64 +671,12 @@ bool GameScreenController::HoldsTapBack() {
     return true;
 }
 
-GameScreenController::Standing GameScreenController::CurrentStanding() const {
-    const Core::GameState* state = CurrentState();
-    if (state == nullptr) {
-        return {};
-    }
-    return {state->money, state->sanity, state->anomaly, state->unlockedClues.size()};
-}
-
-void GameScreenController::ShowChangeToast(const Standing& before) {
-    const Core::GameState* state = CurrentState();
-    if (!toast || !toastText || state == nullptr) {
-        return;
-    }
-    std::string text;
-    int lines = 0;
-    // Clues are only ever appended, so the new ones are the ones past the old count.
-    for (std::size_t i = before.clues; i < state->unlockedClues.size(); ++i) {
-        const std::string& id = state->unlockedClues[i];
-        const Systems::ArchiveCatalog::Clue* clue = Systems::ArchiveCatalog::FindClue(id);
-        // A name is text, never markup.
-        std::string name(clue != nullptr ? clue->name : id);
-        std::replace(name.begin(), name.end(), '<', '[');
-        text += (text.empty() ? "" : "\n") + std::string("发现线索：") + name;
-        ++lines;
-    }
-    // Each change in the colour of what it means: a loss (takings or 精神 down, 异常 up) in
-    // the warning red, a gain in the meters' green.
-    std::string meters;
-    const auto meter = [&](const char* name, std::int32_t was, std::int32_t now, bool higherIsWorse) {
-        if (now != was) {
-            const bool worse = (now > was) == higherIsWorse;
-            meters += (meters.empty() ? "" : "　") +
-                      std::string(worse ? "<color=#F08070>" : "<color=#7FE0C8>") + name +
-                      (now > was ? " +" : " ") + std::to_string(now - was) + "</color>";
-        }
-    };
-    meter("营业额", before.money, state->money, false);
-    meter("精神", before.sanity, state->sanity, false);
-    meter("异常", before.anomaly, state->anomaly, true);
-    if (!meters.empty()) {
-        text += (text.empty() ? "" : "\n") + meters;
-        ++lines;
-    }
-    if (text.empty()) {
-        return;
-    }
-    toastText->SetText(text);
-    toast->SetActive(true); // the layout makes it as tall as its lines
-    // Long enough to read every line of it.
-    _toastUntil = Engine().RealtimeSinceStartup() + ToastSeconds + ToastSecondsPerLine * lines;
-}
-
 void GameScreenController::StartHeldLine() {
     _lineHeldForTitle = false;
-    if (!_session || !typewriter) {
+    if (!_flow->HasSession() || !typewriter) {
         return;
     }
-    const Narrative::EventNode& node = _session->CurrentNode();
+    const Narrative::EventNode& node = _flow->Session()->CurrentNode();
     typewriter->Play(node.text, node.speaker, _activeVoiceClip, prototypeAudio.Get());
     _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
     _lineCharacters =
@@ -1007,26 +687,22 @@ void GameScreenController::Update() {
     if (_lineHeldForTitle && (!stage || !stage->TitleCardShowing())) {
         StartHeldLine();
     }
-    const bool revealing = typewriter && typewriter->IsPlaying();
-    for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
-        if (auto* look = button ? button->GetComponent<Theme::ButtonLook>() : nullptr;
-            look != nullptr && look->Waiting() != revealing) {
-            look->SetWaiting(revealing);
-        }
+    if (choices) {
+        choices->SetWaiting(typewriter && typewriter->IsPlaying());
     }
     RefreshLineMarker();
     if (_voiceAwaited && Engine().RealtimeSinceStartup() >= _voiceRetryAt) {
         LookForLateVoice();
     }
-    if (toast && toast->ActiveSelf() && Engine().RealtimeSinceStartup() >= _toastUntil) {
-        toast->SetActive(false);
+    if (toast) {
+        toast->Tick(Engine().RealtimeSinceStartup());
     }
-    if (pauseButton && pauseButton->Interactable() == _settlementVisible) {
-        pauseButton->SetInteractable(!_settlementVisible);
+    if (pauseButton && pauseButton->Interactable() == Closed()) {
+        pauseButton->SetInteractable(!Closed());
     }
     if (PanelOpen()) {
         _reader.Stop();
-    } else if (_session && _reader.Due(CurrentLine(), Engine().RealtimeSinceStartup())) {
+    } else if (_flow->HasSession() && _reader.Due(CurrentLine(), Engine().RealtimeSinceStartup())) {
         ReaderStep();
     }
     RefreshReaderButtons();
@@ -1065,7 +741,7 @@ void GameScreenController::OnDestroy() {
 }
 
 void GameScreenController::TogglePause() {
-    if (!pausePanel || _settlementVisible) {
+    if (!pausePanel || Closed()) {
         return;
     }
     pausePanel->SetActive(!pausePanel->ActiveSelf());
@@ -1080,7 +756,7 @@ void GameScreenController::ShowQuitConfirmation() {
     _leavingForMenu = false;
     if (quitConfirmationText) {
         quitConfirmationText->SetText(saved ? std::string(SaveNotices::QuitSaved)
-                                            : SaveNotices::QuitNotSaved(_saveProblem));
+                                            : SaveNotices::QuitNotSaved(_flow->SaveState().problem));
     }
     if (quitConfirmationTitle) {
         quitConfirmationTitle->SetText("退出游戏");
@@ -1097,7 +773,7 @@ void GameScreenController::RequestReturnToMenu() {
     }
     _leavingForMenu = true;
     if (quitConfirmationText) {
-        quitConfirmationText->SetText(SaveNotices::MenuNotSaved(_saveProblem));
+        quitConfirmationText->SetText(SaveNotices::MenuNotSaved(_flow->SaveState().problem));
     }
     if (quitConfirmationTitle) {
         quitConfirmationTitle->SetText("返回主菜单");
@@ -1116,10 +792,9 @@ void GameScreenController::ConfirmLeave() {
 }
 
 void GameScreenController::DismissNotice() {
-    if (noticeText) {
-        _dismissedNotice = noticeText->Text();
+    if (notice) {
+        notice->Dismiss();
     }
-    SetActiveIfBound(notice, false);
 }
 
 void GameScreenController::CancelQuit() {
@@ -1140,47 +815,6 @@ void GameScreenController::ReturnToMenu() {
     }
 }
 
-bool GameScreenController::SaveCheckpoint() {
-    // The read set goes with the checkpoints, written when it grew; a failed write is tried
-    // again with the next one.
-    std::string error;
-    if (readNodes && !readNodes->TryFlush(error)) {
-        Engine().Log().Error("已读记录写入失败：" + error);
-    }
-    Core::GameState* state = CurrentState();
-    // A continued save whose night did not open stays as it is on disk.
-    if (state == nullptr || !saveService || (_startFailed && _loaded)) {
-        return true;
-    }
-    const Systems::SaveOperationResult result = saveService->Save(state);
-    for (const std::string& name : result.SetAside()) {
-        Engine().Log().Warning("无法读取的存档已另存为 " + name + "，不会被覆盖。");
-        _setAside.push_back(name);
-    }
-    if (!result.Success()) {
-        Engine().Log().Error(result.Error());
-    } else {
-        if (!result.Warning().empty()) {
-            Engine().Log().Warning(result.Warning());
-        }
-        if (history) {
-            history->Saved(*state);
-        }
-    }
-    const bool changed = _saveFailing != !result.Success() || !result.SetAside().empty() ||
-                         (!result.Success() && _saveProblem != result.Problem());
-    _saveFailing = !result.Success();
-    _saveProblem = result.Problem();
-    if (changed) {
-        ShowSaveNotice();
-        if (_saveFailing) {
-            // Heard as well as seen: a player on a screen reader would not find the notice.
-            Engine().Device().Announce(SaveNotices::NotSaved(_saveProblem));
-        }
-    }
-    return result.Success();
-}
-
 // A store that finishes writing after the save returned (the browser's) may refuse it then:
 // the checkpoint is written again at once, so that the notice appears (its sync fails
 // while the store refuses) and goes again once the store takes the folder.
@@ -1190,53 +824,28 @@ void GameScreenController::WatchDeferredStoreError() {
         return;
     }
     _storeRefusing = error != 0;
-    if (_storeRefusing != _saveFailing) {
+    if (_storeRefusing != _flow->SaveState().failing) {
         SaveCheckpoint();
     }
 }
 
 // One or two lines: saves failing and why, and the damaged saves this screen kept.
 void GameScreenController::ShowSaveNotice() {
-    if (!noticeText) {
+    if (!notice || !notice->text) {
         return;
     }
+    const Systems::SaveStanding& save = _flow->SaveState();
     std::string text;
-    if (_saveFailing) {
-        text = SaveNotices::NotSaved(_saveProblem) + std::string(SaveNotices::RetryEveryStep);
+    if (save.failing) {
+        text = SaveNotices::NotSaved(save.problem) + std::string(SaveNotices::RetryEveryStep);
     }
-    if (!_setAside.empty()) {
+    if (save.setAside) {
         text += (text.empty() ? "" : "\n") + std::string(SaveNotices::SetAside);
     }
-    if (!_keptUnread.empty()) {
-        text += (text.empty() ? "" : "\n") + SaveNotices::KeptUnread(_keptUnread);
+    if (!save.keptUnread.empty()) {
+        text += (text.empty() ? "" : "\n") + SaveNotices::KeptUnread(save.keptUnread);
     }
-    ShowNoticeCard(text);
-}
-
-// The notice card: its text and its height; a notice once dismissed stays away until it has
-// something else to say.
-void GameScreenController::ShowNoticeCard(const std::string& text) {
-    noticeText->SetText(text);
-    const bool shown = !text.empty() && text != _dismissedNotice;
-    if (notice) {
-        notice->SetActive(shown);
-    } else {
-        noticeText->Object().SetActive(shown);
-    }
-    if (auto* rect = notice ? notice->GetComponent<Engine::RectTransform>() : nullptr) {
-        noticeText->ForceLayout();
-        rect->Place({0, 1}, {1, 1},
-                    {0, -std::max(Theme::Space::TapHeight + 24, noticeText->PreferredHeight() + 40)}, {0, 0});
-    }
-}
-
-void GameScreenController::ClearChoices() {
-    for (const Engine::Ref<Engine::Button>& button : _spawnedChoices) {
-        if (button) {
-            button->Object().Destroy();
-        }
-    }
-    _spawnedChoices.clear();
+    notice->Show(text);
 }
 
 void GameScreenController::ShowError(std::string_view error) {
@@ -1250,296 +859,101 @@ void GameScreenController::ShowError(std::string_view error) {
     }
 }
 
-void GameScreenController::SetButtonLabel(Engine::Button* button, std::string_view label) {
-    if (button == nullptr) {
+// End of night: the settlement and its upgrade, an ending, or a replayed chapter's end.
+void GameScreenController::CloseNight() {
+    if (Closed() || CurrentState() == nullptr) {
         return;
     }
-    if (auto* text = button->Object().GetComponentInChildren<Engine::Label>(Engine::IncludeInactive::Yes)) {
-        text->SetText(label);
-    }
-}
-
-// End of night.
-
-void GameScreenController::ShowSettlement() {
-    Core::GameState* state = CurrentState();
-    if (_settlementVisible || state == nullptr) {
+    switch (_flow->Closing()) {
+    case Systems::NightClosing::ReplayComplete:
+        if (settlement) {
+            settlement->ShowFinal(_flow->FinishReplay());
+        } else {
+            _flow->FinishReplay();
+        }
+        Forward();
+        return;
+    case Systems::NightClosing::Ending: {
+        const std::string summary = _flow->FinishEnding();
+        Forward();
+        if (settlement) {
+            settlement->ShowFinal(summary);
+        }
+        // The entry is written and saved; the ending is told over it first.
+        if (endingSequence) {
+            const Narrative::EventNode& node = _flow->Session()->CurrentNode();
+            endingSequence->Play(node.speaker, staging ? staging->Ending(node.id) : nullptr);
+        }
         return;
     }
-    _settlementVisible = true;
-    const std::int32_t sanityBefore = state->sanity;
-    const Systems::NightSettlementResult settlement = Systems::EndOfNightService::Settle(*state);
-    SaveCheckpoint();
+    case Systems::NightClosing::Settlement:
+        break;
+    }
+    const Systems::SettlementView offer = _flow->Settle();
+    Forward();
     if (prototypeAudio) {
         prototypeAudio->PlaySettlement();
     }
-    SetActiveIfBound(settlementPanel, true);
-    SetActiveIfBound(upgradeRoot, true);
-    if (settlementSummary) {
-        settlementSummary->SetText(settlement.Summary());
+    if (settlement) {
+        settlement->ShowReceipt(offer);
     }
-    if (settlementReceipt) {
-        // The receipt says why 精神 rose: the settlement's rest at the end of the shift.
-        settlementReceipt->ShowAsReceipt("夜班交接小票");
-        const std::int32_t rested = state->sanity - sanityBefore;
-        settlementReceipt->SetNote("精神值", !settlement.Applied() ? ""
-                                             : rested > 0
-                                                 ? "熬过一夜，歇了口气：精神 +" + std::to_string(rested)
-                                                 : std::string("熬过一夜，歇了口气：精神已满"));
-    }
-    if (summaryScroll) {
-        summaryScroll->ScrollToTop();
-    }
-    if (statsText) {
-        ShowStats(*state);
-    }
-    if (settlementContinueButton) {
-        settlementContinueButton->SetInteractable(false);
-        SetButtonLabel(settlementContinueButton.Get(), "请先选择一项设备");
-    }
-    RenderUpgradeCandidates();
-}
-
-void GameScreenController::RenderUpgradeCandidates() {
-    ClearUpgradeButtons();
-    Core::GameState* state = CurrentState();
-    if (!upgradeButtonTemplate || !upgradeRoot || state == nullptr) {
+    ShowStats(*CurrentState());
+    if (!settlement || !settlement->Offer(offer.upgrades, _captionSize)) {
         ShowError("设备升级界面未完整绑定。");
-        return;
-    }
-    const std::vector<Systems::EquipmentDefinition> candidates = Systems::EndOfNightService::Offer(*state);
-    if (candidates.empty()) {
-        // Everything is owned already: one button completes the night without equipment,
-        // so the player is never left on a panel without a way on.
-        Engine::Button* button = CopyButton(*upgradeButtonTemplate, *upgradeRoot, NoUpgradeButtonName);
-        if (button != nullptr) {
-            button->AddClickHandler([self = Engine::Ref<GameScreenController>(this)] {
-                if (self) {
-                    self->CompleteNightWithoutUpgrade();
-                }
-            });
-            SetButtonLabel(button, UpgradeLabel("继续", "店里的设备已经全部配齐。", _captionSize));
-            _spawnedUpgrades.emplace_back(button);
-        }
-        DropUpgradePrompt();
-        return;
-    }
-    for (const Systems::EquipmentDefinition& candidate : candidates) {
-        Engine::Button* button =
-            CopyButton(*upgradeButtonTemplate, *upgradeRoot, "Upgrade_" + candidate.Id());
-        if (button == nullptr) {
-            continue;
-        }
-        button->AddClickHandler(
-            [self = Engine::Ref<GameScreenController>(this), equipmentId = candidate.Id()] {
-                if (self) {
-                    self->SelectUpgrade(equipmentId);
-                }
-            });
-        SetButtonLabel(button, UpgradeLabel(candidate.Name(), candidate.Description(), _captionSize));
-        _spawnedUpgrades.emplace_back(button);
     }
 }
 
-// The first pick acquires the piece and completes the night; until the next night opens
-// another tap changes the pick (the first piece goes back).
 void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
-    Core::GameState* state = CurrentState();
-    if (state == nullptr || (_upgradeSelected && (_chosenUpgrade.empty() || _chosenUpgrade == equipmentId))) {
-        return;
-    }
     std::string error;
-    if (_upgradeSelected) {
-        if (!Systems::EndOfNightService::TryChangeUpgrade(*state, _chosenUpgrade, equipmentId, error)) {
-            ShowError(error);
-            return;
-        }
-    } else {
-        _completedNight = state->currentNight;
-        if (!Systems::EndOfNightService::TrySelectUpgrade(*state, equipmentId, BoundNightCount(), error)) {
-            ShowError(error);
-            return;
-        }
-        DropUpgradePrompt();
-        _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
-    }
-    _chosenUpgrade = equipmentId;
-    FinishSettledNight("已获得设备：" + UpgradeName(equipmentId) + "\n", _completedNight);
-    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (!button) {
-            continue;
-        }
-        const std::string id = button->Object().Name().substr(std::string_view("Upgrade_").size());
-        const bool taken = id == equipmentId;
-        if (auto* look = button->GetComponent<Theme::ButtonLook>()) {
-            look->SetSelected(taken); // the piece taken stays marked
-        }
-        for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
-            if (definition.Id() == id) {
-                SetButtonLabel(button.Get(), UpgradeLabel(definition.Name(), definition.Description(),
-                                                          _captionSize, taken));
-            }
-        }
-    }
-}
-
-std::string GameScreenController::UpgradeName(const std::string& equipmentId) {
-    for (const Systems::EquipmentDefinition& definition : Systems::EquipmentService::GetAll()) {
-        if (definition.Id() == equipmentId) {
-            return std::string(definition.Name());
-        }
-    }
-    return equipmentId;
-}
-
-void GameScreenController::DropUpgradePrompt() {
-    if (settlementSummary && settlementSummary->Text().ends_with(UpgradePrompt)) {
-        const std::string& text = settlementSummary->Text();
-        settlementSummary->SetText(text.substr(0, text.size() - UpgradePrompt.size()));
+    const std::optional<Systems::SettledView> settled = _flow->TryPickUpgrade(equipmentId, error);
+    Forward();
+    if (settled) {
+        ShowSettled(*settled);
+    } else if (!error.empty()) {
+        ShowError(error);
     }
 }
 
 void GameScreenController::CompleteNightWithoutUpgrade() {
-    Core::GameState* state = CurrentState();
-    if (_upgradeSelected || state == nullptr) {
+    const std::optional<Systems::SettledView> settled = _flow->CompleteWithoutUpgrade();
+    Forward();
+    if (settled) {
+        ShowSettled(*settled);
+    }
+}
+
+// The receipt closes with the pick and whether the night is saved.
+void GameScreenController::ShowSettled(const Systems::SettledView& settled) {
+    if (!settlement) {
         return;
     }
-    _completedNight = state->currentNight;
-    Systems::EndOfNightService::CompleteWithoutUpgrade(*state, BoundNightCount());
-    DropUpgradePrompt();
-    _receiptBeforeUpgrade = settlementSummary ? settlementSummary->Text() : std::string();
-    FinishSettledNight("", _completedNight);
-    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button) {
-            button->SetInteractable(false);
-        }
+    std::string closing =
+        settled.receipt + "\n\n" + settled.acquired + "第 " + std::to_string(settled.completedNight) +
+        " 夜已完成，" +
+        (settled.saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_flow->SaveState().problem));
+    if (settled.mayChange) {
+        closing += "\n进入下一夜前，仍可改选设备。";
     }
-}
-
-std::int32_t GameScreenController::BoundNightCount() const {
-    return static_cast<std::int32_t>(
-        std::min<std::size_t>(narrativeNights.size(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// After the upgrade step (the night marked complete, the state at the start of the next
-// night): saves and offers the way on.
-void GameScreenController::FinishSettledNight(std::string_view acquiredLine, std::int32_t completedNight) {
-    Core::GameState& state = *CurrentState();
-    _upgradeSelected = true;
-    const bool saved = SaveCheckpoint();
-    if (settlementSummary) {
-        std::string closing = _receiptBeforeUpgrade + "\n\n" + std::string(acquiredLine) + "第 " +
-                              std::to_string(completedNight) + " 夜已完成，" +
-                              (saved ? std::string("进度已保存。") : SaveNotices::NotSaved(_saveProblem));
-        if (!_chosenUpgrade.empty() && _spawnedUpgrades.size() > 1) {
-            closing += "\n进入下一夜前，仍可改选设备。";
-        }
-        settlementSummary->SetText(closing);
-    }
-    // The receipt shows its end, where the pick and the save are told.
-    if (settlementReceipt && summaryScroll) {
-        settlementReceipt->Arrange();
-        summaryScroll->Arrange();
-        summaryScroll->ScrollToEnd();
-    }
-    if (settlementContinueButton) {
-        settlementContinueButton->SetInteractable(true);
-        SetButtonLabel(settlementContinueButton.Get(),
-                       "进入第 " + std::to_string(state.currentNight) + " 夜");
-    }
+    settlement->ShowSettled(settled, closing, _captionSize);
 }
 
 void GameScreenController::CompleteSettlement() {
-    if (_finalEnding) {
+    if (_flow->FinalEnding()) {
         ReturnToMenu();
         return;
     }
-    if (!_upgradeSelected || CurrentState() == nullptr) {
+    if (!_flow->UpgradeDone() || CurrentState() == nullptr) {
         return;
     }
     // The next screen opens on the save, unless the save never took the settled night: then
     // one more try, and if that fails too the state in memory goes on with the player.
-    if (_saveFailing && !SaveCheckpoint() && unsaved) {
+    if (_flow->SaveState().failing && !SaveCheckpoint() && unsaved) {
         unsaved->Keep(*CurrentState());
     }
     Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
     if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {
         launcher->LoadScene(Core::SceneNames::Game);
     }
-}
-
-void GameScreenController::ShowEnding() {
-    Core::GameState* state = CurrentState();
-    if (_settlementVisible || state == nullptr) {
-        return;
-    }
-    _settlementVisible = true;
-    _finalEnding = true;
-    Systems::EndOfNightService::FinishEnding(*state);
-    SaveCheckpoint();
-    SetActiveIfBound(settlementPanel, true);
-    SetActiveIfBound(upgradeRoot, false);
-    if (settlementSummary) {
-        std::string summary = "《";
-        if (_session) {
-            summary += _session->CurrentNode().speaker;
-        }
-        summary += "》\n\n";
-        if (_session) {
-            summary += _session->CurrentNode().text;
-        }
-        summary += "\n\n已收集线索 " + std::to_string(state->unlockedClues.size()) + " 条\n";
-        summary += "结局已记入档案，可在主菜单重玩已解锁章节。";
-        settlementSummary->SetText(summary);
-    }
-    ClearUpgradeButtons();
-    if (summaryScroll) {
-        summaryScroll->ScrollToTop();
-    }
-    if (settlementContinueButton) {
-        settlementContinueButton->SetInteractable(true);
-        SetButtonLabel(settlementContinueButton.Get(), "返回主菜单");
-    }
-    // The entry is written and saved; the ending is told over it first.
-    if (endingSequence && _session) {
-        const Narrative::EventNode& node = _session->CurrentNode();
-        endingSequence->Play(node.speaker, staging ? staging->Ending(node.id) : nullptr);
-    }
-}
-
-void GameScreenController::ShowChapterReplayComplete() {
-    Core::GameState* state = CurrentState();
-    if (_settlementVisible || state == nullptr) {
-        return;
-    }
-    const std::int32_t replayedNight = state->currentNight;
-    _settlementVisible = true;
-    _finalEnding = true;
-    Systems::EndOfNightService::FinishReplay(*state);
-    SaveCheckpoint();
-    SetActiveIfBound(settlementPanel, true);
-    SetActiveIfBound(upgradeRoot, false);
-    if (settlementSummary) {
-        settlementSummary->SetText("第 " + std::to_string(replayedNight) + " 夜回放完成。\n\n" +
-                                   "本次阅读中获得的线索与关系变化已保留，不重复发放结算奖励。");
-    }
-    ClearUpgradeButtons();
-    if (summaryScroll) {
-        summaryScroll->ScrollToTop();
-    }
-    if (settlementContinueButton) {
-        settlementContinueButton->SetInteractable(true);
-        SetButtonLabel(settlementContinueButton.Get(), "返回主菜单");
-    }
-}
-
-void GameScreenController::ClearUpgradeButtons() {
-    for (const Engine::Ref<Engine::Button>& button : _spawnedUpgrades) {
-        if (button) {
-            button->Object().Destroy();
-        }
-    }
-    _spawnedUpgrades.clear();
 }
 
 } // namespace Quietwick::UI

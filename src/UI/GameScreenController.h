@@ -12,10 +12,12 @@
 #include "Engine/Widgets/ScrollView.h"
 #include "Narrative/NarrativeData.h"
 #include "Narrative/NarrativeSession.h"
+#include "Systems/NightFlow.h"
 #include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
 #include "Systems/StagingMap.h"
 #include "Systems/StoryMigrations.h"
+#include "UI/Game/NightViews.h"
 #include "UI/ReaderControls.h"
 #include "UI/Theme.h"
 
@@ -47,11 +49,10 @@ struct PortraitBinding {
     std::string spriteAsset;               // loaded into sprite on first use when sprite is none
 };
 
-// Drives the game scene for one night: obtains the run's state (new or saved, by the launch
-// mode), starts the night's story session, renders its current node, moves the story on,
-// saves after every step and when the app leaves the foreground, offers pause and quit,
-// and closes the night on the settlement panel (settlement and upgrade, an ending, or the
-// end of a replayed chapter). The next night starts by loading the game scene again.
+// Drives the game scene for one night: the night itself (the run's state, the story, the
+// saves, the end of the night) is a Systems::NightFlow; this draws what it says, forwards the
+// taps to it, saves when the app leaves the foreground, and offers pause and quit. The next
+// night starts by loading the game scene again.
 //
 // A tap anywhere (TapScreen), on continue or on a choice finishes a line that is being
 // revealed; the choices then are ready. The one tap that follows within a moment
@@ -81,22 +82,13 @@ public:
     Engine::Ref<Engine::Image> characterImage;
     Engine::Ref<PrototypeAudioController> prototypeAudio;
     Engine::Ref<SoundscapeController> soundscape;
-    Engine::Ref<Engine::GameObject> choicesRoot;
-    Engine::Ref<Engine::Button> choiceButtonTemplate;
-    Engine::Ref<Engine::GameObject> settlementPanel;
-    Engine::Ref<Engine::Label> settlementSummary;
-    Engine::Ref<Engine::GameObject> upgradeRoot;
-    Engine::Ref<Engine::Button> upgradeButtonTemplate;
-    Engine::Ref<Engine::Button> settlementContinueButton;
+    Engine::Ref<ChoiceList> choices;
+    Engine::Ref<NightEndPanel> settlement;
     Engine::Ref<Engine::GameObject> pausePanel;
     Engine::Ref<Engine::GameObject> quitConfirmationPanel;
-    Engine::Ref<Engine::Button> pauseButton;          // not clickable while the night is closing
-    Engine::Ref<Engine::ScrollView> choiceScroll;     // shown from its top at every node
-    Engine::Ref<Engine::ScrollView> summaryScroll;    // likewise for the end-of-night summary
-    Engine::Ref<SettlementReceipt> settlementReceipt; // draws the summary as the shift's receipt
-    Engine::Ref<Engine::GameObject> lineMarker;       // shown once the line is complete
-    Engine::Ref<Engine::GameObject> toast;
-    Engine::Ref<Engine::Label> toastText;
+    Engine::Ref<Engine::Button> pauseButton;    // not clickable while the night is closing
+    Engine::Ref<Engine::GameObject> lineMarker; // shown once the line is complete
+    Engine::Ref<ChangeToast> toast;
     Engine::Ref<Engine::Button> historyButton; // like pause, not clickable while the night is closing
     Engine::Ref<Engine::Button> autoButton;    // the reading modes, marked while on
     Engine::Ref<Engine::Button> skipButton;
@@ -110,10 +102,9 @@ public:
     // The nights' story version and the migrations the save service applies; a new run is
     // stamped with the version, and the read lines follow the renames. None: version 1.
     std::shared_ptr<const Systems::StoryMigrations> storyMigrations;
-    // A small line for the player about the save (not saving, a damaged save kept);
-    // hidden while there is nothing to say.
-    Engine::Ref<Engine::Label> noticeText;
-    Engine::Ref<Engine::GameObject> notice; // the card around noticeText, with its dismiss button
+    // A small card for the player about the save (not saving, a damaged save kept); hidden
+    // while there is nothing to say.
+    Engine::Ref<NoticeCard> notice;
     // The quit confirmation's question, which says whether the progress is saved; the panel
     // also asks before going back to the menu from a night whose progress is not saved.
     Engine::Ref<Engine::Label> quitConfirmationText;
@@ -125,11 +116,11 @@ public:
     Engine::Ref<EndingSequence> endingSequence;         // an ending told before its archive entry
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
-    static constexpr const char* NoUpgradeButtonName = "Upgrade_None";
+    static constexpr const char* NoUpgradeButtonName = NightEndPanel::NoUpgradeButtonName;
     // After a tap finished a line, how long further taps on continue and the choices wait.
     static constexpr double RevealDebounceSeconds = 0.25;
-    static constexpr double ToastSeconds = 2.0; // and ToastSecondsPerLine for each of its lines
-    static constexpr double ToastSecondsPerLine = 1.0;
+    static constexpr double ToastSeconds = ChangeToast::Seconds; // and ToastSecondsPerLine a line
+    static constexpr double ToastSecondsPerLine = ChangeToast::SecondsPerLine;
     // How often a line whose voice was not there yet looks for it again.
     static constexpr double VoiceRetrySeconds = 0.25;
 
@@ -172,64 +163,33 @@ protected:
 
 private:
     void InitializeSession();
-    Core::GameState CreateOrLoadState();
-    // The night the state stands on, resumed; false with the reason when it cannot open.
-    bool TryOpenNight(std::string& error);
-    // A continued save whose night does not open: its backup, when that opens.
-    bool TryOpenBackupNight(std::string& error);
-    void LogRuleFaults(const Narrative::NarrativeDatabase& database);
-    void StartHeldLine();
-    // What loading changed for a story update: the old file kept, the log, the player's line.
-    std::string_view ReportStoryUpdate();
-    void ShowStoryUpdateNotice(std::string_view line);
-    void DismissStoryUpdateNotice();
-    bool TryPassTakenChoice(const Narrative::EventNode& node, std::string_view choiceId);
     void ShowStartFailure(std::string_view error);
-    void KeepUnreadMainAside();
+    void StartHeldLine();
     void ApplyPresentationSettings();
     void RenderCurrentNode();
     void RenderCharacter(const Narrative::EventNode* node);
     void PlayNodeFeedback(const Narrative::EventNode* node);
     void ReleaseDialogueVoice();
     void LookForLateVoice();
-    void CreateChoiceButton(const Narrative::ChoiceData& choice);
     void SelectChoice(const std::string& choiceId);
+    // The flow's log in the screen's, and what its saves changed on screen.
+    void Forward();
     // True when the state is saved (or there is nothing to save).
     bool SaveCheckpoint();
     void ShowSaveNotice();
-    void ShowNoticeCard(const std::string& text);
     void ShowStats(const Core::GameState& state);
     void WatchDeferredStoreError();
-    void ClearChoices();
     void ShowError(std::string_view error);
-    static void SetButtonLabel(Engine::Button* button, std::string_view label);
 
-    void ShowSettlement();
-    void RenderUpgradeCandidates();
+    void CloseNight();
     void SelectUpgrade(const std::string& equipmentId);
     void CompleteNightWithoutUpgrade();
-    void FinishSettledNight(std::string_view acquiredLine, std::int32_t completedNight);
-    std::int32_t BoundNightCount() const;
-    void ClearUpgradeButtons();
-    void ShowEnding();
-    void ShowChapterReplayComplete();
+    void ShowSettled(const Systems::SettledView& settled);
 
-    // What a step may change that the toast reports.
-    struct Standing {
-        std::int32_t money{0};
-        std::int32_t sanity{0};
-        std::int32_t anomaly{0};
-        std::size_t clues{0};
-    };
-    Standing CurrentStanding() const;
-    void ShowChangeToast(const Standing& before);
     void CompleteReveal();
     void RefreshLineMarker();
     bool HoldsTapBack();
     void TapChoice(const std::string& choiceId);
-    void DropUpgradePrompt();
-    static std::string UpgradeName(const std::string& equipmentId);
-
     // Continues as the continue button does once no reveal is running: into the end of the
     // night at a terminal node, else the next node.
     void GoOn();
@@ -239,43 +199,19 @@ private:
     void StoreReaderMode();
     void RefreshReaderButtons();
     void ApplySettingsChange();
-    void RebuildHistory(const Narrative::NarrativeDatabase& currentNight);
-    void MarkCurrentNodeRead();
+    bool Closed() const { return _flow && _flow->Closed(); }
+    Core::GameState* CurrentState() const { return _flow ? _flow->State() : nullptr; }
 
-    Core::GameState* CurrentState() const;
-    Engine::Button* CopyButton(const Engine::Button& original, Engine::GameObject& parent, std::string name);
-
-    std::vector<Engine::Ref<Engine::Button>> _spawnedChoices;
-    std::vector<Engine::Ref<Engine::Button>> _spawnedUpgrades;
-    // The session walks the night's nodes and the state in place, so both are declared
-    // before it and outlive it.
-    std::optional<Narrative::NarrativeDatabase> _database;
-    std::unique_ptr<Core::GameState> _state;
-    std::unique_ptr<Narrative::NarrativeSession> _session;
+    std::unique_ptr<Systems::NightFlow> _flow;
     bool _isTerminal{false};
-    bool _settlementVisible{false};
-    bool _upgradeSelected{false};
-    bool _finalEnding{false};
     std::string _lastRenderedNodeId;
-    bool _saveFailing{false};    // the last checkpoint failed
-    bool _leavingForMenu{false}; // the confirmation asks about the menu, not quitting
-    std::string _dismissedNotice;
-    Systems::SaveProblem _saveProblem{Systems::SaveProblem::None};
-    std::vector<std::string> _setAside;             // damaged save files set aside by this screen
-    std::optional<Systems::SaveLoadResult> _loaded; // the save this screen continued, if any
-    std::string _resumedFrom;                       // a saved node this night could not enter, and why
-    bool _fromBackupAfterFailure{false};
-    bool _startFailed{false};
-    bool _storyNoticeShown{false};      // the story update's line is in the notice
-    bool _passTakenChoices{false};      // resumed before its saved node: taken choices lead on
+    bool _leavingForMenu{false};        // the confirmation asks about the menu, not quitting
     bool _holdNextLine{false};          // the line about to render is under the title card
     bool _lineHeldForTitle{false};      // the line on screen waits for the title card to go
     bool _storeRefusing{false};         // the storage's deferred error was set at the last look
-    std::string _keptUnread;            // the main file this screen could not read, kept aside
     Engine::AudioClip _activeVoiceClip; // empty when the node has none
     double _revealCompletedAt{-1.0e9};  // realtime of the last tap that finished a line
     bool _tapHeldBack{false};           // the one tap after it was dropped already
-    double _toastUntil{-1.0};
     ReaderControls _reader;
     bool _offersChoices{false};
     bool _lineRead{false}; // the node on screen had been read before this showing
@@ -284,9 +220,6 @@ private:
     bool _autoWaitsForVoice{true};
     bool _voiceAwaited{false}; // the line on screen had no voice yet; looked for while it appears
     double _voiceRetryAt{0};
-    std::string _chosenUpgrade;         // the piece picked on this settlement, while it may change
-    std::int32_t _completedNight{0};    // the night the settlement closed
-    std::string _receiptBeforeUpgrade;  // the summary without the lines of the pick
     float _bodySize{Theme::Type::Body}; // the player's text size, for the labels made later
     float _captionSize{Theme::Type::Caption};
 };
