@@ -2,7 +2,7 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/RectTransform.h"
-#include "UI/SettlementReceipt.h"
+#include "UI/Game/SettlementReceipt.h"
 #include "UI/Theme.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "UI/GameScreenController.h"
+#include "UI/Game/GameScreenController.h"
 
 #include "Base/Text.h"
 #include "Engine/Scene/Runtime.h"
@@ -8,18 +8,18 @@
 #include "Launch/SceneNames.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/ReaderSettings.h"
-#include "UI/EndingSequence.h"
-#include "UI/HistoryPanel.h"
+#include "UI/Game/EndingSequence.h"
+#include "UI/Game/HistoryPanel.h"
+#include "UI/Game/SessionHistory.h"
+#include "UI/Game/StoryUpdateNotices.h"
+#include "UI/Game/TypewriterText.h"
+#include "UI/Game/UnsavedState.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SaveNotices.h"
 #include "UI/SceneStage.h"
-#include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
 #include "UI/SoundscapeController.h"
-#include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
-#include "UI/TypewriterText.h"
-#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <utility>

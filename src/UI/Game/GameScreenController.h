@@ -18,7 +18,7 @@
 #include "Systems/StagingMap.h"
 #include "Systems/StoryMigrations.h"
 #include "UI/Game/NightViews.h"
-#include "UI/ReaderControls.h"
+#include "UI/Game/ReaderControls.h"
 #include "UI/Theme.h"
 
 #include <memory>
