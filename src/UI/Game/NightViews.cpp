@@ -3,6 +3,7 @@
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/RectTransform.h"
 #include "UI/Game/SettlementReceipt.h"
+#include "UI/SaveNotices.h"
 #include "UI/Theme.h"
 
 #include <algorithm>
@@ -150,6 +151,20 @@ void NoticeCard::Show(const std::string& line) {
     }
 }
 
+void NoticeCard::ShowSave(const Systems::SaveStanding& save) {
+    std::string line;
+    if (save.failing) {
+        line = SaveNotices::NotSaved(save.problem) + std::string(SaveNotices::RetryEveryStep);
+    }
+    if (save.setAside) {
+        line += (line.empty() ? "" : "\n") + std::string(SaveNotices::SetAside);
+    }
+    if (!save.keptUnread.empty()) {
+        line += (line.empty() ? "" : "\n") + SaveNotices::KeptUnread(save.keptUnread);
+    }
+    Show(line);
+}
+
 void NoticeCard::Dismiss() {
     if (text) {
         _dismissed = text->Text();
@@ -221,9 +236,15 @@ bool NightEndPanel::Offer(const std::vector<Systems::UpgradeOption>& upgrades, f
     return true;
 }
 
-void NightEndPanel::ShowSettled(const Systems::SettledView& settled, std::string_view closing,
+void NightEndPanel::ShowSettled(const Systems::SettledView& settled, Systems::SaveProblem problem,
                                 float captionSize) {
     if (summary) {
+        std::string closing = settled.receipt + "\n\n" + settled.acquired + "第 " +
+                              std::to_string(settled.completedNight) + " 夜已完成，" +
+                              (settled.saved ? std::string("进度已保存。") : SaveNotices::NotSaved(problem));
+        if (settled.mayChange) {
+            closing += "\n进入下一夜前，仍可改选设备。";
+        }
         summary->SetText(closing);
     }
     // The receipt shows its end, where the pick and the save are told.
@@ -287,6 +308,76 @@ void NightEndPanel::SetTextSize(float body) {
 
 void NightEndPanel::ClearUpgrades() {
     DestroyAll(_upgrades);
+}
+
+void LeaveDialog::TogglePause() {
+    if (pausePanel) {
+        pausePanel->SetActive(!pausePanel->ActiveSelf());
+    }
+}
+
+void LeaveDialog::ClosePause() {
+    if (pausePanel) {
+        pausePanel->SetActive(false);
+    }
+}
+
+void LeaveDialog::Cancel() {
+    if (confirmationPanel) {
+        confirmationPanel->SetActive(false);
+    }
+}
+
+void LeaveDialog::AskQuit(bool saved, Systems::SaveProblem problem) {
+    _forMenu = false;
+    if (question) {
+        question->SetText(saved ? std::string(SaveNotices::QuitSaved) : SaveNotices::QuitNotSaved(problem));
+    }
+    if (title) {
+        title->SetText("退出游戏");
+    }
+    SetButtonLabel(confirmButton.Get(), "退出");
+    ClosePause();
+    if (confirmationPanel) {
+        confirmationPanel->SetActive(true);
+    }
+}
+
+bool LeaveDialog::AskMenu(Systems::SaveProblem problem) {
+    if (!confirmationPanel) {
+        return false;
+    }
+    _forMenu = true;
+    if (question) {
+        question->SetText(SaveNotices::MenuNotSaved(problem));
+    }
+    if (title) {
+        title->SetText("返回主菜单");
+    }
+    SetButtonLabel(confirmButton.Get(), "返回主菜单");
+    ClosePause();
+    confirmationPanel->SetActive(true);
+    return true;
+}
+
+void ReaderBar::Refresh(bool open, bool closed, const ReaderLine& line, const ReaderControls& reader) {
+    const auto refresh = [](const Engine::Ref<Engine::Button>& button, bool interactable, bool selected) {
+        if (!button) {
+            return;
+        }
+        if (button->Interactable() != interactable) {
+            button->SetInteractable(interactable);
+        }
+        if (auto* look = button->GetComponent<Theme::ButtonLook>();
+            look != nullptr && look->Selected() != selected) {
+            look->SetSelected(selected);
+        }
+    };
+    // A mode that could not go on from this line is not offered; one that is on can always
+    // be switched off.
+    refresh(autoButton, open && (line.canContinue || reader.IsAuto()), reader.IsAuto());
+    refresh(skipButton, open && ((line.canContinue && line.read) || reader.IsSkip()), reader.IsSkip());
+    refresh(historyButton, !closed, false);
 }
 
 } // namespace Quietwick::UI

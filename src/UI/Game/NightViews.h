@@ -8,6 +8,7 @@
 #include "Engine/Widgets/ScrollView.h"
 #include "Narrative/NarrativeData.h"
 #include "Systems/NightFlow.h"
+#include "UI/Game/ReaderControls.h"
 
 #include <functional>
 #include <string>
@@ -70,6 +71,8 @@ public:
     Engine::Ref<Engine::Label> text;
 
     void Show(const std::string& line);
+    // One or two lines: saves failing and why, and the damaged saves this run kept.
+    void ShowSave(const Systems::SaveStanding& save);
     void Dismiss();
 
 private:
@@ -98,7 +101,7 @@ public:
     bool Offer(const std::vector<Systems::UpgradeOption>& upgrades, float captionSize);
     // After the pick: the receipt's last lines (`closing`) in view, the way on, the taken
     // piece marked (or, without one, nothing left to tap).
-    void ShowSettled(const Systems::SettledView& settled, std::string_view closing, float captionSize);
+    void ShowSettled(const Systems::SettledView& settled, Systems::SaveProblem problem, float captionSize);
     // An ending's or a replay's summary, and back to the menu.
     void ShowFinal(std::string_view text);
     void SetTextSize(float body);
@@ -106,6 +109,42 @@ public:
 private:
     void ClearUpgrades();
     std::vector<Engine::Ref<Engine::Button>> _upgrades;
+};
+
+// The pause panel and the question before leaving: quit, or back to the menu from a night
+// whose progress is not saved. The question is true to the last save.
+class LeaveDialog : public Engine::ComponentOf<LeaveDialog> {
+public:
+    Engine::Ref<Engine::GameObject> pausePanel;
+    Engine::Ref<Engine::GameObject> confirmationPanel;
+    Engine::Ref<Engine::Label> question;
+    Engine::Ref<Engine::Label> title;
+    Engine::Ref<Engine::Button> confirmButton;
+
+    void TogglePause();
+    void ClosePause();
+    void Cancel();
+    bool PauseOpen() const { return pausePanel && pausePanel->ActiveSelf(); }
+    bool Asking() const { return confirmationPanel && confirmationPanel->ActiveSelf(); }
+    void AskQuit(bool saved, Systems::SaveProblem problem);
+    // False when there is no question to ask: the menu is then gone to at once.
+    bool AskMenu(Systems::SaveProblem problem);
+    // The question is about the menu, not quitting.
+    bool ForMenu() const { return _forMenu; }
+
+private:
+    bool _forMenu{false};
+};
+
+// Auto and skip (each marked while on, offered only where it could go on) and the history
+// button, which like pause is not clickable while the night is closing.
+class ReaderBar : public Engine::ComponentOf<ReaderBar> {
+public:
+    Engine::Ref<Engine::Button> autoButton;
+    Engine::Ref<Engine::Button> skipButton;
+    Engine::Ref<Engine::Button> historyButton;
+
+    void Refresh(bool open, bool closed, const ReaderLine& line, const ReaderControls& reader);
 };
 
 } // namespace Quietwick::UI
