@@ -769,12 +769,12 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::OnClick(next, controller, &GameScreenController::Advance);
     Theme::OnClick(*settlement.view.continueButton, controller, &GameScreenController::CompleteSettlement);
     Theme::OnClick(top.pause, controller, &GameScreenController::TogglePause);
-    Theme::OnClick(pause.resume, controller, &GameScreenController::ResumeGame);
+    Theme::OnClick(pause.resume, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::ClosePause);
     Theme::OnClick(pause.menu, controller, &GameScreenController::RequestReturnToMenu);
-    Theme::OnClick(notes.dismiss, controller, &GameScreenController::DismissNotice);
+    Theme::OnClick(notes.dismiss, Engine::Ref<NoticeCard>(notes.view), &NoticeCard::Dismiss);
     Theme::OnClick(pause.quit, controller, &GameScreenController::ShowQuitConfirmation);
     Theme::OnClick(quit.confirm, controller, &GameScreenController::ConfirmLeave);
-    Theme::OnClick(quit.cancel, controller, &GameScreenController::CancelQuit);
+    Theme::OnClick(quit.cancel, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::Cancel);
     Theme::OnClick(top.history, controller, &GameScreenController::OpenHistory);
     Theme::OnClick(pause.history, controller, &GameScreenController::OpenHistory);
     Theme::OnClick(pause.settings, controller, &GameScreenController::OpenSettings);
@@ -783,6 +783,25 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     dialogue.pull.pulled = [controller] {
         if (controller) {
             controller->OpenHistory();
+        }
+    };
+    const auto forward = [controller](void (GameScreenController::*action)(const std::string&)) {
+        return [controller, action](const std::string& id) {
+            if (controller) {
+                (controller.Get()->*action)(id);
+            }
+        };
+    };
+    choices.view.tapped = forward(&GameScreenController::TapChoice);
+    settlement.view.picked = forward(&GameScreenController::SelectUpgrade);
+    settlement.view.pickedNone = [controller] {
+        if (controller) {
+            controller->CompleteNightWithoutUpgrade();
+        }
+    };
+    settingsPanel.changed = [controller] {
+        if (controller) {
+            controller->ApplySettingsChange();
         }
     };
 }

@@ -41,44 +41,21 @@ std::string_view StoryUpdateLine(Systems::StoryUpdate update) {
 } // namespace
 
 void GameScreenController::Awake() {
-    const Engine::Ref<GameScreenController> self(this);
-    const auto forward = [self](void (GameScreenController::*action)(const std::string&)) {
-        return [self, action](const std::string& id) {
-            if (self) {
-                (self.Get()->*action)(id);
-            }
-        };
-    };
-    if (choices) {
-        choices->tapped = forward(&GameScreenController::TapChoice);
-    }
-    if (settlement) {
-        settlement->picked = forward(&GameScreenController::SelectUpgrade);
-        settlement->pickedNone = [self] {
-            if (self) {
-                self->CompleteNightWithoutUpgrade();
-            }
-        };
-    }
-    if (settingsPanel) {
-        // A change in the settings panel, on the line on screen: its size, its reveal, its volume.
-        settingsPanel->changed = [self] {
-            if (!self) {
-                return;
-            }
-            self->ApplyPresentationSettings();
-            if (self->dialogue && self->dialogue->typewriter) {
-                self->dialogue->typewriter->ApplySettings();
-            }
-            if (self->prototypeAudio) {
-                self->prototypeAudio->ApplyVolumes();
-            }
-            if (self->scenery && self->scenery->soundscape) {
-                self->scenery->soundscape->ApplyVolumes();
-            }
-        };
-    }
     InitializeSession();
+}
+
+// A change in the settings panel, on the line on screen: its size, its reveal, its volume.
+void GameScreenController::ApplySettingsChange() {
+    ApplyPresentationSettings();
+    if (dialogue && dialogue->typewriter) {
+        dialogue->typewriter->ApplySettings();
+    }
+    if (prototypeAudio) {
+        prototypeAudio->ApplyVolumes();
+    }
+    if (scenery && scenery->soundscape) {
+        scenery->soundscape->ApplyVolumes();
+    }
 }
 
 void GameScreenController::InitializeSession() {
@@ -443,12 +420,6 @@ void GameScreenController::OpenHistory() {
                                            Systems::ReaderSettingsService::Load(Engine().Preferences())));
 }
 
-void GameScreenController::CloseHistory() {
-    if (historyPanel) {
-        historyPanel->Close();
-    }
-}
-
 void GameScreenController::OpenSettings() {
     if (settingsPanel) {
         _reader.Stop();
@@ -488,9 +459,9 @@ void GameScreenController::Update() {
         if (settingsPanel && settingsPanel->IsOpen()) {
             settingsPanel->Close();
         } else if (historyPanel && historyPanel->IsOpen()) {
-            CloseHistory();
+            historyPanel->Close();
         } else if (leave && leave->Asking()) {
-            CancelQuit();
+            leave->Cancel();
         } else {
             TogglePause();
         }
@@ -523,12 +494,6 @@ void GameScreenController::TogglePause() {
     }
 }
 
-void GameScreenController::ResumeGame() {
-    if (leave) {
-        leave->ClosePause();
-    }
-}
-
 void GameScreenController::ShowQuitConfirmation() {
     const bool saved = SaveCheckpoint();
     if (leave) {
@@ -547,18 +512,6 @@ void GameScreenController::ConfirmLeave() {
         ReturnToMenu();
     } else {
         QuitGame();
-    }
-}
-
-void GameScreenController::DismissNotice() {
-    if (notice) {
-        notice->Dismiss();
-    }
-}
-
-void GameScreenController::CancelQuit() {
-    if (leave) {
-        leave->Cancel();
     }
 }
 

@@ -95,24 +95,25 @@ public:
     // A tap outside the controls: completes a reveal, else goes on where continue is offered
     // (never on a choice node, and never into the end of the night).
     void TapScreen();
+    // A tap on a choice: completes a reveal, else takes the choice.
+    void TapChoice(const std::string& choiceId);
     void TogglePause();
-    void ResumeGame();
     void ShowQuitConfirmation();
-    void CancelQuit();
     void QuitGame();
     void ReturnToMenu();
     // The pause menu's 返回主菜单: goes at once when the progress is saved, else asks first.
     void RequestReturnToMenu();
     // The confirmation's confirm button: quits, or goes back to the menu when that was asked.
     void ConfirmLeave();
-    // Hides the notice about the save until it has something new to say.
-    void DismissNotice();
-    // The settlement panel's continue button.
+    // The settlement panel's buttons: a piece picked, nothing to pick, and on.
+    void SelectUpgrade(const std::string& equipmentId);
+    void CompleteNightWithoutUpgrade();
     void CompleteSettlement();
 
     void OpenHistory();
-    void CloseHistory();
     void OpenSettings();
+    // The settings panel changed: applied to the line on screen.
+    void ApplySettingsChange();
     // Each switches its mode on or off (the other off) and stores it as the mode a night
     // opens with.
     void ToggleAuto();
@@ -144,15 +145,12 @@ private:
     void AfterStep(const Systems::Standing& before);
 
     void CloseNight();
-    void SelectUpgrade(const std::string& equipmentId);
-    void CompleteNightWithoutUpgrade();
 
     void CompleteReveal();
     bool HoldsTapBack();
     // A tap on continue, a choice or the screen: ends auto or skip, else completes a reveal
     // (then the next tap within a moment is dropped); true when it did one of those.
     bool TapTaken();
-    void TapChoice(const std::string& choiceId);
     // Continues as the continue button does once no reveal is running: into the end of the
     // night at a terminal node, else the next node.
     void GoOn();
