@@ -1,6 +1,5 @@
 #include "Systems/NightFlow.h"
 
-#include "Base/Text.h"
 #include "Core/GameStateMarkers.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeNodeIndex.h"
@@ -324,8 +323,7 @@ NodeView NightFlow::Present(ReadingHistory* history) {
     if (history != nullptr) {
         history->AddLine(view.night, node);
     }
-    view.speaker =
-        Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录") : std::string_view(node.speaker);
+    view.speaker = DisplayedSpeaker(node);
     view.continueLabel = ContinueLabel;
     if (view.terminal) {
         view.continueLabel = node.IsEnding() ? "查看结局" : "夜班结算";

@@ -318,6 +318,40 @@ TEST_F(NightFlowTest, AnEndingAndAReplayCloseTheRun) {
     EXPECT_FALSE(OnDisk()->HasFlag("chapter_replay_active"));
 }
 
+// The history of a state no screen left is read from its keys: the earlier night's lines and
+// choice from that night's file, the night being played from the one already open.
+TEST_F(NightFlowTest, TheHistoryIsRebuiltFromTheKeysOfEveryNightTheyName) {
+    // A night's keys are found by its marker in the node ids ("N01_").
+    const std::string first = R"({"startNodeId": "N01_a", "nodes": [
+        {"id": "N01_a", "text": "开门。", "next": "N01_b"},
+        {"id": "N01_b", "text": "选一个。", "choices": [{"id": "one", "text": "这个", "next": "N01_c"}]},
+        {"id": "N01_c", "text": "交班。"}]})";
+    const std::string second =
+        R"({"startNodeId": "N02_x", "nodes": [{"id": "N02_x", "text": "最后一夜。"}]})";
+    nights = {first, second};
+    GameState state = SavedAt(2, "N02_x");
+    state.executedActions = {"node:N01_a", "node:N01_b", "choice:N01_b:one:0", "node:N01_c", "node:N02_x"};
+    Save(state);
+    auto flow = Opened(true);
+    ReadingHistory history;
+    flow->RebuildHistory(history);
+    std::vector<std::string> rows;
+    for (const HistoryEntry& entry : history.Entries()) {
+        rows.push_back(entry.kind == HistoryEntry::Kind::NightTitle
+                           ? "night " + std::to_string(entry.night)
+                           : std::to_string(entry.night) + " " + entry.nodeId + " " + entry.text);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"night 1", "1 N01_a 开门。", "1 N01_b 选一个。", "1 N01_b 这个",
+                                              "1 N01_c 交班。", "night 2", "2 N02_x 最后一夜。"}));
+
+    nights[0] = std::nullopt; // a night no longer bound is left out
+    auto unbound = Opened(true);
+    ReadingHistory without;
+    unbound->RebuildHistory(without);
+    ASSERT_FALSE(without.Entries().empty());
+    EXPECT_EQ(without.Entries().front().night, 2);
+}
+
 TEST(NightFlowChange, TheNoteNamesNewCluesAndColoursEachMeterByWhatItMeans) {
     struct Case {
         const char* name;
