@@ -125,6 +125,25 @@ bool DialogueBox::Revealing() const {
     return typewriter && typewriter->IsPlaying();
 }
 
+bool DialogueBox::FinishReveal(bool open) {
+    if (!Revealing()) {
+        return false;
+    }
+    typewriter->Complete();
+    _revealCompletedAt = Engine().RealtimeSinceStartup();
+    _tapHeldBack = false;
+    RefreshMarker(open);
+    return true;
+}
+
+bool DialogueBox::HoldsTapBack() {
+    if (_tapHeldBack || Engine().RealtimeSinceStartup() - _revealCompletedAt >= RevealDebounceSeconds) {
+        return false;
+    }
+    _tapHeldBack = true;
+    return true;
+}
+
 bool DialogueBox::VoicePlaying() const {
     return audio && audio->IsDialogueVoicePlaying();
 }

@@ -33,6 +33,8 @@ class DialogueBox : public Engine::ComponentOf<DialogueBox> {
 public:
     // How often a line whose voice was not there yet looks for it again.
     static constexpr double VoiceRetrySeconds = 0.25;
+    // After a tap finished a line, how long the next tap waits.
+    static constexpr double RevealDebounceSeconds = 0.25;
     enum class Reveal {
         Skip,         // a line read before, gone through whole and silent
         HoldForTitle, // under the title card: revealed once it is gone
@@ -54,6 +56,12 @@ public:
     void ShowError(std::string_view error);
     void ReleaseVoice();
     bool Revealing() const;
+    // A tap on a line being revealed completes it (true); open: whether the screen still
+    // shows the night, for the marker.
+    bool FinishReveal(bool open);
+    // The second tap of a double tap that finished a line is dropped; one tap only, so that
+    // a player who taps again on purpose, however soon, is answered.
+    bool HoldsTapBack();
     bool VoicePlaying() const;
     std::size_t Characters() const { return _characters; }
     void RefreshMarker(bool open);
@@ -67,6 +75,8 @@ private:
     bool _voiceAwaited{false};
     double _voiceRetryAt{0};
     std::size_t _characters{0};
+    double _revealCompletedAt{-1.0e9}; // realtime of the last tap that finished a line
+    bool _tapHeldBack{false};          // the one tap after it was dropped already
 };
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture

@@ -327,28 +327,11 @@ bool GameScreenController::TapTaken() {
         _reader.Stop(); // the tap that ends auto or skip does nothing else
         return true;
     }
-    if (dialogue && dialogue->Revealing()) {
-        CompleteReveal();
-        return true;
-    }
-    return false;
+    return dialogue && dialogue->FinishReveal(Open());
 }
 
-void GameScreenController::CompleteReveal() {
-    dialogue->typewriter->Complete();
-    _revealCompletedAt = Engine().RealtimeSinceStartup();
-    _tapHeldBack = false;
-    dialogue->RefreshMarker(Open());
-}
-
-// The second tap of a double tap that finished a line is dropped; one tap only, so that a
-// player who taps again on purpose, however soon, is answered.
 bool GameScreenController::HoldsTapBack() {
-    if (_tapHeldBack || Engine().RealtimeSinceStartup() - _revealCompletedAt >= RevealDebounceSeconds) {
-        return false;
-    }
-    _tapHeldBack = true;
-    return true;
+    return dialogue && dialogue->HoldsTapBack();
 }
 
 // Auto and skip go on as continue does, except that they never close the night and a line

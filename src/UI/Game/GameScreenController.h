@@ -85,7 +85,7 @@ public:
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = NightEndPanel::NoUpgradeButtonName;
     // After a tap finished a line, how long further taps on continue and the choices wait.
-    static constexpr double RevealDebounceSeconds = 0.25;
+    static constexpr double RevealDebounceSeconds = DialogueBox::RevealDebounceSeconds;
     static constexpr double ToastSeconds = ChangeToast::Seconds; // and ToastSecondsPerLine a line
     static constexpr double ToastSecondsPerLine = ChangeToast::SecondsPerLine;
     static constexpr double VoiceRetrySeconds = DialogueBox::VoiceRetrySeconds;
@@ -146,7 +146,6 @@ private:
 
     void CloseNight();
 
-    void CompleteReveal();
     bool HoldsTapBack();
     // A tap on continue, a choice or the screen: ends auto or skip, else completes a reveal
     // (then the next tap within a moment is dropped); true when it did one of those.
@@ -169,10 +168,8 @@ private:
     bool _offersChoices{false};
     bool _lineRead{false}; // the node on screen had been read before this showing
     std::string _lastRenderedNodeId;
-    bool _holdNextLine{false};         // the line about to render is under the title card
-    bool _storeRefusing{false};        // the storage's deferred error was set at the last look
-    double _revealCompletedAt{-1.0e9}; // realtime of the last tap that finished a line
-    bool _tapHeldBack{false};          // the one tap after it was dropped already
+    bool _holdNextLine{false};  // the line about to render is under the title card
+    bool _storeRefusing{false}; // the storage's deferred error was set at the last look
     ReaderControls _reader;
     std::int32_t _textSpeed{1}; // auto's pace, from the settings
     bool _autoWaitsForVoice{true};
