@@ -5,6 +5,7 @@
 #include "Narrative/NarrativeNodeIndex.h"
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/EndOfNightService.h"
+#include "Systems/EquipmentService.h"
 #include "Systems/NightStartService.h"
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 #include "Core/GameState.h"
 #include "Narrative/NarrativeData.h"
 #include "Narrative/NarrativeSession.h"
-#include "Systems/EquipmentService.h"
 #include "Systems/ReadNodeStore.h"
 #include "Systems/ReadingHistory.h"
 #include "Systems/SaveService.h"

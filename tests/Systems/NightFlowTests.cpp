@@ -1,6 +1,6 @@
-#include "DiskFileSystem.h"
 #include "FaultInjectingFileSystem.h"
 #include "Systems/ArchiveCatalog.h"
+#include "Systems/EquipmentService.h"
 #include "Systems/NightFlow.h"
 #include "TemporaryDirectory.h"
 
