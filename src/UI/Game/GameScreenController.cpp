@@ -466,6 +466,10 @@ void GameScreenController::OnApplicationFocus(bool focused) {
 }
 
 void GameScreenController::OnDestroy() {
+    ReleaseVoice();
+}
+
+void GameScreenController::ReleaseVoice() {
     if (dialogue) {
         dialogue->ReleaseVoice();
     }
@@ -500,13 +504,13 @@ void GameScreenController::ConfirmLeave() {
 
 void GameScreenController::QuitGame() {
     SaveCheckpoint();
-    OnDestroy(); // the voice released
+    ReleaseVoice();
     Engine().Device().Quit();
 }
 
 void GameScreenController::ReturnToMenu() {
     SaveCheckpoint();
-    OnDestroy();
+    ReleaseVoice();
     if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {
         launcher->LoadScene(Core::SceneNames::MainMenu);
     }

@@ -134,6 +134,7 @@ private:
     void ApplyPresentationSettings();
     void RenderCurrentNode();
     void PlayNodeFeedback(const Narrative::EventNode& node);
+    void ReleaseVoice();
     // The flow's log in the screen's, and what its saves changed on screen.
     void Forward();
     // True when the state is saved (or there is nothing to save).
