@@ -13,7 +13,7 @@
 #include "Launch/SceneNames.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/ReaderSettings.h"
-#include "UI/GameScene.h"
+#include "UI/Game/GameScene.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/Theme.h"
 

@@ -8,7 +8,7 @@
 #include "Launch/SceneNames.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Systems/SaveService.h"
-#include "UI/GameScene.h"
+#include "UI/Game/GameScene.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

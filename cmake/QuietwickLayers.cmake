@@ -41,23 +41,6 @@ function(quietwick_layer_rule folder)
   file(APPEND "${QUIETWICK_LAYER_TABLE}" "${folder}|${depends}|${system}\n")
 endfunction()
 
-# Lets `folder` include SUBFOLDERS, folders under it that build on it, where it only puts
-# their pieces together (UI's RegisterGame registers the menu's scenes, which are built from
-# UI's shared pieces). Written as a further line for `folder`, whose lists
-# scripts/CheckLayers.cmake joins; nothing else may include the subfolders.
-function(quietwick_layer_composes folder)
-  cmake_parse_arguments(ARG "" "" "SUBFOLDERS" ${ARGN})
-  foreach(subfolder IN LISTS ARG_SUBFOLDERS)
-    get_property(declared GLOBAL PROPERTY "QUIETWICK_LAYER_CLOSURE_${subfolder}" SET)
-    string(FIND "${subfolder}" "${folder}/" at)
-    if(NOT declared OR NOT at EQUAL 0)
-      message(FATAL_ERROR "${folder} composes ${subfolder}, which is not a layer declared under it")
-    endif()
-  endforeach()
-  string(JOIN "," subfolders ${ARG_SUBFOLDERS})
-  file(APPEND "${QUIETWICK_LAYER_TABLE}" "${folder}|${subfolders}|\n")
-endfunction()
-
 # Makes the targets a layer: declares FOLDER's rule (unless its Layer.cmake did) and gives
 # each target the include root of what the folder may see.
 function(quietwick_layer)

@@ -38,7 +38,7 @@ foreach(line IN LISTS table)
   list(GET parts 2 system)
   string(REPLACE "," ";" allowed "${allowed}")
   string(REPLACE "," ";" system "${system}")
-  # A folder's further lines (quietwick_layer_composes) add to its lists.
+  # A folder's further lines add to its lists.
   if(NOT name IN_LIST folders)
     list(APPEND folders "${name}")
   endif()

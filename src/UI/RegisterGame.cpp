@@ -1,7 +1,7 @@
 #include "UI/RegisterGame.h"
 
 #include "Launch/GameBootstrap.h"
-#include "UI/GameScene.h"
+#include "UI/Game/GameScene.h"
 #include "UI/Menu/MenuScenes.h"
 
 namespace Quietwick::UI {

@@ -5,7 +5,7 @@
 #include "Engine/Graphics/Canvas.h"
 #include "Engine/Graphics/PictureCodec.h"
 #include "TemporaryDirectory.h"
-#include "UI/SettlementReceipt.h"
+#include "UI/Game/SettlementReceipt.h"
 #include "UI/Theme.h"
 
 #include <algorithm>

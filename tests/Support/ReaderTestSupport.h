@@ -10,10 +10,10 @@
 #include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/GameScene.h"
-#include "UI/GameScreenController.h"
+#include "UI/Game/GameScene.h"
+#include "UI/Game/GameScreenController.h"
+#include "UI/Game/TypewriterText.h"
 #include "UI/PrototypeAudioController.h"
-#include "UI/TypewriterText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -14,10 +14,10 @@
 #include "Systems/ReaderSettings.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/GameScene.h"
-#include "UI/GameScreenController.h"
+#include "UI/Game/GameScene.h"
+#include "UI/Game/GameScreenController.h"
+#include "UI/Game/TypewriterText.h"
 #include "UI/Theme.h"
-#include "UI/TypewriterText.h"
 
 #include <cstdlib>
 #include <filesystem>

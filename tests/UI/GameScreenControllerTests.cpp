@@ -13,13 +13,13 @@
 #include "Systems/NightSettlementService.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/GameScene.h"
-#include "UI/GameScreenController.h"
+#include "UI/Game/GameScene.h"
+#include "UI/Game/GameScreenController.h"
+#include "UI/Game/StoryUpdateNotices.h"
+#include "UI/Game/TypewriterText.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SaveNotices.h"
-#include "UI/StoryUpdateNotices.h"
 #include "UI/Theme.h"
-#include "UI/TypewriterText.h"
 
 #include <cerrno>
 #include <cstdlib>

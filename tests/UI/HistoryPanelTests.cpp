@@ -3,7 +3,7 @@
 #include "ReaderTestSupport.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/ReaderSettings.h"
-#include "UI/HistoryPanel.h"
+#include "UI/Game/HistoryPanel.h"
 
 using namespace Quietwick;
 using Core::GameLaunchMode;

@@ -11,10 +11,10 @@
 #include "SceneTestSupport.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/GameScene.h"
+#include "UI/Game/GameScene.h"
+#include "UI/Game/TypewriterText.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SoundscapeController.h"
-#include "UI/TypewriterText.h"
 
 #include <algorithm>
 #include <cmath>

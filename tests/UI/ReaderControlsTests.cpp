@@ -3,7 +3,7 @@
 #include "Systems/ChapterReplayService.h"
 #include "Systems/ReaderSettings.h"
 #include "Systems/ReaderTiming.h"
-#include "UI/ReaderControls.h"
+#include "UI/Game/ReaderControls.h"
 #include "UI/Theme.h"
 
 using namespace Quietwick;

@@ -18,12 +18,12 @@
 #include "Systems/SceneCatalog.h"
 #include "Systems/StagingMap.h"
 #include "TemporaryDirectory.h"
-#include "UI/EndingSequence.h"
-#include "UI/GameScene.h"
-#include "UI/GameScreenController.h"
+#include "UI/Game/EndingSequence.h"
+#include "UI/Game/GameScene.h"
+#include "UI/Game/GameScreenController.h"
+#include "UI/Game/TypewriterText.h"
 #include "UI/SceneStage.h"
 #include "UI/Theme.h"
-#include "UI/TypewriterText.h"
 
 #include <cmath>
 #include <filesystem>

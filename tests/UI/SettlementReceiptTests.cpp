@@ -1,5 +1,5 @@
 #include "ReaderTestSupport.h"
-#include "UI/SettlementReceipt.h"
+#include "UI/Game/SettlementReceipt.h"
 
 using namespace Quietwick;
 using Kind = UI::SettlementReceipt::Line::Kind;

@@ -7,10 +7,10 @@
 #include "Systems/ReadNodeStore.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/GameScene.h"
+#include "UI/Game/GameScene.h"
+#include "UI/Game/SessionHistory.h"
+#include "UI/Game/StoryUpdateNotices.h"
 #include "UI/PrototypeAudioController.h"
-#include "UI/SessionHistory.h"
-#include "UI/StoryUpdateNotices.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

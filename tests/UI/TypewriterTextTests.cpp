@@ -3,8 +3,8 @@
 #include "Engine/Widgets/Label.h"
 #include "Systems/GameSettingsService.h"
 #include "Systems/ReaderSettings.h"
+#include "UI/Game/TypewriterText.h"
 #include "UI/PrototypeAudioController.h"
-#include "UI/TypewriterText.h"
 
 #include <gtest/gtest.h>
 #include <string>

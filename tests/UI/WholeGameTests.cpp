@@ -10,8 +10,8 @@
 #include "Systems/ArchiveCatalog.h"
 #include "Systems/SaveService.h"
 #include "TemporaryDirectory.h"
-#include "UI/GameScene.h"
-#include "UI/GameScreenController.h"
+#include "UI/Game/GameScene.h"
+#include "UI/Game/GameScreenController.h"
 #include "UI/RegisterGame.h"
 
 #include <cstdlib>

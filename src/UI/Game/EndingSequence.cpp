@@ -1,4 +1,4 @@
-#include "UI/EndingSequence.h"
+#include "UI/Game/EndingSequence.h"
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/Button.h"

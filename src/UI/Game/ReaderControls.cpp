@@ -1,4 +1,4 @@
-#include "UI/ReaderControls.h"
+#include "UI/Game/ReaderControls.h"
 
 #include "Systems/ReaderTiming.h"
 

@@ -1,4 +1,4 @@
-#include "UI/SettlementReceipt.h"
+#include "UI/Game/SettlementReceipt.h"
 
 #include "Base/Text.h"
 #include "Engine/Scene/GameObject.h"

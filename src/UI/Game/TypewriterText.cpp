@@ -1,4 +1,4 @@
-#include "UI/TypewriterText.h"
+#include "UI/Game/TypewriterText.h"
 
 #include "Engine/Scene/Runtime.h"
 #include "Systems/GameSettingsService.h"

@@ -1,4 +1,4 @@
-#include "UI/HistoryPanel.h"
+#include "UI/Game/HistoryPanel.h"
 
 #include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"

@@ -1,4 +1,4 @@
-#include "UI/GameScene.h"
+#include "UI/Game/GameScene.h"
 
 #include "Engine/Assets/AssetLoader.h"
 #include "Engine/Scene/Runtime.h"
@@ -8,21 +8,21 @@
 #include "Launch/SceneNames.h"
 #include "Systems/PortraitFit.h"
 #include "Systems/ReadNodeStore.h"
-#include "UI/EndingSequence.h"
-#include "UI/GameScreenController.h"
-#include "UI/HistoryPanel.h"
+#include "UI/Game/EndingSequence.h"
+#include "UI/Game/GameScreenController.h"
+#include "UI/Game/HistoryPanel.h"
+#include "UI/Game/SessionHistory.h"
+#include "UI/Game/SettlementReceipt.h"
+#include "UI/Game/TypewriterText.h"
+#include "UI/Game/UnsavedState.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SafeAreaFitter.h"
 #include "UI/SaveNotices.h"
 #include "UI/SceneStage.h"
-#include "UI/SessionHistory.h"
 #include "UI/SettingsPanel.h"
-#include "UI/SettlementReceipt.h"
 #include "UI/SoundscapeController.h"
 #include "UI/StoryMigrationsAsset.h"
 #include "UI/Theme.h"
-#include "UI/TypewriterText.h"
-#include "UI/UnsavedState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,21 +297,16 @@ std::optional<Engine::Picture> TopScrimPicture() {
     return picture;
 }
 
-} // namespace
+// The builders of the screen's parts, in the order their objects stand in the scene (a later
+// one draws over an earlier one); each returns what it made for the wiring below.
 
-void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const GameSceneStores& stores) {
-    Engine::Runtime& runtime = scene.Engine();
+struct SceneLayers {
+    Engine::PictureLayer& back;
+    Engine::PictureLayer& front;
+};
 
-    // The audio comes first, so that its channels exist when the screen renders its first node.
-    GameObject& audioObject = scene.CreateObject("Audio");
-    auto& audio = audioObject.AddComponent<PrototypeAudioController>();
-    auto& soundscape = audioObject.AddComponent<SoundscapeController>();
-    soundscape.prototypeAudio = audio;
-
-    GameObject& canvas = scene.CreateObject("GameCanvas");
-    Theme::Fill(canvas);
-    Theme::Panel(canvas, "Backdrop", Palette::Night);
-    // The scene behind the line, full bleed: the one faded from and the one faded to.
+// The scene behind the line, full bleed: the one faded from and the one faded to.
+SceneLayers BuildSceneLayers(GameObject& canvas) {
     GameObject& sceneBack = canvas.CreateChild("SceneBack");
     Theme::Fill(sceneBack);
     auto& backLayer = sceneBack.AddComponent<Engine::PictureLayer>();
@@ -322,38 +317,48 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
         layer->SetFit(Engine::PictureLayer::Fit::Cover);
         layer->SetFocus(SceneStage::PictureFocus);
     }
-    // The safe area is the tap target for everything that is no control: a tap there
-    // finishes a line that is being revealed (and goes on where continuing is offered).
-    GameObject& safe = canvas.CreateChild("Safe");
-    Theme::Fill(safe);
-    safe.AddComponent<SafeAreaFitter>();
-    safe.AddComponent<Engine::Image>().SetColor({0, 0, 0, 0});
-    auto& tapArea = safe.AddComponent<Engine::Button>();
-    auto& layout = safe.AddComponent<GameScreenLayout>();
+    return {backLayer, frontLayer};
+}
 
-    // The speaking guest, cut out and standing in the scene above the dialogue box; a tap
-    // on the figure is a tap on the screen.
+struct Backdrop {
+    GameObject& portrait;
+    Engine::PictureLayer& figure;
+    AtmosphereLayer& atmosphere;
+};
+
+// The speaking guest, cut out and standing in the scene above the dialogue box (a tap on the
+// figure is a tap on the screen); rain, a failing tube, headlights and the dark over the
+// scene; and the top darkened from the screen's edge down, so that the meters read over any
+// picture.
+Backdrop BuildBackdrop(GameObject& safe) {
     GameObject& portraitObject = safe.CreateChild("Portrait");
     portraitObject.AddComponent<Engine::RectTransform>();
     auto& figure = portraitObject.AddComponent<Engine::PictureLayer>();
     figure.SetFit(Engine::PictureLayer::Fit::Stand);
     portraitObject.SetActive(false);
 
-    // Rain, a failing tube, headlights and the dark, over the scene and under the top bar and
-    // the dialogue.
     GameObject& atmosphereObject = safe.CreateChild("Atmosphere");
     Theme::Fill(atmosphereObject, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed, -AtmosphereBleed);
     auto& atmosphere = atmosphereObject.AddComponent<AtmosphereLayer>();
 
-    // The meters read over any picture: the top darkens from the screen's edge down.
     GameObject& scrim = safe.CreateChild("TopScrim");
     Theme::Place(scrim, {0, 1}, {1, 1}, {-AtmosphereBleed, -TopScrimHeight},
                  {AtmosphereBleed, AtmosphereBleed});
     auto& scrimLayer = scrim.AddComponent<Engine::PictureLayer>();
     scrimLayer.SetFit(Engine::PictureLayer::Fit::Stretch);
     scrimLayer.SetPicture(TopScrimPicture());
+    return {portraitObject, figure, atmosphere};
+}
 
-    // Top bar: night and meters on the left, pause on the right.
+struct TopBar {
+    Engine::Label& night;
+    Engine::Label& stats;
+    Engine::Button& pause;
+    Engine::Button& history;
+};
+
+// Night and meters on the left, history and pause on the right.
+TopBar BuildTopBar(GameObject& safe) {
     GameObject& top = safe.CreateChild("TopBar");
     Theme::TopBand(top, 0, TopBarHeight);
     GameObject& rule = Theme::Panel(top, "Rule", Palette::SurfaceEdge);
@@ -368,13 +373,23 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     stats.SetSpaceWidth(0.3f);
     Engine::Button& pause = Theme::MakeButton(top, "PauseButton", "暂停", ButtonStyle::Secondary);
     Theme::Place(pause.Object(), {1, 1}, {1, 1}, {-Margin - TopButtonWidth, -26 - TapHeight}, {-Margin, -26});
-    Engine::Button& historyOpen = Theme::MakeButton(top, "HistoryButton", "历史", ButtonStyle::Secondary);
-    Theme::Place(historyOpen.Object(), {1, 1}, {1, 1},
+    Engine::Button& history = Theme::MakeButton(top, "HistoryButton", "历史", ButtonStyle::Secondary);
+    Theme::Place(history.Object(), {1, 1}, {1, 1},
                  {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
                  {-Margin - TopButtonWidth - Theme::Space::Small, -26});
+    return {night, stats, pause, history};
+}
 
-    // Dialogue box with its speaker plate on the top edge and the finished-line marker; the
-    // scene shows faintly through it, never enough to cost the text its contrast.
+struct DialogueParts {
+    DialogueBox& view;
+    GameObject& plate;
+    Engine::ScrollView& scroll;
+    HistoryPull& pull;
+};
+
+// The dialogue box with its speaker plate on the top edge and the finished-line marker; the
+// scene shows faintly through it, never enough to cost the text its contrast.
+DialogueParts BuildDialogueBox(GameObject& safe, PrototypeAudioController& audio) {
     Engine::Color boxColor = Palette::Surface;
     boxColor.a = BoxAlpha;
     GameObject& box = Theme::Panel(safe, "DialogueBox", boxColor, Theme::Space::Corner);
@@ -396,16 +411,37 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::Place(marker.Object(), {1, 0}, {1, 0}, {-BoxPaddingSide, 8}, {-16, 56});
     marker.Object().SetActive(false);
     auto& pull = box.AddComponent<HistoryPull>(); // a drag up or the wheel on the box
+    auto& view = box.AddComponent<DialogueBox>();
+    view.dialogue = dialogue;
+    view.speaker = speaker;
+    view.typewriter = typewriter;
+    view.audio = audio;
+    view.lineMarker = marker.Object();
+    return {view, plate, dialogueScroll, pull};
+}
 
-    // Auto and skip above the box's right end; each is marked while it is on.
+// Auto and skip above the box's right end; each is marked while it is on.
+ReaderBar& BuildReaderBar(GameObject& safe, Engine::Button& history) {
     GameObject& readerBar = safe.CreateChild("ReaderBar");
     readerBar.AddComponent<Engine::RectTransform>();
     Engine::Button& autoButton = Theme::MakeButton(readerBar, "AutoButton", "自动", ButtonStyle::Tab);
     Theme::Place(autoButton.Object(), {0, 0}, {0, 1}, {0, 0}, {ReaderButtonWidth, 0});
     Engine::Button& skipButton = Theme::MakeButton(readerBar, "SkipButton", "快进", ButtonStyle::Tab);
     Theme::Place(skipButton.Object(), {1, 0}, {1, 1}, {-ReaderButtonWidth, 0}, {0, 0});
+    auto& view = readerBar.AddComponent<ReaderBar>();
+    view.autoButton = autoButton;
+    view.skipButton = skipButton;
+    view.historyButton = history;
+    return view;
+}
 
-    // Choices stack in a scroll view at the bottom; the template stays hidden.
+struct ChoiceParts {
+    ChoiceList& view;
+    Engine::VerticalLayout& layout;
+};
+
+// The choices stack in a scroll view at the bottom; the template stays hidden.
+ChoiceParts BuildChoices(GameObject& safe) {
     GameObject& choiceList = safe.CreateChild("ChoiceList");
     choiceList.AddComponent<Engine::RectTransform>();
     auto& choiceScroll = choiceList.AddComponent<Engine::ScrollView>();
@@ -419,9 +455,21 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     choiceTemplate.Object().SetActive(false);
     choiceScroll.SetContent(choices);
     choices.SetActive(false);
-    Engine::Button& next = Theme::MakeButton(safe, "ContinueButton", "继续  ›", ButtonStyle::Primary);
-    // Under the top bar, over the portrait: a card when the save needs the player's
-    // attention, on its own backdrop so that it reads over any picture, until dismissed.
+    auto& view = choiceList.AddComponent<ChoiceList>();
+    view.root = choices;
+    view.buttonTemplate = choiceTemplate;
+    view.scroll = choiceScroll;
+    return {view, choiceLayout};
+}
+
+struct NoticeParts {
+    NoticeCard& view;
+    Engine::Button& dismiss;
+};
+
+// Under the top bar, over the portrait: a card when the save needs the player's attention,
+// on its own backdrop so that it reads over any picture, until dismissed.
+NoticeParts BuildNotes(GameObject& safe) {
     GameObject& notes = safe.CreateChild("Notes");
     Theme::TopBand(notes, TopBarHeight + 16, 400, Margin);
     auto& notesLayout = notes.AddComponent<Engine::VerticalLayout>();
@@ -431,20 +479,40 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Engine::Label& notice =
         Theme::Text(noticeCard, "Text", "", Type::Caption, Palette::Sign, TextAlignment::Left);
     Theme::Fill(notice.Object(), Theme::Space::Medium, 12, 200, 12);
-    Engine::Button& dismissNotice =
+    Engine::Button& dismiss =
         Theme::MakeButton(noticeCard, "DismissButton", "知道了", ButtonStyle::Secondary, Type::Caption);
-    Theme::Place(dismissNotice.Object(), {1, 0.5f}, {1, 0.5f}, {-12 - 176, -TapHeight / 2},
-                 {-12, TapHeight / 2});
+    Theme::Place(dismiss.Object(), {1, 0.5f}, {1, 0.5f}, {-12 - 176, -TapHeight / 2}, {-12, TapHeight / 2});
     noticeCard.SetActive(false);
-    // For a moment, where the player reads: the note that a clue was found or a meter moved.
+    auto& view = noticeCard.AddComponent<NoticeCard>();
+    view.card = noticeCard;
+    view.text = notice;
+    return {view, dismiss};
+}
+
+// For a moment, where the player reads: the note that a clue was found or a meter moved.
+ChangeToast& BuildToast(GameObject& safe) {
     GameObject& toast = Theme::Panel(safe, "Toast", Palette::Raised, 20);
     toast.GetComponent<Engine::Image>()->SetBlocksTaps(false);
     Engine::Label& toastText =
         Theme::Text(toast, "Text", "", Type::Caption, Palette::Text, TextAlignment::Left);
     Theme::Fill(toastText.Object(), Theme::Space::Medium, 8, Theme::Space::Medium, 8);
     toast.SetActive(false);
+    auto& view = toast.AddComponent<ChangeToast>();
+    view.panel = toast;
+    view.text = toastText;
+    return view;
+}
 
-    // The night's title card over its first scene; a tap puts it away.
+struct TitleCard {
+    GameObject& card;
+    Engine::Image& shade;
+    Engine::Button& tap;
+    Engine::Label& night;
+    Engine::Label& title;
+};
+
+// The night's title card over its first scene; a tap puts it away.
+TitleCard BuildTitleCard(GameObject& canvas) {
     GameObject& titleCard = canvas.CreateChild("TitleCard");
     Theme::Fill(titleCard);
     Engine::Image& titleShade = titleCard.AddComponent<Engine::Image>();
@@ -459,9 +527,18 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::Place(titleText.Object(), {0, 0.62f}, {1, 0.62f}, {Margin, -260}, {-Margin, -16});
     titleText.SetLineSpacing(1.15f);
     titleCard.SetActive(false);
+    return {titleCard, titleShade, titleTap, titleNight, titleText};
+}
 
-    // End-of-night panel below the top bar, so that the meters stay in view: summary,
-    // upgrade offer, continue.
+struct SettlementParts {
+    NightEndPanel& view;
+    Engine::VerticalLayout& upgradeLayout;
+    GameObject& summaryView;
+};
+
+// The end-of-night panel below the top bar, so that the meters stay in view: summary,
+// upgrade offer, continue.
+SettlementParts BuildSettlementPanel(GameObject& canvas) {
     Theme::OverlayOptions settlementLook;
     settlementLook.keepTop = TopBarHeight;
     settlementLook.top = Theme::Space::Medium;
@@ -495,29 +572,56 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::BottomBand(settlementNext.Object(), Theme::Space::CardPadding, TapHeight,
                       Theme::Space::CardPadding);
     settlementPanel.SetActive(false);
+    auto& view = settlementPanel.AddComponent<NightEndPanel>();
+    view.panel = settlementPanel;
+    view.summary = summary;
+    view.upgradeRoot = upgrades;
+    view.upgradeTemplate = upgradeTemplate;
+    view.continueButton = settlementNext;
+    view.summaryScroll = summaryScroll;
+    view.receipt = receipt;
+    return {view, upgradeLayout, summaryView};
+}
 
-    // Where the app cannot end itself (a browser page) there is no quit to offer.
-    const bool canQuit = runtime.Device().CanQuit();
+struct PauseParts {
+    GameObject& panel;
+    Engine::Button& resume;
+    Engine::Button& history;
+    Engine::Button& settings;
+    Engine::Button& menu;
+    Engine::Button& quit;
+};
+
+// Where the app cannot end itself (a browser page) there is no quit to offer.
+PauseParts BuildPausePanel(GameObject& canvas, bool canQuit) {
     const float pauseRows = canQuit ? 5.0f : 4.0f;
     GameObject& pauseCard = Theme::Dialog(canvas, "PausePanel", "暂停",
                                           176 + pauseRows * TapHeight + (pauseRows - 1) * Gap + 48, "Safe");
     GameObject& pausePanel = Theme::OverlayOf(pauseCard);
     Engine::Button& resume = Theme::MakeButton(pauseCard, "ResumeButton", "继续值班", ButtonStyle::Primary);
-    Engine::Button& pauseHistory =
-        Theme::MakeButton(pauseCard, "HistoryButton", "历史", ButtonStyle::Secondary);
-    Engine::Button& pauseSettings =
-        Theme::MakeButton(pauseCard, "SettingsButton", "设置", ButtonStyle::Secondary);
+    Engine::Button& history = Theme::MakeButton(pauseCard, "HistoryButton", "历史", ButtonStyle::Secondary);
+    Engine::Button& settings = Theme::MakeButton(pauseCard, "SettingsButton", "设置", ButtonStyle::Secondary);
     Engine::Button& menu = Theme::MakeButton(pauseCard, "MenuButton", "返回主菜单", ButtonStyle::Secondary);
     Engine::Button& quit = Theme::MakeButton(pauseCard, "QuitButton", "退出游戏", ButtonStyle::Secondary);
     float row = Theme::CardContentTop;
-    for (Engine::Button* button : {&resume, &pauseHistory, &pauseSettings, &menu, &quit}) {
+    for (Engine::Button* button : {&resume, &history, &settings, &menu, &quit}) {
         Theme::TopBand(button->Object(), row, TapHeight, Theme::Space::CardPadding);
         row += TapHeight + Gap;
     }
     quit.Object().SetActive(canQuit);
     pausePanel.SetActive(false);
+    return {pausePanel, resume, history, settings, menu, quit};
+}
 
-    // Tall enough for the three lines of a question whose progress was not saved.
+struct QuitParts {
+    LeaveDialog& view;
+    Engine::Button& confirm;
+    Engine::Button& cancel;
+};
+
+// The question before leaving, tall enough for the three lines of one whose progress was not
+// saved; it is the pause panel's, which it replaces on screen.
+QuitParts BuildQuitPanel(GameObject& canvas, GameObject& pausePanel) {
     GameObject& quitCard = Theme::Dialog(canvas, "QuitConfirmationPanel", "退出游戏", 680, "Safe");
     GameObject& quitPanel = Theme::OverlayOf(quitCard);
     Engine::Label& question = Theme::Text(quitCard, "Question", SaveNotices::QuitSaved, Type::Body,
@@ -534,46 +638,88 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::Place(cancelQuit.Object(), {0.5f, 0}, {1, 0}, {Theme::Space::Small, Theme::Space::CardPadding},
                  {-Theme::Space::CardPadding, Theme::Space::CardPadding + TapHeight});
     quitPanel.SetActive(false);
+    auto& view = pausePanel.AddComponent<LeaveDialog>();
+    view.pausePanel = pausePanel;
+    view.confirmationPanel = quitPanel;
+    view.question = question;
+    view.title = quitCard.FindChild("Title")->GetComponent<Engine::Label>();
+    view.confirmButton = confirmQuit;
+    return {view, confirmQuit, cancelQuit};
+}
 
+} // namespace
+
+void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const GameSceneStores& stores) {
+    Engine::Runtime& runtime = scene.Engine();
+
+    // The audio comes first, so that its channels exist when the screen renders its first node.
+    GameObject& audioObject = scene.CreateObject("Audio");
+    auto& audio = audioObject.AddComponent<PrototypeAudioController>();
+    auto& soundscape = audioObject.AddComponent<SoundscapeController>();
+    soundscape.prototypeAudio = audio;
+
+    GameObject& canvas = scene.CreateObject("GameCanvas");
+    Theme::Fill(canvas);
+    Theme::Panel(canvas, "Backdrop", Palette::Night);
+    const SceneLayers layers = BuildSceneLayers(canvas);
+    // The safe area is the tap target for everything that is no control: a tap there
+    // finishes a line that is being revealed (and goes on where continuing is offered).
+    GameObject& safe = canvas.CreateChild("Safe");
+    Theme::Fill(safe);
+    safe.AddComponent<SafeAreaFitter>();
+    safe.AddComponent<Engine::Image>().SetColor({0, 0, 0, 0});
+    auto& tapArea = safe.AddComponent<Engine::Button>();
+    auto& layout = safe.AddComponent<GameScreenLayout>();
+    const Backdrop backdrop = BuildBackdrop(safe);
+    const TopBar top = BuildTopBar(safe);
+    const DialogueParts dialogue = BuildDialogueBox(safe, audio);
+    ReaderBar& readerBar = BuildReaderBar(safe, top.history);
+    const ChoiceParts choices = BuildChoices(safe);
+    Engine::Button& next = Theme::MakeButton(safe, "ContinueButton", "继续  ›", ButtonStyle::Primary);
+    const NoticeParts notes = BuildNotes(safe);
+    ChangeToast& toast = BuildToast(safe);
+    const TitleCard titleCard = BuildTitleCard(canvas);
+    const SettlementParts settlement = BuildSettlementPanel(canvas);
+    const PauseParts pause = BuildPausePanel(canvas, runtime.Device().CanQuit());
+    const QuitParts quit = BuildQuitPanel(canvas, pause.panel);
     // An ending, told over its illustration before the archive entry beneath it.
     EndingSequence& ending = BuildEndingSequence(canvas, "Safe");
-
     // Over everything, the pause panel included: the history and the settings it opens.
     HistoryPanel& historyPanel = BuildHistoryPanel(canvas, "Safe");
     historyPanel.prototypeAudio = audio;
     SettingsPanel& settingsPanel = BuildSettingsPanel(canvas, "Safe");
 
-    layout.choiceList = choiceList.GetComponent<Engine::RectTransform>();
-    layout.choices = choices;
-    layout.choiceLayout = choiceLayout;
+    layout.choiceList = choices.view.Object().GetComponent<Engine::RectTransform>();
+    layout.choices = choices.view.root;
+    layout.choiceLayout = choices.layout;
     layout.continueButton = next.Object().GetComponent<Engine::RectTransform>();
-    layout.dialogueBox = box.GetComponent<Engine::RectTransform>();
-    layout.dialogue = dialogue;
-    layout.dialogueScroll = dialogueScroll;
-    layout.speakerPlate = plate.GetComponent<Engine::RectTransform>();
-    layout.speaker = speaker;
-    layout.readerBar = readerBar.GetComponent<Engine::RectTransform>();
-    layout.toast = toast.GetComponent<Engine::RectTransform>();
-    layout.toastText = toastText;
-    layout.portrait = portraitObject.GetComponent<Engine::RectTransform>();
-    layout.atmosphere = atmosphere;
-    layout.upgrades = upgrades;
-    layout.upgradeLayout = upgradeLayout;
-    layout.stats = stats;
-    layout.summaryView = summaryView.GetComponent<Engine::RectTransform>();
+    layout.dialogueBox = dialogue.view.Object().GetComponent<Engine::RectTransform>();
+    layout.dialogue = dialogue.view.dialogue;
+    layout.dialogueScroll = dialogue.scroll;
+    layout.speakerPlate = dialogue.plate.GetComponent<Engine::RectTransform>();
+    layout.speaker = dialogue.view.speaker;
+    layout.readerBar = readerBar.Object().GetComponent<Engine::RectTransform>();
+    layout.toast = toast.Object().GetComponent<Engine::RectTransform>();
+    layout.toastText = toast.text;
+    layout.portrait = backdrop.portrait.GetComponent<Engine::RectTransform>();
+    layout.atmosphere = backdrop.atmosphere;
+    layout.upgrades = settlement.view.upgradeRoot;
+    layout.upgradeLayout = settlement.upgradeLayout;
+    layout.stats = top.stats;
+    layout.summaryView = settlement.summaryView.GetComponent<Engine::RectTransform>();
     layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
 
     GameObject& stageObject = scene.CreateObject("Stage");
     auto& stage = stageObject.AddComponent<SceneStage>();
-    stage.back = backLayer;
-    stage.front = frontLayer;
-    stage.figure = figure;
-    stage.atmosphere = atmosphere;
-    stage.titleCard = titleCard;
-    stage.titleNight = titleNight;
-    stage.titleText = titleText;
-    stage.titleShade = titleShade;
-    Theme::OnClick(titleTap, Engine::Ref<SceneStage>(stage), &SceneStage::DismissTitleCard);
+    stage.back = layers.back;
+    stage.front = layers.front;
+    stage.figure = backdrop.figure;
+    stage.atmosphere = backdrop.atmosphere;
+    stage.titleCard = titleCard.card;
+    stage.titleNight = titleCard.night;
+    stage.titleText = titleCard.title;
+    stage.titleShade = titleCard.shade;
+    Theme::OnClick(titleCard.tap, Engine::Ref<SceneStage>(stage), &SceneStage::DismissTitleCard);
     ending.stage = stage;
     // The ambience follows the scene, the ending's illustration included.
     stage.sceneChanged = [soundscape =
@@ -582,6 +728,11 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
             soundscape->SetScene(scene);
         }
     };
+    auto& scenery = stageObject.AddComponent<Scenery>();
+    scenery.portraits = BindPortraits(runtime, content.portraitFolder);
+    scenery.staging = LoadStaging(runtime, content.stagingAsset);
+    scenery.stage = stage;
+    scenery.soundscape = soundscape;
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
@@ -589,42 +740,18 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     for (const std::string& path : content.nightAssets) {
         screen.narrativeNights.push_back(runtime.Service<Engine::AssetLoader>().LoadText(path));
     }
-    screen.portraits = BindPortraits(runtime, content.portraitFolder);
-    screen.staging = LoadStaging(runtime, content.stagingAsset);
-    screen.stage = stage;
-    screen.endingSequence = ending;
-    screen.dialogueText = dialogue;
-    screen.speakerText = speaker;
-    screen.statsText = stats;
-    screen.nightText = night;
+    screen.dialogue = dialogue.view;
+    screen.scenery = scenery;
+    screen.statsText = top.stats;
+    screen.nightText = top.night;
     screen.continueButton = next;
-    screen.typewriter = typewriter;
     screen.prototypeAudio = audio;
-    screen.soundscape = soundscape;
-    screen.choicesRoot = choices;
-    screen.choiceButtonTemplate = choiceTemplate;
-    screen.settlementPanel = settlementPanel;
-    screen.settlementSummary = summary;
-    screen.upgradeRoot = upgrades;
-    screen.upgradeButtonTemplate = upgradeTemplate;
-    screen.settlementContinueButton = settlementNext;
-    screen.pausePanel = pausePanel;
-    screen.quitConfirmationPanel = quitPanel;
-    screen.pauseButton = pause;
-    screen.choiceScroll = choiceScroll;
-    screen.summaryScroll = summaryScroll;
-    screen.settlementReceipt = receipt;
-    screen.lineMarker = marker.Object();
+    screen.choices = choices.view;
+    screen.settlement = settlement.view;
+    screen.leave = quit.view;
+    screen.pauseButton = top.pause;
     screen.toast = toast;
-    screen.toastText = toastText;
-    screen.noticeText = notice;
-    screen.notice = noticeCard;
-    screen.quitConfirmationText = question;
-    screen.quitConfirmationTitle = quitCard.FindChild("Title")->GetComponent<Engine::Label>();
-    screen.confirmQuitButton = confirmQuit;
-    screen.historyButton = historyOpen;
-    screen.autoButton = autoButton;
-    screen.skipButton = skipButton;
+    screen.readerBar = readerBar;
     screen.historyPanel = historyPanel;
     screen.settingsPanel = settingsPanel;
     screen.readNodes = stores.readNodes;
@@ -633,27 +760,50 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.saveService = std::make_shared<Systems::SaveService>(runtime.Storage());
     screen.storyMigrations = LoadStoryMigrations(runtime, content.migrationsAsset);
     screen.saveService->SetStoryMigrations(screen.storyMigrations);
+    screen.notice = notes.view;
+    screen.stage = stage;
+    screen.staging = scenery.staging;
+    screen.endingSequence = ending;
 
     // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);
     Theme::OnClick(tapArea, controller, &GameScreenController::TapScreen);
     Theme::OnClick(next, controller, &GameScreenController::Advance);
-    Theme::OnClick(settlementNext, controller, &GameScreenController::CompleteSettlement);
-    Theme::OnClick(pause, controller, &GameScreenController::TogglePause);
-    Theme::OnClick(resume, controller, &GameScreenController::ResumeGame);
-    Theme::OnClick(menu, controller, &GameScreenController::RequestReturnToMenu);
-    Theme::OnClick(dismissNotice, controller, &GameScreenController::DismissNotice);
-    Theme::OnClick(quit, controller, &GameScreenController::ShowQuitConfirmation);
-    Theme::OnClick(confirmQuit, controller, &GameScreenController::ConfirmLeave);
-    Theme::OnClick(cancelQuit, controller, &GameScreenController::CancelQuit);
-    Theme::OnClick(historyOpen, controller, &GameScreenController::OpenHistory);
-    Theme::OnClick(pauseHistory, controller, &GameScreenController::OpenHistory);
-    Theme::OnClick(pauseSettings, controller, &GameScreenController::OpenSettings);
-    Theme::OnClick(autoButton, controller, &GameScreenController::ToggleAuto);
-    Theme::OnClick(skipButton, controller, &GameScreenController::ToggleSkip);
-    pull.pulled = [controller] {
+    Theme::OnClick(*settlement.view.continueButton, controller, &GameScreenController::CompleteSettlement);
+    Theme::OnClick(top.pause, controller, &GameScreenController::TogglePause);
+    Theme::OnClick(pause.resume, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::ClosePause);
+    Theme::OnClick(pause.menu, controller, &GameScreenController::RequestReturnToMenu);
+    Theme::OnClick(notes.dismiss, Engine::Ref<NoticeCard>(notes.view), &NoticeCard::Dismiss);
+    Theme::OnClick(pause.quit, controller, &GameScreenController::ShowQuitConfirmation);
+    Theme::OnClick(quit.confirm, controller, &GameScreenController::ConfirmLeave);
+    Theme::OnClick(quit.cancel, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::Cancel);
+    Theme::OnClick(top.history, controller, &GameScreenController::OpenHistory);
+    Theme::OnClick(pause.history, controller, &GameScreenController::OpenHistory);
+    Theme::OnClick(pause.settings, controller, &GameScreenController::OpenSettings);
+    Theme::OnClick(*readerBar.autoButton, controller, &GameScreenController::ToggleAuto);
+    Theme::OnClick(*readerBar.skipButton, controller, &GameScreenController::ToggleSkip);
+    dialogue.pull.pulled = [controller] {
         if (controller) {
             controller->OpenHistory();
+        }
+    };
+    const auto forward = [controller](void (GameScreenController::*action)(const std::string&)) {
+        return [controller, action](const std::string& id) {
+            if (controller) {
+                (controller.Get()->*action)(id);
+            }
+        };
+    };
+    choices.view.tapped = forward(&GameScreenController::TapChoice);
+    settlement.view.picked = forward(&GameScreenController::SelectUpgrade);
+    settlement.view.pickedNone = [controller] {
+        if (controller) {
+            controller->CompleteNightWithoutUpgrade();
+        }
+    };
+    settingsPanel.changed = [controller] {
+        if (controller) {
+            controller->ApplySettingsChange();
         }
     };
 }

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Core/GameState.h"
+#include "Engine/Assets/AssetLoader.h"
+#include "Engine/Audio/AudioClip.h"
+#include "Engine/Scene/Component.h"
+#include "Engine/Scene/GameObject.h"
+#include "Engine/Scene/Ref.h"
+#include "Engine/Widgets/Button.h"
+#include "Engine/Widgets/Image.h"
+#include "Engine/Widgets/Label.h"
+#include "Narrative/NarrativeData.h"
+#include "Systems/StagingMap.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quietwick::UI {
+
+class PrototypeAudioController;
+class SceneStage;
+class SoundscapeController;
+class TypewriterText;
+
+// The dialogue box: the speaker's plate, the line revealed with its voice (or shown whole),
+// and the marker that the line is complete. A line under the night's title card waits for
+// the card to go; a voice that was not there yet is looked for again while the line appears.
+class DialogueBox : public Engine::ComponentOf<DialogueBox> {
+public:
+    // How often a line whose voice was not there yet looks for it again.
+    static constexpr double VoiceRetrySeconds = 0.25;
+    // After a tap finished a line, how long the next tap waits.
+    static constexpr double RevealDebounceSeconds = 0.25;
+    enum class Reveal {
+        Skip,         // a line read before, gone through whole and silent
+        HoldForTitle, // under the title card: revealed once it is gone
+        Play,
+        PlayWhole, // shown whole at once, its voice playing on (auto stopped at a choice)
+    };
+
+    Engine::Ref<Engine::Label> dialogue;
+    Engine::Ref<Engine::Label> speaker;
+    Engine::Ref<TypewriterText> typewriter;
+    Engine::Ref<PrototypeAudioController> audio;
+    Engine::Ref<Engine::GameObject> lineMarker; // shown once the line is complete
+
+    void ShowLine(const Narrative::EventNode& node, std::string_view speakerName, Reveal reveal);
+    bool Held() const { return _held; }
+    void PlayHeld(const Narrative::EventNode* node);
+    // Looks for a late voice when it is time; node: the line on screen.
+    void Tick(const Narrative::EventNode* node);
+    void ShowError(std::string_view error);
+    void ReleaseVoice();
+    bool Revealing() const;
+    // A tap on a line being revealed completes it (true); open: whether the screen still
+    // shows the night, for the marker.
+    bool FinishReveal(bool open);
+    // The second tap of a double tap that finished a line is dropped; one tap only, so that
+    // a player who taps again on purpose, however soon, is answered.
+    bool HoldsTapBack();
+    bool VoicePlaying() const;
+    std::size_t Characters() const { return _characters; }
+    void RefreshMarker(bool open);
+    void SetTextSize(float body, float caption);
+
+private:
+    void CountCharacters();
+
+    Engine::AudioClip _voice; // empty when the line has none
+    bool _held{false};
+    bool _voiceAwaited{false};
+    double _voiceRetryAt{0};
+    std::size_t _characters{0};
+    double _revealCompletedAt{-1.0e9}; // realtime of the last tap that finished a line
+    bool _tapHeldBack{false};          // the one tap after it was dropped already
+};
+
+// One entry of the game screen's portrait list: the id nodes name and its picture. A picture
+// bound by asset path is decoded the first time a node shows it, so opening the screen does
+// not pay for every portrait of the game.
+struct PortraitBinding {
+    std::string id;
+    std::optional<Engine::Picture> sprite; // none (and no asset to load): the portrait is hidden
+    std::string spriteAsset;               // loaded into sprite on first use when sprite is none
+};
+
+// What stands around the line: its scene and pose on the stage (or the portrait image), and
+// the ambience of the scene with the rain seen in it.
+class Scenery : public Engine::ComponentOf<Scenery> {
+public:
+    std::vector<PortraitBinding> portraits;
+    Engine::Ref<Engine::Image> characterImage;
+    Engine::Ref<SceneStage> stage;
+    Engine::Ref<SoundscapeController> soundscape;
+    std::shared_ptr<const Systems::StagingMap> staging; // none: every line in the default store
+
+    void Stage(const Narrative::EventNode& node, const Core::GameState& state);
+    void Sound(const Narrative::EventNode& node, const Core::GameState& state, bool cues);
+};
+
+} // namespace Quietwick::UI
