@@ -15,6 +15,10 @@ namespace Quietwick::Narrative {
 // Walks one night's graph against the live state: enters nodes only when their
 // requirements hold, applies node and choice effects once per run (remembered by keys
 // in executedActions) and keeps currentNodeId in step. Never saves, shows or logs.
+// A step builds no key string: keys go into executedActions by their numbers in the node
+// index, which spells them when the list is next read (the index, kept alive by the list,
+// holds the ids for that). A caller that hands the state to another thread spells it first
+// (IdList::Spell).
 class NarrativeSession {
 public:
     // Normalises the state and enters its currentNodeId, or the start node when that is
@@ -54,12 +58,15 @@ private:
     // when the numbers cannot answer.
     template <typename Spell>
     bool IsRecorded(std::size_t id, Spell spell) const;
-    // Adds the key in _keyBuffer, numbered id, to executedActions.
-    void Record(std::size_t id);
+    // Adds the key numbered id to executedActions, spelt by spell into _keyBuffer when the
+    // numbers cannot stand for it.
+    template <typename Spell>
+    void Record(std::size_t id, Spell spell);
     // Brings the bitset in line with executedActions when anyone but this session changed it.
     void Sync() const;
 
     std::shared_ptr<const NarrativeNodeIndex> _nodes;
+    std::shared_ptr<const Core::IdList::Speller> _speller; // _nodes, handed to executedActions
     Core::GameState* _state;
     const IndexedNode* _current{nullptr};
     mutable std::string _keyBuffer; // reused for node and choice keys

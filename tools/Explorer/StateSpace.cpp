@@ -489,6 +489,7 @@ void StateSpace::StartNight(GameState&& state, Step step, Sink& sink) const {
                      step.kind == Step::Kind::Start ? nullptr : &step);
         return;
     }
+    state.executedActions.Spell(); // before the state goes on to other threads
     const bool replay = _model.HasReplays() && state.HasFlag(Core::GameStateMarkers::ChapterReplayFlag);
     const auto vertex = _model.VertexOf(*night, session->CurrentNode().id, replay);
     if (*night > _lastNight || !vertex) {
@@ -523,6 +524,8 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
         NarrativeSession session(here, &after);
         std::string error;
         const bool taken = choice ? session.TrySelectChoice(choice->id, error) : session.TryAdvance(error);
+        // The state goes on to other threads, which must find its keys spelt.
+        after.executedActions.Spell();
         const std::string& next = choice ? choice->next : node.next;
         const auto target = _model.VertexOf(night, next, _model.Vertices()[vertex].replay);
         if (taken) {
