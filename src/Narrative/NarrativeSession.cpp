@@ -21,10 +21,11 @@ NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState*
         throw Core::ArgumentMissingError("state");
     _state->Normalize();
 
-    _nodes = database->nodeIndex.Get();
-    if (_nodes == nullptr)
-        _nodes = std::make_shared<const NarrativeNodeIndex>(database->nodes);
-    _speller = _nodes;
+    std::shared_ptr<const NarrativeNodeIndex> nodes = database->nodeIndex.Get();
+    if (nodes == nullptr)
+        nodes = std::make_shared<const NarrativeNodeIndex>(database->nodes);
+    _nodes = nodes.get();
+    _speller = std::move(nodes);
     if (const std::string* duplicate = _nodes->FirstDuplicateId())
         throw Core::ArgumentError("事件 ID 重复：" + *duplicate, "database");
 

@@ -65,8 +65,10 @@ private:
     // Brings the bitset in line with executedActions when anyone but this session changed it.
     void Sync() const;
 
-    std::shared_ptr<const NarrativeNodeIndex> _nodes;
-    std::shared_ptr<const Core::IdList::Speller> _speller; // _nodes, handed to executedActions
+    // The index, held once: as the speller of the keys handed to executedActions it is
+    // shared by one pointer, which a copied session (one per explored branch) copies alone.
+    const NarrativeNodeIndex* _nodes{nullptr};
+    std::shared_ptr<const Core::IdList::Speller> _speller; // owns *_nodes
     Core::GameState* _state;
     const IndexedNode* _current{nullptr};
     mutable std::string _keyBuffer; // reused for node and choice keys
