@@ -42,6 +42,12 @@ NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* sta
         throw Core::ArgumentMissingError("state");
 }
 
+NarrativeSession::NarrativeSession(Borrowing, const NarrativeSession& other, GameState* state)
+    : _nodes(other._nodes), _state(state), _current(other._current) {
+    if (state == nullptr)
+        throw Core::ArgumentMissingError("state");
+}
+
 std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {
     std::vector<const ChoiceData*> available;
     AvailableChoices(available);
@@ -194,7 +200,12 @@ void NarrativeSession::Record(std::size_t id, Spell spell) {
     Sync();
     if (id / 64 < _recorded.size() && ((_recorded[id / 64] >> (id % 64)) & 1) != 0)
         return;
-    _state->executedActions.AddAbsentNumbered(_speller, static_cast<std::uint32_t>(id));
+    if (_speller) {
+        _state->executedActions.AddAbsentNumbered(_speller, static_cast<std::uint32_t>(id));
+    } else {
+        spell();
+        _state->executedActions.AddAbsent(_keyBuffer);
+    }
     if (id / 64 >= _recorded.size())
         _recorded.resize(std::max(id / 64 + 1, _recorded.size() * 2), 0);
     _recorded[id / 64] |= std::uint64_t{1} << (id % 64);

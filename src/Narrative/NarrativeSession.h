@@ -30,6 +30,12 @@ public:
     // A session standing on other's current node over another state, sharing other's
     // immutable node index (for tools that explore many branches). Enters nothing.
     NarrativeSession(const NarrativeSession& other, Core::GameState* state);
+    // As above without a share in the index, for a search that copies a session per branch
+    // on many threads, where every share would count on one shared counter. other's index
+    // must outlive it (the database's, or other when the database has none); it records its
+    // keys spelt, so that no state it writes depends on the index. A copy of it borrows too.
+    struct Borrowing {};
+    NarrativeSession(Borrowing, const NarrativeSession& other, Core::GameState* state);
 
     Core::GameState& State() const { return *_state; }
     const EventNode& CurrentNode() const { return *_current->node; }
@@ -68,7 +74,7 @@ private:
     // The index, held once: as the speller of the keys handed to executedActions it is
     // shared by one pointer, which a copied session (one per explored branch) copies alone.
     const NarrativeNodeIndex* _nodes{nullptr};
-    std::shared_ptr<const Core::IdList::Speller> _speller; // owns *_nodes
+    std::shared_ptr<const Core::IdList::Speller> _speller; // owns *_nodes; null when borrowing
     Core::GameState* _state;
     const IndexedNode* _current{nullptr};
     mutable std::string _keyBuffer; // reused for node and choice keys

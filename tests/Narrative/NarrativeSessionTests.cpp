@@ -430,3 +430,34 @@ TEST(NarrativeSession, RecordedKeysOutliveTheSessionAndTheNight) {
     EXPECT_EQ(assigned, state);
     EXPECT_EQ(state.currentNodeId, "N01_b");
 }
+
+// A borrowing branch walks like a copy, and what it writes needs neither session nor night.
+TEST(NarrativeSession, ABorrowingBranchWalksLikeACopyAndWritesPlainKeys) {
+    auto database = std::make_unique<NarrativeDatabase>(Testing::ReadDatabase(LoopNight));
+    GameState state;
+    GameState branchState;
+    GameState copyState;
+    {
+        NarrativeSession session(database.get(), &state);
+        std::string error;
+        ASSERT_TRUE(session.TrySelectChoice("x", error)) << error;
+        branchState = state;
+        copyState = state;
+        NarrativeSession branch(NarrativeSession::Borrowing{}, session, &branchState);
+        NarrativeSession copy(session, &copyState);
+        EXPECT_TRUE(branch.HasTakenChoice("x") == copy.HasTakenChoice("x"));
+        for (NarrativeSession* walker : {&branch, &copy}) {
+            ASSERT_TRUE(walker->TryAdvance(error)) << error;
+            EXPECT_FALSE(walker->TrySelectChoice("x", error));
+            ASSERT_TRUE(walker->TrySelectChoice("y", error)) << error;
+            EXPECT_EQ(walker->CurrentNode().id, "N01_b");
+        }
+        EXPECT_EQ(state.executedActions, (Strings{"node:N01_a", "choice:N01_a:x:0", "node:N01_b"}));
+    }
+    database.reset();
+    EXPECT_EQ(branchState, copyState);
+    EXPECT_EQ(branchState.executedActions,
+              (Strings{"node:N01_a", "choice:N01_a:x:0", "node:N01_b", "choice:N01_a:y:1"}));
+    EXPECT_EQ(branchState.money, 1);
+    EXPECT_EQ(branchState.anomaly, 1) << "N01_b's effects applied once";
+}
