@@ -118,6 +118,9 @@ void IdList::AddAbsentNumbered(const std::shared_ptr<const Speller>& speller, st
         Spell();
         _speller = speller;
     }
+    // A story records a key at nearly every step: room for a short night's worth at once.
+    if (_numbered.capacity() == 0)
+        _numbered.reserve(64);
     _numbered.push_back(number);
     ++_revision;
 }
