@@ -20,7 +20,7 @@ constexpr std::size_t ScanLimit = 16;
 
 } // namespace
 
-void IdList::Insert(std::uint32_t index) {
+void IdList::Insert(std::uint32_t index) const {
     const std::size_t mask = _slots.size() - 1;
     for (std::size_t slot = _hashes[index] & mask;; slot = (slot + 1) & mask) {
         if (_slots[slot] == 0) {
@@ -30,7 +30,7 @@ void IdList::Insert(std::uint32_t index) {
     }
 }
 
-void IdList::RebuildSlots() {
+void IdList::RebuildSlots() const {
     _slots.clear();
     if (_hashes.size() <= ScanLimit)
         return;
@@ -42,7 +42,7 @@ void IdList::RebuildSlots() {
         Insert(static_cast<std::uint32_t>(i));
 }
 
-void IdList::Remember(std::uint64_t hash) {
+void IdList::Remember(std::uint64_t hash) const {
     _hashes.push_back(hash);
     if (_hashes.size() <= ScanLimit)
         return;
@@ -70,6 +70,7 @@ std::size_t IdList::Find(std::string_view value, std::uint64_t hash) const {
 }
 
 bool IdList::Contains(std::string_view value) const {
+    Spell();
     if (_values.empty() || Text::IsBlank(value))
         return false;
     if (_clean)
@@ -80,6 +81,7 @@ bool IdList::Contains(std::string_view value) const {
 bool IdList::AddUnique(std::string_view value) {
     if (Text::IsBlank(value))
         return false;
+    Spell();
     if (!_clean) {
         if (std::find(_values.begin(), _values.end(), value) != _values.end())
             return false;
@@ -98,15 +100,48 @@ bool IdList::AddUnique(std::string_view value) {
 
 void IdList::AddAbsent(std::string_view value) {
     assert(!Text::IsBlank(value) && !Contains(value));
+    Spell();
     _values.emplace_back(value);
     if (_clean)
         Remember(Hash(value));
     ++_revision;
 }
 
+void IdList::AddAbsentNumbered(const std::shared_ptr<const Speller>& speller, std::uint32_t number) {
+    if (!_clean) {
+        std::string value;
+        speller->Spell(number, value);
+        AddAbsent(value);
+        return;
+    }
+    if (_speller != speller) {
+        Spell();
+        _speller = speller;
+    }
+    // A story records a key at nearly every step: room for a short night's worth at once.
+    if (_numbered.capacity() == 0)
+        _numbered.reserve(64);
+    _numbered.push_back(number);
+    ++_revision;
+}
+
+void IdList::SpellNumbered() const {
+    std::string value;
+    _values.reserve(_values.size() + _numbered.size());
+    for (const std::uint32_t number : _numbered) {
+        _speller->Spell(number, value);
+        assert(!Text::IsBlank(value));
+        _values.push_back(value);
+        Remember(Hash(value));
+    }
+    _numbered.clear();
+    _speller.reset();
+}
+
 bool IdList::RemoveValue(std::string_view value) {
     if (Text::IsBlank(value))
         return false;
+    Spell();
     std::size_t index =
         _clean ? Find(value, Hash(value))
                : static_cast<std::size_t>(std::find(_values.begin(), _values.end(), value) - _values.begin());
@@ -127,6 +162,8 @@ IdList& IdList::operator=(const IdList& other) {
         _values = other._values;
         _hashes = other._hashes;
         _slots = other._slots;
+        _numbered = other._numbered;
+        _speller = other._speller;
         _clean = other._clean;
         _revision = revision;
     }
@@ -139,6 +176,8 @@ IdList& IdList::operator=(IdList&& other) noexcept {
         _values = std::move(other._values);
         _hashes = std::move(other._hashes);
         _slots = std::move(other._slots);
+        _numbered = std::move(other._numbered);
+        _speller = std::move(other._speller);
         _clean = other._clean;
         _revision = revision;
         other.Clear();
@@ -147,6 +186,7 @@ IdList& IdList::operator=(IdList&& other) noexcept {
 }
 
 void IdList::PushBack(std::string value) {
+    Spell();
     ++_revision;
     _values.push_back(std::move(value));
     _clean = false;
@@ -160,6 +200,8 @@ void IdList::Assign(std::vector<std::string> values) {
     _clean = _values.empty();
     _hashes.clear();
     _slots.clear();
+    _numbered.clear();
+    _speller.reset();
 }
 
 void IdList::RemoveEmptyAndDuplicates() {
@@ -190,6 +232,7 @@ void IdList::RemoveEmptyAndDuplicates() {
 }
 
 void PrintTo(const IdList& list, std::ostream* out) {
+    list.Spell();
     *out << "{";
     for (std::size_t i = 0; i < list.size(); ++i)
         *out << (i ? ", " : " ") << '"' << list[i] << '"';

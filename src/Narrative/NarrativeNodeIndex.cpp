@@ -85,6 +85,8 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
                 const auto& choice = (*node.choices)[j];
                 _choiceLinks.push_back(choice ? link(choice->next) : nullptr);
                 ChoiceSlot& slot = _choices.emplace_back();
+                slot.entry = static_cast<std::uint32_t>(&entry - _entries.data());
+                slot.position = static_cast<std::uint32_t>(j);
                 if (choice) {
                     slot.choice = &*choice;
                     slot.id = choice->id;
@@ -95,6 +97,23 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
     }
     for (std::size_t i = 0; i < _entries.size(); ++i)
         _entries[i].choiceNext = _choiceLinks.data() + firstLink[i];
+
+    std::size_t idBytes = 0;
+    for (const Entry& entry : _entries)
+        idBytes += entry.id.size();
+    for (const ChoiceSlot& slot : _choices)
+        idBytes += slot.id.size();
+    _keyIds.reserve(idBytes);
+    _spellings.reserve(KeyCount());
+    auto keep = [this](std::string_view id) {
+        _spellings.push_back(
+            Spelling{static_cast<std::uint32_t>(_keyIds.size()), static_cast<std::uint32_t>(id.size())});
+        _keyIds.append(id);
+    };
+    for (const Entry& entry : _entries)
+        keep(entry.id);
+    for (const ChoiceSlot& slot : _choices)
+        keep(slot.id);
 }
 
 std::optional<std::size_t> NarrativeNodeIndex::KeyId(std::string_view key) const {
@@ -129,6 +148,19 @@ std::optional<std::size_t> NarrativeNodeIndex::KeyId(std::string_view key) const
     if (!choice || choice->id != body.substr(first + 1, last - first - 1))
         return std::nullopt;
     return ChoiceKeyId(*entry, position);
+}
+
+void NarrativeNodeIndex::Spell(std::uint32_t number, std::string& out) const {
+    namespace Markers = Core::GameStateMarkers;
+    auto id = [this](std::size_t key) {
+        return std::string_view(_keyIds).substr(_spellings[key].offset, _spellings[key].size);
+    };
+    if (number < _entries.size()) {
+        Markers::WriteNodeKey(out, id(number));
+        return;
+    }
+    const ChoiceSlot& slot = _choices[number - _entries.size()];
+    Markers::WriteChoiceKey(out, id(slot.entry), id(number), slot.position);
 }
 
 std::uint64_t NarrativeNodeIndex::Hash(std::string_view id) {

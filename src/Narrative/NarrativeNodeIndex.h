@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/IdList.h"
 #include "Narrative/CompiledRules.h"
 #include "Narrative/NarrativeData.h"
 
@@ -14,10 +15,12 @@ namespace Quietwick::Narrative {
 // to the node they name, so that a story step follows a pointer instead of looking an id
 // up, and with its requirements and effects and those of its choices compiled. Every node
 // key and choice key has a dense number here (the node's, then one per choice slot), so
-// that a session can remember what ran in a bitset. Built once, linear in the nodes, and
+// that a session can remember what ran in a bitset, and record a key in the state by its
+// number, spelt here only when the state is read. Built once, linear in the nodes, and
 // never changed; it points into the node list it was built over, which must outlive it
-// unchanged.
-class NarrativeNodeIndex {
+// unchanged, except for spelling keys: it keeps the ids for that itself, so that a state
+// holding keys by number reads correctly for as long as it lives.
+class NarrativeNodeIndex final : public Core::IdList::Speller {
 public:
     struct Entry {
         const EventNode* node{nullptr};
@@ -38,6 +41,8 @@ public:
         const ChoiceData* choice{nullptr}; // null for a missing entry
         std::string_view id;               // choice->id
         CompiledRules::Step rules;
+        std::uint32_t entry{0};    // the owning node's entry
+        std::uint32_t position{0}; // in that node's choice list
     };
 
     // Missing entries and blank ids are left out; of two nodes with one id the first is kept.
@@ -75,6 +80,9 @@ public:
     bool KeysAreDistinct() const { return _keysDistinct; }
     // The number of the node or choice whose key is exactly key; none for any other text.
     std::optional<std::size_t> KeyId(std::string_view key) const;
+    // The key numbered number (below KeyCount, of a present choice when a choice's), as
+    // GameStateMarkers spells it.
+    void Spell(std::uint32_t number, std::string& out) const override;
 
 private:
     // Open addressing over the entries, at most half full. A flat table with a piece of each
@@ -91,6 +99,13 @@ private:
     std::vector<Entry> _entries;
     std::vector<const Entry*> _choiceLinks; // every node's choice links, one run per node
     std::vector<ChoiceSlot> _choices;       // by choice slot, as _choiceLinks
+    // For Spell: by key number, the node's or the choice's id within _keyIds.
+    struct Spelling {
+        std::uint32_t offset{0};
+        std::uint32_t size{0};
+    };
+    std::string _keyIds;
+    std::vector<Spelling> _spellings;
     CompiledRules _rules;
     bool _keysDistinct{true};
     std::vector<Slot> _slots;

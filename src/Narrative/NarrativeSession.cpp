@@ -21,9 +21,11 @@ NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState*
         throw Core::ArgumentMissingError("state");
     _state->Normalize();
 
-    _nodes = database->nodeIndex.Get();
-    if (_nodes == nullptr)
-        _nodes = std::make_shared<const NarrativeNodeIndex>(database->nodes);
+    std::shared_ptr<const NarrativeNodeIndex> nodes = database->nodeIndex.Get();
+    if (nodes == nullptr)
+        nodes = std::make_shared<const NarrativeNodeIndex>(database->nodes);
+    _nodes = nodes.get();
+    _speller = std::move(nodes);
     if (const std::string* duplicate = _nodes->FirstDuplicateId())
         throw Core::ArgumentError("事件 ID 重复：" + *duplicate, "database");
 
@@ -35,6 +37,12 @@ NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState*
 }
 
 NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* state)
+    : _nodes(other._nodes), _speller(other._speller), _state(state), _current(other._current) {
+    if (state == nullptr)
+        throw Core::ArgumentMissingError("state");
+}
+
+NarrativeSession::NarrativeSession(Borrowing, const NarrativeSession& other, GameState* state)
     : _nodes(other._nodes), _state(state), _current(other._current) {
     if (state == nullptr)
         throw Core::ArgumentMissingError("state");
@@ -129,8 +137,7 @@ bool NarrativeSession::TrySelectChoice(std::string_view choiceId, std::string& e
         error = applied.Error();
         return false;
     }
-    spell();
-    Record(key);
+    Record(key, spell);
     const IndexedNode* target = _current->choiceNext[position];
     return target ? TryEnter(*target, error) : TryEnterNode(choice->next, error);
 }
@@ -164,8 +171,7 @@ bool NarrativeSession::TryEnter(const IndexedNode& target, std::string& error) {
             error = applied.Error();
             return false;
         }
-        spell();
-        Record(key);
+        Record(key, spell);
     }
     _current = &target;
     _state->currentNodeId = target.id;
@@ -182,8 +188,10 @@ bool NarrativeSession::IsRecorded(std::size_t id, Spell spell) const {
     return id / 64 < _recorded.size() && ((_recorded[id / 64] >> (id % 64)) & 1) != 0;
 }
 
-void NarrativeSession::Record(std::size_t id) {
+template <typename Spell>
+void NarrativeSession::Record(std::size_t id, Spell spell) {
     if (!_nodes->KeysAreDistinct()) {
+        spell();
         GameState::AddUnique(_state->executedActions, _keyBuffer);
         return;
     }
@@ -192,7 +200,12 @@ void NarrativeSession::Record(std::size_t id) {
     Sync();
     if (id / 64 < _recorded.size() && ((_recorded[id / 64] >> (id % 64)) & 1) != 0)
         return;
-    _state->executedActions.AddAbsent(_keyBuffer);
+    if (_speller) {
+        _state->executedActions.AddAbsentNumbered(_speller, static_cast<std::uint32_t>(id));
+    } else {
+        spell();
+        _state->executedActions.AddAbsent(_keyBuffer);
+    }
     if (id / 64 >= _recorded.size())
         _recorded.resize(std::max(id / 64 + 1, _recorded.size() * 2), 0);
     _recorded[id / 64] |= std::uint64_t{1} << (id % 64);

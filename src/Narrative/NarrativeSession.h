@@ -15,6 +15,10 @@ namespace Quietwick::Narrative {
 // Walks one night's graph against the live state: enters nodes only when their
 // requirements hold, applies node and choice effects once per run (remembered by keys
 // in executedActions) and keeps currentNodeId in step. Never saves, shows or logs.
+// A step builds no key string: keys go into executedActions by their numbers in the node
+// index, which spells them when the list is next read (the index, kept alive by the list,
+// holds the ids for that). A caller that hands the state to another thread spells it first
+// (IdList::Spell).
 class NarrativeSession {
 public:
     // Normalises the state and enters its currentNodeId, or the start node when that is
@@ -26,6 +30,12 @@ public:
     // A session standing on other's current node over another state, sharing other's
     // immutable node index (for tools that explore many branches). Enters nothing.
     NarrativeSession(const NarrativeSession& other, Core::GameState* state);
+    // As above without a share in the index, for a search that copies a session per branch
+    // on many threads, where every share would count on one shared counter. other's index
+    // must outlive it (the database's, or other when the database has none); it records its
+    // keys spelt, so that no state it writes depends on the index. A copy of it borrows too.
+    struct Borrowing {};
+    NarrativeSession(Borrowing, const NarrativeSession& other, Core::GameState* state);
 
     Core::GameState& State() const { return *_state; }
     const EventNode& CurrentNode() const { return *_current->node; }
@@ -54,12 +64,17 @@ private:
     // when the numbers cannot answer.
     template <typename Spell>
     bool IsRecorded(std::size_t id, Spell spell) const;
-    // Adds the key in _keyBuffer, numbered id, to executedActions.
-    void Record(std::size_t id);
+    // Adds the key numbered id to executedActions, spelt by spell into _keyBuffer when the
+    // numbers cannot stand for it.
+    template <typename Spell>
+    void Record(std::size_t id, Spell spell);
     // Brings the bitset in line with executedActions when anyone but this session changed it.
     void Sync() const;
 
-    std::shared_ptr<const NarrativeNodeIndex> _nodes;
+    // The index, held once: as the speller of the keys handed to executedActions it is
+    // shared by one pointer, which a copied session (one per explored branch) copies alone.
+    const NarrativeNodeIndex* _nodes{nullptr};
+    std::shared_ptr<const Core::IdList::Speller> _speller; // owns *_nodes; null when borrowing
     Core::GameState* _state;
     const IndexedNode* _current{nullptr};
     mutable std::string _keyBuffer; // reused for node and choice keys

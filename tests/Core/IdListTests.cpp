@@ -2,8 +2,11 @@
 #include "Core/IdList.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <unordered_set>
 
 using Quietwick::Core::IdList;
@@ -172,4 +175,149 @@ TEST(IdListTests, RevisionRisesWithEveryChangeOnly) {
     list = IdList{"f"};
     EXPECT_TRUE(changed());
     EXPECT_TRUE(list.Contains("f"));
+}
+
+namespace {
+
+// Spells number n as prefix + n, counting how often it was asked.
+struct CountingSpeller : IdList::Speller {
+    explicit CountingSpeller(std::string prefix) : prefix(std::move(prefix)) {}
+    void Spell(std::uint32_t number, std::string& out) const override {
+        ++spelt;
+        out = prefix + std::to_string(number);
+    }
+    std::string prefix;
+    mutable int spelt = 0;
+};
+
+} // namespace
+
+// Ids appended by number cost no string until the list is read; then every way of reading
+// finds them spelt, in the order they were appended among the others, and once only.
+TEST(IdList, NumberedIdsAreSpeltOnlyWhenRead) {
+    using Strings = std::vector<std::string>;
+    const Strings expected{"a", "k3", "k1", "b", "k7"};
+    struct Read {
+        const char* name;
+        std::function<void(const IdList&)> check;
+    };
+    const Read reads[] = {
+        {"Values", [&](const IdList& l) { EXPECT_EQ(l.Values(), expected); }},
+        {"iteration", [&](const IdList& l) { EXPECT_EQ(Strings(l.begin(), l.end()), expected); }},
+        {"index", [&](const IdList& l) { EXPECT_EQ(l[2], "k1"); }},
+        {"front and back", [&](const IdList& l) { EXPECT_EQ(l.front() + l.back(), "ak7"); }},
+        {"Contains", [&](const IdList& l) { EXPECT_TRUE(l.Contains("k3")); }},
+        {"equality", [&](const IdList& l) { EXPECT_EQ(l, IdList(expected)); }},
+        {"PrintTo",
+         [&](const IdList& l) {
+             std::ostringstream out;
+             PrintTo(l, &out);
+             EXPECT_EQ(out.str(), R"({ "a", "k3", "k1", "b", "k7" })");
+         }},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.name);
+        auto speller = std::make_shared<CountingSpeller>("k");
+        IdList list;
+        list.AddUnique("a");
+        list.AddAbsentNumbered(speller, 3);
+        list.AddAbsentNumbered(speller, 1);
+        // A write spells what came before it, so the order holds.
+        list.AddUnique("b");
+        EXPECT_EQ(speller->spelt, 2);
+        const std::uint64_t revision = list.Revision();
+        list.AddAbsentNumbered(speller, 7);
+        EXPECT_GT(list.Revision(), revision);
+        EXPECT_EQ(list.size(), 5u);
+        EXPECT_FALSE(list.empty());
+        EXPECT_EQ(speller->spelt, 2) << "size and empty spell nothing";
+        // A copy holds the numbers as well, and spells them for itself.
+        const IdList copy = list;
+        read.check(list);
+        EXPECT_EQ(speller->spelt, 3);
+        read.check(list);
+        EXPECT_EQ(speller->spelt, 3) << "spelt once";
+        EXPECT_EQ(copy, IdList(expected));
+        EXPECT_EQ(speller->spelt, 4);
+    }
+}
+
+TEST(IdList, NumberedIdsOfTwoSpellersAndAnUncleanList) {
+    auto first = std::make_shared<CountingSpeller>("first:");
+    auto second = std::make_shared<CountingSpeller>("second:");
+    IdList list;
+    list.AddAbsentNumbered(first, 1);
+    list.AddAbsentNumbered(second, 1);
+    list.AddAbsentNumbered(first, 2);
+    // The list keeps its speller alive.
+    first.reset();
+    EXPECT_EQ(list, (std::vector<std::string>{"first:1", "second:1", "first:2"}));
+
+    // A list not yet free of blanks and repeats takes the id spelt at once.
+    IdList raw;
+    raw.PushBack("x");
+    raw.PushBack("x");
+    raw.AddAbsentNumbered(second, 5);
+    EXPECT_EQ(second->spelt, 2);
+    raw.RemoveEmptyAndDuplicates();
+    EXPECT_EQ(raw, (std::vector<std::string>{"x", "second:5"}));
+
+    // Assigning replaces the numbered ids as well.
+    list.AddAbsentNumbered(second, 9);
+    list.Assign({"y"});
+    EXPECT_EQ(list, (std::vector<std::string>{"y"}));
+    EXPECT_EQ(second->spelt, 2);
+}
+
+// Numbered appends mixed with every other operation, reading only now and then, so that
+// numbers pile up across writes and copies.
+TEST(IdList, NumberedIdsKeepThePlainRulesUnderRandomOperations) {
+    const std::string pool[] = {"a", "b", "", " ", "n:1", "n:2", "n:3"};
+    auto speller = std::make_shared<CountingSpeller>("n:");
+    std::mt19937 random(4321);
+    for (int round = 0; round < 200; ++round) {
+        IdList list;
+        ReferenceList reference;
+        for (int step = 0; step < 60; ++step) {
+            const std::string& value = pool[random() % std::size(pool)];
+            const auto number = static_cast<std::uint32_t>(1 + random() % 40);
+            SCOPED_TRACE(testing::Message() << "round " << round << " step " << step);
+            switch (random() % 9) {
+            case 0:
+            case 1:
+            case 2:
+                if (!reference.Contains("n:" + std::to_string(number))) {
+                    list.AddAbsentNumbered(speller, number);
+                    reference.values.push_back("n:" + std::to_string(number));
+                }
+                break;
+            case 3:
+                ASSERT_EQ(list.AddUnique(value), reference.AddUnique(value));
+                break;
+            case 4:
+                ASSERT_EQ(list.RemoveValue(value), reference.RemoveValue(value));
+                break;
+            case 5:
+                list.PushBack(value);
+                reference.values.push_back(value);
+                break;
+            case 6:
+                list.RemoveEmptyAndDuplicates();
+                reference.Normalize();
+                break;
+            case 7: {
+                IdList copy = list;
+                list = std::move(copy);
+                break;
+            }
+            default:
+                ASSERT_EQ(list.Contains(value), reference.Contains(value));
+            }
+            ASSERT_EQ(list.size(), reference.values.size());
+            if (random() % 4 == 0) {
+                ASSERT_EQ(list, reference.values);
+            }
+        }
+        ASSERT_EQ(list, reference.values);
+    }
 }

@@ -397,3 +397,67 @@ TEST(NarrativeSession, AvailableChoicesFillsTheCallersList) {
     EXPECT_EQ(session.AvailableChoices(choices), 1u);
     EXPECT_EQ(Ids(choices), Strings{"help"});
 }
+
+// The session records keys by number and the state spells them when read: a state, and any
+// copy of it taken mid-session, reads the same keys once the session and the night are gone.
+// Positions count a missing entry of the choice list.
+TEST(NarrativeSession, RecordedKeysOutliveTheSessionAndTheNight) {
+    auto database = std::make_unique<NarrativeDatabase>(Testing::ReadDatabase(R"({"startNodeId": "N01_a",
+        "nodes": [
+        {"id": "N01_a", "text": "a", "choices": [null, {"id": "x", "text": "x", "next": "N01_b"},
+                                                 {"id": "y", "text": "y", "next": "N01_b"}]},
+        {"id": "N01_b", "text": "b", "next": "N01_a"}
+    ]})"));
+    GameState state;
+    GameState copied;
+    GameState assigned;
+    {
+        NarrativeSession session(database.get(), &state);
+        std::string error;
+        ASSERT_TRUE(session.TrySelectChoice("x", error)) << error;
+        copied = state;
+        ASSERT_TRUE(session.TryAdvance(error)) << error;
+        ASSERT_TRUE(session.TrySelectChoice("y", error)) << error;
+        assigned = state;
+        EXPECT_EQ(assigned.executedActions.size(), 4u);
+        GameState moved = std::move(assigned);
+        assigned = std::move(moved);
+    }
+    database.reset();
+    EXPECT_EQ(state.executedActions,
+              (Strings{"node:N01_a", "choice:N01_a:x:1", "node:N01_b", "choice:N01_a:y:2"}));
+    EXPECT_EQ(copied.executedActions, (Strings{"node:N01_a", "choice:N01_a:x:1", "node:N01_b"}));
+    EXPECT_EQ(assigned, state);
+    EXPECT_EQ(state.currentNodeId, "N01_b");
+}
+
+// A borrowing branch walks like a copy, and what it writes needs neither session nor night.
+TEST(NarrativeSession, ABorrowingBranchWalksLikeACopyAndWritesPlainKeys) {
+    auto database = std::make_unique<NarrativeDatabase>(Testing::ReadDatabase(LoopNight));
+    GameState state;
+    GameState branchState;
+    GameState copyState;
+    {
+        NarrativeSession session(database.get(), &state);
+        std::string error;
+        ASSERT_TRUE(session.TrySelectChoice("x", error)) << error;
+        branchState = state;
+        copyState = state;
+        NarrativeSession branch(NarrativeSession::Borrowing{}, session, &branchState);
+        NarrativeSession copy(session, &copyState);
+        EXPECT_TRUE(branch.HasTakenChoice("x") == copy.HasTakenChoice("x"));
+        for (NarrativeSession* walker : {&branch, &copy}) {
+            ASSERT_TRUE(walker->TryAdvance(error)) << error;
+            EXPECT_FALSE(walker->TrySelectChoice("x", error));
+            ASSERT_TRUE(walker->TrySelectChoice("y", error)) << error;
+            EXPECT_EQ(walker->CurrentNode().id, "N01_b");
+        }
+        EXPECT_EQ(state.executedActions, (Strings{"node:N01_a", "choice:N01_a:x:0", "node:N01_b"}));
+    }
+    database.reset();
+    EXPECT_EQ(branchState, copyState);
+    EXPECT_EQ(branchState.executedActions,
+              (Strings{"node:N01_a", "choice:N01_a:x:0", "node:N01_b", "choice:N01_a:y:1"}));
+    EXPECT_EQ(branchState.money, 1);
+    EXPECT_EQ(branchState.anomaly, 1) << "N01_b's effects applied once";
+}

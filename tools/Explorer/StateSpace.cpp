@@ -127,11 +127,26 @@ StateSpace::StateSpace(const std::vector<const Narrative::NarrativeDatabase*>& n
         if (edge.kind == Edge::Kind::Choice || edge.kind == Edge::Kind::Stay)
             _stepOfKey.try_emplace(edge.step.key, _stepOfKey.size());
     for (const auto& entry : _stepOfKey) {
-        IdOf(entry.first);
+        Intern(entry.first);
         _keyRole.emplace(entry.first, static_cast<std::ptrdiff_t>(entry.second));
     }
     for (const auto& [key, variable] : _factOf[4])
         _keyRole[key] = -1;
+    for (const auto& vertex : model.Vertices())
+        Intern(vertex.event->id);
+    for (const auto& facts : _factOf)
+        for (const auto& fact : facts)
+            Intern(fact.first);
+    for (const auto& relation : _relationOf)
+        Intern(relation.first);
+    for (const auto& equipment : Systems::EquipmentService::GetAll())
+        Intern(equipment.Id());
+    Intern(Core::GameStateMarkers::GameCompleteFlag);
+    Intern(Core::GameStateMarkers::ChapterReplayFlag);
+    for (std::size_t night = 1; night <= _databases.size(); ++night) {
+        Intern(Core::GameStateMarkers::NightCompleteFlag(static_cast<std::int32_t>(night)));
+        Intern(Core::GameStateMarkers::SettlementKey(static_cast<std::int32_t>(night)));
+    }
     for (const auto& vertex : model.Vertices()) {
         std::vector<std::size_t> slots{_slotCount};
         _slotCount += vertex.event->requirements.size();
@@ -263,17 +278,33 @@ void StateSpace::ComputeAhead() {
             _ahead[v] = byComponent[vertices[v].component];
 }
 
+void StateSpace::Intern(const std::string& text) {
+    auto [found, added] = _internedIds.try_emplace(text, static_cast<std::uint32_t>(_interned.size()));
+    if (added)
+        _interned.push_back(&found->first);
+}
+
 std::uint32_t StateSpace::IdOf(const std::string& text) const {
+    if (auto found = _internedIds.find(text); found != _internedIds.end())
+        return found->second;
+    const auto first = static_cast<std::uint32_t>(_interned.size());
     {
         std::shared_lock lock(_stringsLock);
         if (auto found = _ids.find(text); found != _ids.end())
-            return found->second;
+            return first + found->second;
     }
     std::unique_lock lock(_stringsLock);
     auto [found, added] = _ids.try_emplace(text, static_cast<std::uint32_t>(_strings.size()));
     if (added)
         _strings.push_back(&found->first);
-    return found->second;
+    return first + found->second;
+}
+
+const std::string& StateSpace::StringOf(std::uint32_t id) const {
+    if (id < _interned.size())
+        return *_interned[id];
+    std::shared_lock lock(_stringsLock);
+    return *_strings[id - _interned.size()];
 }
 
 StateSpace::Packed StateSpace::Pack(const GameState& state, std::size_t vertex) const {
@@ -306,16 +337,15 @@ GameState StateSpace::Unpack(const Packed& packed) const {
     auto next = [&] { return packed[at++]; };
     for (const auto& number : Schema::Numbers)
         state.*number.member = static_cast<std::int32_t>(next());
-    std::shared_lock lock(_stringsLock);
-    state.*Schema::CurrentNodeId.member = *_strings[next()];
+    state.*Schema::CurrentNodeId.member = StringOf(next());
     for (std::size_t list = 0; list < Schema::IdLists.size(); ++list) {
         const std::uint32_t count = next();
         for (std::uint32_t i = 0; i < count; ++i)
-            Lists(state, list)->AddUnique(*_strings[next()]);
+            Lists(state, list)->AddUnique(StringOf(next()));
     }
     const std::uint32_t relations = next();
     for (std::uint32_t i = 0; i < relations; ++i) {
-        const std::string& guest = *_strings[next()];
+        const std::string& guest = StringOf(next());
         state.relations.push_back(Core::RelationState{guest, static_cast<std::int32_t>(next())});
     }
     return state;
@@ -489,6 +519,7 @@ void StateSpace::StartNight(GameState&& state, Step step, Sink& sink) const {
                      step.kind == Step::Kind::Start ? nullptr : &step);
         return;
     }
+    state.executedActions.Spell(); // before the state goes on to other threads
     const bool replay = _model.HasReplays() && state.HasFlag(Core::GameStateMarkers::ChapterReplayFlag);
     const auto vertex = _model.VertexOf(*night, session->CurrentNode().id, replay);
     if (*night > _lastNight || !vertex) {
@@ -501,7 +532,9 @@ void StateSpace::StartNight(GameState&& state, Step step, Sink& sink) const {
 
 void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
                         std::vector<std::pair<std::size_t, std::size_t>>* outcomes) const {
-    NarrativeSession here(Standing(vertex), &state);
+    // Borrowing: the standing sessions live as long as this space, and a share per branch
+    // would have every thread count on the index's one counter.
+    NarrativeSession here(NarrativeSession::Borrowing{}, Standing(vertex), &state);
     const auto& node = here.CurrentNode();
     const auto choices = here.GetAvailableChoices();
     if (outcomes && node.choices)
@@ -520,9 +553,11 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
     auto attempt = [&](const std::string& action, Step step, const Narrative::ChoiceData* choice,
                        const std::string& key) {
         GameState after = state;
-        NarrativeSession session(here, &after);
+        NarrativeSession session(NarrativeSession::Borrowing{}, here, &after);
         std::string error;
         const bool taken = choice ? session.TrySelectChoice(choice->id, error) : session.TryAdvance(error);
+        // The state goes on to other threads, which must find its keys spelt.
+        after.executedActions.Spell();
         const std::string& next = choice ? choice->next : node.next;
         const auto target = _model.VertexOf(night, next, _model.Vertices()[vertex].replay);
         if (taken) {

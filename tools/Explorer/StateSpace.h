@@ -130,6 +130,8 @@ private:
     const Narrative::NarrativeSession& Standing(std::size_t vertex) const;
     void Remember(const Narrative::NarrativeSession& session, std::size_t vertex) const;
     std::uint32_t IdOf(const std::string& text) const;
+    const std::string& StringOf(std::uint32_t id) const;
+    void Intern(const std::string& text); // while constructing: a number read without a lock
     std::int64_t Saturated(std::size_t variable, std::int64_t value, std::size_t vertex) const;
     void ComputeAhead();
     void Record(std::vector<std::pair<std::size_t, std::size_t>>& outcomes, std::size_t vertex,
@@ -155,6 +157,11 @@ private:
     mutable std::vector<std::atomic<Narrative::NarrativeSession*>> _standing;
     mutable Core::GameState _scratch;
 
+    // The numbers of the ids packed states hold. Every id the story names (and the game's
+    // own markers) is numbered before the search and read by all threads without a lock;
+    // only an id found later, numbered from _interned.size() on, takes the lock.
+    std::unordered_map<std::string, std::uint32_t> _internedIds;
+    std::vector<const std::string*> _interned;
     mutable std::shared_mutex _stringsLock;
     mutable std::unordered_map<std::string, std::uint32_t> _ids;
     mutable std::vector<const std::string*> _strings;
