@@ -15,8 +15,8 @@ bool TryParseSize(std::string_view text, int& width, int& height) {
     if (separator == std::string_view::npos) {
         return false;
     }
-    const auto w = Core::Text::TryParseInt32(text.substr(0, separator));
-    const auto h = Core::Text::TryParseInt32(text.substr(separator + 1));
+    const auto w = Base::Text::TryParseInt32(text.substr(0, separator));
+    const auto h = Base::Text::TryParseInt32(text.substr(separator + 1));
     if (!w || !h || *w < MinimumSide || *h < MinimumSide || *w > MaximumSide || *h > MaximumSide) {
         return false;
     }

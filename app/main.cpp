@@ -117,5 +117,5 @@ int main(int argc, char** argv) {
             [&runtime](const std::string& reason) { runtime.Log().Warning("偏好设置无法保存：" + reason); });
     }
     UI::RegisterGame(runtime);
-    return host.Run(Core::SceneNames::Bootstrap);
+    return host.Run(Launch::SceneNames::Bootstrap);
 }

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     reading.autoWaitsForVoice = waitForVoice;
     Systems::ReaderSettingsService::Save(reading, host.Preferences());
     UI::RegisterGameScene(host.Engine());
-    Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
-    if (!host.Start(Core::SceneNames::Game)) {
+    Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::NewGame);
+    if (!host.Start(Launch::SceneNames::Game)) {
         std::fprintf(stderr, "the game scene did not start\n");
         return 1;
     }

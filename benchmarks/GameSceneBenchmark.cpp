@@ -19,14 +19,14 @@ namespace {
 
 void BM_OpenGameScreen(benchmark::State& state) {
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "quietwick-bench-game";
-    Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
+    Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::NewGame);
     for (auto _ : state) {
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {QUIETWICK_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
         options.dataDirectory = data.string();
         Engine::Headless::HeadlessHost host(options);
         UI::RegisterGameScene(host.Engine());
-        if (!host.Start(Core::SceneNames::Game)) {
+        if (!host.Start(Launch::SceneNames::Game)) {
             state.SkipWithError("the game scene did not start");
             break;
         }
@@ -41,7 +41,7 @@ BENCHMARK(BM_OpenGameScreen)->Unit(benchmark::kMillisecond);
 // history can hold of them.
 void BM_ContinueOnTheLastNight(benchmark::State& state) {
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "quietwick-bench-history";
-    Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
+    Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::Continue);
     for (auto _ : state) {
         state.PauseTiming();
         Engine::Headless::HeadlessOptions options;
@@ -70,7 +70,7 @@ void BM_ContinueOnTheLastNight(benchmark::State& state) {
         Systems::SaveService(host.Engine().Storage()).Save(&saved);
         UI::RegisterGameScene(host.Engine());
         state.ResumeTiming();
-        if (!host.Start(Core::SceneNames::Game)) {
+        if (!host.Start(Launch::SceneNames::Game)) {
             state.SkipWithError("the game scene did not start");
             break;
         }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!moved)
                 break;
         }
-    } catch (const Core::ArgumentError&) {
+    } catch (const Base::ArgumentError&) {
     }
     return 0;
 }

@@ -21,9 +21,9 @@ int main() {
     }
     UI::RegisterGame(runtime);
     // The nights and the portraits come after the menu's first frame; only a night reads them.
-    host->HoldForStory(std::string(Core::SceneNames::Game));
+    host->HoldForStory(std::string(Launch::SceneNames::Game));
     std::string error;
-    if (!host->TryStart(Core::SceneNames::Bootstrap, error)) {
+    if (!host->TryStart(Launch::SceneNames::Bootstrap, error)) {
         std::fprintf(stderr, "quietwick: %s\n", error.c_str());
         return 1;
     }

@@ -1,6 +1,6 @@
 #include "Base/ArgumentError.h"
 
-namespace Quietwick::Core {
+namespace Quietwick::Base {
 
 ArgumentError::ArgumentError(const std::string& text, const std::string& paramName)
     : std::invalid_argument(text + "\nParameter name: " + paramName), _text(text), _paramName(paramName) {}
@@ -8,4 +8,4 @@ ArgumentError::ArgumentError(const std::string& text, const std::string& paramNa
 ArgumentMissingError::ArgumentMissingError(const std::string& paramName)
     : ArgumentError("值不能为空。", paramName) {}
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Base

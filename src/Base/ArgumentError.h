@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace Quietwick::Core {
+namespace Quietwick::Base {
 
 // Raised only for programming errors a caller can avoid (a blank save directory, a missing
 // settings record or state, a story session over a broken night), never for bad data.
@@ -26,4 +26,4 @@ public:
     explicit ArgumentMissingError(const std::string& paramName);
 };
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Base

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-namespace Quietwick::Core {
+namespace Quietwick::Base {
 
 namespace {
 
@@ -218,4 +218,4 @@ JsonInt32 ReadJsonInt32(JsonValue value, std::int32_t& target) {
     return JsonInt32::Read;
 }
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Base

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Quietwick::Core {
+namespace Quietwick::Base {
 
 // Reads outside JSON (story files, saves) without ever crashing: the text must be
 // well-formed UTF-8 without NUL bytes (a leading BOM is skipped), hold one value and
@@ -178,4 +178,4 @@ private:
     JsonValue _root;
 };
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Base

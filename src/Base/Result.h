@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace Quietwick::Core {
+namespace Quietwick::Base {
 
 // Why an operation failed: the text that reaches the log or the player unchanged, and for a
 // failed system call its errno value, so that a caller telling causes apart (a full disk, a
@@ -35,7 +35,7 @@ class [[nodiscard]] Result {
 public:
     template <ResultValueFor<T> U = T>
     Result(U&& value) : _state(std::in_place_index<0>, std::forward<U>(value)) {}
-    Result(Quietwick::Core::Error error) : _state(std::in_place_index<1>, std::move(error)) {}
+    Result(Quietwick::Base::Error error) : _state(std::in_place_index<1>, std::move(error)) {}
 
     bool HasValue() const { return _state.index() == 0; }
     explicit operator bool() const { return HasValue(); }
@@ -48,12 +48,12 @@ public:
     T* operator->() { return &Value(); }
     const T* operator->() const { return &Value(); }
 
-    const Quietwick::Core::Error& Error() const& { return std::get<1>(_state); }
-    Quietwick::Core::Error&& Error() && { return std::get<1>(std::move(_state)); }
+    const Quietwick::Base::Error& Error() const& { return std::get<1>(_state); }
+    Quietwick::Base::Error&& Error() && { return std::get<1>(std::move(_state)); }
     const std::string& Message() const { return Error().message; }
 
 private:
-    std::variant<T, Quietwick::Core::Error> _state;
+    std::variant<T, Quietwick::Base::Error> _state;
 };
 
 // Success with nothing to carry, or why it failed. Default-constructed, it is a success.
@@ -61,17 +61,17 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Quietwick::Core::Error error) : _error(std::move(error)) {}
+    Result(Quietwick::Base::Error error) : _error(std::move(error)) {}
 
     bool HasValue() const { return !_error.has_value(); }
     explicit operator bool() const { return HasValue(); }
 
-    const Quietwick::Core::Error& Error() const& { return *_error; }
-    Quietwick::Core::Error&& Error() && { return std::move(*_error); }
+    const Quietwick::Base::Error& Error() const& { return *_error; }
+    Quietwick::Base::Error&& Error() && { return std::move(*_error); }
     const std::string& Message() const { return Error().message; }
 
 private:
-    std::optional<Quietwick::Core::Error> _error;
+    std::optional<Quietwick::Base::Error> _error;
 };
 
 // The out-parameter shape of a Try… operation, made from a Result at a public edge: true and
@@ -94,7 +94,7 @@ inline bool TryUnpack(Result<void>&& result, std::string& error) {
     return true;
 }
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Base
 
 #define QW_TRY_CONCAT_INNER(a, b) a##b
 #define QW_TRY_CONCAT(a, b) QW_TRY_CONCAT_INNER(a, b)

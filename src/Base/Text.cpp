@@ -5,7 +5,7 @@
 #include <simdjson.h>
 #include <utf8proc.h>
 
-namespace Quietwick::Core::Text {
+namespace Quietwick::Base::Text {
 
 namespace {
 
@@ -264,4 +264,4 @@ std::string FormatHex8(std::uint32_t value) {
     return buffer;
 }
 
-} // namespace Quietwick::Core::Text
+} // namespace Quietwick::Base::Text

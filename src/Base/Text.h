@@ -8,7 +8,7 @@
 // Text rules shared by every subsystem. Strings are UTF-8, but lengths count UTF-16 code
 // units and blanks are Unicode white space, so that limits written for the story files
 // (a line's length, a blank speaker) hold the same on every platform.
-namespace Quietwick::Core::Text {
+namespace Quietwick::Base::Text {
 
 // One character of UTF-8 text. An invalid byte (a stray continuation, an overlong or
 // truncated sequence, a surrogate, beyond U+10FFFF) reads as U+FFFD one byte long, as a
@@ -111,4 +111,4 @@ std::string FormatTwoDigits(std::int64_t value);
 // "{0:x8}": eight lowercase hexadecimal digits.
 std::string FormatHex8(std::uint32_t value);
 
-} // namespace Quietwick::Core::Text
+} // namespace Quietwick::Base::Text

@@ -24,7 +24,7 @@ bool GameState::HasExecuted(std::string_view actionId) const {
 }
 
 std::int32_t GameState::GetRelation(std::string_view guestId) const {
-    if (Text::IsBlank(guestId))
+    if (Base::Text::IsBlank(guestId))
         return 0;
     for (const auto& relation : relations) {
         if (relation.guestId == guestId)
@@ -34,7 +34,7 @@ std::int32_t GameState::GetRelation(std::string_view guestId) const {
 }
 
 void GameState::SetRelation(std::string_view guestId, std::int32_t value) {
-    if (Text::IsBlank(guestId))
+    if (Base::Text::IsBlank(guestId))
         return;
     value = GameStateSchema::Relations.range.Clamp(value);
     for (auto& relation : relations) {
@@ -55,7 +55,8 @@ void GameState::Normalize() {
         constexpr auto field = GameStateSchema::IdLists[I];
         (this->*field.member).RemoveEmptyAndDuplicates();
     });
-    std::erase_if(relations, [](const RelationState& relation) { return Text::IsBlank(relation.guestId); });
+    std::erase_if(relations,
+                  [](const RelationState& relation) { return Base::Text::IsBlank(relation.guestId); });
     for (auto& relation : relations)
         relation.value = GameStateSchema::Relations.range.Clamp(relation.value);
     storyVersion = std::max(storyVersion, 0);

@@ -39,7 +39,7 @@ std::string SettlementKey(std::int32_t night) {
 }
 
 std::string NightMarker(std::int32_t night) {
-    return "N" + Text::FormatTwoDigits(night) + "_";
+    return "N" + Base::Text::FormatTwoDigits(night) + "_";
 }
 
 } // namespace Quietwick::Core::GameStateMarkers

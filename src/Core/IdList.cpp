@@ -71,7 +71,7 @@ std::size_t IdList::Find(std::string_view value, std::uint64_t hash) const {
 
 bool IdList::Contains(std::string_view value) const {
     Spell();
-    if (_values.empty() || Text::IsBlank(value))
+    if (_values.empty() || Base::Text::IsBlank(value))
         return false;
     if (_clean)
         return Find(value, Hash(value)) != _values.size();
@@ -79,7 +79,7 @@ bool IdList::Contains(std::string_view value) const {
 }
 
 bool IdList::AddUnique(std::string_view value) {
-    if (Text::IsBlank(value))
+    if (Base::Text::IsBlank(value))
         return false;
     Spell();
     if (!_clean) {
@@ -99,7 +99,7 @@ bool IdList::AddUnique(std::string_view value) {
 }
 
 void IdList::AddAbsent(std::string_view value) {
-    assert(!Text::IsBlank(value) && !Contains(value));
+    assert(!Base::Text::IsBlank(value) && !Contains(value));
     Spell();
     _values.emplace_back(value);
     if (_clean)
@@ -130,7 +130,7 @@ void IdList::SpellNumbered() const {
     _values.reserve(_values.size() + _numbered.size());
     for (const std::uint32_t number : _numbered) {
         _speller->Spell(number, value);
-        assert(!Text::IsBlank(value));
+        assert(!Base::Text::IsBlank(value));
         _values.push_back(value);
         Remember(Hash(value));
     }
@@ -139,7 +139,7 @@ void IdList::SpellNumbered() const {
 }
 
 bool IdList::RemoveValue(std::string_view value) {
-    if (Text::IsBlank(value))
+    if (Base::Text::IsBlank(value))
         return false;
     Spell();
     std::size_t index =
@@ -211,7 +211,7 @@ void IdList::RemoveEmptyAndDuplicates() {
     seen.reserve(_values.size());
     std::vector<bool> keep(_values.size(), false);
     for (std::size_t i = _values.size(); i-- > 0;) {
-        if (!Text::IsBlank(_values[i]) && seen.insert(_values[i]).second)
+        if (!Base::Text::IsBlank(_values[i]) && seen.insert(_values[i]).second)
             keep[i] = true;
     }
     std::vector<std::string> kept;

@@ -5,7 +5,7 @@
 #include "Launch/SceneNames.h"
 #include "Systems/GameSettingsService.h"
 
-namespace Quietwick::Core {
+namespace Quietwick::Launch {
 
 void GameBootstrap::InstallStartupHook(Engine::Runtime& runtime) {
     runtime.AddStartupHook(&GameBootstrap::EnsureInstance);
@@ -42,7 +42,7 @@ void GameBootstrap::OnDestroy() {
 }
 
 void GameBootstrap::LoadScene(std::string_view sceneName) {
-    if (_isLoading || Text::IsBlank(sceneName)) {
+    if (_isLoading || Base::Text::IsBlank(sceneName)) {
         return;
     }
     StartRoutine(LoadSceneRoutine(std::string(sceneName)));
@@ -79,4 +79,4 @@ Engine::Routine GameBootstrap::LoadSceneRoutine(std::string sceneName) {
     _isLoading = false;
 }
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Launch

@@ -10,7 +10,7 @@ namespace Quietwick::Engine {
 class Runtime;
 }
 
-namespace Quietwick::Core {
+namespace Quietwick::Launch {
 
 // The launcher: one component on an object that survives scene changes. It configures the
 // device once, moves from the "Bootstrap" scene to the main menu, and is the one way the
@@ -51,4 +51,4 @@ private:
     bool _isLoading{false};
 };
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Launch

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Quietwick::Core {
+namespace Quietwick::Launch {
 
 enum class GameLaunchMode : std::int32_t { NewGame = 0, Continue = 1 };
 
@@ -17,4 +17,4 @@ private:
     inline static GameLaunchMode _mode{GameLaunchMode::NewGame};
 };
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Launch

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace Quietwick::Core {
+namespace Quietwick::Launch {
 
 // The game's three scenes.
 struct SceneNames {
@@ -11,4 +11,4 @@ struct SceneNames {
     static constexpr std::string_view Game = "Game";
 };
 
-} // namespace Quietwick::Core
+} // namespace Quietwick::Launch

@@ -6,7 +6,7 @@
 
 namespace Quietwick::Narrative {
 
-namespace Text = Core::Text;
+namespace Text = Base::Text;
 using Core::GameState;
 namespace Schema = Core::GameStateSchema;
 

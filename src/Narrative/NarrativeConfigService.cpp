@@ -10,11 +10,11 @@ namespace Quietwick::Narrative {
 
 namespace {
 
-using Core::JsonArray;
-using Core::JsonObject;
-using Core::JsonType;
-using Core::JsonValue;
-using Core::Result;
+using Base::JsonArray;
+using Base::JsonObject;
+using Base::JsonType;
+using Base::JsonValue;
+using Base::Result;
 
 const char* TypeName(const JsonValue& value) {
     switch (value.Type()) {
@@ -54,8 +54,8 @@ struct Path {
 };
 
 // A field whose JSON type does not fit; the message names the field by its path.
-Core::Error Mismatch(const Path& path, const char* expected, const JsonValue& actual) {
-    return Core::Error{path.ToString() + " 应为" + expected + "，实际为" + TypeName(actual) + "。"};
+Base::Error Mismatch(const Path& path, const char* expected, const JsonValue& actual) {
+    return Base::Error{path.ToString() + " 应为" + expected + "，实际为" + TypeName(actual) + "。"};
 }
 
 // The known keys of one object, each holding the value of its last occurrence, visited in
@@ -196,14 +196,14 @@ private:
 
     static Result<std::int32_t> ReadInt(const JsonValue& value, const Path& path) {
         std::int32_t number = 1; // the default, which a null keeps
-        switch (Core::ReadJsonInt32(value, number)) {
-        case Core::JsonInt32::Read:
-        case Core::JsonInt32::Absent:
-        case Core::JsonInt32::Null:
+        switch (Base::ReadJsonInt32(value, number)) {
+        case Base::JsonInt32::Read:
+        case Base::JsonInt32::Absent:
+        case Base::JsonInt32::Null:
             return number;
-        case Core::JsonInt32::OutOfRange:
-            return Core::Error{path.ToString() + " 超出 32 位整数范围。"};
-        case Core::JsonInt32::NotAnInteger:
+        case Base::JsonInt32::OutOfRange:
+            return Base::Error{path.ToString() + " 超出 32 位整数范围。"};
+        case Base::JsonInt32::NotAnInteger:
             break;
         }
         return Mismatch(path, "整数", value);
@@ -216,8 +216,8 @@ bool NarrativeConfigService::TryRead(std::string_view json, std::optional<Narrat
                                      std::string& error) {
     database.reset();
     error.clear();
-    Core::JsonDocument document;
-    if (!Core::JsonDocument::TryParse(json, document, error))
+    Base::JsonDocument document;
+    if (!Base::JsonDocument::TryParse(json, document, error))
         return false;
     const JsonValue root = document.Root();
     if (root.IsNull())
@@ -226,7 +226,7 @@ bool NarrativeConfigService::TryRead(std::string_view json, std::optional<Narrat
         error = std::string("顶层应为对象，实际为") + TypeName(root) + "。";
         return false;
     }
-    if (!Core::TryUnpack(Mapper{}.ReadDatabase(root.Object()), database.emplace(), error)) {
+    if (!Base::TryUnpack(Mapper{}.ReadDatabase(root.Object()), database.emplace(), error)) {
         database.reset();
         return false;
     }
@@ -259,7 +259,7 @@ bool NarrativeConfigService::TryParse(std::string_view json, std::optional<Narra
     database.reset();
     validation.reset();
     error.clear();
-    if (Core::Text::IsBlank(json)) {
+    if (Base::Text::IsBlank(json)) {
         error = "剧情 JSON 不能为空。";
         return false;
     }

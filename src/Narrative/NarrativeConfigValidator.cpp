@@ -9,7 +9,7 @@
 
 namespace Quietwick::Narrative {
 
-namespace Text = Core::Text;
+namespace Text = Base::Text;
 
 void NarrativeValidationResult::AddError(std::string message, IssueSubject subject) {
     _issues.emplace_back(ValidationSeverity::Error, std::move(message), subject);

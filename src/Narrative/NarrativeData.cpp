@@ -6,11 +6,11 @@
 namespace Quietwick::Narrative {
 
 bool EventNode::IsEnding() const {
-    return Core::Text::EqualsIgnoreCase(type, "ending");
+    return Base::Text::EqualsIgnoreCase(type, "ending");
 }
 
 bool EventNode::HasDoorbell() const {
-    return Core::Text::EqualsIgnoreCase(audio, "doorbell");
+    return Base::Text::EqualsIgnoreCase(audio, "doorbell");
 }
 
 void SharedNodeIndex::Build(const NodeList& nodes) {

@@ -17,7 +17,7 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
     _slots.assign(capacity, Slot{});
     for (std::size_t position = 0; position < nodes.size(); ++position) {
         const auto& node = nodes[position];
-        if (!node || Core::Text::IsBlank(node->id))
+        if (!node || Base::Text::IsBlank(node->id))
             continue;
         const std::uint64_t hash = Hash(node->id);
         Slot& slot = _slots[SlotOf(node->id, hash)];
@@ -34,7 +34,7 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
 
     auto link = [this](const std::string& id) {
         const Entry* target = Find(id);
-        if (target == nullptr && !Core::Text::IsBlank(id))
+        if (target == nullptr && !Base::Text::IsBlank(id))
             ++_brokenLinks;
         return target;
     };
@@ -76,7 +76,7 @@ NarrativeNodeIndex::NarrativeNodeIndex(const NodeList& nodes) {
         entry.id = node.id;
         entry.choicesPresent = node.choices.has_value();
         entry.hasChoiceList = node.HasChoiceList();
-        entry.nextBlank = Core::Text::IsBlank(node.next);
+        entry.nextBlank = Base::Text::IsBlank(node.next);
         _keysDistinct =
             _keysDistinct && node.id.find(Core::GameStateMarkers::ChoiceKeySeparator) == std::string::npos;
         if (node.choices) {

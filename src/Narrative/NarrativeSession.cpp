@@ -10,15 +10,15 @@
 
 namespace Quietwick::Narrative {
 
-namespace Text = Core::Text;
+namespace Text = Base::Text;
 namespace Markers = Core::GameStateMarkers;
 using Core::GameState;
 
 NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState* state) : _state(state) {
     if (database == nullptr)
-        throw Core::ArgumentMissingError("database");
+        throw Base::ArgumentMissingError("database");
     if (state == nullptr)
-        throw Core::ArgumentMissingError("state");
+        throw Base::ArgumentMissingError("state");
     _state->Normalize();
 
     std::shared_ptr<const NarrativeNodeIndex> nodes = database->nodeIndex.Get();
@@ -27,25 +27,25 @@ NarrativeSession::NarrativeSession(const NarrativeDatabase* database, GameState*
     _nodes = nodes.get();
     _speller = std::move(nodes);
     if (const std::string* duplicate = _nodes->FirstDuplicateId())
-        throw Core::ArgumentError("事件 ID 重复：" + *duplicate, "database");
+        throw Base::ArgumentError("事件 ID 重复：" + *duplicate, "database");
 
     const std::string entryId =
         Text::IsBlank(_state->currentNodeId) ? database->startNodeId : _state->currentNodeId;
     std::string error;
     if (!TryEnterNode(entryId, error))
-        throw Core::ArgumentError(error, "database");
+        throw Base::ArgumentError(error, "database");
 }
 
 NarrativeSession::NarrativeSession(const NarrativeSession& other, GameState* state)
     : _nodes(other._nodes), _speller(other._speller), _state(state), _current(other._current) {
     if (state == nullptr)
-        throw Core::ArgumentMissingError("state");
+        throw Base::ArgumentMissingError("state");
 }
 
 NarrativeSession::NarrativeSession(Borrowing, const NarrativeSession& other, GameState* state)
     : _nodes(other._nodes), _state(state), _current(other._current) {
     if (state == nullptr)
-        throw Core::ArgumentMissingError("state");
+        throw Base::ArgumentMissingError("state");
 }
 
 std::vector<const ChoiceData*> NarrativeSession::GetAvailableChoices() const {

@@ -22,7 +22,7 @@ namespace Quietwick::Narrative {
 class NarrativeSession {
 public:
     // Normalises the state and enters its currentNodeId, or the start node when that is
-    // blank. Throws Core::ArgumentError when database or state is missing, two nodes share
+    // blank. Throws Base::ArgumentError when database or state is missing, two nodes share
     // an id, or the first node cannot be entered (its error text, naming "database").
     // Shares the database's node index (a database without one is indexed here); the
     // database and the state must outlive the session.

@@ -8,7 +8,7 @@
 
 namespace Quietwick::Narrative {
 
-namespace Text = Core::Text;
+namespace Text = Base::Text;
 
 namespace {
 

@@ -78,7 +78,7 @@ std::string ArchiveModel::CluesPage(const Core::GameState& state) {
     for (const std::string& clue : clues) {
         text += "• " + ClueName(clue) + "\n";
     }
-    return std::string(Core::Text::Trim(text));
+    return std::string(Base::Text::Trim(text));
 }
 
 std::string ArchiveModel::EndingsPage(const Core::GameState& state) {

@@ -15,12 +15,12 @@ bool ChapterReplayService::CanOpenChapter(const Core::GameState* state, std::int
 
 bool ChapterReplayService::Prepare(Core::GameState* state, std::int32_t night, std::string& error) {
     error.clear();
-    return Core::TryUnpack(PrepareNight(state, night), error);
+    return Base::TryUnpack(PrepareNight(state, night), error);
 }
 
-Core::Result<void> ChapterReplayService::PrepareNight(Core::GameState* state, std::int32_t night) {
+Base::Result<void> ChapterReplayService::PrepareNight(Core::GameState* state, std::int32_t night) {
     if (!CanOpenChapter(state, night))
-        return Core::Error{"第 " + std::to_string(night) + " 夜尚未解锁。"};
+        return Base::Error{"第 " + std::to_string(night) + " 夜尚未解锁。"};
     state->Normalize();
     const std::string marker = Core::GameStateMarkers::NightMarker(night);
     state->executedActions.RemoveIf(

@@ -21,7 +21,7 @@ public:
     // Clears the one-time action keys holding the night's marker "N{0:00}_", points the
     // state at the night's start and adds the replay flag. Refused with "第 {0} 夜尚未解锁。",
     // leaving the state unchanged.
-    static Core::Result<void> PrepareNight(Core::GameState* state, std::int32_t night);
+    static Base::Result<void> PrepareNight(Core::GameState* state, std::int32_t night);
     static bool Prepare(Core::GameState* state, std::int32_t night, std::string& error);
 
     // Drops the replay flag and points the state at the start of night 5. nullptr is ignored.

@@ -53,7 +53,7 @@ std::int32_t DialogueVoiceProfileCatalog::StableHash(std::string_view value) {
     auto mix = [&hash](std::uint32_t unit) { hash = (hash ^ unit) * 16777619u; };
     // An invalid byte hashes as U+FFFD, as a replacing decoder reads it.
     for (std::size_t i = 0; i < value.size();) {
-        const Core::Text::Utf8Character character = Core::Text::DecodeUtf8(value, i);
+        const Base::Text::Utf8Character character = Base::Text::DecodeUtf8(value, i);
         i += character.length;
         const char32_t codePoint = character.codePoint;
         if (codePoint >= 0x10000) {
@@ -69,7 +69,7 @@ std::int32_t DialogueVoiceProfileCatalog::StableHash(std::string_view value) {
 
 DialogueVoiceProfile DialogueVoiceProfileCatalog::Get(std::string_view speaker) {
     const std::string_view name =
-        Core::Text::IsBlank(speaker) ? std::string_view("夜班记录") : Core::Text::Trim(speaker);
+        Base::Text::IsBlank(speaker) ? std::string_view("夜班记录") : Base::Text::Trim(speaker);
     for (std::size_t i = 0; i + EndingRows < Cast.size(); ++i) {
         if (Cast[i].speaker == name)
             return ProfileOf(Cast[i]);
@@ -83,7 +83,7 @@ DialogueVoiceProfile DialogueVoiceProfileCatalog::Get(std::string_view speaker) 
     const float pitch = static_cast<float>(h % 35) / 100.0f + 0.84f;
     const float cutoff = static_cast<float>(h % 7000) + 9500.0f;
     const float resonance = static_cast<float>(h % 12) / 10.0f + 1.0f;
-    return DialogueVoiceProfile("guest_" + Core::Text::FormatHex8(static_cast<std::uint32_t>(h)), pitch, 1.0f,
+    return DialogueVoiceProfile("guest_" + Base::Text::FormatHex8(static_cast<std::uint32_t>(h)), pitch, 1.0f,
                                 cutoff, resonance);
 }
 

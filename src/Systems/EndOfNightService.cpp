@@ -11,7 +11,7 @@ namespace Quietwick::Systems {
 using Core::GameState;
 
 bool EndOfNightService::IsTerminal(const Narrative::EventNode& node, std::size_t availableChoices) {
-    return availableChoices == 0 && Core::Text::IsBlank(node.next);
+    return availableChoices == 0 && Base::Text::IsBlank(node.next);
 }
 
 EndOfNightService::Kind EndOfNightService::Classify(const GameState& state,
@@ -40,7 +40,7 @@ void CompleteNight(GameState& state, std::int32_t nightCount) {
 
 } // namespace
 
-Core::Result<void> EndOfNightService::SelectUpgrade(GameState& state, std::string_view equipmentId,
+Base::Result<void> EndOfNightService::SelectUpgrade(GameState& state, std::string_view equipmentId,
                                                     std::int32_t nightCount) {
     QW_TRY(EquipmentService::Acquire(&state, equipmentId));
     CompleteNight(state, nightCount);
@@ -50,13 +50,13 @@ Core::Result<void> EndOfNightService::SelectUpgrade(GameState& state, std::strin
 bool EndOfNightService::TrySelectUpgrade(GameState& state, std::string_view equipmentId,
                                          std::int32_t nightCount, std::string& error) {
     error.clear();
-    return Core::TryUnpack(SelectUpgrade(state, equipmentId, nightCount), error);
+    return Base::TryUnpack(SelectUpgrade(state, equipmentId, nightCount), error);
 }
 
-Core::Result<void> EndOfNightService::ChangeUpgrade(GameState& state, std::string_view fromId,
+Base::Result<void> EndOfNightService::ChangeUpgrade(GameState& state, std::string_view fromId,
                                                     std::string_view toId) {
     if (!GameState::RemoveValue(state.equipment, fromId))
-        return Core::Error{"未拥有设备：" + std::string(fromId)};
+        return Base::Error{"未拥有设备：" + std::string(fromId)};
     if (auto acquired = EquipmentService::Acquire(&state, toId); !acquired) {
         GameState::AddUnique(state.equipment, std::string(fromId));
         return acquired;
@@ -67,7 +67,7 @@ Core::Result<void> EndOfNightService::ChangeUpgrade(GameState& state, std::strin
 bool EndOfNightService::TryChangeUpgrade(GameState& state, std::string_view fromId, std::string_view toId,
                                          std::string& error) {
     error.clear();
-    return Core::TryUnpack(ChangeUpgrade(state, fromId, toId), error);
+    return Base::TryUnpack(ChangeUpgrade(state, fromId, toId), error);
 }
 
 void EndOfNightService::CompleteWithoutUpgrade(GameState& state, std::int32_t nightCount) {

@@ -33,14 +33,14 @@ public:
     // The picked upgrade: acquires it, marks "night{0}_complete" for the night just
     // played, moves to the next bound night (the last one stays) at its start node.
     // Refused, with the acquisition's error, leaving the state unchanged.
-    static Core::Result<void> SelectUpgrade(Core::GameState& state, std::string_view equipmentId,
+    static Base::Result<void> SelectUpgrade(Core::GameState& state, std::string_view equipmentId,
                                             std::int32_t nightCount);
     static bool TrySelectUpgrade(Core::GameState& state, std::string_view equipmentId,
                                  std::int32_t nightCount, std::string& error);
     // Until the next night opens the pick may change: gives back `fromId` (picked on this
     // settlement) and acquires `toId`; the night stays completed. Refused, with the
     // acquisition's error, leaving the state unchanged.
-    static Core::Result<void> ChangeUpgrade(Core::GameState& state, std::string_view fromId,
+    static Base::Result<void> ChangeUpgrade(Core::GameState& state, std::string_view fromId,
                                             std::string_view toId);
     static bool TryChangeUpgrade(Core::GameState& state, std::string_view fromId, std::string_view toId,
                                  std::string& error);

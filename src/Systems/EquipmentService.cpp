@@ -41,7 +41,7 @@ std::int32_t EquipmentService::OfferSeed(const Core::GameState& state) {
 std::vector<EquipmentDefinition> EquipmentService::GetUpgradeCandidates(const Core::GameState* state,
                                                                         std::int32_t count) {
     if (state == nullptr)
-        throw Core::ArgumentMissingError("state");
+        throw Base::ArgumentMissingError("state");
     std::vector<EquipmentDefinition> pool;
     for (const auto& definition : Definitions()) {
         if (!state->HasEquipment(definition.Id()))
@@ -58,23 +58,23 @@ std::vector<EquipmentDefinition> EquipmentService::GetUpgradeCandidates(const Co
     return pool;
 }
 
-Core::Result<void> EquipmentService::Acquire(Core::GameState* state, std::string_view equipmentId) {
+Base::Result<void> EquipmentService::Acquire(Core::GameState* state, std::string_view equipmentId) {
     if (state == nullptr)
-        return Core::Error{"游戏状态不能为空。"};
+        return Base::Error{"游戏状态不能为空。"};
     const auto& definitions = Definitions();
     auto found =
         std::find_if(definitions.begin(), definitions.end(),
                      [&](const EquipmentDefinition& definition) { return definition.Id() == equipmentId; });
     if (found == definitions.end())
-        return Core::Error{"未知设备：" + std::string(equipmentId)};
+        return Base::Error{"未知设备：" + std::string(equipmentId)};
     if (!Core::GameState::AddUnique(state->equipment, found->Id()))
-        return Core::Error{"设备已经拥有：" + found->Name()};
+        return Base::Error{"设备已经拥有：" + found->Name()};
     return {};
 }
 
 bool EquipmentService::TryAcquire(Core::GameState* state, std::string_view equipmentId, std::string& error) {
     error.clear();
-    return Core::TryUnpack(Acquire(state, equipmentId), error);
+    return Base::TryUnpack(Acquire(state, equipmentId), error);
 }
 
 } // namespace Quietwick::Systems

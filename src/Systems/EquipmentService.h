@@ -35,13 +35,13 @@ public:
 
     // At most count unowned catalogue pieces, shuffled by a generator seeded from the
     // night, money and anomaly: the same state always gets the same offer. A count of
-    // 0 or less offers nothing. nullptr throws Core::ArgumentMissingError ("state").
+    // 0 or less offers nothing. nullptr throws Base::ArgumentMissingError ("state").
     static std::vector<EquipmentDefinition> GetUpgradeCandidates(const Core::GameState* state,
                                                                  std::int32_t count);
 
     // Adds a catalogue piece to state->equipment. Fails with "游戏状态不能为空。",
     // "未知设备：" + id or "设备已经拥有：" + name, leaving the state unchanged.
-    static Core::Result<void> Acquire(Core::GameState* state, std::string_view equipmentId);
+    static Base::Result<void> Acquire(Core::GameState* state, std::string_view equipmentId);
     static bool TryAcquire(Core::GameState* state, std::string_view equipmentId, std::string& error);
 
     static std::int32_t OfferSeed(const Core::GameState& state);

@@ -21,7 +21,7 @@ GameSettingsData GameSettingsService::Load(const Engine::IPreferences& preferenc
 void GameSettingsService::Save(GameSettingsData* data, Engine::IPreferences& preferences,
                                Engine::IAudioListener& listener) {
     if (data == nullptr)
-        throw Core::ArgumentMissingError("data");
+        throw Base::ArgumentMissingError("data");
     data->Normalize();
     preferences.SetFloat(MasterVolumeKey, data->masterVolume);
     preferences.SetFloat(AmbienceVolumeKey, data->ambienceVolume);

@@ -23,7 +23,7 @@ public:
     static GameSettingsData Load(const Engine::IPreferences& preferences);
 
     // Normalises *data in place, writes all seven keys, flushes the store, then applies.
-    // nullptr throws Core::ArgumentMissingError ("data") and writes nothing. A store
+    // nullptr throws Base::ArgumentMissingError ("data") and writes nothing. A store
     // that refuses the flush keeps the values in memory; that is not reported here.
     static void Save(GameSettingsData* data, Engine::IPreferences& preferences,
                      Engine::IAudioListener& listener);

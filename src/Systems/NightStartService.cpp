@@ -11,7 +11,7 @@ namespace {
 
 // The optional-and-text shape of the Try forms.
 template <typename T>
-std::optional<T> Unpacked(Core::Result<T>&& result, std::string& error) {
+std::optional<T> Unpacked(Base::Result<T>&& result, std::string& error) {
     error.clear();
     if (!result) {
         error = std::move(result).Error().message;
@@ -22,24 +22,24 @@ std::optional<T> Unpacked(Core::Result<T>&& result, std::string& error) {
 
 } // namespace
 
-Core::Result<std::size_t> NightStartService::FindNight(const Core::GameState& state, std::size_t nightCount) {
+Base::Result<std::size_t> NightStartService::FindNight(const Core::GameState& state, std::size_t nightCount) {
     if (state.currentNight < 1 || static_cast<std::size_t>(state.currentNight) > nightCount)
-        return Core::Error{NightStartTexts::NightOutOfRange(state.currentNight)};
+        return Base::Error{NightStartTexts::NightOutOfRange(state.currentNight)};
     return static_cast<std::size_t>(state.currentNight) - 1;
 }
 
-Core::Result<NarrativeSession> NightStartService::Start(const Narrative::NarrativeDatabase& database,
+Base::Result<NarrativeSession> NightStartService::Start(const Narrative::NarrativeDatabase& database,
                                                         Core::GameState& state) {
     // The session refuses a night it cannot enter with the argument error it is built to raise.
     try {
         return NarrativeSession(&database, &state);
-    } catch (const Core::ArgumentError& failure) {
+    } catch (const Base::ArgumentError& failure) {
         // The text alone: the argument's name is for programmers, not for a player.
-        return Core::Error{NightStartTexts::SessionStartFailure + failure.Text()};
+        return Base::Error{NightStartTexts::SessionStartFailure + failure.Text()};
     }
 }
 
-Core::Result<NarrativeSession> NightStartService::Resume(const Narrative::NarrativeDatabase& database,
+Base::Result<NarrativeSession> NightStartService::Resume(const Narrative::NarrativeDatabase& database,
                                                          Core::GameState& state, std::string& missingNodeId) {
     missingNodeId.clear();
     auto session = Start(database, state);
@@ -57,7 +57,7 @@ Core::Result<NarrativeSession> NightStartService::Resume(const Narrative::Narrat
     return fresh;
 }
 
-Core::Result<NarrativeSession>
+Base::Result<NarrativeSession>
 NightStartService::StartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights,
                               Core::GameState& state) {
     QW_TRY_ASSIGN(const std::size_t night, FindNight(state, nights.size()));

@@ -17,12 +17,12 @@ namespace Quietwick::Systems {
 class NightStartService {
 public:
     // The steps below as Results; each Try form is the same step with its error in error.
-    static Core::Result<std::size_t> FindNight(const Core::GameState& state, std::size_t nightCount);
-    static Core::Result<Narrative::NarrativeSession> Start(const Narrative::NarrativeDatabase& database,
+    static Base::Result<std::size_t> FindNight(const Core::GameState& state, std::size_t nightCount);
+    static Base::Result<Narrative::NarrativeSession> Start(const Narrative::NarrativeDatabase& database,
                                                            Core::GameState& state);
-    static Core::Result<Narrative::NarrativeSession>
+    static Base::Result<Narrative::NarrativeSession>
     Resume(const Narrative::NarrativeDatabase& database, Core::GameState& state, std::string& missingNodeId);
-    static Core::Result<Narrative::NarrativeSession>
+    static Base::Result<Narrative::NarrativeSession>
     StartNight(const std::vector<const Narrative::NarrativeDatabase*>& nights, Core::GameState& state);
 
     // The position of the state's night among nightCount bound nights; none, with

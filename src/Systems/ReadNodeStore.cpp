@@ -16,23 +16,23 @@ ReadNodeStore::ReadNodeStore(std::string directory, std::shared_ptr<Engine::IFil
         return;
     // A file that does not read is kept aside by the first write, never written over.
     _keepAside = true;
-    auto read = [&]() -> Core::Result<Core::JsonDocument> {
+    auto read = [&]() -> Base::Result<Base::JsonDocument> {
         QW_TRY_ASSIGN(const std::string text, Files::ReadFile(*_fileSystem, path, MaxFileBytes));
-        return Core::JsonDocument::Parse(text);
+        return Base::JsonDocument::Parse(text);
     }();
     if (!read) {
         _loadError = std::move(read).Error().message;
         return;
     }
-    const Core::JsonDocument& document = *read;
-    const Core::JsonValue nodes =
-        document.Root().IsObject() ? document.Root().Object().Find("nodes") : Core::JsonValue();
+    const Base::JsonDocument& document = *read;
+    const Base::JsonValue nodes =
+        document.Root().IsObject() ? document.Root().Object().Find("nodes") : Base::JsonValue();
     if (!nodes.IsArray()) {
         _loadError = path + ": no \"nodes\" list";
         return;
     }
     _keepAside = false;
-    for (const Core::JsonValue id : nodes.Array()) {
+    for (const Base::JsonValue id : nodes.Array()) {
         if (id.IsString())
             _read.emplace(id.String());
     }
@@ -47,10 +47,10 @@ void ReadNodeStore::MarkRead(std::string_view nodeId) {
 
 bool ReadNodeStore::TryFlush(std::string& error) {
     error.clear();
-    return Core::TryUnpack(Flush(), error);
+    return Base::TryUnpack(Flush(), error);
 }
 
-Core::Result<void> ReadNodeStore::Flush() {
+Base::Result<void> ReadNodeStore::Flush() {
     if (!_dirty)
         return {};
     nlohmann::json document{{"version", 1}, {"nodes", nlohmann::json::array()}};

@@ -33,7 +33,7 @@ public:
     const std::string& LoadError() const { return _loadError; }
 
 private:
-    Core::Result<void> Flush();
+    Base::Result<void> Flush();
 
     std::string _directory;
     std::shared_ptr<Engine::IFileSystem> _fileSystem;

@@ -52,7 +52,7 @@ const Narrative::ChoiceData* FindChoice(const NodeIndex& index, std::string_view
 } // namespace
 
 std::string_view DisplayedSpeaker(const Narrative::EventNode& node) {
-    return Core::Text::IsBlank(node.speaker) ? std::string_view("夜班记录") : std::string_view(node.speaker);
+    return Base::Text::IsBlank(node.speaker) ? std::string_view("夜班记录") : std::string_view(node.speaker);
 }
 
 void ReadingHistory::Rebuild(const std::vector<std::string>& executedActions,

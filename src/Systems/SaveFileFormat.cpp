@@ -13,8 +13,8 @@ namespace Quietwick::Systems::SaveFileFormat {
 
 namespace {
 
-using Core::JsonObject;
-using Core::JsonValue;
+using Base::JsonObject;
+using Base::JsonValue;
 using OrderedJson = nlohmann::ordered_json;
 namespace Schema = Core::GameStateSchema;
 
@@ -24,25 +24,25 @@ constexpr bool Is = std::is_same_v<std::decay_t<Field>, Kind>;
 class Reader {
 public:
     // Integers, strings and lists may be null, which keeps the default like an absent key.
-    Core::Result<void> Int(const JsonObject& object, std::string_view key, std::int32_t& target) {
+    Base::Result<void> Int(const JsonObject& object, std::string_view key, std::int32_t& target) {
         return IntValue(object.Find(key), std::string(key), target);
     }
 
-    Core::Result<void> IntValue(const JsonValue& value, const std::string& where, std::int32_t& target) {
-        switch (Core::ReadJsonInt32(value, target)) {
-        case Core::JsonInt32::Read:
-        case Core::JsonInt32::Absent:
-        case Core::JsonInt32::Null:
+    Base::Result<void> IntValue(const JsonValue& value, const std::string& where, std::int32_t& target) {
+        switch (Base::ReadJsonInt32(value, target)) {
+        case Base::JsonInt32::Read:
+        case Base::JsonInt32::Absent:
+        case Base::JsonInt32::Null:
             return {};
-        case Core::JsonInt32::OutOfRange:
+        case Base::JsonInt32::OutOfRange:
             return Fail(where, "a 32-bit integer", value);
-        case Core::JsonInt32::NotAnInteger:
+        case Base::JsonInt32::NotAnInteger:
             break;
         }
         return Fail(where, "an integer", value);
     }
 
-    Core::Result<void> String(const JsonObject& object, std::string_view key, std::string& target) {
+    Base::Result<void> String(const JsonObject& object, std::string_view key, std::string& target) {
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
             return {};
@@ -52,14 +52,14 @@ public:
         return {};
     }
 
-    Core::Result<void> StringList(const JsonObject& object, std::string_view key, Core::IdList& list) {
+    Base::Result<void> StringList(const JsonObject& object, std::string_view key, Core::IdList& list) {
         std::vector<std::string> values;
         QW_TRY(StringValues(object, key, values));
         list.Assign(std::move(values));
         return {};
     }
 
-    Core::Result<void> StringValues(const JsonObject& object, std::string_view key,
+    Base::Result<void> StringValues(const JsonObject& object, std::string_view key,
                                     std::vector<std::string>& target) {
         const JsonValue found = object.Find(key);
         if (found.IsAbsent() || found.IsNull())
@@ -78,7 +78,7 @@ public:
         return {};
     }
 
-    Core::Result<void> Relations(const JsonObject& object, const Schema::RelationsField& field,
+    Base::Result<void> Relations(const JsonObject& object, const Schema::RelationsField& field,
                                  std::vector<Core::RelationState>& target) {
         const std::string key(field.key);
         const JsonValue found = object.Find(key);
@@ -108,8 +108,8 @@ public:
     }
 
 private:
-    static Core::Error Fail(const std::string& where, const char* expected, const JsonValue& found) {
-        Core::Error error{"\"" + where + "\": expected " + expected + ", found " + found.TypeName()};
+    static Base::Error Fail(const std::string& where, const char* expected, const JsonValue& found) {
+        Base::Error error{"\"" + where + "\": expected " + expected + ", found " + found.TypeName()};
         if (found.IsNumber())
             error.message += " " + found.NumberText();
         return error;
@@ -169,12 +169,12 @@ bool AllTextValid(const Core::GameState& state) {
     Schema::VisitFields([&](const auto& field) {
         if constexpr (Is<decltype(field), Schema::RelationsField>) {
             for (const auto& relation : state.*field.member)
-                valid = valid && Core::Text::IsValidUtf8(relation.guestId);
+                valid = valid && Base::Text::IsValidUtf8(relation.guestId);
         } else if constexpr (Is<decltype(field), Schema::IdListField>) {
             for (const std::string& value : (state.*field.member).Values())
-                valid = valid && Core::Text::IsValidUtf8(value);
+                valid = valid && Base::Text::IsValidUtf8(value);
         } else if constexpr (Is<decltype(field), Schema::TextField>) {
-            valid = valid && Core::Text::IsValidUtf8(state.*field.member);
+            valid = valid && Base::Text::IsValidUtf8(state.*field.member);
         }
         return valid;
     });
@@ -275,16 +275,16 @@ std::string Write(const Core::GameState& state) {
     return out;
 }
 
-Core::Result<std::string> Encode(const Core::GameState& state) {
+Base::Result<std::string> Encode(const Core::GameState& state) {
     // The JSON writer reports what it cannot encode only by throwing.
     try {
         return Write(state);
     } catch (const std::exception& failure) {
-        return Core::Error{failure.what()};
+        return Base::Error{failure.what()};
     }
 }
 
-Core::Result<std::optional<Core::GameState>> Read(std::string_view text) {
+Base::Result<std::optional<Core::GameState>> Read(std::string_view text) {
     constexpr std::string_view Bom = "\xEF\xBB\xBF";
     std::string_view body = text.substr(0, Bom.size()) == Bom ? text.substr(Bom.size()) : text;
     bool onlyWhiteSpace = true;
@@ -297,19 +297,19 @@ Core::Result<std::optional<Core::GameState>> Read(std::string_view text) {
     if (onlyWhiteSpace)
         return std::optional<Core::GameState>();
 
-    QW_TRY_ASSIGN(const Core::JsonDocument document, Core::JsonDocument::Parse(body));
+    QW_TRY_ASSIGN(const Base::JsonDocument document, Base::JsonDocument::Parse(body));
     const JsonValue root = document.Root();
     if (root.IsNull())
         return std::optional<Core::GameState>();
     if (!root.IsObject())
-        return Core::Error{std::string("expected a JSON object, found ") + root.TypeName()};
+        return Base::Error{std::string("expected a JSON object, found ") + root.TypeName()};
     const JsonObject object = root.Object();
 
     Core::GameState read;
     Reader reader;
-    Core::Result<void> failed;
+    Base::Result<void> failed;
     // The fields in order; the first that does not read stops the visit.
-    const auto keep = [&](Core::Result<void> field) {
+    const auto keep = [&](Base::Result<void> field) {
         if (!field)
             failed = std::move(field);
         return failed.HasValue();
@@ -332,7 +332,7 @@ Core::Result<std::optional<Core::GameState>> Read(std::string_view text) {
 bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::string& error) {
     state.reset();
     error.clear();
-    return Core::TryUnpack(Read(text), state, error);
+    return Base::TryUnpack(Read(text), state, error);
 }
 
 } // namespace Quietwick::Systems::SaveFileFormat

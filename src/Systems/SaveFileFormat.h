@@ -18,14 +18,14 @@ inline constexpr std::string_view StoryVersionKey = "storyVersion";
 std::string Write(const Core::GameState& state);
 // Write with its one failure (a string that is not valid UTF-8) as an error, the writer's
 // own message.
-Core::Result<std::string> Encode(const Core::GameState& state);
+Base::Result<std::string> Encode(const Core::GameState& state);
 
 // Maps the text onto a new GameState: keys by name, unknown keys ignored, absent or null
 // values keep the defaults of a new state, a leading byte-order mark skipped. Wrong
 // types, integers outside 32 bits, bad JSON and nesting deeper than 64 fail with a
 // message. Text holding no object (empty, only white space, null) yields none and true.
 // The state is neither migrated nor normalised here.
-Core::Result<std::optional<Core::GameState>> Read(std::string_view text);
+Base::Result<std::optional<Core::GameState>> Read(std::string_view text);
 bool TryRead(std::string_view text, std::optional<Core::GameState>& state, std::string& error);
 
 } // namespace Quietwick::Systems::SaveFileFormat

@@ -26,7 +26,7 @@ bool IsUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-SaveProblem ProblemOf(const Core::Error& error) {
+SaveProblem ProblemOf(const Base::Error& error) {
     switch (error.code) {
     case ENOSPC:
     case EDQUOT:
@@ -63,8 +63,8 @@ SaveService::SaveService(Engine::IStorage& storage) : _fileSystem(storage.FileSy
 
 SaveService::SaveService(std::string_view directory, std::shared_ptr<Engine::IFileSystem> fileSystem)
     : _fileSystem(std::move(fileSystem)) {
-    if (Core::Text::IsBlank(directory))
-        throw Core::ArgumentError("存档目录不能为空。", "directory");
+    if (Base::Text::IsBlank(directory))
+        throw Base::ArgumentError("存档目录不能为空。", "directory");
     _directory = AbsolutePath(directory);
 }
 
@@ -92,7 +92,7 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
     if (state == nullptr)
         return SaveOperationResult::Fail("不能保存空状态。");
     WriteOutcome outcome;
-    Core::Result<void> written = Core::Error{NoDataDirectory};
+    Base::Result<void> written = Base::Error{NoDataDirectory};
     if (!_directory.empty())
         written = Write(*state, outcome);
     if (written) {
@@ -112,7 +112,7 @@ SaveOperationResult SaveService::Save(Core::GameState* state) {
         .WithProblem(outcome.problem);
 }
 
-Core::Result<void> SaveService::Write(Core::GameState& state, WriteOutcome& outcome) {
+Base::Result<void> SaveService::Write(Core::GameState& state, WriteOutcome& outcome) {
     auto& files = *_fileSystem;
     // The folder is there at every save but the first: one look instead of one per parent.
     Engine::FileStatus folder;
@@ -127,7 +127,7 @@ Core::Result<void> SaveService::Write(Core::GameState& state, WriteOutcome& outc
     // A file Load would refuse is no save: the previous one stays, and the player hears why.
     if (text.size() > MaxFileBytes) {
         outcome.problem = SaveProblem::TooLarge;
-        return Core::Error{"the save would be " + std::to_string(text.size()) + " bytes, more than the " +
+        return Base::Error{"the save would be " + std::to_string(text.size()) + " bytes, more than the " +
                            std::to_string(MaxFileBytes) + " a save may hold"};
     }
 
@@ -136,7 +136,7 @@ Core::Result<void> SaveService::Write(Core::GameState& state, WriteOutcome& outc
     const std::string savePath = SavePath();
     const std::string backupPath = BackupPath();
     std::optional<Core::GameState> unused;
-    Core::Error checkError;
+    Base::Error checkError;
     const FileCheck main = CheckFile(files, savePath, unused, checkError, _writtenMain);
     if (main == FileCheck::InTheWay || main == FileCheck::Failed) {
         // Replacing a directory or a link would bury what it holds under the wrong name; and
@@ -173,7 +173,7 @@ Core::Result<void> SaveService::Write(Core::GameState& state, WriteOutcome& outc
 // Swaps the new text into "save.json" in one step (the names exchange atomically), then
 // moves the previous main file, now under the temporary name, over the backup. A crash
 // between the two leaves the new save in place and the older backup untouched.
-Core::Result<void> SaveService::Replace(WriteOutcome& outcome) {
+Base::Result<void> SaveService::Replace(WriteOutcome& outcome) {
     auto& files = *_fileSystem;
     const std::string temporaryPath = TemporaryPath();
     const std::string savePath = SavePath();
@@ -202,7 +202,7 @@ Core::Result<void> SaveService::Replace(WriteOutcome& outcome) {
 // main file. Each rename replaces atomically on every POSIX file system, so neither file
 // is ever partial or empty: a crash leaves the older backup or the previous save in it.
 // The copy goes piece by piece, with no size limit: a main file of any size moves on.
-Core::Result<void> SaveService::ReplaceWithFallback() {
+Base::Result<void> SaveService::ReplaceWithFallback() {
     auto& files = *_fileSystem;
     const std::string backupTemporaryPath = BackupTemporaryPath();
     QW_TRY(Engine::Files::CopyFileSynced(files, SavePath(), backupTemporaryPath));
@@ -216,13 +216,13 @@ Core::Result<void> SaveService::ReplaceWithFallback() {
 // Gives an unreadable save file a name of its own that no save ever writes to. keepName
 // leaves the file under its old name as well (a hard link), for the main file, which the
 // new text then replaces in one rename; otherwise the file leaves its old name.
-Core::Result<void> SaveService::SetAside(const std::string& path, bool keepName, WriteOutcome& outcome) {
+Base::Result<void> SaveService::SetAside(const std::string& path, bool keepName, WriteOutcome& outcome) {
     QW_TRY_ASSIGN(std::string name, LinkAside(path, DamagedFilePrefix, keepName));
     outcome.setAside.push_back(std::move(name));
     return {};
 }
 
-Core::Result<std::string> SaveService::LinkAside(const std::string& path, const char* prefix, bool keepName) {
+Base::Result<std::string> SaveService::LinkAside(const std::string& path, const char* prefix, bool keepName) {
     auto& files = *_fileSystem;
     const std::string stamp = DamagedStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -257,19 +257,19 @@ Core::Result<std::string> SaveService::LinkAside(const std::string& path, const 
             return Engine::Files::SystemError("rename", path + " -> " + target, result);
         return name;
     }
-    return Core::Error{"no free name to set " + path + " aside"};
+    return Base::Error{"no free name to set " + path + " aside"};
 }
 
-Core::Result<std::string> SaveService::KeepMainAside() {
+Base::Result<std::string> SaveService::KeepMainAside() {
     if (_directory.empty())
-        return Core::Error{NoDataDirectory};
+        return Base::Error{NoDataDirectory};
     QW_TRY_ASSIGN(std::string aside, LinkAside(SavePath(), UnreadFilePrefix, false));
     QW_TRY(Engine::Files::SyncDirectory(*_fileSystem, _directory));
     return aside;
 }
 
 bool SaveService::TryKeepMainAside(std::string& name, std::string& error) {
-    return Core::TryUnpack(KeepMainAside(), name, error);
+    return Base::TryUnpack(KeepMainAside(), name, error);
 }
 
 // After a successful save both names hold files known to load: the new text, and the
@@ -298,7 +298,7 @@ SaveLoadResult SaveService::Load() const {
         return SaveLoadResult::Fail(std::string("主存档不可用：") + NoDataDirectory + "；备份不可用：" +
                                     NoDataDirectory);
     std::optional<Core::GameState> data;
-    Core::Error mainCheck;
+    Base::Error mainCheck;
     FileCheck main = FileCheck::Failed;
     for (int attempt = 0; attempt < MainReadAttempts && main == FileCheck::Failed; ++attempt) {
         mainCheck = {};
@@ -332,21 +332,21 @@ SaveLoadResult SaveService::Migrated(Core::GameState data, bool fromBackup) cons
     return SaveLoadResult::Ok(std::move(data), fromBackup).WithStoryMigration(std::move(report));
 }
 
-Core::Result<std::string> SaveService::KeepLoadedFile(const SaveLoadResult& loaded) {
+Base::Result<std::string> SaveService::KeepLoadedFile(const SaveLoadResult& loaded) {
     if (!loaded.Success() || _directory.empty())
-        return Core::Error{"no save was loaded"};
+        return Base::Error{"no save was loaded"};
     return CopyAside(loaded.LoadedFromBackup() ? BackupPath() : SavePath(), BeforeUpdatePrefix);
 }
 
 bool SaveService::TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error) {
     kept.clear();
     error.clear();
-    return Core::TryUnpack(KeepLoadedFile(loaded), kept, error);
+    return Base::TryUnpack(KeepLoadedFile(loaded), kept, error);
 }
 
-Core::Result<std::string> SaveService::KeepBeforeImport() {
+Base::Result<std::string> SaveService::KeepBeforeImport() {
     if (_directory.empty())
-        return Core::Error{NoDataDirectory};
+        return Base::Error{NoDataDirectory};
     for (const std::string& source : {SavePath(), BackupPath()}) {
         Engine::FileStatus status;
         if (_fileSystem->Stat(source, status) == 0 && status.isRegular && !status.isSymbolicLink)
@@ -358,10 +358,10 @@ Core::Result<std::string> SaveService::KeepBeforeImport() {
 bool SaveService::TryKeepBeforeImport(std::string& kept, std::string& error) {
     kept.clear();
     error.clear();
-    return Core::TryUnpack(KeepBeforeImport(), kept, error);
+    return Base::TryUnpack(KeepBeforeImport(), kept, error);
 }
 
-Core::Result<std::string> SaveService::CopyAside(const std::string& source, const char* prefix) {
+Base::Result<std::string> SaveService::CopyAside(const std::string& source, const char* prefix) {
     auto& files = *_fileSystem;
     const std::string stamp = DamagedStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -376,13 +376,13 @@ Core::Result<std::string> SaveService::CopyAside(const std::string& source, cons
         QW_TRY(Engine::Files::SyncDirectory(files, _directory));
         return name;
     }
-    return Core::Error{"no free name to keep " + source};
+    return Base::Error{"no free name to keep " + source};
 }
 
 bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,
                               std::optional<Core::GameState>& data, std::string& error) {
     error.clear();
-    Core::Error check;
+    Base::Error check;
     const FileCheck found = CheckFile(fileSystem, path, data, check);
     error = std::move(check.message);
     switch (found) {
@@ -401,7 +401,7 @@ bool SaveService::TryLoadFile(Engine::IFileSystem& fileSystem, const std::string
 }
 
 SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                                              std::optional<Core::GameState>& data, Core::Error& error,
+                                              std::optional<Core::GameState>& data, Base::Error& error,
                                               const std::optional<Engine::FileStatus>& known) {
     data.reset();
     Engine::FileStatus status;
@@ -414,7 +414,7 @@ SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, c
     if (!status.isRegular || status.isSymbolicLink) {
         error = status.isDirectory && !status.isSymbolicLink
                     ? Engine::Files::SystemError("replace", path, EISDIR)
-                    : Core::Error{"replace " + path + ": it is " +
+                    : Base::Error{"replace " + path + ": it is " +
                                   std::string(Engine::Files::DescribeType(status)) + ", not a regular file"};
         return FileCheck::InTheWay;
     }
@@ -434,12 +434,12 @@ SaveService::FileCheck SaveService::CheckFile(Engine::IFileSystem& fileSystem, c
     return FileCheck::Readable;
 }
 
-Core::Result<Core::GameState> SaveService::ReadState(std::string_view text) {
+Base::Result<Core::GameState> SaveService::ReadState(std::string_view text) {
     QW_TRY_ASSIGN(std::optional<Core::GameState> read, SaveFileFormat::Read(text));
     if (!read)
-        return Core::Error{"JSON 未生成有效状态"};
+        return Base::Error{"JSON 未生成有效状态"};
     if (read->schemaVersion > Core::GameState::CurrentSchemaVersion)
-        return Core::Error{"存档版本 " + std::to_string(read->schemaVersion) + " 高于当前支持版本 " +
+        return Base::Error{"存档版本 " + std::to_string(read->schemaVersion) + " 高于当前支持版本 " +
                            std::to_string(Core::GameState::CurrentSchemaVersion)};
     Migrate(*read);
     read->Normalize();

@@ -145,7 +145,7 @@ public:
     // The platform's data directory joined with "SaveData", over its file system. Without a
     // data directory every Save fails and every Load finds nothing.
     explicit SaveService(Engine::IStorage& storage);
-    // A blank directory throws Core::ArgumentError ("directory"). Creates nothing on disk.
+    // A blank directory throws Base::ArgumentError ("directory"). Creates nothing on disk.
     SaveService(std::string_view directory, std::shared_ptr<Engine::IFileSystem> fileSystem);
 
     const std::string& Directory() const { return _directory; }
@@ -177,24 +177,24 @@ public:
     // Keeps the file a load read, as it was, under "save.before-update-<time>.json", for a
     // state the game changed on loading (a story update): the next saves replace the file.
     // Never overwrites anything; kept names the file on success.
-    Core::Result<std::string> KeepLoadedFile(const SaveLoadResult& loaded);
+    Base::Result<std::string> KeepLoadedFile(const SaveLoadResult& loaded);
     bool TryKeepLoadedFile(const SaveLoadResult& loaded, std::string& kept, std::string& error);
 
     // Copies the main file (else the backup) to "save.before-import-<time>.json" before an
     // imported save replaces it, so the progress it held can be recovered. No save on disk:
     // true with kept empty. Never overwrites anything.
-    Core::Result<std::string> KeepBeforeImport();
+    Base::Result<std::string> KeepBeforeImport();
     bool TryKeepBeforeImport(std::string& kept, std::string& error);
 
     // Moves the main file to a name of its own, "save.unread-<time>.json", that no save ever
     // writes to, for a main file Load could not read: whatever it holds survives the saves
     // that follow (the next one finds no main file and leaves the backup as it is). Nothing
     // is read, so a file the disk cannot read moves all the same. The name goes to name.
-    Core::Result<std::string> KeepMainAside();
+    Base::Result<std::string> KeepMainAside();
     bool TryKeepMainAside(std::string& name, std::string& error);
 
     // The text of one save file read as Load reads it: checked, migrated and normalised.
-    static Core::Result<Core::GameState> ReadState(std::string_view text);
+    static Base::Result<Core::GameState> ReadState(std::string_view text);
     static bool TryReadState(std::string_view text, std::optional<Core::GameState>& data, std::string& error);
 
 private:
@@ -203,21 +203,21 @@ private:
     struct WriteOutcome;
 
     std::string Join(const char* name) const;
-    Core::Result<void> Write(Core::GameState& state, WriteOutcome& outcome);
-    Core::Result<void> Replace(WriteOutcome& outcome);
-    Core::Result<void> ReplaceWithFallback();
-    Core::Result<void> SetAside(const std::string& path, bool keepName, WriteOutcome& outcome);
+    Base::Result<void> Write(Core::GameState& state, WriteOutcome& outcome);
+    Base::Result<void> Replace(WriteOutcome& outcome);
+    Base::Result<void> ReplaceWithFallback();
+    Base::Result<void> SetAside(const std::string& path, bool keepName, WriteOutcome& outcome);
     // The name the file was given.
-    Core::Result<std::string> LinkAside(const std::string& path, const char* prefix, bool keepName);
+    Base::Result<std::string> LinkAside(const std::string& path, const char* prefix, bool keepName);
     void TryDeleteTemporaryFile();
-    Core::Result<std::string> CopyAside(const std::string& source, const char* prefix);
+    Base::Result<std::string> CopyAside(const std::string& source, const char* prefix);
 
     // Failed: the file layer could not tell (the file may be fine); Unreadable: it was read
     // and does not load. error says why for every result but Missing and Readable.
     // A file that is still the one `known` describes counts as Readable unread; data then
     // stays empty.
     static FileCheck CheckFile(Engine::IFileSystem& fileSystem, const std::string& path,
-                               std::optional<Core::GameState>& data, Core::Error& error,
+                               std::optional<Core::GameState>& data, Base::Error& error,
                                const std::optional<Engine::FileStatus>& known = std::nullopt);
     void RememberWrittenFiles();
     static bool TryLoadFile(Engine::IFileSystem& fileSystem, const std::string& path,

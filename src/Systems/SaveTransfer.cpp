@@ -66,12 +66,12 @@ std::string SaveTransfer::Write(const Core::GameState& save, const Engine::IPref
 
 bool SaveTransfer::TryRead(std::string_view text, SaveTransferFile& file, std::string& error) {
     error.clear();
-    return Core::TryUnpack(Read(text), file, error);
+    return Base::TryUnpack(Read(text), file, error);
 }
 
-Core::Result<SaveTransferFile> SaveTransfer::Read(std::string_view text) {
+Base::Result<SaveTransferFile> SaveTransfer::Read(std::string_view text) {
     if (text.size() > MaxFileBytes)
-        return Core::Error{"无法导入：文件太大，不是本游戏的存档。"};
+        return Base::Error{"无法导入：文件太大，不是本游戏的存档。"};
     // No exceptions, and a depth cap as the save reader has: a hostile file must not recurse
     // the parser into the stack.
     int depth = 0;
@@ -84,24 +84,24 @@ Core::Result<SaveTransferFile> SaveTransfer::Read(std::string_view text) {
     };
     const nlohmann::json root = nlohmann::json::parse(text.begin(), text.end(), limit, false);
     if (tooDeep || root.is_discarded() || !root.is_object())
-        return Core::Error{NotOurs};
+        return Base::Error{NotOurs};
     const auto format = root.find("format");
     if (format == root.end() || !format->is_string() || format->get<std::string>() != FormatTag)
-        return Core::Error{NotOurs};
+        return Base::Error{NotOurs};
     const auto version = root.find("version");
     if (version == root.end() || !version->is_number_integer())
-        return Core::Error{Damaged};
+        return Base::Error{Damaged};
     if (version->get<std::int64_t>() > FormatVersion)
-        return Core::Error{"无法导入：这个文件来自更新版本的游戏，请先更新游戏。"};
+        return Base::Error{"无法导入：这个文件来自更新版本的游戏，请先更新游戏。"};
     const auto save = root.find("save");
     const auto stored = root.find("preferences");
     if (save == root.end() || !save->is_string() || stored == root.end() || !stored->is_object())
-        return Core::Error{Damaged};
+        return Base::Error{Damaged};
     auto state = SaveService::ReadState(save->get_ref<const std::string&>());
     if (!state) {
         const auto raw = SaveFileFormat::Read(save->get_ref<const std::string&>());
         const bool newer = raw && *raw && (*raw)->schemaVersion > Core::GameState::CurrentSchemaVersion;
-        return Core::Error{newer ? "无法导入：这个存档来自更新版本的游戏，请先更新游戏。" : Damaged};
+        return Base::Error{newer ? "无法导入：这个存档来自更新版本的游戏，请先更新游戏。" : Damaged};
     }
     std::vector<std::pair<std::string, double>> preferences;
     for (const auto& [key, value] : stored->items()) {
@@ -113,7 +113,7 @@ Core::Result<SaveTransferFile> SaveTransfer::Read(std::string_view text) {
                                     value.get<std::int64_t>() <= std::numeric_limits<int>::max()
                               : value.is_number() && std::isfinite(value.get<double>());
         if (!fits)
-            return Core::Error{Damaged};
+            return Base::Error{Damaged};
         preferences.emplace_back(key, value.get<double>());
     }
     SaveTransferFile file;

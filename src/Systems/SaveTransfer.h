@@ -36,7 +36,7 @@ public:
 
     // Checks text as an import: size, tag, version, both parts, the save through
     // SaveService's reader. Fails with a message for the player, in Chinese.
-    static Core::Result<SaveTransferFile> Read(std::string_view text);
+    static Base::Result<SaveTransferFile> Read(std::string_view text);
     static bool TryRead(std::string_view text, SaveTransferFile& file, std::string& error);
 
     // Writes the imported save through service, after keeping the save it replaces aside

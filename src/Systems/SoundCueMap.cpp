@@ -10,8 +10,8 @@ namespace Quietwick::Systems {
 
 namespace {
 
-using Core::JsonObject;
-using Core::JsonValue;
+using Base::JsonObject;
+using Base::JsonValue;
 
 // Ids name clip files: lower-case letters, digits and underscores only.
 bool IsClipId(std::string_view id) {
@@ -71,7 +71,7 @@ public:
         }
         const std::string_view id = value.String();
         if (!(IsClipId(id) || (allowNone && id == SoundCueMap::NoMusic) || id.empty())) {
-            Error(at, "\"" + Core::Text::EscapeControlCharacters(id) +
+            Error(at, "\"" + Base::Text::EscapeControlCharacters(id) +
                           "\" is not a clip id (lower-case letters, digits and underscores)");
             return false;
         }
@@ -113,12 +113,12 @@ SoundNight SoundCueMap::Night(int night) const {
 
 bool TryParseSoundCueMap(std::string_view text, SoundCueMap& map, std::vector<SoundCueIssue>& issues) {
     map = SoundCueMap{};
-    auto parsed = Core::JsonDocument::Parse(text);
+    auto parsed = Base::JsonDocument::Parse(text);
     if (!parsed) {
         issues.push_back({"", parsed.Message(), true});
         return false;
     }
-    const Core::JsonDocument& document = *parsed;
+    const Base::JsonDocument& document = *parsed;
     if (!document.Root().IsObject()) {
         issues.push_back({"", "expected an object at the top", true});
         return false;
@@ -154,7 +154,7 @@ bool TryParseSoundCueMap(std::string_view text, SoundCueMap& map, std::vector<So
         } else {
             for (const auto& [key, value] : nights.Object().DistinctMembers()) {
                 const std::string at = "/nights/" + Escape(key);
-                const auto number = Core::Text::TryParseInt32(key);
+                const auto number = Base::Text::TryParseInt32(key);
                 if (!number || *number < 1 || !value.IsObject()) {
                     read.Error(at, "expected a night number from 1 with an object");
                     continue;
@@ -188,7 +188,7 @@ bool TryParseSoundCueMap(std::string_view text, SoundCueMap& map, std::vector<So
                 bool ok = read.ClipId(entry.Find("music"), at + "/music", node.music, true) &&
                           read.Level(entry.Find("rain"), at + "/rain", node.rain);
                 if (const JsonValue hush = entry.Find("hush"); !hush.IsAbsent()) {
-                    if (hush.Type() != Core::JsonType::Boolean) {
+                    if (hush.Type() != Base::JsonType::Boolean) {
                         read.Error(at + "/hush", "expected true or false");
                         ok = false;
                     } else {

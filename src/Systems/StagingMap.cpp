@@ -11,17 +11,17 @@ namespace Quietwick::Systems {
 
 namespace {
 
-using Core::JsonObject;
-using Core::JsonType;
-using Core::JsonValue;
+using Base::JsonObject;
+using Base::JsonType;
+using Base::JsonValue;
 
 // Every fault names the place as a JSON pointer, as the story tools do.
 struct Reader {
-    static Core::Error Fail(const std::string& where, const std::string& what) {
-        return Core::Error{"scenes.json " + (where.empty() ? std::string("/") : where) + ": " + what};
+    static Base::Error Fail(const std::string& where, const std::string& what) {
+        return Base::Error{"scenes.json " + (where.empty() ? std::string("/") : where) + ": " + what};
     }
 
-    Core::Result<void> Expect(JsonValue value, JsonType type, const char* name, const std::string& where) {
+    Base::Result<void> Expect(JsonValue value, JsonType type, const char* name, const std::string& where) {
         if (value.IsAbsent() || value.Type() != type) {
             return Fail(where, std::string("needs ") + name +
                                    (value.IsAbsent() ? "" : std::string(", not ") + value.TypeName()));
@@ -29,7 +29,7 @@ struct Reader {
         return {};
     }
 
-    Core::Result<void> Unknown(const JsonObject& object, std::initializer_list<std::string_view> known,
+    Base::Result<void> Unknown(const JsonObject& object, std::initializer_list<std::string_view> known,
                                const std::string& where) {
         for (const auto& member : object) {
             if (std::find(known.begin(), known.end(), member.key) == known.end()) {
@@ -39,7 +39,7 @@ struct Reader {
         return {};
     }
 
-    Core::Result<void> Scene(JsonValue value, const std::string& where, std::string& scene) {
+    Base::Result<void> Scene(JsonValue value, const std::string& where, std::string& scene) {
         QW_TRY(Expect(value, JsonType::String, "a scene id", where));
         scene = std::string(value.String());
         if (!SceneCatalog::IsScene(scene)) {
@@ -48,7 +48,7 @@ struct Reader {
         return {};
     }
 
-    Core::Result<void> ReadAtmosphere(JsonValue value, const std::string& where, Atmosphere& atmosphere) {
+    Base::Result<void> ReadAtmosphere(JsonValue value, const std::string& where, Atmosphere& atmosphere) {
         QW_TRY(Expect(value, JsonType::Object, "an object", where));
         const JsonObject object = value.Object();
         QW_TRY(Unknown(object, {"rain", "flicker", "headlights", "lightsDie"}, where));
@@ -72,7 +72,7 @@ struct Reader {
         return Boolean(object, "lightsDie", where, atmosphere.lightsDie);
     }
 
-    Core::Result<void> Boolean(const JsonObject& object, std::string_view key, const std::string& where,
+    Base::Result<void> Boolean(const JsonObject& object, std::string_view key, const std::string& where,
                                bool& flag) {
         const JsonValue value = object.Find(key);
         if (value.IsAbsent()) {
@@ -83,16 +83,16 @@ struct Reader {
         return {};
     }
 
-    Core::Result<void> Text(JsonValue value, const std::string& where, std::string& text) {
+    Base::Result<void> Text(JsonValue value, const std::string& where, std::string& text) {
         QW_TRY(Expect(value, JsonType::String, "a text", where));
         text = std::string(value.String());
-        if (Core::Text::IsBlank(text)) {
+        if (Base::Text::IsBlank(text)) {
             return Fail(where, "is blank");
         }
         return {};
     }
 
-    Core::Result<void> ReadNode(JsonValue value, const std::string& where, NodeStaging& node) {
+    Base::Result<void> ReadNode(JsonValue value, const std::string& where, NodeStaging& node) {
         if (value.IsString()) { // a bare scene id
             std::string scene;
             QW_TRY(Scene(value, where, scene));
@@ -120,12 +120,12 @@ struct Reader {
         return {};
     }
 
-    Core::Result<void> ReadNight(JsonValue value, const std::string& where, NightStaging& night) {
+    Base::Result<void> ReadNight(JsonValue value, const std::string& where, NightStaging& night) {
         QW_TRY(Expect(value, JsonType::Object, "an object", where));
         const JsonObject object = value.Object();
         QW_TRY(Unknown(object, {"night", "title", "scene", "atmosphere", "nodes"}, where));
-        switch (Core::ReadJsonInt32(object.Find("night"), night.night)) {
-        case Core::JsonInt32::Read:
+        switch (Base::ReadJsonInt32(object.Find("night"), night.night)) {
+        case Base::JsonInt32::Read:
             if (night.night < 1) {
                 return Fail(where + "/night", "needs a night number from 1");
             }
@@ -154,7 +154,7 @@ struct Reader {
         return {};
     }
 
-    Core::Result<void> ReadEnding(JsonValue value, const std::string& where, EndingStaging& ending) {
+    Base::Result<void> ReadEnding(JsonValue value, const std::string& where, EndingStaging& ending) {
         QW_TRY(Expect(value, JsonType::Object, "an object", where));
         const JsonObject object = value.Object();
         QW_TRY(Unknown(object, {"picture", "closing"}, where));
@@ -178,20 +178,20 @@ struct Reader {
 
 bool StagingMap::TryParse(std::string_view json, StagingMap& map, std::string& error) {
     map = StagingMap{};
-    return Core::TryUnpack(Parse(json), map, error);
+    return Base::TryUnpack(Parse(json), map, error);
 }
 
-Core::Result<StagingMap> StagingMap::Parse(std::string_view json) {
-    auto document = Core::JsonDocument::Parse(json);
+Base::Result<StagingMap> StagingMap::Parse(std::string_view json) {
+    auto document = Base::JsonDocument::Parse(json);
     if (!document)
-        return Core::Error{"scenes.json: " + document.Message()};
+        return Base::Error{"scenes.json: " + document.Message()};
     Reader reader;
     const JsonValue root = document->Root();
     QW_TRY(reader.Expect(root, JsonType::Object, "an object", ""));
     const JsonObject object = root.Object();
     QW_TRY(reader.Unknown(object, {"schemaVersion", "nights", "endings"}, ""));
     std::int32_t version = 0;
-    if (Core::ReadJsonInt32(object.Find("schemaVersion"), version) != Core::JsonInt32::Read || version != 1) {
+    if (Base::ReadJsonInt32(object.Find("schemaVersion"), version) != Base::JsonInt32::Read || version != 1) {
         return reader.Fail("/schemaVersion", "needs 1");
     }
     StagingMap read;

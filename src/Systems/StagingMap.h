@@ -64,7 +64,7 @@ public:
     // Reads the map; on failure the map is left empty and error says where and why. Scene
     // ids are checked against the catalogue here; node ids and pictures are the lint's
     // business, since the map must stay readable while a night is being rewritten.
-    static Core::Result<StagingMap> Parse(std::string_view json);
+    static Base::Result<StagingMap> Parse(std::string_view json);
     static bool TryParse(std::string_view json, StagingMap& map, std::string& error);
 
     const std::vector<NightStaging>& Nights() const { return _nights; }

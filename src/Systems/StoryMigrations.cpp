@@ -12,58 +12,58 @@ namespace Quietwick::Systems {
 
 namespace {
 
-using Core::JsonObject;
-using Core::JsonValue;
+using Base::JsonObject;
+using Base::JsonValue;
 using IdMap = std::map<std::string, std::optional<std::string>, std::less<>>;
 namespace Markers = Core::GameStateMarkers;
 
-Core::Result<void> ReadIdMap(const JsonValue& value, const std::string& where, IdMap& target) {
+Base::Result<void> ReadIdMap(const JsonValue& value, const std::string& where, IdMap& target) {
     if (value.IsAbsent() || value.IsNull())
         return {};
     if (!value.IsObject())
-        return Core::Error{where + ": expected an object of old id to new id, found " + value.TypeName()};
+        return Base::Error{where + ": expected an object of old id to new id, found " + value.TypeName()};
     for (const auto& member : value.Object().DistinctMembers()) {
         const std::string key(member.key);
-        if (Core::Text::IsBlank(key))
-            return Core::Error{where + ": a blank old id"};
+        if (Base::Text::IsBlank(key))
+            return Base::Error{where + ": a blank old id"};
         if (member.value.IsNull()) {
             target[key] = std::nullopt;
-        } else if (member.value.IsString() && !Core::Text::IsBlank(member.value.String())) {
+        } else if (member.value.IsString() && !Base::Text::IsBlank(member.value.String())) {
             target[key] = std::string(member.value.String());
         } else {
-            return Core::Error{where + "." + key + ": expected the new id or null (retired), found " +
+            return Base::Error{where + "." + key + ": expected the new id or null (retired), found " +
                                (member.value.IsString() ? "a blank string" : member.value.TypeName())};
         }
     }
     return {};
 }
 
-Core::Result<void> ReadNodes(const JsonValue& value, const std::string& where, StoryMigrationStep& step) {
+Base::Result<void> ReadNodes(const JsonValue& value, const std::string& where, StoryMigrationStep& step) {
     if (value.IsAbsent() || value.IsNull())
         return {};
     if (!value.IsObject())
-        return Core::Error{where + ": expected an object of old node id to new node id, found " +
+        return Base::Error{where + ": expected an object of old node id to new node id, found " +
                            value.TypeName()};
     for (const auto& member : value.Object().DistinctMembers()) {
         const std::string key(member.key);
         const std::string at = where + "." + key;
-        if (Core::Text::IsBlank(key))
-            return Core::Error{where + ": a blank old node id"};
+        if (Base::Text::IsBlank(key))
+            return Base::Error{where + ": a blank old node id"};
         StoryNodeMove move;
-        if (member.value.IsString() && !Core::Text::IsBlank(member.value.String())) {
+        if (member.value.IsString() && !Base::Text::IsBlank(member.value.String())) {
             move.newId = std::string(member.value.String());
         } else if (member.value.IsObject()) {
             for (const auto& field : member.value.Object().DistinctMembers()) {
                 if (field.key != "resumeAt")
-                    return Core::Error{at + ": unknown key \"" + std::string(field.key) +
+                    return Base::Error{at + ": unknown key \"" + std::string(field.key) +
                                        "\" (a removed node takes resumeAt)"};
             }
             const JsonValue resume = member.value.Object().Find("resumeAt");
-            if (!resume.IsString() || Core::Text::IsBlank(resume.String()))
-                return Core::Error{at + ".resumeAt: expected the id of an earlier node"};
+            if (!resume.IsString() || Base::Text::IsBlank(resume.String()))
+                return Base::Error{at + ".resumeAt: expected the id of an earlier node"};
             move.resumeAt = std::string(resume.String());
         } else if (!member.value.IsNull()) {
-            return Core::Error{at +
+            return Base::Error{at +
                                ": expected the new node id, null (removed) or {\"resumeAt\": ID}, found " +
                                (member.value.IsString() ? "a blank string" : member.value.TypeName())};
         }
@@ -102,7 +102,7 @@ std::int32_t NightOfId(std::string_view id) {
         while (end < id.size() && id[end] >= '0' && id[end] <= '9')
             ++end;
         if (end - at >= 3 && end < id.size() && id[end] == '_') {
-            if (auto night = Core::Text::TryParseInt32(id.substr(at + 1, end - at - 1)); night && *night >= 1)
+            if (auto night = Base::Text::TryParseInt32(id.substr(at + 1, end - at - 1)); night && *night >= 1)
                 return *night;
         }
     }
@@ -235,46 +235,46 @@ void MigrateGuests(Core::GameState& state, const IdMap& guests, StoryMigrationRe
 bool StoryMigrations::TryParse(std::string_view text, StoryMigrations& migrations, std::string& error) {
     migrations = StoryMigrations{};
     error.clear();
-    return Core::TryUnpack(Parse(text), migrations, error);
+    return Base::TryUnpack(Parse(text), migrations, error);
 }
 
-Core::Result<StoryMigrations> StoryMigrations::Parse(std::string_view text) {
+Base::Result<StoryMigrations> StoryMigrations::Parse(std::string_view text) {
     StoryMigrations migrations;
-    if (Core::Text::IsBlank(text))
+    if (Base::Text::IsBlank(text))
         return migrations;
-    QW_TRY_ASSIGN(const Core::JsonDocument document, Core::JsonDocument::Parse(text));
+    QW_TRY_ASSIGN(const Base::JsonDocument document, Base::JsonDocument::Parse(text));
     if (!document.Root().IsObject())
-        return Core::Error{std::string("expected a JSON object, found ") + document.Root().TypeName()};
+        return Base::Error{std::string("expected a JSON object, found ") + document.Root().TypeName()};
     const JsonObject root = document.Root().Object();
     for (const auto& member : root.DistinctMembers()) {
         if (member.key != "storyVersion" && member.key != "migrations")
-            return Core::Error{"unknown key \"" + std::string(member.key) + "\" (storyVersion, migrations)"};
+            return Base::Error{"unknown key \"" + std::string(member.key) + "\" (storyVersion, migrations)"};
     }
     std::int32_t version = FirstVersion;
-    if (Core::ReadJsonInt32(root.Find("storyVersion"), version) != Core::JsonInt32::Read ||
+    if (Base::ReadJsonInt32(root.Find("storyVersion"), version) != Base::JsonInt32::Read ||
         version < FirstVersion)
-        return Core::Error{"storyVersion: expected a story version from 1"};
+        return Base::Error{"storyVersion: expected a story version from 1"};
     migrations.storyVersion = version;
     const JsonValue steps = root.Find("migrations");
     if (!steps.IsAbsent() && !steps.IsNull() && !steps.IsArray())
-        return Core::Error{std::string("migrations: expected an array, found ") + steps.TypeName()};
+        return Base::Error{std::string("migrations: expected an array, found ") + steps.TypeName()};
     std::int32_t expected = FirstVersion + 1;
     if (steps.IsArray()) {
         for (const JsonValue entry : steps.Array()) {
             const std::string where = "migrations[" + std::to_string(expected - FirstVersion - 1) + "]";
             if (!entry.IsObject())
-                return Core::Error{where + ": expected an object"};
+                return Base::Error{where + ": expected an object"};
             const JsonObject object = entry.Object();
             for (const auto& member : object.DistinctMembers()) {
                 if (!IsStepKey(member.key))
-                    return Core::Error{
+                    return Base::Error{
                         where + ": unknown key \"" + std::string(member.key) +
                         "\" (version, note, nodes, choices, flags, clues, equipment, endings, guests)"};
             }
             StoryMigrationStep step;
-            if (Core::ReadJsonInt32(object.Find("version"), step.version) != Core::JsonInt32::Read ||
+            if (Base::ReadJsonInt32(object.Find("version"), step.version) != Base::JsonInt32::Read ||
                 step.version != expected)
-                return Core::Error{where + ".version: expected " + std::to_string(expected) +
+                return Base::Error{where + ".version: expected " + std::to_string(expected) +
                                    " (each step leads to the next story version, from 2)"};
             QW_TRY(ReadNodes(object.Find("nodes"), where + ".nodes", step));
             for (const IdMapField& field : IdMapFields)
@@ -285,7 +285,7 @@ Core::Result<StoryMigrations> StoryMigrations::Parse(std::string_view text) {
         }
     }
     if (expected - 1 != version)
-        return Core::Error{"storyVersion " + std::to_string(version) + " needs migrations to versions 2 to " +
+        return Base::Error{"storyVersion " + std::to_string(version) + " needs migrations to versions 2 to " +
                            std::to_string(version) + "; the last one leads to " +
                            std::to_string(expected - 1)};
     return migrations;

@@ -47,7 +47,7 @@ struct StoryMigrations {
     // Reads the file; fails with an English message for the author on any fault (bad JSON,
     // an unknown key, steps out of order, a blank id). An empty text is no migration. On
     // failure TryParse leaves migrations empty.
-    static Core::Result<StoryMigrations> Parse(std::string_view text);
+    static Base::Result<StoryMigrations> Parse(std::string_view text);
     static bool TryParse(std::string_view text, StoryMigrations& migrations, std::string& error);
 
     // The story version a state's ids were written under: a save without one is of the first.

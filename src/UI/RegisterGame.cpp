@@ -7,7 +7,7 @@
 namespace Quietwick::UI {
 
 void RegisterGame(Engine::Runtime& runtime) {
-    Core::GameBootstrap::InstallStartupHook(runtime);
+    Launch::GameBootstrap::InstallStartupHook(runtime);
     RegisterMenuScenes(runtime);
     RegisterGameScene(runtime);
 }

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-using Quietwick::Core::TryParseJsonDocument;
+using Quietwick::Base::TryParseJsonDocument;
 
 namespace {
 
@@ -45,9 +45,9 @@ TEST(JsonDocument, SkipsAByteOrderMarkAndRefusesBadText) {
 
 namespace {
 
-using Quietwick::Core::JsonDocument;
-using Quietwick::Core::JsonInt32;
-using Quietwick::Core::JsonValue;
+using Quietwick::Base::JsonDocument;
+using Quietwick::Base::JsonInt32;
+using Quietwick::Base::JsonValue;
 
 JsonValue FirstOf(const JsonDocument& document) {
     return *document.Root().Array().begin();
@@ -149,18 +149,18 @@ TEST(JsonDocument, ReadsThirtyTwoBitIntegers) {
         std::string error;
         ASSERT_TRUE(JsonDocument::TryParse(text, document, error)) << error;
         std::int32_t value = 77;
-        EXPECT_EQ(Quietwick::Core::ReadJsonInt32(FirstOf(document), value), reading);
+        EXPECT_EQ(Quietwick::Base::ReadJsonInt32(FirstOf(document), value), reading);
         if (reading != JsonInt32::Read) {
             EXPECT_EQ(value, 77) << "only a read value is written";
         }
     }
     std::int32_t value = 77;
-    EXPECT_EQ(Quietwick::Core::ReadJsonInt32(JsonValue(), value), JsonInt32::Absent);
+    EXPECT_EQ(Quietwick::Base::ReadJsonInt32(JsonValue(), value), JsonInt32::Absent);
 
     JsonDocument document;
     std::string error;
     ASSERT_TRUE(JsonDocument::TryParse("[-2147483648]", document, error));
-    ASSERT_EQ(Quietwick::Core::ReadJsonInt32(FirstOf(document), value), JsonInt32::Read);
+    ASSERT_EQ(Quietwick::Base::ReadJsonInt32(FirstOf(document), value), JsonInt32::Read);
     EXPECT_EQ(value, -2147483647 - 1);
 }
 

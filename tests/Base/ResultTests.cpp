@@ -8,8 +8,8 @@
 
 namespace {
 
-using Quietwick::Core::Error;
-using Quietwick::Core::Result;
+using Quietwick::Base::Error;
+using Quietwick::Base::Result;
 
 // Counts what happens to it, so a test sees a copy where a move was due.
 struct Tracked {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Text = Quietwick::Core::Text;
+namespace Text = Quietwick::Base::Text;
 
 TEST(Text, Blank) {
     const std::pair<const char*, bool> cases[] = {

@@ -17,7 +17,7 @@ namespace {
 struct ReferenceList {
     std::vector<std::string> values;
 
-    static bool Blank(const std::string& v) { return Quietwick::Core::Text::IsBlank(v); }
+    static bool Blank(const std::string& v) { return Quietwick::Base::Text::IsBlank(v); }
     bool Contains(const std::string& v) const {
         return !Blank(v) && std::find(values.begin(), values.end(), v) != values.end();
     }

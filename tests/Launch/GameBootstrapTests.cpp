@@ -8,8 +8,8 @@
 #include <string>
 
 using namespace Quietwick;
-using Core::GameBootstrap;
 using Engine::Headless::HeadlessHost;
+using Launch::GameBootstrap;
 
 namespace {
 
@@ -32,13 +32,13 @@ struct GameBootstrapTest : testing::Test {
 
     GameBootstrapTest() {
         // The mode is process-wide; another test may have left it at Continue.
-        Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
+        Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::NewGame);
         for (const std::string_view name :
-             {Core::SceneNames::Bootstrap, Core::SceneNames::MainMenu, Core::SceneNames::Game}) {
+             {Launch::SceneNames::Bootstrap, Launch::SceneNames::MainMenu, Launch::SceneNames::Game}) {
             host.Engine().RegisterScene(std::string(name), [this, name](Engine::Scene& scene) {
                 ++builds[std::string(name)];
                 scene.CreateObject(std::string(name) + "Root").AddComponent<SceneProbe>(&launcherSeenByScene);
-                if (name == Core::SceneNames::Bootstrap) {
+                if (name == Launch::SceneNames::Bootstrap) {
                     // The bootstrap scene's own launcher must give way to the registered one.
                     auto& extra = scene.CreateObject("SceneLauncher");
                     extra.AddComponent<GameBootstrap>();
@@ -59,13 +59,13 @@ struct GameBootstrapTest : testing::Test {
 
 TEST_F(GameBootstrapTest, TheLauncherExistsAndHasConfiguredTheDeviceBeforeAnySceneContent) {
     host.Preferences().SetFloat("settings_master_volume", 0.4f);
-    Launch(Core::SceneNames::Bootstrap);
+    Launch(Launch::SceneNames::Bootstrap);
     EXPECT_TRUE(launcherSeenByScene);
     ASSERT_NE(GameBootstrap::Instance(), nullptr);
     EXPECT_EQ(Launcher().Object().Name(), "GameBootstrap");
     EXPECT_EQ(Launcher().ExecutionOrder(), -1000);
     EXPECT_EQ(host.Engine().Find("SceneLauncher"), nullptr) << "the scene's own launcher destroyed itself";
-    EXPECT_EQ(Core::GameLaunchContext::Mode(), Core::GameLaunchMode::NewGame);
+    EXPECT_EQ(Launch::GameLaunchContext::Mode(), Launch::GameLaunchMode::NewGame);
 
     auto& device = host.Device();
     EXPECT_EQ(device.TargetFrameRate(), 30);
@@ -76,7 +76,7 @@ TEST_F(GameBootstrapTest, TheLauncherExistsAndHasConfiguredTheDeviceBeforeAnySce
 }
 
 TEST_F(GameBootstrapTest, BootstrapMovesToTheMainMenuAfterOneFrameWait) {
-    Launch(Core::SceneNames::Bootstrap);
+    Launch(Launch::SceneNames::Bootstrap);
     host.StepFrame(); // first frame: the routine waits
     EXPECT_EQ(Active(), "Bootstrap");
     EXPECT_FALSE(Launcher().IsLoading());
@@ -92,7 +92,7 @@ TEST_F(GameBootstrapTest, BootstrapMovesToTheMainMenuAfterOneFrameWait) {
 }
 
 TEST_F(GameBootstrapTest, StartingInAnotherSceneLoadsNothing) {
-    for (const std::string_view first : {Core::SceneNames::MainMenu, Core::SceneNames::Game}) {
+    for (const std::string_view first : {Launch::SceneNames::MainMenu, Launch::SceneNames::Game}) {
         SCOPED_TRACE(first);
         HeadlessHost local;
         int loads = 0;
@@ -109,7 +109,7 @@ TEST_F(GameBootstrapTest, StartingInAnotherSceneLoadsNothing) {
 }
 
 TEST_F(GameBootstrapTest, OneLoadAtATime) {
-    Launch(Core::SceneNames::MainMenu);
+    Launch(Launch::SceneNames::MainMenu);
     host.StepFrame();
     Launcher().LoadScene("Game");
     Launcher().LoadScene("Game");
@@ -128,7 +128,7 @@ TEST_F(GameBootstrapTest, OneLoadAtATime) {
 }
 
 TEST_F(GameBootstrapTest, BlankNamesAreIgnoredSilently) {
-    Launch(Core::SceneNames::MainMenu);
+    Launch(Launch::SceneNames::MainMenu);
     host.StepFrame();
     for (const char* name : {"", "   ", "\t\u3000"}) {
         SCOPED_TRACE(name);
@@ -141,7 +141,7 @@ TEST_F(GameBootstrapTest, BlankNamesAreIgnoredSilently) {
 }
 
 TEST_F(GameBootstrapTest, ALoadThatCannotBeginIsLoggedAndDoesNotBlockTheNext) {
-    Launch(Core::SceneNames::MainMenu);
+    Launch(Launch::SceneNames::MainMenu);
     host.StepFrame();
     Launcher().LoadScene("Credits");
     EXPECT_FALSE(Launcher().IsLoading());
@@ -152,7 +152,7 @@ TEST_F(GameBootstrapTest, ALoadThatCannotBeginIsLoggedAndDoesNotBlockTheNext) {
 }
 
 TEST_F(GameBootstrapTest, ASecondLauncherRemovesItsObjectAndDoesNotReconfigure) {
-    Launch(Core::SceneNames::MainMenu);
+    Launch(Launch::SceneNames::MainMenu);
     host.StepFrame();
     GameBootstrap* registered = GameBootstrap::Instance();
     host.Device().SetTargetFrameRate(60);
@@ -168,7 +168,7 @@ TEST_F(GameBootstrapTest, ASecondLauncherRemovesItsObjectAndDoesNotReconfigure) 
 
 TEST_F(GameBootstrapTest, AMenuCanCreateTheLauncherWhenNoneExists) {
     ASSERT_TRUE(
-        host.Start(Core::SceneNames::MainMenu)); // no start-up hook: the menu scene was opened directly
+        host.Start(Launch::SceneNames::MainMenu)); // no start-up hook: the menu scene was opened directly
     ASSERT_EQ(GameBootstrap::Instance(), nullptr);
     auto& object = host.Engine().CreateObject("GameBootstrap");
     auto& launcher = object.AddComponent<GameBootstrap>();
@@ -183,7 +183,7 @@ TEST_F(GameBootstrapTest, AMenuCanCreateTheLauncherWhenNoneExists) {
 }
 
 TEST_F(GameBootstrapTest, ADestroyedLauncherIsNoLongerRegistered) {
-    Launch(Core::SceneNames::MainMenu);
+    Launch(Launch::SceneNames::MainMenu);
     Launcher().Object().Destroy();
     EXPECT_EQ(GameBootstrap::Instance(), nullptr);
     GameBootstrap::EnsureInstance(host.Engine());

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-using namespace Quietwick::Core;
+using namespace Quietwick::Launch;
 
 TEST(GameLaunchContext, StartsAsNewGameAndCarriesTheMode) {
     // The starting value is only visible in a fresh process: other tests in this one may

@@ -74,7 +74,7 @@ TEST(NarrativeConfigService, ReaderMessageNeverCarriesInvalidUtf8) {
     // the JSON reader rejects it and quotes what it read.
     auto outcome = Parse("{雨}");
     ASSERT_FALSE(outcome.ok);
-    EXPECT_TRUE(Quietwick::Core::Text::IsValidUtf8(outcome.error)) << outcome.error;
+    EXPECT_TRUE(Quietwick::Base::Text::IsValidUtf8(outcome.error)) << outcome.error;
 }
 
 TEST(NarrativeConfigService, TopLevelNullProducesNoDatabase) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace Quietwick::Narrative;
-using Quietwick::Core::ArgumentError;
+using Quietwick::Base::ArgumentError;
 using Quietwick::Core::GameState;
 
 namespace {

@@ -36,18 +36,18 @@ struct ReaderScreenTest : testing::Test {
 
     void TearDown() override { host.reset(); }
 
-    void Launch(Core::GameLaunchMode mode) {
+    void Launch(Launch::GameLaunchMode mode) {
         host.reset();
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {std::filesystem::path(QUIETWICK_FIXTURES_DIR) / "ui"};
         options.dataDirectory = data.Path();
         host = std::make_unique<Engine::Headless::HeadlessHost>(options);
         host->Platform().UseMixer(mixer);
-        Core::GameBootstrap::InstallStartupHook(host->Engine());
+        Launch::GameBootstrap::InstallStartupHook(host->Engine());
         RegisterGameScene(host->Engine(), {{"reader_night1", "reader_night2"}, "portraits"});
-        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
-        Core::GameLaunchContext::SetMode(mode);
-        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        host->Engine().RegisterScene(std::string(Launch::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Launch::GameLaunchContext::SetMode(mode);
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
     }
 
     GameScreenController& Screen() const { return *host->Engine().FindFirst<GameScreenController>(); }

@@ -61,7 +61,7 @@ TEST(EquipmentServiceTests, OfferComesOnlyFromUnownedCataloguePieces) {
     state.currentNight = 2147483647;
     state.equipment.Clear();
     EXPECT_EQ(EquipmentService::GetUpgradeCandidates(&state, 3).size(), 3u);
-    EXPECT_THROW(EquipmentService::GetUpgradeCandidates(nullptr, 3), Core::ArgumentMissingError);
+    EXPECT_THROW(EquipmentService::GetUpgradeCandidates(nullptr, 3), Base::ArgumentMissingError);
 }
 
 TEST(EquipmentServiceTests, TryAcquireAddsKnownUnownedPiecesOnly) {

@@ -88,7 +88,7 @@ TEST(GameSettingsServiceTests, SaveWithoutARecordIsAnArgumentError) {
     try {
         Service::Save(nullptr, preferences, listener);
         FAIL() << "no error";
-    } catch (const Core::ArgumentMissingError& error) {
+    } catch (const Base::ArgumentMissingError& error) {
         EXPECT_EQ(error.ParamName(), "data");
     }
     EXPECT_TRUE(preferences.Current().empty());

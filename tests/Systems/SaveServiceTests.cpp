@@ -76,7 +76,7 @@ TEST(SaveServiceConstruction, RejectsABlankDirectoryAndCreatesNothing) {
         try {
             SaveService service(blank, Engine::DiskFileSystem());
             FAIL() << "accepted a blank directory";
-        } catch (const Core::ArgumentError& error) {
+        } catch (const Base::ArgumentError& error) {
             EXPECT_EQ(error.Text(), "存档目录不能为空。");
             EXPECT_EQ(error.ParamName(), "directory");
         }

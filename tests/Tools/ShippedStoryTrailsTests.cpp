@@ -373,7 +373,7 @@ TEST(ShippedStoryTrails, LinesFitTheDialogueBox) {
         for (const auto& node : night.nodes) {
             ASSERT_TRUE(node.has_value());
             SCOPED_TRACE(node->id);
-            EXPECT_LE(Core::Text::Utf16Length(node->text), 80u);
+            EXPECT_LE(Base::Text::Utf16Length(node->text), 80u);
             EXPECT_EQ(node->text.find_first_of(",?!;\""), std::string::npos) << node->text;
             const bool voiced =
                 std::find(captions.begin(), captions.end(), node->speaker) == captions.end() &&

@@ -26,9 +26,9 @@
 #include <string>
 
 using namespace Quietwick;
-using Core::GameLaunchMode;
 using Core::GameState;
 using Engine::Headless::HeadlessHost;
+using Launch::GameLaunchMode;
 using Paths = UI::GameScenePaths;
 
 namespace {
@@ -48,11 +48,11 @@ struct GameSceneTest : testing::Test {
         host->Device().SetScreen(width, height, safeArea);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, largeText ? 1 : 0);
         host->Preferences().SetInt(Systems::ReaderSettingsService::ExtraLargeTextKey, extraLarge ? 1 : 0);
-        Core::GameBootstrap::InstallStartupHook(host->Engine());
+        Launch::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
-        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
-        Core::GameLaunchContext::SetMode(GameLaunchMode::NewGame);
-        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        host->Engine().RegisterScene(std::string(Launch::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Launch::GameLaunchContext::SetMode(GameLaunchMode::NewGame);
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
     }
     GameState Saved() const {
         const auto loaded =
@@ -92,7 +92,7 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
     ASSERT_EQ(host->LabelText(Paths::Night), "第 1 夜") << host->LabelText(Paths::Dialogue).value_or("");
     int lastNight = 1;
     int step = 0;
-    for (; step < 2000 && host->Engine().ActiveScene().Name() == Core::SceneNames::Game; ++step) {
+    for (; step < 2000 && host->Engine().ActiveScene().Name() == Launch::SceneNames::Game; ++step) {
         // Choices take taps only once the (voice-paced) reveal is over.
         for (int frame = 0;
              frame < 900 && host->IsActive(Paths::Choices) && FirstClickableChild(Paths::Choices).empty();
@@ -107,7 +107,7 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
             }
             ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
             host->StepFrame();
-            if (host->Engine().ActiveScene().Name() == Core::SceneNames::Game) {
+            if (host->Engine().ActiveScene().Name() == Launch::SceneNames::Game) {
                 const int night = Saved().currentNight;
                 EXPECT_EQ(host->LabelText(Paths::Night), "第 " + std::to_string(night) + " 夜");
                 ASSERT_GT(night, lastNight) << "each settled night leads into the next";
@@ -123,7 +123,7 @@ TEST_F(GameSceneTest, AWholeRunOfTheShippedNightsReachesAnEnding) {
             ASSERT_TRUE(host->Press(choice));
         }
     }
-    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu) << step << " steps";
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::MainMenu) << step << " steps";
     const GameState saved = Saved();
     EXPECT_EQ(lastNight, 5);
     for (int night = 1; night <= 4; ++night) {

@@ -31,9 +31,9 @@
 #include <string>
 
 using namespace Quietwick;
-using Core::GameLaunchMode;
 using Core::GameState;
 using Engine::Headless::HeadlessHost;
+using Launch::GameLaunchMode;
 using Paths = UI::GameScenePaths;
 
 namespace {
@@ -75,11 +75,11 @@ struct GameScreenTest : testing::Test {
         host = std::make_unique<HeadlessHost>(options);
         host->Device().SetCanQuit(canQuit);
         host->Platform().UseMixer(mixer);
-        Core::GameBootstrap::InstallStartupHook(host->Engine());
+        Launch::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine(), std::move(content));
-        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
-        Core::GameLaunchContext::SetMode(mode);
-        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        host->Engine().RegisterScene(std::string(Launch::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Launch::GameLaunchContext::SetMode(mode);
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
     }
     static UI::GameSceneContent Fixtures() { return {{"night1", "night2"}, "portraits"}; }
 
@@ -326,7 +326,7 @@ TEST_F(GameScreenTest, ASettledNightOffersUpgradesAndLeadsIntoTheNextNight) {
 
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
     host->StepFrame();
-    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::Game);
     EXPECT_EQ(Text(Paths::Speaker), "店长");
     EXPECT_EQ(Text(Paths::Night), "第 2 夜");
 }
@@ -351,7 +351,7 @@ TEST_F(GameScreenTest, AFailedSaveAtTheSettlementKeepsTheNightAndTheUpgrade) {
     ASSERT_FALSE(Saved().HasEquipment(offer[0].Id())) << "the fault hit the upgrade's save";
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
     host->StepFrame();
-    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::Game);
     EXPECT_EQ(Text(Paths::Night), "第 2 夜");
     EXPECT_EQ(Text(Paths::Speaker), "店长");
     EXPECT_TRUE(host->IsActive(Paths::Notice)) << "the player hears that saving still fails";
@@ -423,7 +423,7 @@ TEST_F(GameScreenTest, AnEndingCompletesTheRunAndReturnsToTheMenu) {
     EXPECT_EQ(ButtonLabel(Paths::SettlementContinueButton), "返回主菜单");
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
     host->StepFrame();
-    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::MainMenu);
 }
 
 TEST_F(GameScreenTest, AReplayedNightEndsWithACompletionNoteAndNoReward) {
@@ -505,7 +505,7 @@ TEST_F(GameScreenTest, ANightThatCannotStartSaysSoInChineseAndLeadsBackToTheMenu
         EXPECT_EQ(SaveText(), before) << "the save is left as it was";
         ASSERT_TRUE(host->Press(Paths::ContinueButton));
         host->StepFrame();
-        EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
+        EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::MainMenu);
     }
     // In a new game the fresh state replaces the save even when the night cannot start.
     Open(GameLaunchMode::NewGame, {{}, "portraits"});
@@ -514,7 +514,7 @@ TEST_F(GameScreenTest, ANightThatCannotStartSaysSoInChineseAndLeadsBackToTheMenu
     ASSERT_TRUE(host->Press(Paths::MenuButton));
     EXPECT_EQ(Saved().money, 0);
     host->StepFrame();
-    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::MainMenu);
 }
 
 // A rule the game cannot evaluate whatever the state (here a misspelt meter) is told in the
@@ -600,7 +600,7 @@ TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth
     // Back to the menu from a night that is not saved asks first, as quitting does.
     ASSERT_TRUE(host->Press(Paths::PauseButton));
     ASSERT_TRUE(host->Press(Paths::MenuButton));
-    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::Game);
     EXPECT_TRUE(host->IsActive(Paths::QuitConfirmationPanel));
     EXPECT_EQ(Text(Paths::QuitQuestion),
               "返回主菜单吗？\n最近的进度没能保存（存档的位置被别的文件占着），返回后会丢失。");
@@ -620,7 +620,7 @@ TEST_F(GameScreenTest, FailingSavesAreToldOnTheScreenAndTheQuitPanelSaysTheTruth
     ASSERT_TRUE(host->Press(Paths::PauseButton));
     ASSERT_TRUE(host->Press(Paths::MenuButton));
     host->StepFrame();
-    EXPECT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::MainMenu);
+    EXPECT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::MainMenu);
 }
 
 // Continue with a save that does not load starts night 1, and the first checkpoint keeps
@@ -663,7 +663,7 @@ TEST_F(GameScreenTest, LargeTextEnlargesTheDialogueAndSpeaker) {
         host = std::make_unique<HeadlessHost>(options);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, large ? 1 : 0);
         UI::RegisterGameScene(host->Engine(), Fixtures());
-        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
         EXPECT_EQ(host->LabelFontSize(Paths::Dialogue), large ? 46.0f : 40.0f);
         EXPECT_EQ(host->LabelFontSize(Paths::Speaker), large ? 40.0f : 36.0f);
     }
@@ -699,8 +699,8 @@ TEST_F(GameScreenTest, AVoiceThatArrivesWhileItsLineAppearsStillPlays) {
     host = std::make_unique<HeadlessHost>(options);
     host->Platform().UseMixer(mixer);
     UI::RegisterGameScene(host->Engine(), {{"reader_night1", "reader_night2"}, "portraits"});
-    Core::GameLaunchContext::SetMode(GameLaunchMode::NewGame);
-    ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+    Launch::GameLaunchContext::SetMode(GameLaunchMode::NewGame);
+    ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
     const auto& voice =
         host->Engine().FindFirst<UI::PrototypeAudioController>()->DialogueVoiceChannel()->Source();
     ASSERT_TRUE(host->Engine().FindFirst<UI::TypewriterText>()->IsPlaying());

@@ -6,7 +6,7 @@
 #include "UI/Game/HistoryPanel.h"
 
 using namespace Quietwick;
-using Core::GameLaunchMode;
+using Launch::GameLaunchMode;
 using Strings = std::vector<std::string>;
 
 namespace {

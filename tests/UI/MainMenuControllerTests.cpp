@@ -21,12 +21,12 @@
 #include <set>
 
 using namespace Quietwick;
-using Core::GameLaunchContext;
-using Core::GameLaunchMode;
 using Core::GameState;
 using Engine::DiskFileSystem;
 using Engine::LogLevel;
 using Engine::Headless::HeadlessHost;
+using Launch::GameLaunchContext;
+using Launch::GameLaunchMode;
 using Systems::GameSettingsService;
 using Systems::SaveService;
 using UI::MainMenuController;
@@ -55,7 +55,7 @@ struct MenuHarness {
     MenuHarness() {
         host.Platform().UseDataDirectory(data.Path());
         GameLaunchContext::SetMode(GameLaunchMode::NewGame);
-        Core::GameBootstrap::InstallStartupHook(host.Engine());
+        Launch::GameBootstrap::InstallStartupHook(host.Engine());
         UI::RegisterMenuScenes(host.Engine());
         host.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     }
@@ -180,7 +180,7 @@ TEST_F(MenuTest, AMenuOpenedWithoutTheLauncherCreatesOne) {
     bare.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     ASSERT_TRUE(bare.Start("MainMenu"));
     bare.StepFrame();
-    ASSERT_EQ(Core::GameBootstrap::Instance(), nullptr);
+    ASSERT_EQ(Launch::GameBootstrap::Instance(), nullptr);
     ASSERT_TRUE(bare.Press(Path(Menu, "NewGameButton")));
     ASSERT_NE(bare.Engine().Find("GameBootstrap"), nullptr);
     bare.StepFrames(3);
@@ -625,7 +625,7 @@ TEST(MenuStoryUpdate, AChapterOfAnOlderSaveIsPreparedInTheCurrentIdsAndTheOldSav
     options.dataDirectory = data.Path();
     HeadlessHost host(options);
     GameLaunchContext::SetMode(GameLaunchMode::NewGame);
-    Core::GameBootstrap::InstallStartupHook(host.Engine());
+    Launch::GameBootstrap::InstallStartupHook(host.Engine());
     UI::RegisterMenuScenes(host.Engine());
     host.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     const std::string saves = data / SaveService::DirectoryName;

@@ -92,9 +92,9 @@ struct NightMix : testing::TestWithParam<int> {
         host = std::make_unique<Engine::Headless::HeadlessHost>(options);
         host->Platform().UseMixer(mixer);
         UI::RegisterGameScene(host->Engine());
-        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
-        Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
-        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        host->Engine().RegisterScene(std::string(Launch::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::Continue);
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
     }
     const UI::SoundscapeController& Sound() const {
         return *host->Engine().FindFirst<UI::SoundscapeController>();

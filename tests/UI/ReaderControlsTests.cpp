@@ -7,7 +7,7 @@
 #include "UI/Theme.h"
 
 using namespace Quietwick;
-using Core::GameLaunchMode;
+using Launch::GameLaunchMode;
 using Mode = UI::ReaderControls::Mode;
 using UI::ReaderLine;
 

@@ -74,8 +74,8 @@ struct TransferHarness {
         host.Platform().UseDataDirectory(data.Path());
         if (withExchange)
             host.Platform().UseFileExchange(&exchange);
-        Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
-        Core::GameBootstrap::InstallStartupHook(host.Engine());
+        Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::NewGame);
+        Launch::GameBootstrap::InstallStartupHook(host.Engine());
         UI::RegisterMenuScenes(host.Engine());
         host.Engine().RegisterScene("Game", [](Engine::Scene&) {});
     }

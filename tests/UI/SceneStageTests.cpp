@@ -101,11 +101,11 @@ struct StageTest : testing::Test {
         host->Preferences().SetInt(Systems::ReaderSettingsService::ReducedMotionKey, still ? 1 : 0);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, extraLargeText ? 1 : 0);
         host->Preferences().SetInt(Systems::ReaderSettingsService::ExtraLargeTextKey, extraLargeText ? 1 : 0);
-        Core::GameBootstrap::InstallStartupHook(host->Engine());
+        Launch::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine());
-        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
-        Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
-        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        host->Engine().RegisterScene(std::string(Launch::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::Continue);
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
         host->StepFrame();
     }
 };

@@ -4,7 +4,7 @@
 #include "UI/SettingsPanel.h"
 
 using namespace Quietwick;
-using Core::GameLaunchMode;
+using Launch::GameLaunchMode;
 using Systems::GameSettingsService;
 using Systems::ReaderSettingsService;
 
@@ -79,10 +79,10 @@ TEST_F(PauseSettingsTest, ChangesFromThePausePanelTakeEffectOnTheLineOnScreen) {
     ASSERT_TRUE(host->Press(Paths::SettingsCloseButton));
     ASSERT_TRUE(host->Press(Paths::MenuButton));
     host->StepFrame();
-    Core::GameLaunchContext::SetMode(GameLaunchMode::Continue);
-    ASSERT_NE(host->Engine().LoadSceneAsync(Core::SceneNames::Game), nullptr);
+    Launch::GameLaunchContext::SetMode(GameLaunchMode::Continue);
+    ASSERT_NE(host->Engine().LoadSceneAsync(Launch::SceneNames::Game), nullptr);
     host->StepFrames(2);
-    ASSERT_EQ(host->Engine().ActiveScene().Name(), Core::SceneNames::Game);
+    ASSERT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::Game);
     EXPECT_EQ(Screen().ReaderMode(), UI::ReaderControls::Mode::Auto);
 }
 

@@ -47,7 +47,7 @@ struct ReceiptTest : UI::Testing::ReaderScreenTest {
 // The receipt's title is the night's line as the game writes it, with plain spaces; 精神's
 // rise is explained under its figure, and only on the settlement that paid it.
 TEST_F(ReceiptTest, TheShiftReceiptHasATitleAndExplainsTheRestedSanity) {
-    Launch(Core::GameLaunchMode::NewGame);
+    Launch(Launch::GameLaunchMode::NewGame);
     Settle();
     host->StepFrame();
     EXPECT_EQ(Text(Row("Header/Text").c_str()), "夜班交接小票");
@@ -89,7 +89,7 @@ TEST_F(ReceiptTest, TheShiftReceiptHasATitleAndExplainsTheRestedSanity) {
     ASSERT_TRUE(Systems::SaveService(data / Systems::SaveService::DirectoryName, Engine::DiskFileSystem())
                     .Save(&tired)
                     .Success());
-    Launch(Core::GameLaunchMode::Continue);
+    Launch(Launch::GameLaunchMode::Continue);
     Next();
     PassDebounce();
     Next();
@@ -97,7 +97,7 @@ TEST_F(ReceiptTest, TheShiftReceiptHasATitleAndExplainsTheRestedSanity) {
     EXPECT_EQ(noteOf(), "熬过一夜，歇了口气：精神 +5");
 
     // Left before an upgrade was picked and continued: settled already, nothing is paid again.
-    Launch(Core::GameLaunchMode::Continue);
+    Launch(Launch::GameLaunchMode::Continue);
     Next();
     PassDebounce();
     Next();

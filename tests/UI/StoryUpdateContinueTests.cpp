@@ -18,9 +18,9 @@
 #include <string>
 
 using namespace Quietwick;
-using Core::GameLaunchMode;
 using Core::GameState;
 using Engine::Headless::HeadlessHost;
+using Launch::GameLaunchMode;
 using Paths = UI::GameScenePaths;
 namespace Notices = UI::StoryUpdateNotices;
 
@@ -66,7 +66,7 @@ struct StoryUpdateTest : testing::Test {
         options.dataDirectory = dataDirectory.string();
         host = std::make_unique<HeadlessHost>(options);
         host->Platform().UseMixer(mixer);
-        Core::GameBootstrap::InstallStartupHook(host->Engine());
+        Launch::GameBootstrap::InstallStartupHook(host->Engine());
         UI::GameSceneContent content;
         content.nightAssets.clear();
         for (int night = 1; night <= nights; ++night)
@@ -78,9 +78,9 @@ struct StoryUpdateTest : testing::Test {
                 std::make_shared<Systems::ReadNodeStore>(dataDirectory.string(), Engine::DiskFileSystem());
         UI::RegisterGameScene(host->Engine(), std::move(content),
                               {readNodes, std::make_shared<UI::SessionHistory>(), nullptr});
-        host->Engine().RegisterScene(std::string(Core::SceneNames::MainMenu), [](Engine::Scene&) {});
-        Core::GameLaunchContext::SetMode(GameLaunchMode::Continue);
-        ASSERT_TRUE(host->Start(Core::SceneNames::Game));
+        host->Engine().RegisterScene(std::string(Launch::SceneNames::MainMenu), [](Engine::Scene&) {});
+        Launch::GameLaunchContext::SetMode(GameLaunchMode::Continue);
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Game));
     }
 
     std::string Text(const char* path) const { return host->LabelText(path).value_or(Unset); }

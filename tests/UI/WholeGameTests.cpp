@@ -31,14 +31,14 @@ struct WholeGame : testing::Test {
     std::unique_ptr<HeadlessHost> host;
 
     void SetUp() override {
-        Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
+        Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::NewGame);
         Engine::Headless::HeadlessOptions options;
         options.assetRoots = {QUIETWICK_ASSETS_DIR, QUIETWICK_BUILT_ASSETS_DIR};
         options.dataDirectory = data.Path();
         host = std::make_unique<HeadlessHost>(options);
         UI::RegisterGame(host->Engine());
-        ASSERT_TRUE(host->Start(Core::SceneNames::Bootstrap));
-        StepUntilScene(Core::SceneNames::MainMenu);
+        ASSERT_TRUE(host->Start(Launch::SceneNames::Bootstrap));
+        StepUntilScene(Launch::SceneNames::MainMenu);
     }
     void TearDown() override { host.reset(); }
 
@@ -87,12 +87,12 @@ struct WholeGame : testing::Test {
             EXPECT_TRUE(host->Press(last));
         }
         host->StepFrame();
-        return Scene() == Core::SceneNames::Game;
+        return Scene() == Launch::SceneNames::Game;
     }
     void PlayUntilMenu() {
         for (int step = 0; step < 3000 && Step(); ++step) {
         }
-        StepUntilScene(Core::SceneNames::MainMenu);
+        StepUntilScene(Launch::SceneNames::MainMenu);
     }
 };
 
@@ -104,7 +104,7 @@ TEST_F(WholeGame, QuitMidNightContinueToAnEndingReplayAChapterAndReadTheArchive)
     }
     EXPECT_FALSE(host->IsClickable(std::string(MenuButtons) + "ContinueButton")) << "no save yet";
     PressMenu("NewGameButton");
-    StepUntilScene(Core::SceneNames::Game);
+    StepUntilScene(Launch::SceneNames::Game);
 
     // Into night 2, a few steps in, then back to the menu through the pause panel.
     while (Saved().currentNight < 2)
@@ -114,12 +114,12 @@ TEST_F(WholeGame, QuitMidNightContinueToAnEndingReplayAChapterAndReadTheArchive)
     const Core::GameState beforeQuit = Saved();
     ASSERT_TRUE(host->Press(Paths::PauseButton));
     ASSERT_TRUE(host->Press(Paths::MenuButton));
-    StepUntilScene(Core::SceneNames::MainMenu);
+    StepUntilScene(Launch::SceneNames::MainMenu);
     EXPECT_EQ(Saved().currentNodeId, beforeQuit.currentNodeId);
 
     // Continuing stands on the same node, with nothing applied twice.
     PressMenu("ContinueButton");
-    StepUntilScene(Core::SceneNames::Game);
+    StepUntilScene(Launch::SceneNames::Game);
     EXPECT_EQ(host->LabelText(Paths::Night), "第 2 夜");
     const Core::GameState resumed = Saved();
     EXPECT_EQ(resumed.currentNodeId, beforeQuit.currentNodeId);
@@ -136,7 +136,7 @@ TEST_F(WholeGame, QuitMidNightContinueToAnEndingReplayAChapterAndReadTheArchive)
     ASSERT_TRUE(host->IsClickable(std::string(MenuButtons) + "ChapterButton"));
     PressMenu("ChapterButton");
     ASSERT_TRUE(host->Press("MainMenuCanvas/ChapterPanel/SafeArea/Card/List/Chapter_2"));
-    StepUntilScene(Core::SceneNames::Game);
+    StepUntilScene(Launch::SceneNames::Game);
     EXPECT_EQ(host->LabelText(Paths::Night), "第 2 夜");
     while (!host->IsActive(Paths::SettlementPanel))
         ASSERT_TRUE(Step());
@@ -145,7 +145,7 @@ TEST_F(WholeGame, QuitMidNightContinueToAnEndingReplayAChapterAndReadTheArchive)
     EXPECT_EQ(replayed.equipment, finished.equipment.Values()) << "a replay earns no upgrade";
     EXPECT_FALSE(replayed.HasFlag("chapter_replay_active"));
     ASSERT_TRUE(host->Press(Paths::SettlementContinueButton));
-    StepUntilScene(Core::SceneNames::MainMenu);
+    StepUntilScene(Launch::SceneNames::MainMenu);
 
     // The archive shows the ending that was reached.
     PressMenu("ArchiveButton");

@@ -7,12 +7,12 @@
 
 namespace Quietwick::Tools {
 
-Core::Result<void> CheckOutput(const std::string& path) {
+Base::Result<void> CheckOutput(const std::string& path) {
     Engine::PosixFileSystem files;
     Engine::FileStatus status;
     if (files.Stat(path, status) != 0 || (status.isRegular && !status.isSymbolicLink))
         return {};
-    return Core::Error{"not replacing " + path + ": it is " +
+    return Base::Error{"not replacing " + path + ": it is " +
                        std::string(Engine::Files::DescribeType(status)) + ", not a regular file"};
 }
 
@@ -55,10 +55,10 @@ Arguments Parse(const std::vector<std::string>& arguments, std::size_t first,
     return parsed;
 }
 
-Core::Result<bool> FormatIsJson(const Arguments& arguments) {
+Base::Result<bool> FormatIsJson(const Arguments& arguments) {
     auto format = arguments.Option("--format").value_or("text");
     if (format != "text" && format != "json")
-        return Core::Error{"--format is text or json"};
+        return Base::Error{"--format is text or json"};
     return format == "json";
 }
 

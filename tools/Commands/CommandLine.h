@@ -21,7 +21,7 @@ constexpr int UsageStatus = 2;
 
 // Output files replace a regular file or nothing; a link, FIFO, device or directory at the
 // path is refused and left as it is.
-Core::Result<void> CheckOutput(const std::string& path);
+Base::Result<void> CheckOutput(const std::string& path);
 
 // JSON as the reports write it: indented by two, invalid UTF-8 replaced.
 std::string Dump(const Json& json);
@@ -54,7 +54,7 @@ Arguments Parse(const std::vector<std::string>& arguments, std::size_t first,
                 const std::vector<std::string>& valueFlags, const std::string& listFlag = {},
                 const std::vector<std::string>& switchFlags = {});
 // --format json; an error for a format that is neither text nor json.
-Core::Result<bool> FormatIsJson(const Arguments& arguments);
+Base::Result<bool> FormatIsJson(const Arguments& arguments);
 // The message and the usage on errors; returns UsageStatus.
 int UsageError(std::ostream& errors, const std::string& message);
 

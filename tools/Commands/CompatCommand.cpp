@@ -23,7 +23,7 @@ int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, s
     std::vector<CompatFinding> findings;
     std::string error;
     if (!TryCheckAgainst(oldPath, paths, options.migrations, findings, error)) {
-        errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
+        errors << "quietwick-story: " << Base::Text::EscapeControlCharacters(error) << "\n";
         return UsageStatus;
     }
     if (options.suggest) {
@@ -36,7 +36,7 @@ int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, s
         Systems::StoryMigrations migrations;
         if (!file.empty() && (!StoryFiles::TryReadText(file, text, error) ||
                               !Systems::StoryMigrations::TryParse(text, migrations, error))) {
-            errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
+            errors << "quietwick-story: " << Base::Text::EscapeControlCharacters(error) << "\n";
             return UsageStatus;
         }
         output << SuggestMigrations(migrations, text, findings);
@@ -66,7 +66,7 @@ int RunCompat(const std::vector<std::string>& arguments, std::ostream& output, s
         output << report.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
         for (const CompatFinding& finding : findings)
-            output << Core::Text::EscapeControlCharacters(FormatFinding(finding.finding)) << "\n";
+            output << Base::Text::EscapeControlCharacters(FormatFinding(finding.finding)) << "\n";
         output << counts[2] << " error(s), " << counts[1] << " warning(s), " << counts[0] << " note(s)\n";
     }
     return ErrorCount(findings) > 0 ? 1 : 0;

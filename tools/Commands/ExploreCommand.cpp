@@ -261,7 +261,7 @@ std::optional<std::size_t> PositiveNumber(const Arguments& parsed, const std::st
     auto text = parsed.Option(name);
     if (!text)
         return std::nullopt;
-    auto number = Core::Text::TryParseInt32(*text);
+    auto number = Base::Text::TryParseInt32(*text);
     if (!number || *number < 1) {
         error = name + " needs a positive number";
         return std::nullopt;
@@ -290,7 +290,7 @@ int RunExplore(const std::vector<std::string>& arguments, std::ostream& output, 
     if (auto number = PositiveNumber(parsed, "--threads", error))
         options.threads = *number;
     if (auto text = parsed.Option("--exhaustive-nights")) {
-        auto number = Core::Text::TryParseInt32(*text);
+        auto number = Base::Text::TryParseInt32(*text);
         if (!number || *number < 0)
             error = "--exhaustive-nights needs a number of nights from 0";
         else

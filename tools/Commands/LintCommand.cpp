@@ -55,14 +55,14 @@ int RunLint(const std::vector<std::string>& arguments, std::ostream& output, std
         return UsageError(errors, "lint needs at least one file");
     std::optional<int> night;
     if (auto text = parsed.Option("--night")) {
-        auto number = Core::Text::TryParseInt32(*text);
+        auto number = Base::Text::TryParseInt32(*text);
         if (!number || *number < 1)
             return UsageError(errors, "--night needs a night number from 1");
         night = *number;
     }
     NightsLintOptions nightsOptions;
     if (auto text = parsed.Option("--explore-states")) {
-        auto number = Core::Text::TryParseInt32(*text);
+        auto number = Base::Text::TryParseInt32(*text);
         if (!number || *number < 0)
             return UsageError(errors, "--explore-states needs a number of states from 0");
         nightsOptions.exploreStates = static_cast<std::size_t>(*number);

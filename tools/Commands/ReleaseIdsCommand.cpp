@@ -23,7 +23,7 @@ int RunReleaseIds(const std::vector<std::string>& arguments, std::ostream& outpu
         !TryReadMigrations(options.migrations.empty() ? folder.migrationsFile : options.migrations,
                            migrations, error) ||
         !TryCollectStoryIds(folder.nights, migrations.storyVersion, ids, error)) {
-        errors << "quietwick-story: " << Core::Text::EscapeControlCharacters(error) << "\n";
+        errors << "quietwick-story: " << Base::Text::EscapeControlCharacters(error) << "\n";
         return UsageStatus;
     }
     const std::string record = WriteReleaseRecord(ids);
@@ -33,7 +33,7 @@ int RunReleaseIds(const std::vector<std::string>& arguments, std::ostream& outpu
     }
     if (auto written = StoryFiles::WriteText(options.out, record); !written) {
         errors << "quietwick-story: " << options.out << ": "
-               << Core::Text::EscapeControlCharacters(written.Message()) << "\n";
+               << Base::Text::EscapeControlCharacters(written.Message()) << "\n";
         return 1;
     }
     return 0;

@@ -12,7 +12,7 @@ std::string Thousands(std::size_t value) {
 }
 
 std::string OneLine(std::string_view text) {
-    return Core::Text::EscapeControlCharacters(text);
+    return Base::Text::EscapeControlCharacters(text);
 }
 
 } // namespace Quietwick::Tools

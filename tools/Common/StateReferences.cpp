@@ -37,12 +37,12 @@ constexpr ReportedList ReportedLists[] = {
 std::vector<std::string> Candidates(const std::string& target, const std::string& value) {
     std::vector<std::string> candidates;
     auto add = [&](std::string_view id) {
-        if (!Core::Text::IsBlank(id) &&
+        if (!Base::Text::IsBlank(id) &&
             std::find(candidates.begin(), candidates.end(), id) == candidates.end())
             candidates.emplace_back(id);
     };
     add(value);
-    add(Core::Text::Trim(value));
+    add(Base::Text::Trim(value));
     const std::string normalised = Narrative::ConditionEvaluator::Normalize(target);
     for (char separator : {':', '.'}) {
         auto at = normalised.find(separator);
@@ -82,7 +82,7 @@ StateReferences FindReferences(const Narrative::ConditionData& condition) {
     const auto baseline = Evaluate(condition, base);
     if (!baseline)
         return references;
-    const auto expected = Core::Text::TryParseInt32(condition.value);
+    const auto expected = Base::Text::TryParseInt32(condition.value);
     for (const auto& id : Candidates(condition.target, condition.value)) {
         for (const ReportedList& reported : ReportedLists) {
             GameState probe = base;

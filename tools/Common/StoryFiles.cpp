@@ -9,13 +9,13 @@
 
 namespace Quietwick::Tools::StoryFiles {
 
-Core::Result<std::string> ReadText(const std::string& path, std::size_t maxBytes) {
+Base::Result<std::string> ReadText(const std::string& path, std::size_t maxBytes) {
     Engine::PosixFileSystem files;
     return Engine::Files::ReadFile(files, path, maxBytes);
 }
 
 bool TryReadText(const std::string& path, std::string& text, std::string& error, std::size_t maxBytes) {
-    return Core::TryUnpack(ReadText(path, maxBytes), text, error);
+    return Base::TryUnpack(ReadText(path, maxBytes), text, error);
 }
 
 std::optional<std::string> ReadLine(std::istream& input, std::string& error) {
@@ -37,42 +37,42 @@ std::optional<std::string> ReadLine(std::istream& input, std::string& error) {
     return line;
 }
 
-Core::Result<Core::GameState> LoadState(const std::string& path) {
+Base::Result<Core::GameState> LoadState(const std::string& path) {
     Engine::PosixFileSystem files;
     Engine::FileStatus status;
     if (int result = files.Stat(path, status); result == ENOENT)
-        return Core::Error{"文件不存在", ENOENT};
+        return Base::Error{"文件不存在", ENOENT};
     QW_TRY_ASSIGN(const std::string text,
                   Engine::Files::ReadFile(files, path, Systems::SaveService::MaxFileBytes));
     return Systems::SaveService::ReadState(text);
 }
 
 bool TryLoadState(const std::string& path, Core::GameState& state, std::string& error) {
-    return Core::TryUnpack(LoadState(path), state, error);
+    return Base::TryUnpack(LoadState(path), state, error);
 }
 
-Core::Result<void> SaveState(const std::string& path, Core::GameState& state) {
+Base::Result<void> SaveState(const std::string& path, Core::GameState& state) {
     state.schemaVersion = Core::GameState::CurrentSchemaVersion;
     state.Normalize();
     QW_TRY_ASSIGN(const std::string text, Systems::SaveFileFormat::Encode(state));
     if (text.size() > Systems::SaveService::MaxFileBytes)
-        return Core::Error{"the state would be " + std::to_string(text.size()) + " bytes, more than the " +
+        return Base::Error{"the state would be " + std::to_string(text.size()) + " bytes, more than the " +
                            std::to_string(Systems::SaveService::MaxFileBytes) + " a save may hold"};
     Engine::PosixFileSystem files;
     return Engine::Files::WriteUserFileAtomically(files, path, text);
 }
 
 bool TrySaveState(const std::string& path, Core::GameState& state, std::string& error) {
-    return Core::TryUnpack(SaveState(path, state), error);
+    return Base::TryUnpack(SaveState(path, state), error);
 }
 
-Core::Result<void> WriteText(const std::string& path, std::string_view text) {
+Base::Result<void> WriteText(const std::string& path, std::string_view text) {
     Engine::PosixFileSystem files;
     return Engine::Files::WriteUserFileAtomically(files, path, text);
 }
 
 bool TryWriteText(const std::string& path, std::string_view text, std::string& error) {
-    return Core::TryUnpack(WriteText(path, text), error);
+    return Base::TryUnpack(WriteText(path, text), error);
 }
 
 } // namespace Quietwick::Tools::StoryFiles

@@ -20,11 +20,11 @@ inline constexpr std::size_t MaxScriptBytes = std::size_t{1} << 20;
 inline constexpr std::size_t MaxScriptLineBytes = std::size_t{64} << 10;
 
 // A regular file of at most maxBytes (a directory, FIFO or device is refused by name).
-Core::Result<std::string> ReadText(const std::string& path, std::size_t maxBytes = MaxStoryBytes);
+Base::Result<std::string> ReadText(const std::string& path, std::size_t maxBytes = MaxStoryBytes);
 bool TryReadText(const std::string& path, std::string& text, std::string& error,
                  std::size_t maxBytes = MaxStoryBytes);
 // Replaces path atomically with text.
-Core::Result<void> WriteText(const std::string& path, std::string_view text);
+Base::Result<void> WriteText(const std::string& path, std::string_view text);
 bool TryWriteText(const std::string& path, std::string_view text, std::string& error);
 
 // One line from a stream without its line feed, at most MaxScriptLineBytes long: none at the
@@ -33,13 +33,13 @@ std::optional<std::string> ReadLine(std::istream& input, std::string& error);
 
 // Reads a save file wherever it lies, by the game's save reader: migrated and
 // normalised, refused in the game's words; errors name the user's path.
-Core::Result<Core::GameState> LoadState(const std::string& path);
+Base::Result<Core::GameState> LoadState(const std::string& path);
 bool TryLoadState(const std::string& path, Core::GameState& state, std::string& error);
 
 // Writes the state byte for byte as the game's save writer would (normalised first),
 // replacing path atomically; only a regular file or nothing at path is replaced, and a
 // state the game could not read back is not written.
-Core::Result<void> SaveState(const std::string& path, Core::GameState& state);
+Base::Result<void> SaveState(const std::string& path, Core::GameState& state);
 bool TrySaveState(const std::string& path, Core::GameState& state, std::string& error);
 
 } // namespace Quietwick::Tools::StoryFiles

@@ -54,7 +54,7 @@ void Assign(GameState& state, const Variable& variable, std::int64_t value) {
 std::vector<std::int64_t> ProbeValues(Interval domain, const std::string& value) {
     std::vector<std::int64_t> values{domain.lowest, domain.lowest + 1, domain.highest - 1, domain.highest,
                                      (domain.lowest + std::min<std::int64_t>(domain.highest, 10000)) / 2};
-    if (auto number = Core::Text::TryParseInt32(value))
+    if (auto number = Base::Text::TryParseInt32(value))
         for (std::int64_t near :
              {std::int64_t{*number} - 1, std::int64_t{*number}, std::int64_t{*number} + 1})
             if (domain.Contains(near))

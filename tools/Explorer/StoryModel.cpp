@@ -84,7 +84,7 @@ StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& n
     for (std::size_t n = 0; n < nights.size(); ++n) {
         _nightOffsets.push_back(_vertices.size());
         for (const auto& node : nights[n]->nodes) {
-            if (!node || Core::Text::IsBlank(node->id) ||
+            if (!node || Base::Text::IsBlank(node->id) ||
                 !_nodeIndex[n].emplace(node->id, _vertices.size() - _nightOffsets[n]).second)
                 continue;
             Vertex vertex;
@@ -145,7 +145,7 @@ StoryModel::StoryModel(const std::vector<const Narrative::NarrativeDatabase*>& n
             edge.to = *to;
             _edges.push_back(std::move(edge));
         }
-        vertex.mayEnd = Core::Text::IsBlank(node.next) && CanWithholdAll(offers);
+        vertex.mayEnd = Base::Text::IsBlank(node.next) && CanWithholdAll(offers);
     }
     AddSettlements();
     AddKeyChanges();

@@ -111,7 +111,7 @@ std::optional<Target> ParseTarget(std::string_view text) {
     const auto second = rest.find(':');
     if (second == std::string_view::npos || second + 1 >= rest.size())
         return std::nullopt;
-    const auto night = Core::Text::TryParseInt32(rest.substr(0, second));
+    const auto night = Base::Text::TryParseInt32(rest.substr(0, second));
     if (!night || *night < 1)
         return std::nullopt;
     return Target{Target::Kind::Node, std::string(rest.substr(second + 1)), *night};

@@ -35,18 +35,18 @@ std::optional<int> NightOfNode(std::string_view id) {
 
 // Node ids of one night file, or none when it does not read as JSON with nodes.
 std::optional<std::set<std::string, std::less<>>> NodeIds(std::string_view text) {
-    Core::JsonDocument document;
+    Base::JsonDocument document;
     std::string error;
-    if (!Core::JsonDocument::TryParse(text, document, error) || !document.Root().IsObject())
+    if (!Base::JsonDocument::TryParse(text, document, error) || !document.Root().IsObject())
         return std::nullopt;
-    const Core::JsonValue nodes = document.Root().Object().Find("nodes");
+    const Base::JsonValue nodes = document.Root().Object().Find("nodes");
     if (!nodes.IsArray())
         return std::nullopt;
     std::set<std::string, std::less<>> ids;
-    for (const Core::JsonValue node : nodes.Array()) {
+    for (const Base::JsonValue node : nodes.Array()) {
         if (!node.IsObject())
             continue;
-        const Core::JsonValue id = node.Object().Find("id");
+        const Base::JsonValue id = node.Object().Find("id");
         if (id.IsString())
             ids.emplace(id.String());
     }
@@ -167,14 +167,14 @@ std::vector<LintFinding> LintSoundCues(const std::string& file, std::string_view
         const auto night = NightOfNode(id);
         if (!night) {
             addAtKey(at, FindingSeverity::Error,
-                     "\"" + Core::Text::EscapeControlCharacters(id) +
+                     "\"" + Base::Text::EscapeControlCharacters(id) +
                          "\" is not a node id (no night marker N00_)");
             continue;
         }
         const auto ids = nodesByNight.find(*night);
         if (ids != nodesByNight.end() && !ids->second.contains(id))
             addAtKey(at, FindingSeverity::Error,
-                     "no node \"" + Core::Text::EscapeControlCharacters(id) + "\" in night " +
+                     "no node \"" + Base::Text::EscapeControlCharacters(id) + "\" in night " +
                          std::to_string(*night));
         if (node.cues.empty() && node.music.empty() && !node.rain && !node.hush)
             addAtKey(at, FindingSeverity::Warning, "the entry asks for nothing");

@@ -106,7 +106,7 @@ public:
                 const std::string portrait = resolved.pose.empty() ? node->portrait : resolved.pose;
                 if (!resolved.pose.empty()) {
                     std::error_code missing;
-                    if (Core::Text::IsBlank(node->portrait))
+                    if (Base::Text::IsBlank(node->portrait))
                         Add(pointer + "/pose", FindingSeverity::Warning,
                             "pose " + Quote(resolved.pose) + " on node " + Quote(node->id) +
                                 ", which shows no portrait, is never seen");
@@ -114,12 +114,12 @@ public:
                         Add(pointer + "/pose", FindingSeverity::Error,
                             "pose " + Quote(resolved.pose) + " has no portrait in " + portraits.string());
                 }
-                if (Core::Text::IsBlank(node->portrait))
+                if (Base::Text::IsBlank(node->portrait))
                     continue;
                 const std::size_t choices = node->choices ? node->choices->size() : 0;
                 const float scale =
                     Systems::PortraitFit::Scale(Systems::PortraitFit::ShortestCanvas,
-                                                Core::Text::Utf16Length(node->text), LargestText, choices);
+                                                Base::Text::Utf16Length(node->text), LargestText, choices);
                 if (scale < Systems::PortraitFit::SmallestScale)
                     Add(pointer, FindingSeverity::Warning,
                         "portrait " + Quote(portrait) + " of node " + Quote(node->id) + " shrinks to " +

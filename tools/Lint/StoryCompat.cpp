@@ -292,7 +292,7 @@ struct Checker {
             return false;
         const std::string_view nodeId = body.substr(0, first);
         const std::string_view choiceId = body.substr(first + 1, last - first - 1);
-        const auto position = Core::Text::TryParseInt32(body.substr(last + 1));
+        const auto position = Base::Text::TryParseInt32(body.substr(last + 1));
         if (!position || *position < 0)
             return false;
         for (const NewNight& night : nights) {
@@ -408,7 +408,7 @@ bool TryCollectStoryIds(const std::vector<StorySource>& nights, std::int32_t sto
         night.file = nights[i].file;
         night.startNodeId = database->startNodeId;
         for (const auto& node : database->nodes) {
-            if (!node || Core::Text::IsBlank(node->id))
+            if (!node || Base::Text::IsBlank(node->id))
                 continue;
             StoryIds::Node entry{node->id, node->IsEnding(), {}};
             RememberWrites(ids, node->effects, node->id);
@@ -515,7 +515,7 @@ std::vector<CompatFinding> CheckCompatibility(const StoryIds& old, const std::ve
         night.map.TryScan(nights[i].text, errorAt);
         for (std::size_t n = 0; n < night.database->nodes.size(); ++n) {
             const auto& node = night.database->nodes[n];
-            if (!node || Core::Text::IsBlank(node->id))
+            if (!node || Base::Text::IsBlank(node->id))
                 continue;
             night.nodeIndex.emplace(node->id, n);
             const std::string pointer = "/nodes/" + std::to_string(n);

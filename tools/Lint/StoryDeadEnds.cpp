@@ -22,7 +22,7 @@ std::vector<std::size_t> FindDeadEnds(const Narrative::NarrativeDatabase& databa
         if (!nodes[i])
             continue;
         const auto way = [&](const std::string& id) {
-            if (Core::Text::IsBlank(id))
+            if (Base::Text::IsBlank(id))
                 return;
             const auto found = indexOf.find(id);
             next[i].push_back(found == indexOf.end() ? Outside : found->second);

@@ -97,18 +97,18 @@ public:
             if (!node)
                 continue;
             const std::string pointer = "/nodes/" + std::to_string(k);
-            if (marker && !Core::Text::IsBlank(node->id) && node->id.find(*marker) == std::string::npos)
+            if (marker && !Base::Text::IsBlank(node->id) && node->id.find(*marker) == std::string::npos)
                 Add(pointer, FindingSeverity::Error,
                     "node id " + Quote(node->id) + " lacks the night marker " + Quote(*marker));
             CheckRequirements(node->requirements, pointer + "/requirements");
             CheckEffects(node->effects, pointer + "/effects");
-            if (_options.boundPortraits && !Core::Text::IsBlank(node->portrait) &&
+            if (_options.boundPortraits && !Base::Text::IsBlank(node->portrait) &&
                 std::find(_options.boundPortraits->begin(), _options.boundPortraits->end(), node->portrait) ==
                     _options.boundPortraits->end())
                 Add(pointer, FindingSeverity::Warning,
                     "portrait " + Quote(node->portrait) + " is not bound in the Game scene");
             CheckSpeaker(*node, pointer);
-            if (const auto length = Core::Text::Utf16Length(node->text); length > DialogueBoxAtLargeText)
+            if (const auto length = Base::Text::Utf16Length(node->text); length > DialogueBoxAtLargeText)
                 Add(pointer + "/text", FindingSeverity::Warning,
                     "text of " + std::to_string(length) +
                         " UTF-16 units is longer than the dialogue box shows "
@@ -253,7 +253,7 @@ std::vector<LintFinding> LintStory(const std::string& file, std::string_view tex
         for (const std::size_t node : FindDeadEnds(*database)) {
             linter.Add("/nodes/" + std::to_string(node), FindingSeverity::Error,
                        "no path from node \"" +
-                           Core::Text::EscapeControlCharacters(database->nodes[node]->id) +
+                           Base::Text::EscapeControlCharacters(database->nodes[node]->id) +
                            "\" reaches the end of the night (a loop with no way out)");
         }
     }
@@ -361,7 +361,7 @@ std::optional<int> NightFromFileName(std::string_view path) {
         return std::nullopt;
     auto first = stem.find_last_not_of("0123456789", last);
     first = first == std::string::npos ? 0 : first + 1;
-    auto night = Core::Text::TryParseInt32(std::string_view(stem).substr(first, last - first + 1));
+    auto night = Base::Text::TryParseInt32(std::string_view(stem).substr(first, last - first + 1));
     if (!night)
         return std::nullopt;
     return *night;

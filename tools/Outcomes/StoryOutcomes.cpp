@@ -56,7 +56,7 @@ double ScoreEffects(const Narrative::EffectList& effects, const Core::GameState&
         if (!effect)
             continue;
         const std::string target = Narrative::ConditionEvaluator::Normalize(effect->target);
-        const int value = Core::Text::TryParseInt32(effect->value).value_or(0);
+        const int value = Base::Text::TryParseInt32(effect->value).value_or(0);
         std::string id;
         if (Narrative::ConditionEvaluator::TryGetScopedId(target, "clue", id) && !state.HasClue(id))
             score += 10;
@@ -217,10 +217,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.trails = true;
             inNights = false;
         } else if (argument == "--games" && hasValue) {
-            options.games = Core::Text::TryParseInt32(argv[++i]).value_or(0);
+            options.games = Base::Text::TryParseInt32(argv[++i]).value_or(0);
             inNights = false;
         } else if (argument == "--seed" && hasValue) {
-            options.seed = static_cast<unsigned>(Core::Text::TryParseInt32(argv[++i]).value_or(1));
+            options.seed = static_cast<unsigned>(Base::Text::TryParseInt32(argv[++i]).value_or(1));
             inNights = false;
         } else if (argument == "--slips" && hasValue) {
             options.slips = std::stod(argv[++i]);

@@ -48,11 +48,11 @@ std::string Quoted(std::string_view text) {
 // Every link of a node, whether or not its requirements could ever hold.
 std::vector<std::string> Links(const EventNode& node) {
     std::vector<std::string> links;
-    if (!Core::Text::IsBlank(node.next))
+    if (!Base::Text::IsBlank(node.next))
         links.push_back(node.next);
     if (node.choices)
         for (const auto& choice : *node.choices)
-            if (choice && !Core::Text::IsBlank(choice->next))
+            if (choice && !Base::Text::IsBlank(choice->next))
                 links.push_back(choice->next);
     return links;
 }
@@ -63,7 +63,7 @@ std::string WriteStoryDot(const Narrative::NarrativeDatabase& database, const st
     std::unordered_map<std::string, const EventNode*> nodes;
     std::vector<const EventNode*> ordered;
     for (const auto& node : database.nodes)
-        if (node && !Core::Text::IsBlank(node->id) && nodes.emplace(node->id, &*node).second)
+        if (node && !Base::Text::IsBlank(node->id) && nodes.emplace(node->id, &*node).second)
             ordered.push_back(&*node);
 
     std::unordered_set<std::string> reached;
@@ -83,14 +83,14 @@ std::string WriteStoryDot(const Narrative::NarrativeDatabase& database, const st
     dot += "  node [shape=box, style=\"rounded,filled\", fontname=\"Noto Sans CJK SC\"];\n";
     dot += "  edge [fontname=\"Noto Sans CJK SC\", fontsize=10];\n";
     for (const EventNode* node : ordered) {
-        const bool terminal = !node->HasChoiceList() && Core::Text::IsBlank(node->next);
+        const bool terminal = !node->HasChoiceList() && Base::Text::IsBlank(node->next);
         const char* fill = node->id == database.startNodeId ? "palegreen"
                            : node->IsEnding()               ? "salmon"
                            : terminal                       ? "gold"
                            : node->HasChoiceList()          ? "lightblue"
                                                             : "white";
         std::string label = node->id;
-        if (!Core::Text::IsBlank(node->speaker))
+        if (!Base::Text::IsBlank(node->speaker))
             label += "\n" + node->speaker;
         dot += "  " + Quoted(node->id) + " [label=" + Quoted(label) + ", fillcolor=" + fill;
         if (!reached.contains(node->id))
@@ -106,12 +106,12 @@ std::string WriteStoryDot(const Narrative::NarrativeDatabase& database, const st
         dot += "  " + Quoted(from.id) + " -> " + Quoted(to) + attributes + ";\n";
     };
     for (const EventNode* node : ordered) {
-        if (!Core::Text::IsBlank(node->next))
+        if (!Base::Text::IsBlank(node->next))
             edge(*node, node->next, node->HasChoiceList() ? " [color=gray60, label=\"next\"]" : "");
         if (!node->choices)
             continue;
         for (const auto& choice : *node->choices) {
-            if (!choice || Core::Text::IsBlank(choice->next))
+            if (!choice || Base::Text::IsBlank(choice->next))
                 continue;
             std::string attributes = " [label=" + Quoted(choice->text);
             if (!choice->requirements.empty())

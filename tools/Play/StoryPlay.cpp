@@ -36,7 +36,7 @@ public:
         _output << "\n";
         if (_interactive) {
             _output << "  "
-                    << OneLine(Core::Text::IsBlank(node.speaker) ? std::string("(no speaker)") : node.speaker)
+                    << OneLine(Base::Text::IsBlank(node.speaker) ? std::string("(no speaker)") : node.speaker)
                     << ": " << OneLine(node.text) << "\n";
             for (std::size_t i = 0; i < _choices.size(); ++i)
                 _output << "  " << i + 1 << ") " << OneLine(_choices[i]->text) << "  ["
@@ -55,7 +55,7 @@ public:
     bool Act(const std::string& line, bool& terminal) {
         std::string error;
         bool accepted = false;
-        const std::string_view trimmed = Core::Text::Trim(line);
+        const std::string_view trimmed = Base::Text::Trim(line);
         if (trimmed == "continue" || (_interactive && trimmed.empty())) {
             accepted = _session.TryAdvance(error);
         } else if (line.starts_with("choose ")) {
@@ -92,7 +92,7 @@ private:
 };
 
 bool IsSkipped(std::string_view line) {
-    const auto trimmed = Core::Text::Trim(line);
+    const auto trimmed = Base::Text::Trim(line);
     return trimmed.empty() || trimmed.front() == '#';
 }
 

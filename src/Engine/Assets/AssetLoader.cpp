@@ -65,7 +65,7 @@ bool AssetLoader::CheckPath(std::string_view path) {
         return true;
     }
     _log->Warning("asset path rejected, it must stay inside the asset folders: \"" +
-                  Core::Text::EscapeControlCharacters(path) + "\"");
+                  Base::Text::EscapeControlCharacters(path) + "\"");
     return false;
 }
 
@@ -191,7 +191,7 @@ std::optional<AudioClip> AssetLoader::LoadAudioClip(std::string_view folder, std
     if (!IsSafeAssetName(name)) {
         path.append(name);
         _log->Warning("asset name rejected, it must be one name inside its folder: \"" +
-                      Core::Text::EscapeControlCharacters(path) + "\"");
+                      Base::Text::EscapeControlCharacters(path) + "\"");
         return std::nullopt;
     }
     path.append(name);

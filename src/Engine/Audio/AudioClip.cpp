@@ -62,9 +62,9 @@ float Sample(std::span<const std::byte> bytes, std::size_t at, std::uint16_t for
 // RIFF/WAVE: the "fmt " chunk, then the "data" chunk; other chunks are skipped. The RIFF size
 // is not trusted (writers that stream leave it wrong), and a data chunk cut short keeps its
 // whole frames.
-Core::Result<AudioClip> DecodeWav(std::span<const std::byte> bytes, const std::string& location) {
+Base::Result<AudioClip> DecodeWav(std::span<const std::byte> bytes, const std::string& location) {
     auto fail = [&](const std::string& reason) {
-        return Core::Error{"Cannot read WAV file " + location + ": " + reason};
+        return Base::Error{"Cannot read WAV file " + location + ": " + reason};
     };
     if (!HasTag(bytes, 0, "RIFF") || !HasTag(bytes, 8, "WAVE"))
         return fail("not a RIFF/WAVE file");
@@ -134,12 +134,12 @@ Core::Result<AudioClip> DecodeWav(std::span<const std::byte> bytes, const std::s
     }
 }
 
-Core::Result<AudioClip> DecodeOggVorbis(std::span<const std::byte> bytes, const std::string& location) {
+Base::Result<AudioClip> DecodeOggVorbis(std::span<const std::byte> bytes, const std::string& location) {
     int vorbisError = 0;
     stb_vorbis* vorbis = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
                                                 static_cast<int>(bytes.size()), &vorbisError, nullptr);
     if (!vorbis)
-        return Core::Error{"Cannot read Ogg Vorbis file " + location + " (stb_vorbis error " +
+        return Base::Error{"Cannot read Ogg Vorbis file " + location + " (stb_vorbis error " +
                            std::to_string(vorbisError) + ")"};
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     const int channels = info.channels;
@@ -163,7 +163,7 @@ Core::Result<AudioClip> DecodeOggVorbis(std::span<const std::byte> bytes, const 
     AudioClip clip =
         AudioClip::Create(FileName(location), std::move(samples), static_cast<int>(info.sample_rate));
     if (clip.SampleRate() == 0)
-        return Core::Error{"Ogg Vorbis file " + location + " has an unusable sample rate " +
+        return Base::Error{"Ogg Vorbis file " + location + " has an unusable sample rate " +
                            std::to_string(info.sample_rate)};
     return clip;
 }
@@ -198,31 +198,31 @@ std::span<const float> AudioClip::Samples() const {
     return _data ? std::span<const float>(_data->samples) : std::span<const float>();
 }
 
-Core::Result<AudioClip> AudioClip::Decode(std::span<const std::byte> encoded, const std::string& location) {
+Base::Result<AudioClip> AudioClip::Decode(std::span<const std::byte> encoded, const std::string& location) {
     if (HasTag(encoded, 0, "OggS"))
         return DecodeOggVorbis(encoded, location);
     if (HasTag(encoded, 0, "RIFF"))
         return DecodeWav(encoded, location);
-    return Core::Error{"Audio file " + location + " is neither WAV nor Ogg Vorbis"};
+    return Base::Error{"Audio file " + location + " is neither WAV nor Ogg Vorbis"};
 }
 
-Core::Result<AudioClip> AudioClip::Load(const std::string& path) {
+Base::Result<AudioClip> AudioClip::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return Core::Error{"Cannot open audio file " + path};
+        return Base::Error{"Cannot open audio file " + path};
     std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        return Core::Error{"Cannot read audio file " + path};
+        return Base::Error{"Cannot read audio file " + path};
     return Decode(std::as_bytes(std::span<const char>(text)), path);
 }
 
 bool AudioClip::TryDecode(std::span<const std::byte> encoded, const std::string& location, AudioClip& clip,
                           std::string& error) {
-    return Core::TryUnpack(Decode(encoded, location), clip, error);
+    return Base::TryUnpack(Decode(encoded, location), clip, error);
 }
 
 bool AudioClip::TryLoad(const std::string& path, AudioClip& clip, std::string& error) {
-    return Core::TryUnpack(Load(path), clip, error);
+    return Base::TryUnpack(Load(path), clip, error);
 }
 
 } // namespace Quietwick::Engine

@@ -22,9 +22,9 @@ public:
     // A WAV (PCM of 8, 16, 24 or 32 bits, or 32-bit float) or Ogg Vorbis file's bytes, told
     // apart by their first bytes and mixed down to mono. `location` names the file in error
     // texts, and its last path segment becomes the clip's name.
-    static Core::Result<AudioClip> Decode(std::span<const std::byte> encoded, const std::string& location);
+    static Base::Result<AudioClip> Decode(std::span<const std::byte> encoded, const std::string& location);
     // Reads the file at path and decodes it as above.
-    static Core::Result<AudioClip> Load(const std::string& path);
+    static Base::Result<AudioClip> Load(const std::string& path);
     // Decode and Load in the out-parameter shape; on failure clip is left as it was.
     static bool TryDecode(std::span<const std::byte> encoded, const std::string& location, AudioClip& clip,
                           std::string& error);

@@ -19,29 +19,29 @@ bool IsJpeg(std::span<const std::byte> bytes) {
            bytes[2] == std::byte{0xFF};
 }
 
-Core::Result<ImageRgba8> DecodePng(std::span<const std::byte> bytes) {
+Base::Result<ImageRgba8> DecodePng(std::span<const std::byte> bytes) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
-        return Core::Error{std::string("unreadable PNG: ") + png.message};
+        return Base::Error{std::string("unreadable PNG: ") + png.message};
     if (png.width == 0 || png.height == 0 || png.width > PictureCodec::MaximumSide ||
         png.height > PictureCodec::MaximumSide) {
         png_image_free(&png);
-        return Core::Error{"PNG size out of range: " + std::to_string(png.width) + " x " +
+        return Base::Error{"PNG size out of range: " + std::to_string(png.width) + " x " +
                            std::to_string(png.height)};
     }
     png.format = PNG_FORMAT_RGBA;
     ImageRgba8 decoded(static_cast<int>(png.width), static_cast<int>(png.height));
     if (!png_image_finish_read(&png, nullptr, decoded.pixels.data(), 0, nullptr)) {
-        Core::Error error{std::string("unreadable PNG: ") + png.message};
+        Base::Error error{std::string("unreadable PNG: ") + png.message};
         png_image_free(&png);
         return error;
     }
     return decoded;
 }
 
-Core::Result<ImageRgba8> DecodeJpeg(std::span<const std::byte> bytes) {
+Base::Result<ImageRgba8> DecodeJpeg(std::span<const std::byte> bytes) {
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -49,11 +49,11 @@ Core::Result<ImageRgba8> DecodeJpeg(std::span<const std::byte> bytes) {
     const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
     if (!stbi_info_from_memory(data, length, &width, &height, &channels) || width <= 0 || height <= 0 ||
         width > PictureCodec::MaximumSide || height > PictureCodec::MaximumSide)
-        return Core::Error{"unreadable JPEG or size out of range"};
+        return Base::Error{"unreadable JPEG or size out of range"};
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
     if (!pixels)
-        return Core::Error{std::string("unreadable JPEG: ") + stbi_failure_reason()};
+        return Base::Error{std::string("unreadable JPEG: ") + stbi_failure_reason()};
     ImageRgba8 decoded(width, height);
     std::memcpy(decoded.pixels.data(), pixels.get(), decoded.pixels.size());
     return decoded;
@@ -61,23 +61,23 @@ Core::Result<ImageRgba8> DecodeJpeg(std::span<const std::byte> bytes) {
 
 } // namespace
 
-Core::Result<ImageRgba8> PictureCodec::Decode(std::span<const std::byte> encoded) {
+Base::Result<ImageRgba8> PictureCodec::Decode(std::span<const std::byte> encoded) {
     if (IsPng(encoded))
         return DecodePng(encoded);
     if (IsJpeg(encoded))
         return DecodeJpeg(encoded);
-    return Core::Error{"not a PNG or JPEG picture"};
+    return Base::Error{"not a PNG or JPEG picture"};
 }
 
 bool PictureCodec::TryDecode(std::span<const std::byte> encoded, ImageRgba8& image, std::string& error) {
-    return Core::TryUnpack(Decode(encoded), image, error);
+    return Base::TryUnpack(Decode(encoded), image, error);
 }
 
-Core::Result<std::vector<std::byte>> PictureCodec::EncodePng(const ImageRgba8& image) {
+Base::Result<std::vector<std::byte>> PictureCodec::EncodePng(const ImageRgba8& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
-        return Core::Error{"cannot encode an empty or inconsistent image"};
+        return Base::Error{"cannot encode an empty or inconsistent image"};
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -86,17 +86,17 @@ Core::Result<std::vector<std::byte>> PictureCodec::EncodePng(const ImageRgba8& i
     png.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
     if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr))
-        return Core::Error{std::string("PNG encoding failed: ") + png.message};
+        return Base::Error{std::string("PNG encoding failed: ") + png.message};
     std::vector<std::byte> encoded(size);
     if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr))
-        return Core::Error{std::string("PNG encoding failed: ") + png.message};
+        return Base::Error{std::string("PNG encoding failed: ") + png.message};
     encoded.resize(size);
     return encoded;
 }
 
 bool PictureCodec::TryEncodePng(const ImageRgba8& image, std::vector<std::byte>& encoded,
                                 std::string& error) {
-    return Core::TryUnpack(EncodePng(image), encoded, error);
+    return Base::TryUnpack(EncodePng(image), encoded, error);
 }
 
 } // namespace Quietwick::Engine

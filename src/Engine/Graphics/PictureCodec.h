@@ -17,8 +17,8 @@ public:
     static constexpr int MaximumSide = 8192;
 
     // A PNG or JPEG file's bytes (the format is told by its signature).
-    static Core::Result<ImageRgba8> Decode(std::span<const std::byte> encoded);
-    static Core::Result<std::vector<std::byte>> EncodePng(const ImageRgba8& image);
+    static Base::Result<ImageRgba8> Decode(std::span<const std::byte> encoded);
+    static Base::Result<std::vector<std::byte>> EncodePng(const ImageRgba8& image);
     // The same in the out-parameter shape; on failure the out-parameter is left as it was.
     static bool TryDecode(std::span<const std::byte> encoded, ImageRgba8& image, std::string& error);
     static bool TryEncodePng(const ImageRgba8& image, std::vector<std::byte>& encoded, std::string& error);

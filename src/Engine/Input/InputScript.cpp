@@ -74,10 +74,10 @@ bool TryWait(const std::vector<std::string_view>& words, InputStep& step) {
 } // namespace
 
 bool InputScript::TryParse(std::string_view text, std::vector<InputStep>& steps, std::string& error) {
-    return Core::TryUnpack(Parse(text), steps, error);
+    return Base::TryUnpack(Parse(text), steps, error);
 }
 
-Core::Result<std::vector<InputStep>> InputScript::Parse(std::string_view text) {
+Base::Result<std::vector<InputStep>> InputScript::Parse(std::string_view text) {
     std::vector<InputStep> parsed;
     int lineNumber = 0;
     std::size_t position = 0;
@@ -135,7 +135,7 @@ Core::Result<std::vector<InputStep>> InputScript::Parse(std::string_view text) {
             ok = false;
         }
         if (!ok)
-            return Core::Error{"input line " + std::to_string(lineNumber) + ": cannot read \"" +
+            return Base::Error{"input line " + std::to_string(lineNumber) + ": cannot read \"" +
                                std::string(line) + "\""};
         parsed.push_back(std::move(step));
     }

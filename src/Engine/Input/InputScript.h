@@ -71,7 +71,7 @@ public:
     static constexpr std::size_t MaxFileBytes = 1 << 20;
 
     // The steps, or the first line that does not read.
-    static Core::Result<std::vector<InputStep>> Parse(std::string_view text);
+    static Base::Result<std::vector<InputStep>> Parse(std::string_view text);
     static bool TryParse(std::string_view text, std::vector<InputStep>& steps, std::string& error);
 };
 

@@ -23,7 +23,7 @@ std::string_view Prefix(LogLevel level) {
 void Logger::Write(LogLevel level, std::string_view text) {
     if (_sink != nullptr) {
         std::string line(Prefix(level));
-        line.append(Core::Text::EscapeControlCharacters(text));
+        line.append(Base::Text::EscapeControlCharacters(text));
         line.push_back('\n');
         _sink->Write(line);
     }

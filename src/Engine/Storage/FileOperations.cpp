@@ -61,11 +61,11 @@ std::string ParentDirectory(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-Core::Error SystemError(std::string_view call, const std::string& path, int error) {
-    return Core::Error{DescribeError(call, path, error), error};
+Base::Error SystemError(std::string_view call, const std::string& path, int error) {
+    return Base::Error{DescribeError(call, path, error), error};
 }
 
-Core::Result<void> SyncDirectory(IFileSystem& fileSystem, const std::string& directory) {
+Base::Result<void> SyncDirectory(IFileSystem& fileSystem, const std::string& directory) {
     int descriptor = -1;
     if (int result = fileSystem.Open(directory, OpenMode::Directory, descriptor); result != 0)
         return SystemError("open", directory, result);
@@ -80,7 +80,7 @@ Core::Result<void> SyncDirectory(IFileSystem& fileSystem, const std::string& dir
     return {};
 }
 
-Core::Result<void> CreateDirectories(IFileSystem& fileSystem, const std::string& directory) {
+Base::Result<void> CreateDirectories(IFileSystem& fileSystem, const std::string& directory) {
     std::filesystem::path target = std::filesystem::path(directory).lexically_normal();
     if (!target.empty() && target.filename().empty())
         target = target.parent_path(); // "a/b/" names the same directory as "a/b"
@@ -114,7 +114,7 @@ Core::Result<void> CreateDirectories(IFileSystem& fileSystem, const std::string&
 namespace {
 
 // Writes contents to a file opened for writing, fsyncs and closes it.
-Core::Result<void> WriteSynced(IFileSystem& fileSystem, const std::string& path, OpenMode mode,
+Base::Result<void> WriteSynced(IFileSystem& fileSystem, const std::string& path, OpenMode mode,
                                std::string_view contents) {
     int descriptor = -1;
     if (int result = fileSystem.Open(path, mode, descriptor); result != 0)
@@ -141,21 +141,21 @@ Core::Result<void> WriteSynced(IFileSystem& fileSystem, const std::string& path,
     return {};
 }
 
-Core::Error NotRegular(std::string_view call, const std::string& path, const FileStatus& status) {
+Base::Error NotRegular(std::string_view call, const std::string& path, const FileStatus& status) {
     if (status.isDirectory && !status.isSymbolicLink)
         return SystemError(call, path, EISDIR);
-    return Core::Error{std::string(call) + " " + path + ": not a regular file (" +
+    return Base::Error{std::string(call) + " " + path + ": not a regular file (" +
                        std::string(DescribeType(status)) + ")"};
 }
 
 } // namespace
 
-Core::Result<void> WriteFileSynced(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteFileSynced(IFileSystem& fileSystem, const std::string& path,
                                    std::string_view contents) {
     return WriteSynced(fileSystem, path, OpenMode::WriteTruncate, contents);
 }
 
-Core::Result<void> WriteNewFileSynced(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteNewFileSynced(IFileSystem& fileSystem, const std::string& path,
                                       std::string_view contents) {
     // unlink removes a link itself, never what it points to.
     if (int result = fileSystem.Unlink(path); result != 0 && result != ENOENT)
@@ -163,7 +163,7 @@ Core::Result<void> WriteNewFileSynced(IFileSystem& fileSystem, const std::string
     return WriteSynced(fileSystem, path, OpenMode::CreateNew, contents);
 }
 
-Core::Result<void> CopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to) {
+Base::Result<void> CopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to) {
     FileStatus status;
     if (int result = fileSystem.Stat(from, status); result != 0)
         return SystemError("stat", from, result);
@@ -213,14 +213,14 @@ Core::Result<void> CopyFileSynced(IFileSystem& fileSystem, const std::string& fr
     return {};
 }
 
-Core::Result<std::string> ReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes) {
+Base::Result<std::string> ReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes) {
     FileStatus status;
     if (int result = fileSystem.Stat(path, status); result != 0)
         return SystemError("stat", path, result);
     if (!status.isRegular)
         return NotRegular("read", path, status);
     const auto tooLarge = [&] {
-        return Core::Error{
+        return Base::Error{
             DescribeError("read", path, EFBIG) + " (over " + std::to_string(maxBytes) + " bytes)", EFBIG};
     };
     if (status.size > maxBytes)
@@ -253,11 +253,11 @@ namespace {
 
 // Only a regular file, or nothing, is ever replaced: a link, FIFO, device or directory at
 // the path stays as it is.
-Core::Result<void> CheckReplaceable(IFileSystem& fileSystem, const std::string& path) {
+Base::Result<void> CheckReplaceable(IFileSystem& fileSystem, const std::string& path) {
     FileStatus status;
     if (int result = fileSystem.Stat(path, status); result == 0) {
         if (!status.isRegular || status.isSymbolicLink)
-            return Core::Error{"not replacing " + path + ": it is " + std::string(DescribeType(status)) +
+            return Base::Error{"not replacing " + path + ": it is " + std::string(DescribeType(status)) +
                                ", not a regular file"};
     } else if (result != ENOENT) {
         return SystemError("stat", path, result);
@@ -267,7 +267,7 @@ Core::Result<void> CheckReplaceable(IFileSystem& fileSystem, const std::string& 
 
 } // namespace
 
-Core::Result<void> WriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
                                        const std::string& temporaryPath, std::string_view contents) {
     QW_TRY(CheckReplaceable(fileSystem, path));
     if (auto written = WriteNewFileSynced(fileSystem, temporaryPath, contents); !written) {
@@ -281,9 +281,9 @@ Core::Result<void> WriteFileAtomically(IFileSystem& fileSystem, const std::strin
     return SyncDirectory(fileSystem, ParentDirectory(path));
 }
 
-Core::Result<std::string> MoveAside(IFileSystem& fileSystem, const std::string& path) {
+Base::Result<std::string> MoveAside(IFileSystem& fileSystem, const std::string& path) {
     if (!IsFile(fileSystem, path))
-        return Core::Error{"not moving " + path + " aside: not a regular file"};
+        return Base::Error{"not moving " + path + " aside: not a regular file"};
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const std::string target = path + ".damaged-" + std::to_string(attempt);
         int result = fileSystem.Link(path, target);
@@ -303,10 +303,10 @@ Core::Result<std::string> MoveAside(IFileSystem& fileSystem, const std::string& 
             return SystemError("rename", path + " -> " + target, result);
         return target;
     }
-    return Core::Error{"no free name to move " + path + " aside"};
+    return Base::Error{"no free name to move " + path + " aside"};
 }
 
-Core::Result<void> WriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path,
                                            std::string_view contents) {
     QW_TRY(CheckReplaceable(fileSystem, path));
     const std::filesystem::path target(path);
@@ -329,7 +329,7 @@ Core::Result<void> WriteUserFileAtomically(IFileSystem& fileSystem, const std::s
         }
         return SyncDirectory(fileSystem, ParentDirectory(path));
     }
-    return Core::Error{"no free temporary name beside " + path};
+    return Base::Error{"no free temporary name beside " + path};
 }
 
 void RemoveQuietly(IFileSystem& fileSystem, const std::string& path) {

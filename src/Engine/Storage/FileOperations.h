@@ -15,7 +15,7 @@ namespace Quietwick::Engine::Files {
 std::string DescribeError(std::string_view call, const std::string& path, int error);
 
 // DescribeError's text with error as the code.
-Core::Error SystemError(std::string_view call, const std::string& path, int error);
+Base::Error SystemError(std::string_view call, const std::string& path, int error);
 
 // The errno value whose message a text made by DescribeError carries, for the few values
 // a caller tells apart (ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EISDIR, ELOOP, ENOTDIR,
@@ -33,42 +33,42 @@ bool IsFile(IFileSystem& fileSystem, const std::string& path);
 
 // Creates directory and its missing parents; each new directory's parent is fsynced so
 // that the new entry survives a power cut.
-Core::Result<void> CreateDirectories(IFileSystem& fileSystem, const std::string& directory);
+Base::Result<void> CreateDirectories(IFileSystem& fileSystem, const std::string& directory);
 
 // Writes contents to path (created or truncated, never through a symbolic link), fsyncs
 // and closes it.
-Core::Result<void> WriteFileSynced(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteFileSynced(IFileSystem& fileSystem, const std::string& path,
                                    std::string_view contents);
 
 // Writes contents to a new file at path, fsynced and closed. Whatever a stale file left
 // there is removed first, a symbolic link itself and never its target, and the file is
 // created exclusively, so nothing planted at the name receives the bytes. On failure the
 // file may remain; the caller removes it.
-Core::Result<void> WriteNewFileSynced(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteNewFileSynced(IFileSystem& fileSystem, const std::string& path,
                                       std::string_view contents);
 
 // Copies the regular file from to a new file at to, fsynced, in pieces: no size limit and
 // little memory. Whatever was at to is unlinked first (a link itself, never its target)
 // and the file is created exclusively; so that no reader ever sees a copy cut short, to is
 // a temporary name the caller then renames into place. On failure to may remain.
-Core::Result<void> CopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to);
+Base::Result<void> CopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to);
 
 // Reads the whole file, following a symbolic link. A file longer than maxBytes is refused
 // (EFBIG) without reading it. Only regular files are read ("Is a directory", or "not a
 // regular file (a FIFO)"), so a FIFO or device put in the way cannot block the caller or
 // feed it for ever.
-Core::Result<std::string> ReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes);
+Base::Result<std::string> ReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes);
 
 // Fsyncs the directory. A file system that cannot sync directories (EINVAL, ENOTSUP)
 // keeps its entries without it, so that counts as done.
-Core::Result<void> SyncDirectory(IFileSystem& fileSystem, const std::string& directory);
+Base::Result<void> SyncDirectory(IFileSystem& fileSystem, const std::string& directory);
 
 // Replaces path with contents so that path always holds either the old or the new
 // contents, even across a crash or power cut: temporaryPath is written and fsynced,
 // renamed over path, and the directory fsynced. Only a regular file (or nothing) at path
 // is replaced: a directory, link, FIFO or device there is refused and left as it is. On
 // failure the temporary file is removed.
-Core::Result<void> WriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
                                        const std::string& temporaryPath, std::string_view contents);
 
 // Moves the file at path to a name of its own beside it, "<path>.damaged-<n>", that no
@@ -76,12 +76,12 @@ Core::Result<void> WriteFileAtomically(IFileSystem& fileSystem, const std::strin
 // nothing it could not read is lost. A link is made and the old name dropped, or where
 // there are no links the file is renamed to a name nothing holds. Only a regular file is
 // moved. The result is the name it now has.
-Core::Result<std::string> MoveAside(IFileSystem& fileSystem, const std::string& path);
+Base::Result<std::string> MoveAside(IFileSystem& fileSystem, const std::string& path);
 
 // WriteFileAtomically for a path the user names (a screenshot, a tool's output): the
 // temporary is a fresh name beside it (".<name>.<pid>-<n>.tmp"), created exclusively and
 // never one that was there before, so no file of the user's is removed or written.
-Core::Result<void> WriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path,
+Base::Result<void> WriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path,
                                            std::string_view contents);
 
 // Unlinks path if it is there, ignoring every failure.
@@ -92,39 +92,39 @@ std::string ParentDirectory(const std::string& path);
 
 // The same operations in the out-parameter shape, for the callers that still take it.
 inline bool TryCreateDirectories(IFileSystem& fileSystem, const std::string& directory, std::string& error) {
-    return Core::TryUnpack(CreateDirectories(fileSystem, directory), error);
+    return Base::TryUnpack(CreateDirectories(fileSystem, directory), error);
 }
 inline bool TryWriteFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
                                std::string& error) {
-    return Core::TryUnpack(WriteFileSynced(fileSystem, path, contents), error);
+    return Base::TryUnpack(WriteFileSynced(fileSystem, path, contents), error);
 }
 inline bool TryWriteNewFileSynced(IFileSystem& fileSystem, const std::string& path, std::string_view contents,
                                   std::string& error) {
-    return Core::TryUnpack(WriteNewFileSynced(fileSystem, path, contents), error);
+    return Base::TryUnpack(WriteNewFileSynced(fileSystem, path, contents), error);
 }
 inline bool TryCopyFileSynced(IFileSystem& fileSystem, const std::string& from, const std::string& to,
                               std::string& error) {
-    return Core::TryUnpack(CopyFileSynced(fileSystem, from, to), error);
+    return Base::TryUnpack(CopyFileSynced(fileSystem, from, to), error);
 }
 inline bool TryReadFile(IFileSystem& fileSystem, const std::string& path, std::size_t maxBytes,
                         std::string& contents, std::string& error) {
-    return Core::TryUnpack(ReadFile(fileSystem, path, maxBytes), contents, error);
+    return Base::TryUnpack(ReadFile(fileSystem, path, maxBytes), contents, error);
 }
 inline bool TrySyncDirectory(IFileSystem& fileSystem, const std::string& directory, std::string& error) {
-    return Core::TryUnpack(SyncDirectory(fileSystem, directory), error);
+    return Base::TryUnpack(SyncDirectory(fileSystem, directory), error);
 }
 inline bool TryWriteFileAtomically(IFileSystem& fileSystem, const std::string& path,
                                    const std::string& temporaryPath, std::string_view contents,
                                    std::string& error) {
-    return Core::TryUnpack(WriteFileAtomically(fileSystem, path, temporaryPath, contents), error);
+    return Base::TryUnpack(WriteFileAtomically(fileSystem, path, temporaryPath, contents), error);
 }
 inline bool TryMoveAside(IFileSystem& fileSystem, const std::string& path, std::string& kept,
                          std::string& error) {
-    return Core::TryUnpack(MoveAside(fileSystem, path), kept, error);
+    return Base::TryUnpack(MoveAside(fileSystem, path), kept, error);
 }
 inline bool TryWriteUserFileAtomically(IFileSystem& fileSystem, const std::string& path,
                                        std::string_view contents, std::string& error) {
-    return Core::TryUnpack(WriteUserFileAtomically(fileSystem, path, contents), error);
+    return Base::TryUnpack(WriteUserFileAtomically(fileSystem, path, contents), error);
 }
 
 } // namespace Quietwick::Engine::Files

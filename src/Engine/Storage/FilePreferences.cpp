@@ -31,7 +31,7 @@ nlohmann::ordered_json FloatToJson(float value) {
     return static_cast<double>(value);
 }
 
-std::optional<float> FloatFromJson(const Core::JsonValue& value) {
+std::optional<float> FloatFromJson(const Base::JsonValue& value) {
     if (value.IsNumber())
         return static_cast<float>(value.Number());
     if (value.IsString()) {
@@ -46,9 +46,9 @@ std::optional<float> FloatFromJson(const Core::JsonValue& value) {
     return std::nullopt;
 }
 
-std::optional<int> IntFromJson(const Core::JsonValue& value) {
+std::optional<int> IntFromJson(const Base::JsonValue& value) {
     std::int32_t number = 0;
-    if (Core::ReadJsonInt32(value, number) == Core::JsonInt32::Read)
+    if (Base::ReadJsonInt32(value, number) == Base::JsonInt32::Read)
         return number;
     return std::nullopt;
 }
@@ -71,33 +71,33 @@ void FilePreferences::ReadFile() {
     if (!Files::Exists(*_fileSystem, _path))
         return;
     // A file that does not read is kept aside by the first flush, never written over.
-    auto read = [&]() -> Core::Result<void> {
+    auto read = [&]() -> Base::Result<void> {
         QW_TRY_ASSIGN(const std::string text, Files::ReadFile(*_fileSystem, _path, MaxFileBytes));
         return ReadText(text);
     }();
-    _keepAside = !Core::TryUnpack(std::move(read), _lastError);
+    _keepAside = !Base::TryUnpack(std::move(read), _lastError);
 }
 
 bool FilePreferences::TryReadText(std::string_view text, std::string& error) {
     error.clear();
-    return Core::TryUnpack(ReadText(text), error);
+    return Base::TryUnpack(ReadText(text), error);
 }
 
-Core::Result<void> FilePreferences::ReadText(std::string_view text) {
+Base::Result<void> FilePreferences::ReadText(std::string_view text) {
     _values.clear();
-    QW_TRY_ASSIGN(const Core::JsonDocument document, Core::JsonDocument::Parse(text));
+    QW_TRY_ASSIGN(const Base::JsonDocument document, Base::JsonDocument::Parse(text));
     if (!document.Root().IsObject())
-        return Core::Error{"preferences file does not hold a JSON object"};
+        return Base::Error{"preferences file does not hold a JSON object"};
     // Entries of the wrong shape are dropped one by one; the rest of the store survives.
     // Of a key written twice only the last value counts, even when it is the one dropped.
-    const Core::JsonObject root = document.Root().Object();
-    if (const Core::JsonValue ints = root.Find("ints"); ints.IsObject()) {
+    const Base::JsonObject root = document.Root().Object();
+    if (const Base::JsonValue ints = root.Find("ints"); ints.IsObject()) {
         for (const auto& [key, value] : ints.Object().DistinctMembers()) {
             if (auto number = IntFromJson(value))
                 _values.insert_or_assign(std::string(key), *number);
         }
     }
-    if (const Core::JsonValue floats = root.Find("floats"); floats.IsObject()) {
+    if (const Base::JsonValue floats = root.Find("floats"); floats.IsObject()) {
         for (const auto& [key, value] : floats.Object().DistinctMembers()) {
             if (auto number = FloatFromJson(value))
                 _values.insert_or_assign(std::string(key), *number);
@@ -155,7 +155,7 @@ std::string FilePreferences::Serialize() const {
     return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-Core::Result<void> FilePreferences::Write() {
+Base::Result<void> FilePreferences::Write() {
     if (_keepAside && Files::IsFile(*_fileSystem, _path))
         QW_TRY(Files::MoveAside(*_fileSystem, _path));
     _keepAside = false;

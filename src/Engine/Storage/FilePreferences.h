@@ -57,9 +57,9 @@ private:
     using Value = std::variant<int, float>;
 
     void ReadFile();
-    Core::Result<void> ReadText(std::string_view text);
+    Base::Result<void> ReadText(std::string_view text);
     // Moves an unreadable file aside first, then writes the values.
-    Core::Result<void> Write();
+    Base::Result<void> Write();
 
     std::string _path;
     std::shared_ptr<IFileSystem> _fileSystem;

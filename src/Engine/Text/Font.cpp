@@ -44,23 +44,23 @@ bool Font::TryOpen(const std::string& path, int faceIndex, std::unique_ptr<Font>
 }
 
 bool Font::TryOpen(const FontFace& face, std::unique_ptr<Font>& font, std::string& error) {
-    return Core::TryUnpack(Open(face), font, error);
+    return Base::TryUnpack(Open(face), font, error);
 }
 
-Core::Result<std::unique_ptr<Font>> Font::Open(const FontFace& face) {
+Base::Result<std::unique_ptr<Font>> Font::Open(const FontFace& face) {
     std::unique_ptr<Font> opened(new Font());
     QW_TRY(opened->OpenFace(face));
     return opened;
 }
 
-Core::Result<void> Font::OpenFace(const FontFace& face) {
+Base::Result<void> Font::OpenFace(const FontFace& face) {
     const int faceIndex = face.index;
     const bool inMemory = face.bytes != nullptr;
     const std::string& name = !face.name.empty() ? face.name : (inMemory ? "a font in memory" : face.path);
     if (FT_Error code = FT_Init_FreeType(&_handles->library))
-        return Core::Error{"Cannot start FreeType: " + FreeTypeErrorText(code)};
+        return Base::Error{"Cannot start FreeType: " + FreeTypeErrorText(code)};
     if (faceIndex < 0)
-        return Core::Error{"Invalid face index " + std::to_string(faceIndex) + " for " + name};
+        return Base::Error{"Invalid face index " + std::to_string(faceIndex) + " for " + name};
     FT_Error code = 0;
     if (inMemory) {
         // FreeType reads the bytes for as long as the face is open.
@@ -71,13 +71,13 @@ Core::Result<void> Font::OpenFace(const FontFace& face) {
         code = FT_New_Face(_handles->library, face.path.c_str(), faceIndex, &_handles->face);
     }
     if (code != 0)
-        return Core::Error{"Cannot open font face " + std::to_string(faceIndex) + " of " + name + ": " +
+        return Base::Error{"Cannot open font face " + std::to_string(faceIndex) + " of " + name + ": " +
                            FreeTypeErrorText(code)};
     FT_Face opening = _handles->face;
     if (!FT_IS_SCALABLE(opening))
-        return Core::Error{"Font " + name + " has no scalable outlines"};
+        return Base::Error{"Font " + name + " has no scalable outlines"};
     if (FT_Select_Charmap(opening, FT_ENCODING_UNICODE) != 0)
-        return Core::Error{"Font " + name + " has no Unicode character map"};
+        return Base::Error{"Font " + name + " has no Unicode character map"};
     _familyName = opening->family_name ? opening->family_name : "";
     _styleName = opening->style_name ? opening->style_name : "";
     _faceIndex = faceIndex;

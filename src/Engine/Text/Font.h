@@ -26,7 +26,7 @@ public:
                         std::string& error);
     // Opens a face from its file or, when it has them, from its bytes in memory (kept alive
     // by the font).
-    static Core::Result<std::unique_ptr<Font>> Open(const FontFace& face);
+    static Base::Result<std::unique_ptr<Font>> Open(const FontFace& face);
     static bool TryOpen(const FontFace& face, std::unique_ptr<Font>& font, std::string& error);
 
     const std::string& FamilyName() const { return _familyName; }
@@ -52,7 +52,7 @@ public:
 private:
     struct Handles;
     Font();
-    Core::Result<void> OpenFace(const FontFace& face);
+    Base::Result<void> OpenFace(const FontFace& face);
     bool ReadKept(std::string_view faceIdentity, const std::vector<std::byte>& kept);
     // Opens the face a kept font deferred; false when it cannot be opened.
     bool FaceReady();

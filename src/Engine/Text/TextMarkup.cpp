@@ -119,7 +119,7 @@ MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base, bool re
                 }
             }
         }
-        const Core::Text::Utf8Character character = Core::Text::DecodeUtf8(utf8, i);
+        const Base::Text::Utf8Character character = Base::Text::DecodeUtf8(utf8, i);
         result.characters.push_back(character.codePoint);
         result.styles.push_back(current());
         i += character.length;
@@ -130,7 +130,7 @@ MarkupText TextMarkup::Parse(std::string_view utf8, CharacterStyle base, bool re
 std::string TextMarkup::PlainText(std::string_view utf8) {
     std::string plain;
     for (const char32_t c : Parse(utf8, CharacterStyle{}).characters)
-        Core::Text::AppendUtf8(plain, c);
+        Base::Text::AppendUtf8(plain, c);
     return plain;
 }
 

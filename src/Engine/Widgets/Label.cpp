@@ -140,7 +140,7 @@ std::string Label::VisibleText() const {
     const std::size_t shown = std::min(plain.characters.size(), static_cast<std::size_t>(_maxVisible));
     std::string utf8;
     for (std::size_t i = 0; i < shown; ++i)
-        Core::Text::AppendUtf8(utf8, plain.characters[i]);
+        Base::Text::AppendUtf8(utf8, plain.characters[i]);
     return utf8;
 }
 

@@ -183,7 +183,7 @@ void Scenery::Stage(const Narrative::EventNode& node, const Core::GameState& sta
     if (!characterImage && !stage) {
         return;
     }
-    if (Core::Text::IsBlank(node.portrait)) {
+    if (Base::Text::IsBlank(node.portrait)) {
         if (characterImage) {
             characterImage->Object().SetActive(false);
         }

@@ -825,7 +825,7 @@ void RegisterGameScene(Engine::Runtime& runtime, GameSceneContent content, GameS
             }
         }
     }
-    runtime.RegisterScene(std::string(Core::SceneNames::Game),
+    runtime.RegisterScene(std::string(Launch::SceneNames::Game),
                           [content = std::move(content), stores = std::move(stores)](Engine::Scene& scene) {
                               BuildGameScene(scene, content, stores);
                           });

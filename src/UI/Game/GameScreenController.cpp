@@ -66,7 +66,7 @@ void GameScreenController::InitializeSession() {
     _flow = std::make_unique<Systems::NightFlow>(std::move(sources));
     // Taken in every mode, so that a state left by one screen never outlives the next.
     _flow->LoadState(unsaved ? unsaved->Take() : std::nullopt,
-                     Core::GameLaunchContext::Mode() == Core::GameLaunchMode::Continue);
+                     Launch::GameLaunchContext::Mode() == Launch::GameLaunchMode::Continue);
     Forward();
     if (notice && !_flow->SaveState().keptUnread.empty()) {
         notice->ShowSave(_flow->SaveState());
@@ -511,8 +511,8 @@ void GameScreenController::QuitGame() {
 void GameScreenController::ReturnToMenu() {
     SaveCheckpoint();
     ReleaseVoice();
-    if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {
-        launcher->LoadScene(Core::SceneNames::MainMenu);
+    if (Launch::GameBootstrap* launcher = Launch::GameBootstrap::Instance()) {
+        launcher->LoadScene(Launch::SceneNames::MainMenu);
     }
 }
 
@@ -604,9 +604,9 @@ void GameScreenController::CompleteSettlement() {
     if (_flow->SaveState().failing && !SaveCheckpoint() && unsaved) {
         unsaved->Keep(*CurrentState());
     }
-    Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
-    if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {
-        launcher->LoadScene(Core::SceneNames::Game);
+    Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::Continue);
+    if (Launch::GameBootstrap* launcher = Launch::GameBootstrap::Instance()) {
+        launcher->LoadScene(Launch::SceneNames::Game);
     }
 }
 

@@ -51,7 +51,7 @@ std::vector<SettlementReceipt::Line> SettlementReceipt::Parse(std::string_view t
             line.kind = Line::Kind::Title;
             line.text = Trim(raw);
             first = false;
-        } else if (Core::Text::IsBlank(raw)) {
+        } else if (Base::Text::IsBlank(raw)) {
             // Two empty lines make one rule.
             if (!lines.empty() && lines.back().kind == Line::Kind::Rule) {
                 continue;

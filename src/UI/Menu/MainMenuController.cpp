@@ -62,8 +62,8 @@ void MainMenuController::ShowState(const Systems::MainMenuState& state) {
 }
 
 void MainMenuController::ContinueGame() {
-    Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
-    FindBootstrap().LoadScene(Core::SceneNames::Game);
+    Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::Continue);
+    FindBootstrap().LoadScene(Launch::SceneNames::Game);
 }
 
 void MainMenuController::Update() {
@@ -119,16 +119,16 @@ void MainMenuController::CancelImport() {
 }
 
 void MainMenuController::StartNewGame() {
-    Core::GameLaunchContext::SetMode(Core::GameLaunchMode::NewGame);
-    FindBootstrap().LoadScene(Core::SceneNames::Game);
+    Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::NewGame);
+    FindBootstrap().LoadScene(Launch::SceneNames::Game);
 }
 
-Core::GameBootstrap& MainMenuController::FindBootstrap() {
-    if (Core::GameBootstrap* launcher = Core::GameBootstrap::Instance()) {
+Launch::GameBootstrap& MainMenuController::FindBootstrap() {
+    if (Launch::GameBootstrap* launcher = Launch::GameBootstrap::Instance()) {
         return *launcher;
     }
-    Engine::GameObject& object = Engine().CreateObject(Core::GameBootstrap::ObjectName);
-    return object.AddComponent<Core::GameBootstrap>();
+    Engine::GameObject& object = Engine().CreateObject(Launch::GameBootstrap::ObjectName);
+    return object.AddComponent<Launch::GameBootstrap>();
 }
 
 void MainMenuController::DismissTutorial() {
@@ -176,8 +176,8 @@ void MainMenuController::SelectChapter(std::int32_t night) {
         ShowNotice(SaveNotices::NotSaved(*outcome.notSaved));
     }
     if (outcome.launch) {
-        Core::GameLaunchContext::SetMode(Core::GameLaunchMode::Continue);
-        FindBootstrap().LoadScene(Core::SceneNames::Game);
+        Launch::GameLaunchContext::SetMode(Launch::GameLaunchMode::Continue);
+        FindBootstrap().LoadScene(Launch::SceneNames::Game);
     }
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace Quietwick::Core {
+namespace Quietwick::Launch {
 class GameBootstrap;
 }
 
@@ -105,7 +105,7 @@ private:
 
     static void SetPanelActive(const Engine::Ref<Engine::GameObject>& panel, bool active);
     static void SetButtonLabel(const Engine::Ref<Engine::Button>& button, std::string_view label);
-    Core::GameBootstrap& FindBootstrap();
+    Launch::GameBootstrap& FindBootstrap();
 
     std::optional<Systems::ChapterSelection> _chapterSelection; // what chapter selection read
 };

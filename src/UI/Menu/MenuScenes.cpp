@@ -213,8 +213,8 @@ void BuildMainMenuScene(Engine::Scene& scene) {
 }
 
 void RegisterMenuScenes(Engine::Runtime& runtime) {
-    runtime.RegisterScene(std::string(Core::SceneNames::Bootstrap), &BuildBootstrapScene);
-    runtime.RegisterScene(std::string(Core::SceneNames::MainMenu), &BuildMainMenuScene);
+    runtime.RegisterScene(std::string(Launch::SceneNames::Bootstrap), &BuildBootstrapScene);
+    runtime.RegisterScene(std::string(Launch::SceneNames::MainMenu), &BuildMainMenuScene);
 }
 
 } // namespace Quietwick::UI

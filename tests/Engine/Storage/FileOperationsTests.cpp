@@ -225,7 +225,7 @@ TEST(FileOperationsTests, ErrorCodesAreToldApartByTheirMessage) {
 // carried beside the text: every call of every operation, failed with each error, fails the
 // operation with that code, or is one whose failure the operation outlives.
 TEST(FileOperationsTests, AFailedCallGivesItsErrnoAsTheCode) {
-    using Operation = std::function<Core::Result<void>(IFileSystem&, const TemporaryDirectory&)>;
+    using Operation = std::function<Base::Result<void>(IFileSystem&, const TemporaryDirectory&)>;
     const std::pair<const char*, Operation> operations[] = {
         {"atomic write",
          [](IFileSystem& fs, const TemporaryDirectory& dir) {
@@ -240,7 +240,7 @@ TEST(FileOperationsTests, AFailedCallGivesItsErrnoAsTheCode) {
              return Files::CopyFileSynced(fs, dir / "a.json", dir / "b.json");
          }},
         {"read",
-         [](IFileSystem& fs, const TemporaryDirectory& dir) -> Core::Result<void> {
+         [](IFileSystem& fs, const TemporaryDirectory& dir) -> Base::Result<void> {
              QW_TRY(Files::ReadFile(fs, dir / "a.json", 1 << 20));
              return {};
          }},
@@ -269,7 +269,7 @@ TEST(FileOperationsTests, AFailedCallGivesItsErrnoAsTheCode) {
                 WriteAll(dir / "a.json", "old");
                 fs.Reset();
                 fs.FailCall(index, errorCode);
-                const Core::Result<void> result = operation(fs, dir);
+                const Base::Result<void> result = operation(fs, dir);
                 if (result)
                     continue; // a read-only close, or a clean-up that may fail
                 ++failures;
