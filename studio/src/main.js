@@ -2,7 +2,7 @@
 // linted by the game's own engine in a Worker, mapped live and explored.
 import { EditorState } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection, hoverTooltip } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap, undo, redo } from "@codemirror/commands";
 import { json } from "@codemirror/lang-json";
 import { syntaxHighlighting, defaultHighlightStyle, bracketMatching, ensureSyntaxTree } from "@codemirror/language";
 import { lintGutter, setDiagnostics, forEachDiagnostic } from "@codemirror/lint";
@@ -17,6 +17,8 @@ import { ProjectStore } from "./storage.js";
 import { generateNight } from "./generate.js";
 import { readFolder, writeFolder } from "./folder.js";
 import { renameChanges, validNodeId } from "./rename.js";
+import { Inspector } from "./inspector.js";
+import { setValue, append } from "./spans.js";
 
 const $ = (selector) => document.querySelector(selector);
 const LINT_DELAY = 25; // ms after a keystroke: long enough to merge a burst, short beside the budget
@@ -308,6 +310,76 @@ function showAnswer(id) {
   }
 }
 
+// --- the inspector -----------------------------------------------------------------------
+let inspector;
+let inspectorTyping = false; // while a field's own keystroke goes into the text
+let inspected = { key: null, text: null };
+
+function cursorNode() {
+  return nodeAt(currentOutline().nodes, view.state.selection.main.head);
+}
+
+function updateInspector(force = false) {
+  const node = cursorNode();
+  if (!node) {
+    inspected = { key: null, text: null };
+    inspector.show(null, null);
+    return;
+  }
+  const key = `${studio.active}#${node.id}`, text = view.state.sliceDoc(node.from, node.to);
+  if (!force && inspected.key === key && inspected.text === text) return;
+  inspected = { key, text };
+  let data;
+  try {
+    data = JSON.parse(text);
+  } catch {
+    inspector.show(key, `节点 ${node.id ?? ""} 暂不是完整的 JSON：改好文本后这里再显示它的字段`);
+    return;
+  }
+  inspector.show(key, data);
+}
+
+// A field's edit: the one span it names in the node under the cursor, into the text's history.
+function inspectorChange(make, typed) {
+  const node = cursorNode();
+  if (!node || `${studio.active}#${node.id}` !== inspected.key) return;
+  const tree = ensureSyntaxTree(view.state, view.state.doc.length, 500);
+  const change = make(view.state.doc.toString(), node.from, tree ?? undefined);
+  if (!change) return;
+  inspectorTyping = typed;
+  try {
+    view.dispatch({ changes: change, userEvent: typed ? "input.type.inspector" : "input.inspector" });
+  } finally {
+    inspectorTyping = false;
+  }
+  if (!typed) return updateInspector(true);
+  const after = cursorNode();
+  if (!after) return;
+  inspected = { key: inspected.key, text: view.state.sliceDoc(after.from, after.to) };
+  try {
+    inspector.took(JSON.parse(inspected.text));
+  } catch {
+    // the field's edit keeps the node whole; a text that was not whole stays as it was
+  }
+}
+
+function makeInspector() {
+  inspector = new Inspector($("#inspector"), {
+    set: (path, value, { typed = false } = {}) =>
+      inspectorChange((text, from, tree) => setValue(text, from, path, value, tree), typed),
+    append: (path, value) => inspectorChange((text, from, tree) => append(text, from, path, value, tree), false),
+    measure: (text) => quick.call({ measure: [text] }),
+    undo: () => undo(view),
+    redo: () => redo(view),
+    words: () => ({
+      nodes: currentOutline().nodes.map((node) => node.id).filter(Boolean),
+      targets: [...ids.targets].sort(),
+      speakers: [...ids.speakers].sort(),
+    }),
+  });
+  studio.inspector = inspector;
+}
+
 // --- editor ------------------------------------------------------------------------------
 function goToNode(id) {
   const node = currentOutline().nodes.find((entry) => entry.id === id);
@@ -481,7 +553,10 @@ function makeState(text) {
       }),
       EditorView.updateListener.of((update) => {
         if (update.docChanged) edited(update.state.doc.toString());
-        if (update.selectionSet || update.docChanged) highlightCursorNode();
+        if (update.selectionSet || update.docChanged) {
+          highlightCursorNode();
+          if (!inspectorTyping) updateInspector();
+        }
       }),
     ],
   });
@@ -511,6 +586,7 @@ function open(path) {
   scheduleLint();
   updateMap();
   paintMapAnswers();
+  updateInspector(true);
 }
 
 function renderTabs() {
@@ -631,6 +707,7 @@ async function start() {
   studio.portraits = studio.pictures.filter((p) => p.startsWith("assets/portraits/")).map((p) => p.slice("assets/portraits/".length, -4));
   view = new EditorView({ parent: $("#editor"), state: makeState("") });
   studio.view = view;
+  makeInspector();
   map = new StoryMap($("#map"), {
     onSelect(id) {
       goToNode(id);

@@ -88,3 +88,32 @@ test("a request that is not JSON is answered with an error, and the engine goes 
   assert.match(answer.error, /not JSON/);
   assert.equal(inEngine([[nights[0], read(nights[0])]], ["lint", nights[0], "--format", "json"]).status, 0);
 });
+
+test("the dialogue box's rows are the game's layout of the line, at each text size", () => {
+  const measure = (texts) => JSON.parse(engine.UTF8ToString(engine.ccall("quietwick_studio_call", "number", ["string"], [JSON.stringify({ measure: texts })])));
+  const ideographs = (count) => "夜".repeat(count);
+  // The text is 856 px wide: 21 ideographs fit at 40 px, 18 at 46, 15 at 54.
+  const cases = [
+    ["an empty line", "", [0, 0, 0]],
+    ["21 ideographs", ideographs(21), [1, 2, 2]],
+    ["22 ideographs", ideographs(22), [2, 2, 2]],
+    ["18 ideographs", ideographs(18), [1, 1, 2]],
+    ["15 ideographs", ideographs(15), [1, 1, 1]],
+    ["16 ideographs", ideographs(16), [1, 1, 2]],
+    // Latin letters are narrower than an ideograph: a count of characters would say two rows.
+    ["30 Latin letters and spaces", "night shift at the quiet wick", [1, 1, 1]],
+    ["a hard line break", "夜\n班", [2, 2, 2]],
+    // Inline markup takes no room.
+    ["21 ideographs in a colour tag", `<color=#ff8080>${ideographs(21)}</color>`, [1, 2, 2]],
+    // A closing mark never starts a row: the ideograph before it goes down with it.
+    ["21 ideographs then a full stop", `${ideographs(21)}。`, [2, 2, 2]],
+  ];
+  const answer = measure(cases.map(([, text]) => text));
+  assert.deepEqual(answer.sizes, [40, 46, 54], "标准, 大 and 特大 are the game's body sizes");
+  assert.equal(answer.width, 856);
+  cases.forEach(([name, , rows], index) => assert.deepEqual(answer.measured[index].map((size) => size.lines), rows, name));
+  // The box grows with its rows and, past the tallest box, scrolls: at 特大 before 标准.
+  const [tall] = measure([ideographs(90)]).measured;
+  assert.deepEqual(tall.map((size) => size.scrolls), [false, false, true]);
+  assert.ok(tall[0].box > 300 && tall[0].box < tall[1].box && tall[1].box < 640 && tall[2].box === 640, `the box's height follows its rows (${tall.map((s) => s.box)})`);
+});

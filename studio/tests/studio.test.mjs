@@ -13,6 +13,7 @@ import { execFileSync } from "node:child_process";
 import { unzipSync, strFromU8 } from "fflate";
 import { serve, launch, root } from "./browser.mjs";
 import { generateNight } from "../src/generate.js";
+import { inspectorSteps } from "./inspector-steps.mjs";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -187,6 +188,9 @@ try {
   const latencies = await page.evaluate(() => studio.latencies);
   assert.ok(latencies.length >= 40, `a latency per keystroke (${latencies.length})`);
   budgets.push(["keystroke to diagnostics p95, night 5", percentile(latencies, 95), 150]);
+
+  // The inspector beside the text, in step with it both ways; night 5 is left as it was.
+  await inspectorSteps(page, original, (name) => shot(page, name));
 
   // Reload mid-edit: the typed text is kept.
   const mark = "夜里的备注";
