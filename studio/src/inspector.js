@@ -19,7 +19,7 @@ function element(tag, attributes = {}, ...children) {
 
 export class Inspector {
   // root: the panel; actions: { set(path, value), append(path, value), measure(text) → Promise,
-  // undo(), redo(), words() → { nodes, targets, speakers } }.
+  // undo(), redo(), words() → { nodes, targets, speakers, portraits } }.
   constructor(root, actions) {
     this.root = root;
     this.actions = actions;
@@ -103,11 +103,13 @@ export class Inspector {
     const lists = element("div", { hidden: "" },
       element("datalist", { id: "inspector-nodes" }, ...words.nodes.map((id) => element("option", { value: id }))),
       element("datalist", { id: "inspector-targets" }, ...words.targets.map((id) => element("option", { value: id }))),
-      element("datalist", { id: "inspector-speakers" }, ...words.speakers.map((id) => element("option", { value: id }))));
+      element("datalist", { id: "inspector-speakers" }, ...words.speakers.map((id) => element("option", { value: id }))),
+      element("datalist", { id: "inspector-portraits" }, ...words.portraits.map((id) => element("option", { value: id }))));
     const parts = [
       lists,
       element("h3", {}, "节点 ", element("code", {}, String(node.id ?? "（无 id）"))),
       this.input("说话人", ["speaker"], node.speaker, { list: "inspector-speakers" }),
+      this.input("立绘", ["portrait"], node.portrait, { list: "inspector-portraits" }, true),
       this.textArea("文本", ["text"], node.text),
       element("div", { id: "line-counts", class: "line-counts" }, "对话框：数行中…"),
     ];
@@ -133,11 +135,12 @@ export class Inspector {
     return parts;
   }
 
-  input(label, path, value, extra = {}) {
+  // An optional field emptied takes its key out of the text.
+  input(label, path, value, extra = {}, optional = false) {
     return element("label", { class: "field" }, element("span", {}, label),
       element("input", {
         ...extra, value: value ?? "", dataset: { path: JSON.stringify(path) },
-        oninput: (event) => this.edited(path, event.target.value),
+        oninput: (event) => this.edited(path, event.target.value, optional),
       }));
   }
 
@@ -174,7 +177,7 @@ export class Inspector {
     return box;
   }
 
-  // A value emptied goes from the text, since the game reads a missing value as an empty one.
+  // An optional value emptied goes from the text: the game reads a missing one as empty.
   edited(path, value, optional = false) {
     this.actions.set(path, optional && value === "" ? undefined : value, { typed: true });
   }

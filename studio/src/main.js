@@ -19,6 +19,7 @@ import { readFolder, writeFolder } from "./folder.js";
 import { renameChanges, validNodeId } from "./rename.js";
 import { Inspector } from "./inspector.js";
 import { setValue, append } from "./spans.js";
+import { keyCompletion, schemaFindings } from "./schema.js";
 
 const $ = (selector) => document.querySelector(selector);
 const LINT_DELAY = 25; // ms after a keystroke: long enough to merge a burst, short beside the budget
@@ -140,11 +141,25 @@ function showDiagnostics() {
     const lineEnd = view.state.doc.lineAt(from).to;
     return { from, to: Math.max(from, Math.min(lineEnd, from + 1)), severity: finding.severity === "note" ? "info" : finding.severity, message: finding.message, source: `${finding.line}:${finding.column}` };
   });
+  // The keys the game would pass over without a word, flagged as typed.
+  const keys = unknownKeys(text);
+  for (const finding of keys) diagnostics.push({ ...finding, severity: "warning", source: "键" });
+  findings.push(...keys.map(() => ({ severity: "warning" })));
   view.dispatch(setDiagnostics(view.state, diagnostics));
   const count = (severity) => findings.filter((f) => f.severity === severity).length;
   $("#lint-status").textContent = `${count("error")} 错误 · ${count("warning")} 警告 · ${count("note")} 提示`;
   $("#lint-status").className = count("error") ? "bad" : "good";
   renderTabs();
+}
+
+let keysCache = { text: null, findings: [] };
+function unknownKeys(text) {
+  if (!isNight(studio.active)) return [];
+  if (keysCache.text !== text) {
+    const tree = ensureSyntaxTree(view.state, view.state.doc.length, 200);
+    keysCache = { text, findings: tree ? schemaFindings(text, tree) : schemaFindings(text) };
+  }
+  return keysCache.findings;
 }
 
 // --- the project's lint and the explorer, after a pause ------------------------------
@@ -375,6 +390,7 @@ function makeInspector() {
       nodes: currentOutline().nodes.map((node) => node.id).filter(Boolean),
       targets: [...ids.targets].sort(),
       speakers: [...ids.speakers].sort(),
+      portraits: [...new Set([...ids.portraits, ...studio.portraits])].sort(),
     }),
   });
   studio.inspector = inspector;
@@ -490,7 +506,35 @@ async function publishCheck() {
   return studio.publish;
 }
 
+// A key where one is being typed: the keys the schema gives the object the cursor is in.
+function completeKey(context) {
+  const line = context.state.doc.lineAt(context.pos);
+  if (!/(^|[{,])\s*"?[A-Za-z]*$/.test(line.text.slice(0, context.pos - line.from))) return null;
+  const tree = ensureSyntaxTree(context.state, context.pos, 200);
+  const found = keyCompletion(context.state.doc.toString(), context.pos, tree ?? undefined, context.explicit);
+  if (!found?.options.length) return null;
+  // Matched on the word after the quote; taken, the whole key from its quote is replaced.
+  const quote = found.word - found.from;
+  return {
+    from: found.word,
+    options: found.options.map((option) => ({
+      label: option.key, detail: option.detail, type: "property",
+      apply: (editor, completion, from, to) => {
+        const start = from - quote, end = editor.state.sliceDoc(to, to + 1) === '"' ? to + 1 : to;
+        editor.dispatch({
+          changes: { from: start, to: end, insert: option.insert },
+          selection: { anchor: start + option.insert.length - option.cursor },
+          userEvent: "input.complete",
+        });
+      },
+    })),
+    validFor: /^[A-Za-z]*$/,
+  };
+}
+
 function complete(context) {
+  const key = completeKey(context);
+  if (key) return key;
   const line = context.state.doc.lineAt(context.pos);
   const found = completionContext(line.text.slice(0, context.pos - line.from));
   if (!found) return null;

@@ -14,6 +14,7 @@ import { unzipSync, strFromU8 } from "fflate";
 import { serve, launch, root } from "./browser.mjs";
 import { generateNight } from "../src/generate.js";
 import { inspectorSteps } from "./inspector-steps.mjs";
+import { schemaSteps } from "./schema-steps.mjs";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -191,6 +192,8 @@ try {
 
   // The inspector beside the text, in step with it both ways; night 5 is left as it was.
   await inspectorSteps(page, original, (name) => shot(page, name));
+  // Keys from the night file's schema: completed in a node, a misspelt one flagged as typed.
+  await schemaSteps(page, original, (name) => shot(page, name));
 
   // Reload mid-edit: the typed text is kept.
   const mark = "夜里的备注";
