@@ -7,6 +7,7 @@
 #include "Engine/Text/TextLayout.h"
 #include "Systems/PortraitFit.h"
 #include "UI/Theme.h"
+#include "WitnessReplay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -152,6 +153,9 @@ std::string Call(const std::string& text) {
         std::string error;
         if (!TryWriteProject(request, error))
             return Json{{"error", error}}.dump();
+        if (request.contains("witness"))
+            return Studio::WitnessStates(request.at("witness"))
+                .dump(-1, ' ', false, Json::error_handler_t::replace);
         std::vector<std::string> arguments;
         for (const auto& argument : request.at("arguments"))
             arguments.push_back(argument.get<std::string>());
@@ -179,6 +183,7 @@ extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_
 
 // {"files": [{"path", "text"}], "placeholders": [paths], "arguments": ["lint", ...], "progress"} →
 // {"status", "output", "errors"}, or {"error"} when the request itself is wrong.
+// {"files", "witness": {...}} → the states witness paths pass through at a node (WitnessReplay.h).
 // {"measure": [texts]} → {"sizes", "width", "measured": [[{"lines", "box", "scrolls"}] per size]}. With
 // "progress", the explorer's progress lines go to the studioProgress(text) given to the module meanwhile.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quietwick_studio_call(const char* request) {

@@ -20,6 +20,7 @@ import { renameChanges, validNodeId } from "./rename.js";
 import { Inspector } from "./inspector.js";
 import { setValue, append } from "./spans.js";
 import { keyCompletion, schemaFindings } from "./schema.js";
+import { PRESETS, pathsThrough, choosePreset, fieldsOf, withField } from "./presets.js";
 
 const $ = (selector) => document.querySelector(selector);
 const LINT_DELAY = 25; // ms after a keystroke: long enough to merge a burst, short beside the budget
@@ -396,6 +397,92 @@ function makeInspector() {
   studio.inspector = inspector;
 }
 
+// --- the state a preview starts from -------------------------------------------------------
+// studio.preset: { kind, night, node, state (the game's save object), count, missed, edited }
+studio.preset = null;
+
+async function takePreset(kind) {
+  const node = cursorNode();
+  const status = $("#preset .preset-status");
+  if (!node?.id || !isNight(studio.active)) {
+    status.textContent = "先把光标放进一个夜晚的节点";
+    return null;
+  }
+  if (!studio.explore) {
+    status.textContent = "还没有探索结果：稍等探索结束";
+    return null;
+  }
+  const night = nightNumber(studio.active);
+  const paths = pathsThrough(studio.explore.report.targets, night);
+  status.textContent = `重放 ${paths.length} 条见证路径…`;
+  const answer = await deep.call({ ...projectRequest([]), witness: { nights: nightPaths(), paths, night, node: node.id } });
+  if (answer.error) {
+    status.textContent = `重放失败：${answer.error}`;
+    return null;
+  }
+  const states = answer.states.map((entry) => JSON.parse(entry.save));
+  const state = choosePreset(states, kind);
+  if (!state) {
+    studio.preset = null;
+    renderPreset(`没有见证路径经过第${night}夜的 ${node.id}`);
+    return null;
+  }
+  studio.preset = { kind, night, node: node.id, state, count: states.length, missed: answer.missed.length, edited: false };
+  renderPreset();
+  return studio.preset;
+}
+
+function renderPreset(message) {
+  const panel = $("#preset");
+  const buttons = document.createElement("div");
+  buttons.className = "preset-buttons";
+  for (const [kind, preset] of Object.entries(PRESETS)) {
+    const button = document.createElement("button");
+    button.textContent = preset.name;
+    button.dataset.preset = kind;
+    button.title = `在光标所在的节点：见证路径经过这里时的状态中，${preset.rule}的一个`;
+    button.onclick = () => takePreset(kind);
+    buttons.append(button);
+  }
+  const title = document.createElement("h4");
+  title.textContent = "预览的起始状态";
+  const status = document.createElement("div");
+  status.className = "preset-status";
+  const chosen = studio.preset;
+  status.textContent = message ?? (chosen
+    ? `${PRESETS[chosen.kind].name}：第${chosen.night}夜 ${chosen.node}，${chosen.count} 条见证路径经过这里，取${PRESETS[chosen.kind].rule}的一个${chosen.missed ? `（${chosen.missed} 条在改过的夜里走不通）` : ""}${chosen.edited ? "，已手动修改" : ""}`
+    : "选一位店员：从探索的见证路径里取这个节点的状态");
+  panel.replaceChildren(title, buttons, status);
+  if (!chosen) return;
+  const grid = document.createElement("div");
+  grid.className = "state";
+  const names = { currentNight: "夜", money: "金钱", sanity: "精神", anomaly: "异常", flags: "标记", unlockedClues: "线索", equipment: "装备", relations: "关系" };
+  const fields = fieldsOf(chosen.state);
+  for (const [field, name] of Object.entries(names)) {
+    const label = document.createElement("label");
+    label.textContent = name;
+    const list = !["currentNight", "money", "sanity", "anomaly"].includes(field);
+    const input = document.createElement(list ? "textarea" : "input");
+    input.value = fields[field];
+    input.dataset.field = field;
+    if (list) {
+      input.className = "wide";
+      input.rows = Math.min(Math.max(fields[field].split("\n").length, 2), 6);
+      input.placeholder = field === "relations" ? "每行一位：客人 数值" : "每行一个";
+    }
+    input.oninput = () => {
+      const result = withField(studio.preset.state, field, input.value);
+      input.classList.toggle("invalid", Boolean(result.error));
+      input.title = result.error ?? "";
+      if (result.error) return;
+      studio.preset.state = result.state;
+      studio.preset.edited = true;
+    };
+    grid.append(label, input);
+  }
+  panel.append(grid);
+}
+
 // --- editor ------------------------------------------------------------------------------
 function goToNode(id) {
   const node = currentOutline().nodes.find((entry) => entry.id === id);
@@ -752,6 +839,7 @@ async function start() {
   view = new EditorView({ parent: $("#editor"), state: makeState("") });
   studio.view = view;
   makeInspector();
+  renderPreset();
   map = new StoryMap($("#map"), {
     onSelect(id) {
       goToNode(id);

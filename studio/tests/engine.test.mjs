@@ -117,3 +117,40 @@ test("the dialogue box's rows are the game's layout of the line, at each text si
   assert.deepEqual(tall.map((size) => size.scrolls), [false, false, true]);
   assert.ok(tall[0].box > 300 && tall[0].box < tall[1].box && tall[1].box < 640 && tall[2].box === 640, `the box's height follows its rows (${tall.map((s) => s.box)})`);
 });
+
+test("witness paths replay through the game to the states they stand in at a node", () => {
+  const files = nights.map((file) => [file, read(file)]);
+  const report = JSON.parse(inEngine(files, ["explore", ...nights, "--threads", "1", "--format", "json"]).output);
+  const reached = report.targets.filter((t) => t.answer === "reached");
+  const witness = (night, node, paths) => {
+    const request = JSON.stringify({ files: files.map(([p, text]) => ({ path: p, text })), witness: { nights, paths, night, node } });
+    return JSON.parse(engine.UTF8ToString(engine.ccall("quietwick_studio_call", "number", ["string"], [request])));
+  };
+  // A node's own witness stands at the node, and every path the explorer wrote plays out.
+  const nodeTargets = reached.filter((t) => t.target.startsWith("node:"));
+  for (const target of [nodeTargets[0], nodeTargets[Math.floor(nodeTargets.length / 2)], nodeTargets.at(-1)]) {
+    const [, night, node] = /^node:(\d+):(.+)$/.exec(target.target);
+    const answer = witness(Number(night), node, reached.map((t) => t.path));
+    assert.deepEqual(answer.missed, [], `every witness path plays out (${target.target})`);
+    const own = answer.states.find((s) => s.path === reached.indexOf(target));
+    assert.ok(own, `${target.target}'s own witness stands at it`);
+    for (const entry of answer.states) {
+      const save = JSON.parse(entry.save);
+      assert.equal(save.currentNight, Number(night));
+      assert.equal(save.currentNodeId, node);
+    }
+  }
+  // The first choice of night 1 taken: its clue is in the state at the node after it, and
+  // not in the state of a path that took the other choice.
+  const looked = witness(1, "N01_badge_name", [[{ night: 1, choices: ["look"], upgrade: null }]]);
+  assert.deepEqual(looked.missed, []);
+  const save = JSON.parse(looked.states[0].save);
+  assert.ok(save.unlockedClues.includes("player_shen_badge") && save.unlockedClues.includes("clerk_number_017"));
+  assert.equal(save.sanity, 98, "the choice's 精神 -2 is applied");
+  const wore = witness(1, "N01_badge_name", [[{ night: 1, choices: ["wear"], upgrade: null }]]);
+  assert.deepEqual([wore.states, wore.missed], [[], []], "a path that went the other way gives no state there");
+  // A path the nights do not offer is reported, not followed somewhere else.
+  const wrong = witness(1, "N01_badge_name", [[{ night: 1, choices: ["no_such_choice"], upgrade: null }]]);
+  assert.deepEqual([wrong.states, wrong.missed], [[], [0]]);
+  assert.match(witness(1, "N01_nowhere", []).error, /no such node/);
+});

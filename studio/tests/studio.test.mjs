@@ -15,6 +15,7 @@ import { serve, launch, root } from "./browser.mjs";
 import { generateNight } from "../src/generate.js";
 import { inspectorSteps } from "./inspector-steps.mjs";
 import { schemaSteps } from "./schema-steps.mjs";
+import { presetSteps } from "./preset-steps.mjs";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -194,6 +195,8 @@ try {
   await inspectorSteps(page, original, (name) => shot(page, name));
   // Keys from the night file's schema: completed in a node, a misspelt one flagged as typed.
   await schemaSteps(page, original, (name) => shot(page, name));
+  // The preview's starting state from the witness paths' states at the node.
+  await presetSteps(page, original, (name) => shot(page, name));
 
   // Reload mid-edit: the typed text is kept.
   const mark = "夜里的备注";
