@@ -21,6 +21,7 @@ import { Inspector } from "./inspector.js";
 import { setValue, append } from "./spans.js";
 import { keyCompletion, schemaFindings } from "./schema.js";
 import { PRESETS, pathsThrough, choosePreset, fieldsOf, withField } from "./presets.js";
+import { editedNights, planExplore, mergeReports } from "./incremental.js";
 
 const $ = (selector) => document.querySelector(selector);
 const LINT_DELAY = 25; // ms after a keystroke: long enough to merge a burst, short beside the budget
@@ -180,6 +181,10 @@ function projectRequest(args) {
   return { files, placeholders: studio.pictures, arguments: args };
 }
 
+// The last answers and the nights they answer for: the next run asks again only what an
+// edit can have changed (see incremental.js).
+let explored = null; // { texts: Map(path → text), report }
+
 async function runProject() {
   if (projectBusy) {
     projectAgain = true;
@@ -189,20 +194,40 @@ async function runProject() {
   if (!nights.length) return;
   projectBusy = true;
   const snapshot = new Map(studio.files);
-  $("#explore-status").textContent = "探索中…";
-  deep.onProgress = (line) => {
-    studio.progressLines.push(line);
-    $("#explore-status").textContent = `探索中 ${line.replace(/\s+\S+ MB$/, "")}`;
-  };
-  const explored = await deep.call({ ...projectRequest(["explore", ...nights, "--threads", "1", "--budget-seconds", "5", "--format", "json"]), progress: true });
-  deep.onProgress = null;
-  if (explored.output) {
-    const report = JSON.parse(explored.output);
-    studio.explore = { report, ms: explored.ms };
-    takeAnswers(report);
-    $("#explore-status").textContent = `${report.targets.length} 个目标：${report.counts.reached} 可达 · ${report.counts.refuted} 已证不可达 · ${report.counts.exhausted} 穷尽 · ${report.counts.unknown} 未知（${(explored.ms / 1000).toFixed(1)} s）`;
+  const texts = new Map(nights.map((path) => [path, snapshot.get(path)]));
+  const edited = explored && editedNights(explored.texts, texts, nightNumber);
+  const nodes = new Map(nights.map((path) => [nightNumber(path), outline(texts.get(path)).nodes.map((node) => node.id).filter(Boolean)]));
+  const plan = edited ? (edited.size ? planExplore(explored.report, edited, nodes) : { kept: explored.report.targets, goals: [] }) : null;
+  const started = performance.now();
+  let report = null, failure = null, engineMs = null;
+  if (plan && !plan.goals.length) {
+    report = mergeReports(explored.report, plan.kept, null);
   } else {
-    $("#explore-status").textContent = `探索未运行：${(explored.errors || explored.error || "").split("\n")[0]}`;
+    const goals = plan ? plan.goals.flatMap((goal) => ["--goal", goal]) : [];
+    // The explorer searches nights 1 and 2 in full before its goal searches, for their own
+    // nodes; when the edit is later and none of those is asked again, that pass is skipped.
+    if (plan && [...edited].every((night) => night > 2) && plan.goals.every((goal) => !/^node:[12]:/.test(goal))) goals.push("--exhaustive-nights", "0");
+    const reusing = plan ? `（重用 ${plan.kept.length} 个答案）` : "";
+    $("#explore-status").textContent = `探索中…${reusing}`;
+    deep.onProgress = (line) => {
+      studio.progressLines.push(line);
+      $("#explore-status").textContent = `探索中 ${line.replace(/\s+\S+ MB$/, "")}${reusing}`;
+    };
+    const answer = await deep.call({ ...projectRequest(["explore", ...nights, ...goals, "--threads", "1", "--budget-seconds", "5", "--format", "json"]), progress: true });
+    deep.onProgress = null;
+    engineMs = answer.ms;
+    if (answer.output) report = plan ? mergeReports(explored.report, plan.kept, JSON.parse(answer.output)) : JSON.parse(answer.output);
+    else failure = (answer.errors || answer.error || "").split("\n")[0];
+  }
+  const ms = engineMs ?? performance.now() - started;
+  if (report) {
+    explored = { texts, report };
+    studio.explore = { report, ms, texts, kept: plan?.kept.length ?? 0, asked: plan ? plan.goals.length : report.targets.length };
+    takeAnswers(report);
+    const reused = plan ? `，重用 ${plan.kept.length} 个答案、重探 ${plan.goals.length} 个` : "";
+    $("#explore-status").textContent = `${report.targets.length} 个目标：${report.counts.reached} 可达 · ${report.counts.refuted} 已证不可达 · ${report.counts.exhausted} 穷尽 · ${report.counts.unknown} 未知（${(ms / 1000).toFixed(1)} s${reused}）`;
+  } else {
+    $("#explore-status").textContent = `探索未运行：${failure}`;
   }
   const facts = factsPath();
   const linted = await deep.call(projectRequest(["lint", ...nights, ...(facts ? ["--facts", facts] : []), "--format", "json"]));
@@ -736,6 +761,7 @@ function renderTabs() {
 
 async function loadProject(files) {
   studio.files = new Map(files.map((file) => [file.path, file.text]));
+  explored = null;
   studio.states = new Map();
   studio.findings = new Map();
   studio.projectFindings = new Map();

@@ -18,6 +18,12 @@ export async function schemaSteps(page, original, shot) {
   const offered = await page.$$eval(".cm-tooltip-autocomplete li", (items) => items.map((li) => li.textContent));
   assert.ok(offered.every((label) => !/^(id|speaker|text)/.test(label)), `the node's own keys are not offered again (${offered})`);
   await shot("03f-key-completion");
+  // Asked again explicitly: the screenshot may have taken the list away.
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Space");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => document.querySelector(".cm-tooltip-autocomplete li[aria-selected]")?.textContent.startsWith("portrait"), { timeout: 5000 });
+  await new Promise((resolve) => setTimeout(resolve, 200)); // a list just opened takes no Enter for a moment
   await page.keyboard.press("Enter");
   await page.keyboard.type("lin_qing");
   await page.waitForFunction((p) => /"id": "N05_ticket",\n\s*"portrait": "lin_qing"\n/.test(studio.files.get(p)), { timeout: 5000 }, path);

@@ -16,6 +16,7 @@ import { generateNight } from "../src/generate.js";
 import { inspectorSteps } from "./inspector-steps.mjs";
 import { schemaSteps } from "./schema-steps.mjs";
 import { presetSteps } from "./preset-steps.mjs";
+import { incrementalSteps } from "./incremental-steps.mjs";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -73,6 +74,7 @@ try {
   await page.waitForFunction(() => studio.explore !== null, { timeout: 60000 });
   await page.waitForFunction(() => /0 错误/.test(document.querySelector("#lint-status").textContent), { timeout: 10000 });
   const explore = await page.evaluate(() => ({ ms: studio.explore.ms, counts: studio.explore.report.counts, reached: document.querySelectorAll(".nodes g.reached").length }));
+  const shippedAnswers = await page.evaluate(() => Object.fromEntries(studio.explore.report.targets.map((t) => [t.target, t.answer])));
   assert.equal(explore.counts.unknown, 0, "every target of the shipped game is answered");
   assert.ok(await page.evaluate(() => studio.progressLines.some((line) => /^\[\d+\/462\]/.test(line))), "the explorer's progress was shown");
   assert.equal(explore.reached, 68, "the map draws every node of night 1 as reached");
@@ -197,6 +199,8 @@ try {
   await schemaSteps(page, original, (name) => shot(page, name));
   // The preview's starting state from the witness paths' states at the node.
   await presetSteps(page, original, (name) => shot(page, name));
+  // The explorer after an edit asks again only what the edit can have changed.
+  budgets.push(["explorer after an edit of night 5, answers through nights 1-4 kept (ms, of the full run's)", await incrementalSteps(page, original, shippedAnswers), Math.round(explore.ms)]);
 
   // Reload mid-edit: the typed text is kept.
   const mark = "夜里的备注";
