@@ -17,6 +17,14 @@ function element(tag, attributes = {}, ...children) {
   return made;
 }
 
+// A choice id the node does not use yet: choice1, choice2, ...
+function freeChoiceId(choices) {
+  const taken = new Set((choices ?? []).map((choice) => choice?.id));
+  let number = (choices?.length ?? 0) + 1;
+  while (taken.has(`choice${number}`)) number++;
+  return `choice${number}`;
+}
+
 export class Inspector {
   // root: the panel; actions: { set(path, value), append(path, value), measure(text) → Promise,
   // undo(), redo(), words() → { nodes, targets, speakers, portraits } }.
@@ -129,7 +137,7 @@ export class Inspector {
     });
     choices.append(element("button", {
       id: "add-choice",
-      onclick: () => this.actions.append(["choices"], { id: `choice${(node.choices?.length ?? 0) + 1}`, text: "", next: "" }),
+      onclick: () => this.actions.append(["choices"], { id: freeChoiceId(node.choices), text: "", next: "" }),
     }, "添加选择"));
     parts.push(choices);
     return parts;

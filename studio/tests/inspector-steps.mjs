@@ -83,7 +83,13 @@ export async function inspectorSteps(page, original, shot) {
   const effectsBefore = gated.choices[0].effects.length;
   await page.click(`#inspector fieldset.choice[data-index="0"] [data-list="effects"] .triple button.remove`);
   await page.waitForFunction((p, n) => (JSON.parse(studio.files.get(p)).nodes.find((node) => node.id === "N05_ticket").choices[0].effects?.length ?? 0) === n - 1, { timeout: 5000 }, path, effectsBefore);
-  await page.$eval("#inspector", (panel) => (panel.scrollTop = 0));
+  // A choice added: a fresh id, and its fields drawn.
+  await page.click("#add-choice");
+  await page.waitForFunction((p, n) => JSON.parse(studio.files.get(p)).nodes.find((node) => node.id === "N05_ticket").choices.length === n + 1, { timeout: 5000 }, path, ticket.choices.length);
+  const added = nodeIn(await text(), "N05_ticket").choices.at(-1);
+  assert.ok(!ticket.choices.some((choice) => choice.id === added.id), `the new choice's id ${added.id} is the node's only one`);
+  await page.waitForSelector(`#inspector fieldset.choice[data-index="${ticket.choices.length}"]`, { timeout: 5000 });
+  await page.$eval("#inspector-column", (panel) => (panel.scrollTop = 0));
   await shot("03e-inspector-edited");
 
   // An edit in the text shows in the fields.
