@@ -202,6 +202,9 @@
     },
   };
 
+  // Inside the studio's preview (preview.js): its own store, the project's nights.
+  if (window.quietwickPreview) window.quietwickPreview.configure(window.Module);
+
   var dataArrived = null;
   data.then(function (bytes) {
     dataArrived = bytes;
@@ -220,6 +223,9 @@
         });
       }
       return bytes;
+    })
+    .then(function (bytes) {
+      return window.quietwickPreview ? window.quietwickPreview.ready.then(function () { return bytes; }) : bytes;
     })
     .then(function (bytes) {
       var element = document.createElement("script");

@@ -508,6 +508,99 @@ function renderPreset(message) {
   panel.append(grid);
 }
 
+// --- play from a node ----------------------------------------------------------------------
+// The game's web build (game/, same origin) in a phone-sized frame, started from the node
+// with the starting state and the project's nights; it reports the state after each step.
+const preview = { night: null, node: null, save: null, timer: 0, before: null, lastSave: null };
+studio.previewState = null; // the game's save after its last step
+studio.previewLine = ""; // what its live region read last
+
+function startingState(night, node) {
+  const preset = studio.preset && studio.preset.night === night && studio.preset.node === node ? studio.preset.state : null;
+  const state = preset ? structuredClone(preset) : {
+    schemaVersion: 1, currentNight: night, currentNodeId: node, money: 0, sanity: 100, anomaly: 0,
+    flags: [], equipment: [], unlockedClues: [], unlockedEndings: [], executedActions: [], relations: [],
+  };
+  return { ...state, currentNight: night, currentNodeId: node };
+}
+
+function playFrom(night, node) {
+  Object.assign(preview, { night, node, save: JSON.stringify(startingState(night, node)), before: null, lastSave: null });
+  studio.previewState = null;
+  studio.previewLine = "";
+  $("#preview").hidden = false;
+  $("#preview-title").textContent = `第${night}夜 ${node}${studio.preset?.node === node ? ` · ${PRESETS[studio.preset.kind].name}` : " · 新开局的状态"}`;
+  requestAnimationFrame(fitPhone); // once the pane is laid out
+  $("#preview-frame").src = `game/index.html?preview&run=${Date.now()}`;
+  renderPreviewState();
+}
+
+function playHere() {
+  const node = cursorNode();
+  if (!node?.id || !isNight(studio.active)) {
+    $("#notice").textContent = "先把光标放进一个夜晚的节点，再从这里试玩";
+    return;
+  }
+  playFrom(nightNumber(studio.active), node.id);
+}
+
+// 390 × 844 CSS pixels, scaled to the room the pane has.
+function fitPhone() {
+  const room = $("#preview .phone").getBoundingClientRect();
+  const scale = Math.min(1, room.width / 390, room.height / 844);
+  $("#preview-frame").style.transform = `translateX(-50%) scale(${scale})`;
+}
+
+function previewMessage(event) {
+  const frame = $("#preview-frame");
+  if (event.origin !== location.origin || event.source !== frame.contentWindow || !event.data?.quietwickPreview) return;
+  if (event.data.quietwickPreview === "waiting") {
+    const nights = Object.fromEntries(nightPaths().map((path) => [path.split("/").pop(), studio.files.get(path)]));
+    frame.contentWindow.postMessage({ quietwickPreview: "start", nights, save: preview.save }, location.origin);
+  } else if (event.data.quietwickPreview === "state") {
+    studio.previewLine = event.data.line;
+    // A new save is a step taken: what it changed is marked until the next one.
+    if (event.data.save && event.data.save !== preview.lastSave) {
+      preview.lastSave = event.data.save;
+      preview.before = studio.previewState;
+      studio.previewState = JSON.parse(event.data.save);
+    }
+    renderPreviewState();
+  }
+}
+
+function renderPreviewState() {
+  const panel = $("#preview-state");
+  const state = studio.previewState ?? JSON.parse(preview.save ?? "null");
+  panel.replaceChildren();
+  if (!state) return;
+  const before = preview.before;
+  const rows = [
+    ["夜", state.currentNight, before?.currentNight], ["节点", state.currentNodeId, before?.currentNodeId],
+    ["金钱", state.money, before?.money], ["精神", state.sanity, before?.sanity], ["异常", state.anomaly, before?.anomaly],
+    ["标记", state.flags.length, before?.flags.length], ["线索", state.unlockedClues.length, before?.unlockedClues.length],
+    ["装备", state.equipment.join("、") || "无", before?.equipment.join("、") || "无"],
+    ["关系", state.relations.map((r) => `${r.guestId} ${r.value}`).join("、") || "无", before?.relations.map((r) => `${r.guestId} ${r.value}`).join("、") || "无"],
+  ];
+  for (const [name, value, was] of rows) {
+    const label = document.createElement("span");
+    label.className = "name";
+    label.textContent = name;
+    const shown = document.createElement("span");
+    shown.dataset.state = name;
+    shown.textContent = String(value);
+    if (before && was !== value) shown.className = "changed";
+    panel.append(label, shown);
+  }
+}
+
+// An edit while the preview plays: it starts again at the same node with the edited nights.
+function previewEdited() {
+  if ($("#preview").hidden || preview.node === null) return;
+  clearTimeout(preview.timer);
+  preview.timer = setTimeout(() => playFrom(preview.night, preview.node), 1500);
+}
+
 // --- editor ------------------------------------------------------------------------------
 function goToNode(id) {
   const node = currentOutline().nodes.find((entry) => entry.id === id);
@@ -727,6 +820,7 @@ function edited(text) {
   scheduleLint();
   scheduleMap();
   scheduleProject();
+  previewEdited();
 }
 
 function open(path) {
@@ -878,6 +972,13 @@ async function start() {
   $("#export").onclick = exportZip;
   $("#undo-rename").onclick = undoRename;
   $("#publish").onclick = () => publishCheck();
+  $("#play").onclick = playHere;
+  $("#preview-close").onclick = () => {
+    $("#preview").hidden = true;
+    $("#preview-frame").src = "about:blank";
+  };
+  window.addEventListener("message", previewMessage);
+  window.addEventListener("resize", () => $("#preview").hidden || fitPhone());
   if ("showDirectoryPicker" in window) {
     $("#open-folder").hidden = false;
     $("#open-folder").onclick = async () => {

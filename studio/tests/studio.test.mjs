@@ -17,6 +17,7 @@ import { inspectorSteps } from "./inspector-steps.mjs";
 import { schemaSteps } from "./schema-steps.mjs";
 import { presetSteps } from "./preset-steps.mjs";
 import { incrementalSteps } from "./incremental-steps.mjs";
+import { previewSteps } from "./preview-steps.mjs";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -201,6 +202,8 @@ try {
   await presetSteps(page, original, (name) => shot(page, name));
   // The explorer after an edit asks again only what the edit can have changed.
   budgets.push(["explorer after an edit of night 5, answers through nights 1-4 kept (ms, of the full run's)", await incrementalSteps(page, original, shippedAnswers), Math.round(explore.ms)]);
+  // Play from the node: the game's web build in the phone-sized preview.
+  await previewSteps(page, original, (name) => shot(page, name));
 
   // Reload mid-edit: the typed text is kept.
   const mark = "夜里的备注";
