@@ -1,16 +1,13 @@
 // The game as the studio's preview (index.html?preview inside the studio's frame, same
 // origin only): the studio sends the project's nights and a save standing at a node; the
-// game starts from that save with those nights, its data folder kept in a store of its own
-// (a player's saves are never read or written), goes on to the saved line by itself, and
+// game starts from that save with those nights, its data folder kept in memory (the
+// browser's store is neither read nor written), goes on to the saved line by itself, and
 // tells the studio the state after every step and the line shown. Elsewhere it does nothing.
 (function () {
   "use strict";
   if (!/[?&]preview(&|$)/.test(location.search) || window.parent === window) return;
 
-  // The game's data folder is always /data; the store it is kept in is the preview's own.
-  var folder = "/data";
-  var databaseName = "quietwick-preview";
-  var storeName = "folders";
+  var folder = "/data"; // the game's data folder, kept in the memory store below
   var parentWindow = window.parent;
 
   function tell(message) {
@@ -27,50 +24,60 @@
     });
   });
 
-  function request(action) {
-    return new Promise(function (resolve, reject) {
-      action.onsuccess = function () {
-        resolve(action.result);
-      };
-      action.onerror = function () {
-        reject(action.error);
-      };
-    });
+  // The data folder's store, in memory: the preview commits nothing to the browser's store,
+  // and a player's saves there are never read. It answers as IndexedDB does, a turn later.
+  var folders = new Map();
+  function later(callback) {
+    Promise.resolve().then(callback);
   }
-
-  function openStore() {
-    var opening = indexedDB.open(databaseName, 1);
-    opening.onupgradeneeded = function () {
-      opening.result.createObjectStore(storeName);
-    };
-    return request(opening);
-  }
+  var memoryDatabase = {
+    transaction: function () {
+      var transaction = {
+        aborted: false,
+        error: null,
+        abort: function () {
+          transaction.aborted = true;
+        },
+        objectStore: function () {
+          return {
+            get: function (key) {
+              var request = {};
+              later(function () {
+                request.result = folders.get(key);
+                if (request.onsuccess) request.onsuccess();
+              });
+              return request;
+            },
+            put: function (value, key) {
+              var request = {};
+              later(function () {
+                if (transaction.aborted) return;
+                folders.set(key, value);
+                if (request.onsuccess) request.onsuccess();
+                if (transaction.oncomplete) transaction.oncomplete();
+              });
+              return request;
+            },
+          };
+        },
+      };
+      return transaction;
+    },
+    close: function () {},
+  };
+  var memoryStore = {
+    open: function () {
+      var request = { result: memoryDatabase };
+      later(function () {
+        if (request.onsuccess) request.onsuccess();
+      });
+      return request;
+    },
+  };
 
   // The folder the game loads before main: the save alone.
   function writeFolder(save) {
-    var encode = function (text) {
-      return new TextEncoder().encode(text);
-    };
-    var copy = {
-      version: 1,
-      directories: ["SaveData"],
-      files: [
-        { path: "SaveData/save.json", data: encode(save) },
-      ],
-    };
-    return openStore().then(function (database) {
-      var transaction = database.transaction(storeName, "readwrite");
-      transaction.objectStore(storeName).put(copy, folder);
-      return new Promise(function (resolve, reject) {
-        transaction.oncomplete = function () {
-          database.close();
-          resolve();
-        };
-        transaction.onerror = function () {
-          reject(transaction.error);
-        };
-      });
-    });
+    folders.set(folder, { version: 1, directories: ["SaveData"], files: [{ path: "SaveData/save.json", data: new TextEncoder().encode(save) }] });
   }
 
   // The story package with the project's nights in place of the shipped ones, as a URL.
@@ -132,36 +139,27 @@
           next.click();
         }
       }
-      openStore()
-        .then(function (database) {
-          var read = request(database.transaction(storeName, "readonly").objectStore(storeName).get(folder));
-          return read.then(function (copy) {
-            database.close();
-            return copy;
-          });
-        })
-        .then(function (copy) {
-          var file = copy && copy.files.find(function (each) {
-            return each.path === "SaveData/save.json";
-          });
-          var now = { save: file ? new TextDecoder().decode(file.data) : null, line: live ? live.textContent : "" };
-          if (last && last.save === now.save && last.line === now.line) return;
-          last = now;
-          tell({ save: now.save, line: now.line });
-        })
-        .catch(function () {});
+      var copy = folders.get(folder);
+      var file = copy && copy.files.find(function (each) {
+        return each.path === "SaveData/save.json";
+      });
+      var now = { save: file ? new TextDecoder().decode(file.data) : null, line: live ? live.textContent : "" };
+      if (last && last.save === now.save && last.line === now.line) return;
+      last = now;
+      tell({ save: now.save, line: now.line });
     }, 250);
   }
 
   window.quietwickPreview = {
     // The game's module, before its script runs: the preview's own store.
     configure: function (Module) {
-      Module.quietwickDatabaseName = databaseName;
+      Module.quietwickIndexedDB = memoryStore;
     },
     // Settles once the studio's project is in place; the game's script waits for it.
     ready: project.then(function (message) {
-      return Promise.all([writeFolder(message.save), storyWith(message.nights)]).then(function (done) {
-        window.Module.quietwickStory = done[1];
+      writeFolder(message.save);
+      return storyWith(message.nights).then(function (story) {
+        window.Module.quietwickStory = story;
         watch();
       });
     }),

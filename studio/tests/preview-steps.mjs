@@ -24,6 +24,8 @@ export async function previewSteps(page, original, shot) {
   const started = await page.evaluate(() => studio.previewState);
   assert.equal(started.sanity, preset.sanity, "the game plays from the clerk's state");
   assert.deepEqual(started.unlockedClues, preset.unlockedClues);
+  const stores = await page.evaluate(async () => (await indexedDB.databases()).map((database) => database.name));
+  assert.ok(!stores.includes("quietwick"), `the preview opened no game store in the browser (${stores})`);
   const frameBox = await page.$eval("#preview-frame", (element) => { const r = element.getBoundingClientRect(); return { width: r.width, height: r.height }; });
   assert.ok(Math.abs(frameBox.width / frameBox.height - 390 / 844) < 0.01, `the phone keeps 390 × 844 (${frameBox.width} × ${frameBox.height})`);
   await shot("08-preview-at-node");
