@@ -2,7 +2,8 @@
 # Builds Quietwick Studio into build/studio/site: the story tools' engine for WebAssembly
 # (the web build's toolchain and cached libraries, see web/libraries.sh), the page's bundle
 # (npm ci, esbuild), the shipped nights as the project opened with one click, the service
-# worker and the manifest. Serve it with bash studio/serve.sh.
+# worker and the manifest, and the game's web build under game/ for the preview. Serve it
+# with bash studio/serve.sh.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -25,6 +26,8 @@ cmake "${fresh[@]}" -S . -B "$out/wasm" -G Ninja -C "$libraries" \
   -DQUIETWICK_STUDIO=ON -DQUIETWICK_BUILD_TESTS=OFF -DQUIETWICK_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$out/wasm" -j "$jobs" --target quietwick_studio_engine
 
+# The game the preview plays: the web build's site, staged under the studio's.
+bash web/build.sh
 (cd studio && npm ci --no-audit --no-fund --loglevel=error)
 node studio/tools/stage.mjs "$out/wasm/studio/engine" "$out/site"
 echo "studio: the site is in $out/site; serve it with bash studio/serve.sh"

@@ -9,7 +9,7 @@ cd "$root"
 bash studio/build.sh
 [ -f build/dev/CMakeCache.txt ] || cmake --preset dev >/dev/null
 cmake --build --preset dev -j "${QUIETWICK_WEB_JOBS:-4}" --target quietwick-story
-node --test studio/tests/outline.test.mjs
+node --test studio/tests/outline.test.mjs studio/tests/spans.test.mjs studio/tests/schema.test.mjs studio/tests/presets.test.mjs studio/tests/incremental.test.mjs
 QUIETWICK_STORY=build/dev/tools/quietwick-story QUIETWICK_STUDIO_ENGINE=build/studio/wasm/studio/engine/engine.js \
   node --no-experimental-fetch --test studio/tests/engine.test.mjs
 node studio/tests/studio.test.mjs build/dev/tools/quietwick-story

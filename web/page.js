@@ -291,11 +291,16 @@ window.Module = {
   },
 };
 
+// Inside the studio's preview (preview.js): its own store, the project's nights.
+window.quietwickPreview?.configure(window.Module);
+
 // The game's script runs once it is in (and, when the build lists no package size, once
-// the package is whole too: the script asks for it at once).
+// the package is whole too: the script asks for it at once; in the studio's preview, once
+// the project has come).
 async function runScript() {
   const bytes = await script;
   if (!dataBuffer && !dataArrived) await data;
+  if (window.quietwickPreview) await window.quietwickPreview.ready;
   const element = document.createElement("script");
   element.textContent = `${new TextDecoder().decode(bytes)}\n//# sourceURL=quietwick.js`;
   document.body.appendChild(element);

@@ -3,11 +3,18 @@
 // (assets/narrative/night1.json, ...) and runs the quietwick-story command on them, so the
 // findings and answers are exactly the command line's, paths included.
 #include "Commands/StoryCommand.h"
+#include "Engine/Text/Font.h"
+#include "Engine/Text/TextLayout.h"
+#include "Systems/PortraitFit.h"
+#include "UI/Theme.h"
+#include "WitnessReplay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <emscripten.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sstream>
@@ -16,6 +23,7 @@
 
 namespace {
 
+using namespace Quietwick;
 using Json = nlohmann::json;
 
 std::string answer; // the last answer, alive until the next call
@@ -95,6 +103,43 @@ bool TryWriteProject(const Json& request, std::string& error) {
     return true;
 }
 
+// The game's dialogue box, laid out as the game lays it: its face (the web build's subset,
+// embedded at FontPath), its text width and line spacing, at each of the player's text sizes.
+// Lines and box heights are in the reference pixels of the 1080-wide canvas.
+constexpr const char* FontPath = "/fonts/QuietwickSC.otf";
+
+Json Measure(const Json& texts) {
+    static std::unique_ptr<Engine::Font> font;
+    if (!font) {
+        std::string error;
+        if (!Engine::Font::TryOpen(FontPath, 0, font, error))
+            return Json{{"error", error}};
+    }
+    namespace Fit = Systems::PortraitFit;
+    constexpr Systems::TextSize Sizes[] = {Systems::TextSize::Standard, Systems::TextSize::Large,
+                                           Systems::TextSize::ExtraLarge};
+    Json sizes = Json::array(), measured = Json::array();
+    for (const auto size : Sizes)
+        sizes.push_back(UI::Theme::Type::BodyAt(size));
+    for (const auto& text : texts) {
+        Json each = Json::array();
+        for (const auto size : Sizes) {
+            Engine::TextLayoutSettings settings;
+            settings.width = Fit::TextWidth;
+            settings.fontSize = UI::Theme::Type::BodyAt(size);
+            settings.lineSpacing = Fit::LineSpacing;
+            const auto layout = Engine::LayOutText(text.get<std::string>(), settings, *font);
+            const float box = layout.contentHeight + Fit::BoxPadding;
+            // The box grows with its text up to the tallest box; past that the text scrolls.
+            each.push_back({{"lines", layout.lines.size()},
+                            {"box", std::clamp(box, Fit::ShortestBox, Fit::TallestBox)},
+                            {"scrolls", box > Fit::TallestBox}});
+        }
+        measured.push_back(std::move(each));
+    }
+    return Json{{"sizes", sizes}, {"width", Fit::TextWidth}, {"measured", measured}};
+}
+
 std::string Call(const std::string& text) {
     Json request;
     try {
@@ -103,9 +148,14 @@ std::string Call(const std::string& text) {
         return Json{{"error", std::string("the request is not JSON: ") + exception.what()}}.dump();
     }
     try {
+        if (request.contains("measure"))
+            return Measure(request.at("measure")).dump(-1, ' ', false, Json::error_handler_t::replace);
         std::string error;
         if (!TryWriteProject(request, error))
             return Json{{"error", error}}.dump();
+        if (request.contains("witness"))
+            return Studio::WitnessStates(request.at("witness"))
+                .dump(-1, ' ', false, Json::error_handler_t::replace);
         std::vector<std::string> arguments;
         for (const auto& argument : request.at("arguments"))
             arguments.push_back(argument.get<std::string>());
@@ -132,7 +182,9 @@ extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_
 }
 
 // {"files": [{"path", "text"}], "placeholders": [paths], "arguments": ["lint", ...], "progress"} →
-// {"status", "output", "errors"}, or {"error"} when the request itself is wrong. With
+// {"status", "output", "errors"}, or {"error"} when the request itself is wrong.
+// {"files", "witness": {...}} → the states witness paths pass through at a node (WitnessReplay.h).
+// {"measure": [texts]} → {"sizes", "width", "measured": [[{"lines", "box", "scrolls"}] per size]}. With
 // "progress", the explorer's progress lines go to the studioProgress(text) given to the module meanwhile.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quietwick_studio_call(const char* request) {
     answer = Call(request);

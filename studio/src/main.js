@@ -2,7 +2,7 @@
 // linted by the game's own engine in a Worker, mapped live and explored.
 import { EditorState } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection, hoverTooltip } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap, undo, redo } from "@codemirror/commands";
 import { json } from "@codemirror/lang-json";
 import { syntaxHighlighting, defaultHighlightStyle, bracketMatching, ensureSyntaxTree } from "@codemirror/language";
 import { lintGutter, setDiagnostics, forEachDiagnostic } from "@codemirror/lint";
@@ -17,6 +17,11 @@ import { ProjectStore } from "./storage.js";
 import { generateNight } from "./generate.js";
 import { readFolder, writeFolder } from "./folder.js";
 import { renameChanges, validNodeId } from "./rename.js";
+import { Inspector } from "./inspector.js";
+import { setValue, append } from "./spans.js";
+import { keyCompletion, schemaFindings } from "./schema.js";
+import { PRESETS, pathsThrough, choosePreset, fieldsOf, withField } from "./presets.js";
+import { editedNights, planExplore, mergeReports } from "./incremental.js";
 
 const $ = (selector) => document.querySelector(selector);
 const LINT_DELAY = 25; // ms after a keystroke: long enough to merge a burst, short beside the budget
@@ -138,11 +143,25 @@ function showDiagnostics() {
     const lineEnd = view.state.doc.lineAt(from).to;
     return { from, to: Math.max(from, Math.min(lineEnd, from + 1)), severity: finding.severity === "note" ? "info" : finding.severity, message: finding.message, source: `${finding.line}:${finding.column}` };
   });
+  // The keys the game would pass over without a word, flagged as typed.
+  const keys = unknownKeys(text);
+  for (const finding of keys) diagnostics.push({ ...finding, severity: "warning", source: "键" });
+  findings.push(...keys.map(() => ({ severity: "warning" })));
   view.dispatch(setDiagnostics(view.state, diagnostics));
   const count = (severity) => findings.filter((f) => f.severity === severity).length;
   $("#lint-status").textContent = `${count("error")} 错误 · ${count("warning")} 警告 · ${count("note")} 提示`;
   $("#lint-status").className = count("error") ? "bad" : "good";
   renderTabs();
+}
+
+let keysCache = { text: null, findings: [] };
+function unknownKeys(text) {
+  if (!isNight(studio.active)) return [];
+  if (keysCache.text !== text) {
+    const tree = ensureSyntaxTree(view.state, view.state.doc.length, 200);
+    keysCache = { text, findings: tree ? schemaFindings(text, tree) : schemaFindings(text) };
+  }
+  return keysCache.findings;
 }
 
 // --- the project's lint and the explorer, after a pause ------------------------------
@@ -162,6 +181,10 @@ function projectRequest(args) {
   return { files, placeholders: studio.pictures, arguments: args };
 }
 
+// The last answers and the nights they answer for: the next run asks again only what an
+// edit can have changed (see incremental.js).
+let explored = null; // { texts: Map(path → text), report }
+
 async function runProject() {
   if (projectBusy) {
     projectAgain = true;
@@ -171,20 +194,40 @@ async function runProject() {
   if (!nights.length) return;
   projectBusy = true;
   const snapshot = new Map(studio.files);
-  $("#explore-status").textContent = "探索中…";
-  deep.onProgress = (line) => {
-    studio.progressLines.push(line);
-    $("#explore-status").textContent = `探索中 ${line.replace(/\s+\S+ MB$/, "")}`;
-  };
-  const explored = await deep.call({ ...projectRequest(["explore", ...nights, "--threads", "1", "--budget-seconds", "5", "--format", "json"]), progress: true });
-  deep.onProgress = null;
-  if (explored.output) {
-    const report = JSON.parse(explored.output);
-    studio.explore = { report, ms: explored.ms };
-    takeAnswers(report);
-    $("#explore-status").textContent = `${report.targets.length} 个目标：${report.counts.reached} 可达 · ${report.counts.refuted} 已证不可达 · ${report.counts.exhausted} 穷尽 · ${report.counts.unknown} 未知（${(explored.ms / 1000).toFixed(1)} s）`;
+  const texts = new Map(nights.map((path) => [path, snapshot.get(path)]));
+  const edited = explored && editedNights(explored.texts, texts, nightNumber);
+  const nodes = new Map(nights.map((path) => [nightNumber(path), outline(texts.get(path)).nodes.map((node) => node.id).filter(Boolean)]));
+  const plan = edited ? (edited.size ? planExplore(explored.report, edited, nodes) : { kept: explored.report.targets, goals: [] }) : null;
+  const started = performance.now();
+  let report = null, failure = null, engineMs = null;
+  if (plan && !plan.goals.length) {
+    report = mergeReports(explored.report, plan.kept, null);
   } else {
-    $("#explore-status").textContent = `探索未运行：${(explored.errors || explored.error || "").split("\n")[0]}`;
+    const goals = plan ? plan.goals.flatMap((goal) => ["--goal", goal]) : [];
+    // The explorer searches nights 1 and 2 in full before its goal searches, for their own
+    // nodes; when the edit is later and none of those is asked again, that pass is skipped.
+    if (plan && [...edited].every((night) => night > 2) && plan.goals.every((goal) => !/^node:[12]:/.test(goal))) goals.push("--exhaustive-nights", "0");
+    const reusing = plan ? `（重用 ${plan.kept.length} 个答案）` : "";
+    $("#explore-status").textContent = `探索中…${reusing}`;
+    deep.onProgress = (line) => {
+      studio.progressLines.push(line);
+      $("#explore-status").textContent = `探索中 ${line.replace(/\s+\S+ MB$/, "")}${reusing}`;
+    };
+    const answer = await deep.call({ ...projectRequest(["explore", ...nights, ...goals, "--threads", "1", "--budget-seconds", "5", "--format", "json"]), progress: true });
+    deep.onProgress = null;
+    engineMs = answer.ms;
+    if (answer.output) report = plan ? mergeReports(explored.report, plan.kept, JSON.parse(answer.output)) : JSON.parse(answer.output);
+    else failure = (answer.errors || answer.error || "").split("\n")[0];
+  }
+  const ms = engineMs ?? performance.now() - started;
+  if (report) {
+    explored = { texts, report };
+    studio.explore = { report, ms, texts, kept: plan?.kept.length ?? 0, asked: plan ? plan.goals.length : report.targets.length };
+    takeAnswers(report);
+    const reused = plan ? `，重用 ${plan.kept.length} 个答案、重探 ${plan.goals.length} 个` : "";
+    $("#explore-status").textContent = `${report.targets.length} 个目标：${report.counts.reached} 可达 · ${report.counts.refuted} 已证不可达 · ${report.counts.exhausted} 穷尽 · ${report.counts.unknown} 未知（${(ms / 1000).toFixed(1)} s${reused}）`;
+  } else {
+    $("#explore-status").textContent = `探索未运行：${failure}`;
   }
   const facts = factsPath();
   const linted = await deep.call(projectRequest(["lint", ...nights, ...(facts ? ["--facts", facts] : []), "--format", "json"]));
@@ -308,6 +351,256 @@ function showAnswer(id) {
   }
 }
 
+// --- the inspector -----------------------------------------------------------------------
+let inspector;
+let inspectorTyping = false; // while a field's own keystroke goes into the text
+let inspected = { key: null, text: null };
+
+function cursorNode() {
+  return nodeAt(currentOutline().nodes, view.state.selection.main.head);
+}
+
+function updateInspector(force = false) {
+  const node = cursorNode();
+  if (!node) {
+    inspected = { key: null, text: null };
+    inspector.show(null, null);
+    return;
+  }
+  const key = `${studio.active}#${node.id}`, text = view.state.sliceDoc(node.from, node.to);
+  if (!force && inspected.key === key && inspected.text === text) return;
+  inspected = { key, text };
+  let data;
+  try {
+    data = JSON.parse(text);
+  } catch {
+    inspector.show(key, `节点 ${node.id ?? ""} 暂不是完整的 JSON：改好文本后这里再显示它的字段`);
+    return;
+  }
+  inspector.show(key, data);
+}
+
+// A field's edit: the one span it names in the node under the cursor, into the text's history.
+function inspectorChange(make, typed) {
+  const node = cursorNode();
+  if (!node || `${studio.active}#${node.id}` !== inspected.key) return;
+  const tree = ensureSyntaxTree(view.state, view.state.doc.length, 500);
+  const change = make(view.state.doc.toString(), node.from, tree ?? undefined);
+  if (!change) return;
+  inspectorTyping = typed;
+  try {
+    view.dispatch({ changes: change, userEvent: typed ? "input.type.inspector" : "input.inspector" });
+  } finally {
+    inspectorTyping = false;
+  }
+  if (!typed) return updateInspector(true);
+  const after = cursorNode();
+  if (!after) return;
+  inspected = { key: inspected.key, text: view.state.sliceDoc(after.from, after.to) };
+  try {
+    inspector.took(JSON.parse(inspected.text));
+  } catch {
+    // the field's edit keeps the node whole; a text that was not whole stays as it was
+  }
+}
+
+function makeInspector() {
+  inspector = new Inspector($("#inspector"), {
+    set: (path, value, { typed = false } = {}) =>
+      inspectorChange((text, from, tree) => setValue(text, from, path, value, tree), typed),
+    append: (path, value) => inspectorChange((text, from, tree) => append(text, from, path, value, tree), false),
+    measure: (text) => quick.call({ measure: [text] }),
+    undo: () => undo(view),
+    redo: () => redo(view),
+    words: () => ({
+      nodes: currentOutline().nodes.map((node) => node.id).filter(Boolean),
+      targets: [...ids.targets].sort(),
+      speakers: [...ids.speakers].sort(),
+      portraits: [...new Set([...ids.portraits, ...studio.portraits])].sort(),
+    }),
+  });
+  studio.inspector = inspector;
+}
+
+// --- the state a preview starts from -------------------------------------------------------
+// studio.preset: { kind, night, node, state (the game's save object), count, missed, edited }
+studio.preset = null;
+
+async function takePreset(kind) {
+  const node = cursorNode();
+  const status = $("#preset .preset-status");
+  if (!node?.id || !isNight(studio.active)) {
+    status.textContent = "先把光标放进一个夜晚的节点";
+    return null;
+  }
+  if (!studio.explore) {
+    status.textContent = "还没有探索结果：稍等探索结束";
+    return null;
+  }
+  const night = nightNumber(studio.active);
+  const paths = pathsThrough(studio.explore.report.targets, night);
+  status.textContent = `重放 ${paths.length} 条见证路径…`;
+  const answer = await deep.call({ ...projectRequest([]), witness: { nights: nightPaths(), paths, night, node: node.id } });
+  if (answer.error) {
+    status.textContent = `重放失败：${answer.error}`;
+    return null;
+  }
+  const states = answer.states.map((entry) => JSON.parse(entry.save));
+  const state = choosePreset(states, kind);
+  if (!state) {
+    studio.preset = null;
+    renderPreset(`没有见证路径经过第${night}夜的 ${node.id}`);
+    return null;
+  }
+  studio.preset = { kind, night, node: node.id, state, count: states.length, missed: answer.missed.length, edited: false };
+  renderPreset();
+  return studio.preset;
+}
+
+function renderPreset(message) {
+  const panel = $("#preset");
+  const buttons = document.createElement("div");
+  buttons.className = "preset-buttons";
+  for (const [kind, preset] of Object.entries(PRESETS)) {
+    const button = document.createElement("button");
+    button.textContent = preset.name;
+    button.dataset.preset = kind;
+    button.title = `在光标所在的节点：见证路径经过这里时的状态中，${preset.rule}的一个`;
+    button.onclick = () => takePreset(kind);
+    buttons.append(button);
+  }
+  const title = document.createElement("h4");
+  title.textContent = "预览的起始状态";
+  const status = document.createElement("div");
+  status.className = "preset-status";
+  const chosen = studio.preset;
+  status.textContent = message ?? (chosen
+    ? `${PRESETS[chosen.kind].name}：第${chosen.night}夜 ${chosen.node}，${chosen.count} 条见证路径经过这里，取${PRESETS[chosen.kind].rule}的一个${chosen.missed ? `（${chosen.missed} 条在改过的夜里走不通）` : ""}${chosen.edited ? "，已手动修改" : ""}`
+    : "选一位店员：从探索的见证路径里取这个节点的状态");
+  panel.replaceChildren(title, buttons, status);
+  if (!chosen) return;
+  const grid = document.createElement("div");
+  grid.className = "state";
+  const names = { currentNight: "夜", money: "金钱", sanity: "精神", anomaly: "异常", flags: "标记", unlockedClues: "线索", equipment: "装备", relations: "关系" };
+  const fields = fieldsOf(chosen.state);
+  for (const [field, name] of Object.entries(names)) {
+    const label = document.createElement("label");
+    label.textContent = name;
+    const list = !["currentNight", "money", "sanity", "anomaly"].includes(field);
+    const input = document.createElement(list ? "textarea" : "input");
+    input.value = fields[field];
+    input.dataset.field = field;
+    if (list) {
+      input.className = "wide";
+      input.rows = Math.min(Math.max(fields[field].split("\n").length, 2), 6);
+      input.placeholder = field === "relations" ? "每行一位：客人 数值" : "每行一个";
+    }
+    input.oninput = () => {
+      const result = withField(studio.preset.state, field, input.value);
+      input.classList.toggle("invalid", Boolean(result.error));
+      input.title = result.error ?? "";
+      if (result.error) return;
+      studio.preset.state = result.state;
+      studio.preset.edited = true;
+    };
+    grid.append(label, input);
+  }
+  panel.append(grid);
+}
+
+// --- play from a node ----------------------------------------------------------------------
+// The game's web build (game/, same origin) in a phone-sized frame, started from the node
+// with the starting state and the project's nights; it reports the state after each step.
+const preview = { night: null, node: null, save: null, timer: 0, before: null, lastSave: null };
+studio.previewState = null; // the game's save after its last step
+studio.previewLine = ""; // what its live region read last
+
+function startingState(night, node) {
+  const preset = studio.preset && studio.preset.night === night && studio.preset.node === node ? studio.preset.state : null;
+  const state = preset ? structuredClone(preset) : {
+    schemaVersion: 1, currentNight: night, currentNodeId: node, money: 0, sanity: 100, anomaly: 0,
+    flags: [], equipment: [], unlockedClues: [], unlockedEndings: [], executedActions: [], relations: [],
+  };
+  return { ...state, currentNight: night, currentNodeId: node };
+}
+
+function playFrom(night, node) {
+  Object.assign(preview, { night, node, save: JSON.stringify(startingState(night, node)), before: null, lastSave: null });
+  studio.previewState = null;
+  studio.previewLine = "";
+  $("#preview").hidden = false;
+  $("#preview-title").textContent = `第${night}夜 ${node}${studio.preset?.node === node ? ` · ${PRESETS[studio.preset.kind].name}` : " · 新开局的状态"}`;
+  requestAnimationFrame(fitPhone); // once the pane is laid out
+  $("#preview-frame").src = `game/index.html?preview&run=${Date.now()}`;
+  renderPreviewState();
+}
+
+function playHere() {
+  const node = cursorNode();
+  if (!node?.id || !isNight(studio.active)) {
+    $("#notice").textContent = "先把光标放进一个夜晚的节点，再从这里试玩";
+    return;
+  }
+  playFrom(nightNumber(studio.active), node.id);
+}
+
+// 390 × 844 CSS pixels, scaled to the room the pane has.
+function fitPhone() {
+  const room = $("#preview .phone").getBoundingClientRect();
+  const scale = Math.min(1, room.width / 390, room.height / 844);
+  $("#preview-frame").style.transform = `translateX(-50%) scale(${scale})`;
+}
+
+function previewMessage(event) {
+  const frame = $("#preview-frame");
+  if (event.origin !== location.origin || event.source !== frame.contentWindow || !event.data?.quietwickPreview) return;
+  if (event.data.quietwickPreview === "waiting") {
+    const nights = Object.fromEntries(nightPaths().map((path) => [path.split("/").pop(), studio.files.get(path)]));
+    frame.contentWindow.postMessage({ quietwickPreview: "start", nights, save: preview.save }, location.origin);
+  } else if (event.data.quietwickPreview === "state") {
+    studio.previewLine = event.data.line;
+    // A new save is a step taken: what it changed is marked until the next one.
+    if (event.data.save && event.data.save !== preview.lastSave) {
+      preview.lastSave = event.data.save;
+      preview.before = studio.previewState;
+      studio.previewState = JSON.parse(event.data.save);
+    }
+    renderPreviewState();
+  }
+}
+
+function renderPreviewState() {
+  const panel = $("#preview-state");
+  const state = studio.previewState ?? JSON.parse(preview.save ?? "null");
+  panel.replaceChildren();
+  if (!state) return;
+  const before = preview.before;
+  const rows = [
+    ["夜", state.currentNight, before?.currentNight], ["节点", state.currentNodeId, before?.currentNodeId],
+    ["金钱", state.money, before?.money], ["精神", state.sanity, before?.sanity], ["异常", state.anomaly, before?.anomaly],
+    ["标记", state.flags.length, before?.flags.length], ["线索", state.unlockedClues.length, before?.unlockedClues.length],
+    ["装备", state.equipment.join("、") || "无", before?.equipment.join("、") || "无"],
+    ["关系", state.relations.map((r) => `${r.guestId} ${r.value}`).join("、") || "无", before?.relations.map((r) => `${r.guestId} ${r.value}`).join("、") || "无"],
+  ];
+  for (const [name, value, was] of rows) {
+    const label = document.createElement("span");
+    label.className = "name";
+    label.textContent = name;
+    const shown = document.createElement("span");
+    shown.dataset.state = name;
+    shown.textContent = String(value);
+    if (before && was !== value) shown.className = "changed";
+    panel.append(label, shown);
+  }
+}
+
+// An edit while the preview plays: it starts again at the same node with the edited nights.
+function previewEdited() {
+  if ($("#preview").hidden || preview.node === null) return;
+  clearTimeout(preview.timer);
+  preview.timer = setTimeout(() => playFrom(preview.night, preview.node), 1500);
+}
+
 // --- editor ------------------------------------------------------------------------------
 function goToNode(id) {
   const node = currentOutline().nodes.find((entry) => entry.id === id);
@@ -418,7 +711,35 @@ async function publishCheck() {
   return studio.publish;
 }
 
+// A key where one is being typed: the keys the schema gives the object the cursor is in.
+function completeKey(context) {
+  const line = context.state.doc.lineAt(context.pos);
+  if (!/(^|[{,])\s*"?[A-Za-z]*$/.test(line.text.slice(0, context.pos - line.from))) return null;
+  const tree = ensureSyntaxTree(context.state, context.pos, 200);
+  const found = keyCompletion(context.state.doc.toString(), context.pos, tree ?? undefined, context.explicit);
+  if (!found?.options.length) return null;
+  // Matched on the word after the quote; taken, the whole key from its quote is replaced.
+  const quote = found.word - found.from;
+  return {
+    from: found.word,
+    options: found.options.map((option) => ({
+      label: option.key, detail: option.detail, type: "property",
+      apply: (editor, completion, from, to) => {
+        const start = from - quote, end = editor.state.sliceDoc(to, to + 1) === '"' ? to + 1 : to;
+        editor.dispatch({
+          changes: { from: start, to: end, insert: option.insert },
+          selection: { anchor: start + option.insert.length - option.cursor },
+          userEvent: "input.complete",
+        });
+      },
+    })),
+    validFor: /^[A-Za-z]*$/,
+  };
+}
+
 function complete(context) {
+  const key = completeKey(context);
+  if (key) return key;
   const line = context.state.doc.lineAt(context.pos);
   const found = completionContext(line.text.slice(0, context.pos - line.from));
   if (!found) return null;
@@ -481,7 +802,10 @@ function makeState(text) {
       }),
       EditorView.updateListener.of((update) => {
         if (update.docChanged) edited(update.state.doc.toString());
-        if (update.selectionSet || update.docChanged) highlightCursorNode();
+        if (update.selectionSet || update.docChanged) {
+          highlightCursorNode();
+          if (!inspectorTyping) updateInspector();
+        }
       }),
     ],
   });
@@ -496,6 +820,7 @@ function edited(text) {
   scheduleLint();
   scheduleMap();
   scheduleProject();
+  previewEdited();
 }
 
 function open(path) {
@@ -511,6 +836,7 @@ function open(path) {
   scheduleLint();
   updateMap();
   paintMapAnswers();
+  updateInspector(true);
 }
 
 function renderTabs() {
@@ -529,6 +855,7 @@ function renderTabs() {
 
 async function loadProject(files) {
   studio.files = new Map(files.map((file) => [file.path, file.text]));
+  explored = null;
   studio.states = new Map();
   studio.findings = new Map();
   studio.projectFindings = new Map();
@@ -631,6 +958,8 @@ async function start() {
   studio.portraits = studio.pictures.filter((p) => p.startsWith("assets/portraits/")).map((p) => p.slice("assets/portraits/".length, -4));
   view = new EditorView({ parent: $("#editor"), state: makeState("") });
   studio.view = view;
+  makeInspector();
+  renderPreset();
   map = new StoryMap($("#map"), {
     onSelect(id) {
       goToNode(id);
@@ -643,6 +972,13 @@ async function start() {
   $("#export").onclick = exportZip;
   $("#undo-rename").onclick = undoRename;
   $("#publish").onclick = () => publishCheck();
+  $("#play").onclick = playHere;
+  $("#preview-close").onclick = () => {
+    $("#preview").hidden = true;
+    $("#preview-frame").src = "about:blank";
+  };
+  window.addEventListener("message", previewMessage);
+  window.addEventListener("resize", () => $("#preview").hidden || fitPhone());
   if ("showDirectoryPicker" in window) {
     $("#open-folder").hidden = false;
     $("#open-folder").onclick = async () => {

@@ -88,3 +88,69 @@ test("a request that is not JSON is answered with an error, and the engine goes 
   assert.match(answer.error, /not JSON/);
   assert.equal(inEngine([[nights[0], read(nights[0])]], ["lint", nights[0], "--format", "json"]).status, 0);
 });
+
+test("the dialogue box's rows are the game's layout of the line, at each text size", () => {
+  const measure = (texts) => JSON.parse(engine.UTF8ToString(engine.ccall("quietwick_studio_call", "number", ["string"], [JSON.stringify({ measure: texts })])));
+  const ideographs = (count) => "夜".repeat(count);
+  // The text is 856 px wide: 21 ideographs fit at 40 px, 18 at 46, 15 at 54.
+  const cases = [
+    ["an empty line", "", [0, 0, 0]],
+    ["21 ideographs", ideographs(21), [1, 2, 2]],
+    ["22 ideographs", ideographs(22), [2, 2, 2]],
+    ["18 ideographs", ideographs(18), [1, 1, 2]],
+    ["15 ideographs", ideographs(15), [1, 1, 1]],
+    ["16 ideographs", ideographs(16), [1, 1, 2]],
+    // Latin letters are narrower than an ideograph: a count of characters would say two rows.
+    ["30 Latin letters and spaces", "night shift at the quiet wick", [1, 1, 1]],
+    ["a hard line break", "夜\n班", [2, 2, 2]],
+    // Inline markup takes no room.
+    ["21 ideographs in a colour tag", `<color=#ff8080>${ideographs(21)}</color>`, [1, 2, 2]],
+    // A closing mark never starts a row: the ideograph before it goes down with it.
+    ["21 ideographs then a full stop", `${ideographs(21)}。`, [2, 2, 2]],
+  ];
+  const answer = measure(cases.map(([, text]) => text));
+  assert.deepEqual(answer.sizes, [40, 46, 54], "标准, 大 and 特大 are the game's body sizes");
+  assert.equal(answer.width, 856);
+  cases.forEach(([name, , rows], index) => assert.deepEqual(answer.measured[index].map((size) => size.lines), rows, name));
+  // The box grows with its rows and, past the tallest box, scrolls: at 特大 before 标准.
+  const [tall] = measure([ideographs(90)]).measured;
+  assert.deepEqual(tall.map((size) => size.scrolls), [false, false, true]);
+  assert.ok(tall[0].box > 300 && tall[0].box < tall[1].box && tall[1].box < 640 && tall[2].box === 640, `the box's height follows its rows (${tall.map((s) => s.box)})`);
+});
+
+test("witness paths replay through the game to the states they stand in at a node", () => {
+  const files = nights.map((file) => [file, read(file)]);
+  const report = JSON.parse(inEngine(files, ["explore", ...nights, "--threads", "1", "--format", "json"]).output);
+  const reached = report.targets.filter((t) => t.answer === "reached");
+  const witness = (night, node, paths) => {
+    const request = JSON.stringify({ files: files.map(([p, text]) => ({ path: p, text })), witness: { nights, paths, night, node } });
+    return JSON.parse(engine.UTF8ToString(engine.ccall("quietwick_studio_call", "number", ["string"], [request])));
+  };
+  // A node's own witness stands at the node, and every path the explorer wrote plays out.
+  const nodeTargets = reached.filter((t) => t.target.startsWith("node:"));
+  for (const target of [nodeTargets[0], nodeTargets[Math.floor(nodeTargets.length / 2)], nodeTargets.at(-1)]) {
+    const [, night, node] = /^node:(\d+):(.+)$/.exec(target.target);
+    const answer = witness(Number(night), node, reached.map((t) => t.path));
+    assert.deepEqual(answer.missed, [], `every witness path plays out (${target.target})`);
+    const own = answer.states.find((s) => s.path === reached.indexOf(target));
+    assert.ok(own, `${target.target}'s own witness stands at it`);
+    for (const entry of answer.states) {
+      const save = JSON.parse(entry.save);
+      assert.equal(save.currentNight, Number(night));
+      assert.equal(save.currentNodeId, node);
+    }
+  }
+  // The first choice of night 1 taken: its clue is in the state at the node after it, and
+  // not in the state of a path that took the other choice.
+  const looked = witness(1, "N01_badge_name", [[{ night: 1, choices: ["look"], upgrade: null }]]);
+  assert.deepEqual(looked.missed, []);
+  const save = JSON.parse(looked.states[0].save);
+  assert.ok(save.unlockedClues.includes("player_shen_badge") && save.unlockedClues.includes("clerk_number_017"));
+  assert.equal(save.sanity, 98, "the choice's 精神 -2 is applied");
+  const wore = witness(1, "N01_badge_name", [[{ night: 1, choices: ["wear"], upgrade: null }]]);
+  assert.deepEqual([wore.states, wore.missed], [[], []], "a path that went the other way gives no state there");
+  // A path the nights do not offer is reported, not followed somewhere else.
+  const wrong = witness(1, "N01_badge_name", [[{ night: 1, choices: ["no_such_choice"], upgrade: null }]]);
+  assert.deepEqual([wrong.states, wrong.missed], [[], [0]]);
+  assert.match(witness(1, "N01_nowhere", []).error, /no such node/);
+});

@@ -13,6 +13,11 @@ import { execFileSync } from "node:child_process";
 import { unzipSync, strFromU8 } from "fflate";
 import { serve, launch, root } from "./browser.mjs";
 import { generateNight } from "../src/generate.js";
+import { inspectorSteps } from "./inspector-steps.mjs";
+import { schemaSteps } from "./schema-steps.mjs";
+import { presetSteps } from "./preset-steps.mjs";
+import { incrementalSteps } from "./incremental-steps.mjs";
+import { previewSteps } from "./preview-steps.mjs";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -70,6 +75,7 @@ try {
   await page.waitForFunction(() => studio.explore !== null, { timeout: 60000 });
   await page.waitForFunction(() => /0 错误/.test(document.querySelector("#lint-status").textContent), { timeout: 10000 });
   const explore = await page.evaluate(() => ({ ms: studio.explore.ms, counts: studio.explore.report.counts, reached: document.querySelectorAll(".nodes g.reached").length }));
+  const shippedAnswers = await page.evaluate(() => Object.fromEntries(studio.explore.report.targets.map((t) => [t.target, t.answer])));
   assert.equal(explore.counts.unknown, 0, "every target of the shipped game is answered");
   assert.ok(await page.evaluate(() => studio.progressLines.some((line) => /^\[\d+\/462\]/.test(line))), "the explorer's progress was shown");
   assert.equal(explore.reached, 68, "the map draws every node of night 1 as reached");
@@ -187,6 +193,17 @@ try {
   const latencies = await page.evaluate(() => studio.latencies);
   assert.ok(latencies.length >= 40, `a latency per keystroke (${latencies.length})`);
   budgets.push(["keystroke to diagnostics p95, night 5", percentile(latencies, 95), 150]);
+
+  // The inspector beside the text, in step with it both ways; night 5 is left as it was.
+  await inspectorSteps(page, original, (name) => shot(page, name));
+  // Keys from the night file's schema: completed in a node, a misspelt one flagged as typed.
+  await schemaSteps(page, original, (name) => shot(page, name));
+  // The preview's starting state from the witness paths' states at the node.
+  await presetSteps(page, original, (name) => shot(page, name));
+  // The explorer after an edit asks again only what the edit can have changed.
+  budgets.push(["explorer after an edit of night 5, answers through nights 1-4 kept (ms, of the full run's)", await incrementalSteps(page, original, shippedAnswers), Math.round(explore.ms)]);
+  // Play from the node: the game's web build in the phone-sized preview.
+  await previewSteps(page, original, (name) => shot(page, name));
 
   // Reload mid-edit: the typed text is kept.
   const mark = "夜里的备注";

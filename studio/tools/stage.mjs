@@ -52,7 +52,8 @@ for (const folder of ["portraits", "scenes"])
     if (/\.(svg|css)$/.test(name)) pictures.push(`assets/${folder}/${name}`);
 fs.writeFileSync(path.join(siteDir, "project", "pictures.json"), JSON.stringify({ pictures }));
 
-// The service worker: every file but itself, under a version of their contents.
+// The service worker: every file but itself, under a version of their contents. The game
+// the preview plays is the web build's site, with its own worker, and stays out of it.
 const files = [];
 const walk = (dir) => {
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -62,6 +63,9 @@ const walk = (dir) => {
   }
 };
 walk(siteDir);
+const game = path.join(root, "build", "web", "site");
+if (fs.existsSync(path.join(game, "index.html"))) fs.cpSync(game, path.join(siteDir, "game"), { recursive: true });
+else console.warn("studio: no game for the preview (bash web/build.sh builds build/web/site)");
 files.sort();
 const hash = crypto.createHash("sha256");
 for (const file of files) hash.update(file).update(fs.readFileSync(path.join(siteDir, file)));

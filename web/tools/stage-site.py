@@ -90,7 +90,7 @@ def main():
     for name in ("quietwick.js", "quietwick.wasm", "quietwick.data"):
         shutil.copy2(os.path.join(game, name), os.path.join(partial, name))
     shutil.copy2(story, os.path.join(partial, "quietwick-story.data"))
-    for name in ("index.html", "manifest.webmanifest"):
+    for name in ("index.html", "manifest.webmanifest", "preview.js"):
         shutil.copy2(os.path.join(web, name), os.path.join(partial, name))
     for name in sorted(os.listdir(icons)):
         if name.endswith(".png"):
@@ -130,8 +130,8 @@ def main():
             renamed[package] = "sound/" + name
         sounds = {clip: renamed[package] for clip, package in sorted(index.items())}
 
-    shell = ["index.html", "page.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm", "quietwick.data",
-             "quietwick-story.data", "favicon.ico"]
+    shell = ["index.html", "page.js", "preview.js", "manifest.webmanifest", "quietwick.js", "quietwick.wasm",
+             "quietwick.data", "quietwick-story.data", "favicon.ico"]
     shell += ["icons/" + name for name in sorted(os.listdir(os.path.join(partial, "icons")))]
     files = {name: os.path.getsize(os.path.join(partial, name)) for name in shell if name != "page.js"}
     sources = [os.path.join(partial, name) for name in shell if name != "page.js"] + [os.path.join(web, "page.js"), os.path.join(web, "sw.js")]
