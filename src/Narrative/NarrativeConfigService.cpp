@@ -67,8 +67,12 @@ public:
     // names must be sorted.
     Fields(const JsonObject& object, const std::array<std::string_view, Count>& names) {
         for (const auto& [key, value] : object) {
+            if (key.empty())
+                continue;
             for (std::size_t i = 0; i < Count; ++i) {
-                if (key == names[i]) {
+                // Several names share a length ("next", "text", "type"); the first byte
+                // tells most of them apart without a call to compare the rest.
+                if (key.size() == names[i].size() && key[0] == names[i][0] && key == names[i]) {
                     _values[i] = value;
                     break;
                 }

@@ -174,6 +174,10 @@ void NarrativeConfigValidator::AddChoiceKeyWarnings(const NarrativeNodeIndex& no
         const EventNode* node;
         const ChoiceData* choice;
     };
+    // Two keys can only be spelt alike through a ':' in a node id; the index knows whether
+    // any has one, and without one there is nothing to look for.
+    if (nodes.KeysAreDistinct())
+        return;
     std::unordered_map<std::string, Owner> owners;
     const auto& entries = nodes.Entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
