@@ -29,15 +29,18 @@ MainMenuState MainMenuState::AfterImport(const SaveService* saves, std::string l
     return state;
 }
 
-ChapterSelection::ChapterSelection(SaveLoadResult loaded)
-    : _state(*loaded.Data()), _load(std::move(loaded)) {}
+ChapterSelection::ChapterSelection(Core::GameState state, SaveLoadResult loaded)
+    : _state(std::move(state)), _load(std::move(loaded)) {}
 
 std::optional<ChapterSelection> ChapterSelection::Open(const SaveService& saves) {
     SaveLoadResult loaded = saves.Load();
     if (!loaded.Success() || !loaded.Data()->HasFlag(Core::GameStateMarkers::GameCompleteFlag)) {
         return std::nullopt;
     }
-    return ChapterSelection(std::move(loaded));
+    // The state is copied out here, where the load is known to hold one: copied in the
+    // constructor, GCC's optimiser cannot see that and warns of an unset optional.
+    Core::GameState state = *loaded.Data();
+    return ChapterSelection(std::move(state), std::move(loaded));
 }
 
 std::vector<ChapterSelection::Chapter> ChapterSelection::Chapters() const {

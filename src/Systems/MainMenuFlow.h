@@ -73,7 +73,7 @@ public:
     Outcome Select(SaveService& saves, std::int32_t night);
 
 private:
-    explicit ChapterSelection(SaveLoadResult loaded);
+    ChapterSelection(Core::GameState state, SaveLoadResult loaded);
 
     Core::GameState _state;
     std::optional<SaveLoadResult> _load; // what was read, until its file is kept aside
