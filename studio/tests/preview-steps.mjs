@@ -38,6 +38,13 @@ export async function previewSteps(page, original, shot) {
   const frameBox = await page.$eval("#preview-frame", (element) => { const r = element.getBoundingClientRect(); return { width: r.width, height: r.height }; });
   assert.ok(Math.abs(frameBox.width / frameBox.height - 390 / 844) < 0.01, `the phone keeps 390 × 844 (${frameBox.width} × ${frameBox.height})`);
   await shot("08-preview-at-node");
+  // The game's worker, registered by this first preview, keeps the pictures it laid out.
+  await game.waitForFunction(() => window.quietwickTest.artArrived.length > 0, { timeout: 30000 });
+  const art = await game.evaluate(() => window.quietwickTest.artArrived.map((url) => new URL(url, location.href).href));
+  await page.waitForFunction(async (urls) => {
+    const kept = (await (await caches.open("quietwick-voices")).keys()).map((request) => request.url);
+    return urls.every((url) => kept.includes(url));
+  }, { timeout: 30000 }, art);
 
   // A tap on a choice the state offers: the state shown moves on with the game.
   const texts = ticket.choices.map((choice) => choice.text);
