@@ -151,9 +151,11 @@
   }
 
   window.quietwickPreview = {
-    // The game's module, before its script runs: the preview's own store.
+    // The game's module, before its script runs: the preview's own store, and no tab lock:
+    // the player's tab, or another preview, may hold it, and this folder is no one else's.
     configure: function (Module) {
       Module.quietwickIndexedDB = memoryStore;
+      Module.quietwickTabLock = false;
     },
     // Settles once the studio's project is in place; the game's script waits for it.
     ready: project.then(function (message) {

@@ -5,7 +5,11 @@
 "use strict";
 
 var build = /* @QUIETWICK_BUILD@ */ { version: "dev", shell: [], voices: {}, sounds: {}, art: {} };
-var ShellCache = "quietwick-shell-" + build.version;
+// The shell's cache is named by the scope as well as the build: another copy of the game on
+// this origin (the studio's preview keeps one under its own folder) has its own worker, and
+// neither drops the other's. Names without a scope are an older build's, of this copy.
+var Scope = self.registration.scope;
+var ShellCache = "quietwick-shell-" + build.version + " " + Scope;
 var VoiceCache = "quietwick-voices";
 
 self.addEventListener("install", function (event) {
@@ -40,7 +44,9 @@ self.addEventListener("activate", function (event) {
         return Promise.all(
           names
             .filter(function (name) {
-              return name.indexOf("quietwick-shell-") === 0 && name !== ShellCache;
+              if (name.indexOf("quietwick-shell-") !== 0 || name === ShellCache) return false;
+              var space = name.indexOf(" ");
+              return space < 0 || name.slice(space + 1) === Scope;
             })
             .map(function (name) {
               return caches.delete(name);
@@ -52,12 +58,13 @@ self.addEventListener("activate", function (event) {
       })
       .then(function (cache) {
         // Voice and sound packages are named by their contents: one the build no longer lists
-        // is stale.
+        // is stale. Only this copy's: those right under its scope.
         return cache.keys().then(function (requests) {
           return Promise.all(
             requests
               .filter(function (request) {
-                return wantedVoices.indexOf(request.url) < 0;
+                var inScope = request.url.indexOf(Scope) === 0 && /^(voices|art|sound)\/[^/]+\.pack$/.test(request.url.slice(Scope.length));
+                return inScope && wantedVoices.indexOf(request.url) < 0;
               })
               .map(function (request) {
                 return cache.delete(request);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The web build's tests: builds the site, lints the web JavaScript (ESLint, with
 # web/eslint.config.mjs), builds the test programs for WebAssembly, runs the unit tests and
-# the save protocol under Node (ctest), then in headless Chromium the browser smoke test, the
-# browser's store, the save's export and import, and the budgets. Screenshots land in
-# build/web/smoke.
+# the save protocol under Node (ctest) and the service worker's clean-up under Node, then in
+# headless Chromium the browser smoke test, the browser's store, the save's export and
+# import, and the budgets. Screenshots land in build/web/smoke.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -17,6 +17,7 @@ web/node_modules/.bin/eslint --config web/eslint.config.mjs \
   web/*.js web/eslint.config.mjs web/tests/*.mjs src/Engine/Backends/Web/*.js
 cmake --build --preset web -j "$jobs"
 ctest --preset web
+node --test web/tests/worker.test.mjs
 node web/tests/smoke.mjs
 node web/tests/store.mjs
 node web/tests/exchange.mjs

@@ -457,6 +457,16 @@ async function takePreset(kind) {
   return studio.preset;
 }
 
+// What the status line says of the state: the clerk's and how it was chosen, or, once a
+// field was changed by hand, that it is no longer that clerk's.
+function presetStatus(chosen) {
+  if (!chosen) return "选一位店员：从探索的见证路径里取这个节点的状态";
+  const { name, rule } = PRESETS[chosen.kind];
+  const where = `第${chosen.night}夜 ${chosen.node}`;
+  if (chosen.edited) return `已手动修改：${where} 的状态，不再是${name}的预设`;
+  return `${name}：${where}，${chosen.count} 条见证路径经过这里，取${rule}的一个${chosen.missed ? `（${chosen.missed} 条在改过的夜里走不通）` : ""}`;
+}
+
 function renderPreset(message) {
   const panel = $("#preset");
   const buttons = document.createElement("div");
@@ -474,9 +484,7 @@ function renderPreset(message) {
   const status = document.createElement("div");
   status.className = "preset-status";
   const chosen = studio.preset;
-  status.textContent = message ?? (chosen
-    ? `${PRESETS[chosen.kind].name}：第${chosen.night}夜 ${chosen.node}，${chosen.count} 条见证路径经过这里，取${PRESETS[chosen.kind].rule}的一个${chosen.missed ? `（${chosen.missed} 条在改过的夜里走不通）` : ""}${chosen.edited ? "，已手动修改" : ""}`
-    : "选一位店员：从探索的见证路径里取这个节点的状态");
+  status.textContent = message ?? presetStatus(chosen);
   panel.replaceChildren(title, buttons, status);
   if (!chosen) return;
   const grid = document.createElement("div");
@@ -502,6 +510,8 @@ function renderPreset(message) {
       if (result.error) return;
       studio.preset.state = result.state;
       studio.preset.edited = true;
+      // Only the line: the fields stay as typed, with the focus where it is.
+      status.textContent = presetStatus(studio.preset);
     };
     grid.append(label, input);
   }
@@ -524,13 +534,33 @@ function startingState(night, node) {
   return { ...state, currentNight: night, currentNodeId: node };
 }
 
-function playFrom(night, node) {
+// Offline, the game plays only from the copy its worker kept when the preview was first
+// opened online; without one the frame would show the browser's error page.
+async function gameKept() {
+  if (navigator.onLine || !("serviceWorker" in navigator)) return true;
+  // The nearest registration: the studio's own, whose scope holds game/ too, until the game's.
+  const scope = new URL("game/", location.href).href;
+  const registration = await navigator.serviceWorker.getRegistration(scope);
+  return Boolean(registration?.active && registration.scope === scope);
+}
+
+async function playFrom(night, node) {
   Object.assign(preview, { night, node, save: JSON.stringify(startingState(night, node)), before: null, lastSave: null });
   studio.previewState = null;
   studio.previewLine = "";
   $("#preview").hidden = false;
-  $("#preview-title").textContent = `第${night}夜 ${node}${studio.preset?.node === node ? ` · ${PRESETS[studio.preset.kind].name}` : " · 新开局的状态"}`;
+  const preset = studio.preset?.night === night && studio.preset.node === node ? studio.preset : null;
+  const from = preset ? `${PRESETS[preset.kind].name}${preset.edited ? "（已手动修改）" : ""}` : "新开局的状态";
+  $("#preview-title").textContent = `第${night}夜 ${node} · ${from}`;
   requestAnimationFrame(fitPhone); // once the pane is laid out
+  if (!(await gameKept())) {
+    $("#preview-frame").src = "about:blank";
+    const note = document.createElement("p");
+    note.className = "note";
+    note.textContent = "离线时还不能试玩：游戏要在联网时打开一次预览，才会保存在本机。";
+    $("#preview-state").replaceChildren(note);
+    return;
+  }
   $("#preview-frame").src = `game/index.html?preview&run=${Date.now()}`;
   renderPreviewState();
 }

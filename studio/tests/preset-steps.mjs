@@ -29,9 +29,18 @@ export async function presetSteps(page, original, shot) {
   assert.ok(careful.state.unlockedClues.length >= reckless.state.unlockedClues.length || careful.state.sanity > reckless.state.sanity);
 
   // The fields edit the state; a field that cannot be read is marked and changes nothing.
+  // Once edited, the status line no longer calls the state the clerk's, and typing goes on
+  // in the field (the line changes, the fields are not drawn again).
+  const status = () => page.$eval("#preset .preset-status", (line) => line.textContent);
+  assert.match(await status(), /^莽撞的店员：第5夜 N05_ticket，\d+ 条见证路径/, "the line names the clerk the state is from");
   await page.click('#preset [data-field="sanity"]', { clickCount: 3 });
   await page.keyboard.type("12");
   await page.waitForFunction(() => studio.preset.state.sanity === 12 && studio.preset.edited, { timeout: 5000 });
+  const edited = await status();
+  assert.match(edited, /已手动修改/, `the line says the state was edited (${edited})`);
+  assert.match(edited, /不再是莽撞的店员的预设/);
+  assert.ok(!edited.startsWith("莽撞的店员："), "nor presents it as the clerk's");
+  assert.deepEqual(await page.evaluate(() => [document.activeElement?.dataset.field, document.activeElement?.value]), ["sanity", "12"], "the field keeps the focus and the text typed");
   await page.click('#preset [data-field="relations"]');
   await page.keyboard.type("\nlin_qing 很好");
   await page.waitForSelector('#preset [data-field="relations"].invalid', { timeout: 5000 });

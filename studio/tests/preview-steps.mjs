@@ -15,7 +15,16 @@ export async function previewSteps(page, original, shot) {
   await page.click('#preset button[data-preset="careful"]');
   await page.waitForFunction(() => studio.preset?.kind === "careful" && studio.preset.node === "N05_ticket", { timeout: 30000 });
   const preset = await page.evaluate(() => studio.preset.state);
+  // The player's tab lock, held here as a game in another tab holds it: the preview keeps
+  // its folder in memory, and neither waits for the lock nor takes it.
+  await page.evaluate(() => new Promise((held) => {
+    navigator.locks.request("quietwick:/data", () => new Promise((release) => {
+      window.releaseTabLock = release;
+      held();
+    }));
+  }));
   await page.click("#play");
+  assert.equal(await page.$eval("#preview-title", (title) => title.textContent), "第5夜 N05_ticket · 谨慎的店员", "the clerk's state, taken again, is no longer marked edited");
   const frame = async () => (await page.$("#preview-frame")).contentFrame();
   const game = await frame();
   // The game's live region reads the saved line: the node's speaker and text.
@@ -29,6 +38,13 @@ export async function previewSteps(page, original, shot) {
   const frameBox = await page.$eval("#preview-frame", (element) => { const r = element.getBoundingClientRect(); return { width: r.width, height: r.height }; });
   assert.ok(Math.abs(frameBox.width / frameBox.height - 390 / 844) < 0.01, `the phone keeps 390 × 844 (${frameBox.width} × ${frameBox.height})`);
   await shot("08-preview-at-node");
+  // The game's worker, registered by this first preview, keeps the pictures it laid out.
+  await game.waitForFunction(() => window.quietwickTest.artArrived.length > 0, { timeout: 30000 });
+  const art = await game.evaluate(() => window.quietwickTest.artArrived.map((url) => new URL(url, location.href).href));
+  await page.waitForFunction(async (urls) => {
+    const kept = (await (await caches.open("quietwick-voices")).keys()).map((request) => request.url);
+    return urls.every((url) => kept.includes(url));
+  }, { timeout: 30000 }, art);
 
   // A tap on a choice the state offers: the state shown moves on with the game.
   const texts = ticket.choices.map((choice) => choice.text);
@@ -55,6 +71,14 @@ export async function previewSteps(page, original, shot) {
   await page.waitForFunction(() => studio.previewState === null, { timeout: 30000 });
   await (await frame()).waitForFunction(() => document.getElementById("live")?.textContent.includes("雨停了。"), { timeout: 60000 });
   await page.waitForFunction(() => studio.previewState?.currentNodeId === "N05_ticket", { timeout: 30000 });
+  assert.equal(await (await frame()).evaluate(() => window.quietwickTest.otherTab), false, "the preview started beside the held lock");
+  await page.evaluate(() => window.releaseTabLock());
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const locks = await page.evaluate(async () => {
+    const { held, pending } = await navigator.locks.query();
+    return [...held, ...pending].map((lock) => lock.name);
+  });
+  assert.ok(!locks.includes("quietwick:/data"), `the playing preview did not take the lock once it was free (${locks})`);
   await page.evaluate((text) => studio.view.dispatch({ changes: { from: 0, to: studio.view.state.doc.length, insert: text } }), original);
   await page.click("#preview-close");
 }

@@ -18,6 +18,7 @@ import { schemaSteps } from "./schema-steps.mjs";
 import { presetSteps } from "./preset-steps.mjs";
 import { incrementalSteps } from "./incremental-steps.mjs";
 import { previewSteps } from "./preview-steps.mjs";
+import { beforeOffline, offlineSteps, neverOpenedSteps } from "./offline-steps.mjs";
 
 const storyTool = process.argv[2] && path.resolve(process.argv[2]);
 assert.ok(storyTool && fs.existsSync(storyTool), "usage: studio.test.mjs PATH/TO/quietwick-story");
@@ -56,6 +57,7 @@ function bytesOnTheWire(url) {
 const server = await serve();
 const browser = await launch();
 const budgets = [];
+const figures = [];
 let page;
 try {
   page = await browser.newPage();
@@ -65,6 +67,8 @@ try {
   await cdp.send("Network.enable");
   let firstLoadBytes = 0;
   cdp.on("Network.loadingFinished", (event) => (firstLoadBytes += event.encodedDataLength));
+  const requested = [];
+  page.on("request", (request) => requested.push(request.url()));
 
   // Open the shipped nights with one click.
   await page.goto(server.url);
@@ -82,11 +86,18 @@ try {
   budgets.push(["explorer answers for the shipped game (browser)", explore.ms, 10000]);
   await wait(500);
   budgets.push(["first load, page's own requests, compressed bytes", firstLoadBytes, 3 * 1024 * 1024]);
+  const gameFetched = requested.filter((url) => url.startsWith(server.url + "game/"));
+  assert.deepEqual(gameFetched, [], "the game's files wait for the preview's first opening");
   // Everything a first visit downloads: the page, its workers and what the service worker keeps.
   const offline = JSON.parse(/const FILES = (\[.*\]);/.exec(await (await fetch(server.url + "sw.js")).text())[1]);
   let visitBytes = 0;
   for (const file of offline) visitBytes += await bytesOnTheWire(new URL(file, server.url));
   budgets.push(["first visit, everything kept offline, compressed bytes", visitBytes, 3 * 1024 * 1024]);
+  // What the game's worker keeps once the preview has opened (packages apart, kept as fetched).
+  const gameShell = JSON.parse(/var build = \/\* @QUIETWICK_BUILD@ \*\/ (\{.*\});/.exec(await (await fetch(server.url + "game/sw.js")).text())[1]).shell;
+  let gameBytes = 0;
+  for (const file of gameShell) gameBytes += await bytesOnTheWire(new URL(file, server.url + "game/"));
+  figures.push(["the preview's first opening, the game's files its worker keeps, compressed bytes", gameBytes]);
   await shot(page, "01-open-shipped");
 
   // The publish check passes on the shipped nights.
@@ -371,7 +382,13 @@ try {
   for (const name of ["night1.json", "night3.json", "night4.json", "night5.json", "scenes.json", "facts.json"]) assert.equal(onDisk[name], shipped[name], `${name} is left as it was`);
   await shot(page, "06b-folder-written-back");
 
-  // Offline after one visit.
+  // Offline after one visit, the preview too: online first, a preview with the game's worker
+  // in place, then offline a typo, and play from a node.
+  const previewTexts = {
+    ticket: JSON.parse(shipped["night5.json"]).nodes.find((node) => node.id === "N05_ticket").text,
+    night1: { id: from.id, text: from.text },
+  };
+  const artSeen = await beforeOffline(page, previewTexts);
   await page.setOfflineMode(true);
   await page.reload();
   await page.waitForFunction(() => window.studio?.ready && document.querySelectorAll(".nodes g").length > 30, { timeout: 30000 });
@@ -382,7 +399,11 @@ try {
   await page.keyboard.type("q");
   await page.waitForFunction(() => studio.diagnostics().some((d) => d.severity === "error"), { timeout: 10000 });
   await shot(page, "07-offline");
+  await page.keyboard.press("Backspace");
+  await page.waitForFunction(() => !studio.diagnostics().some((d) => d.severity === "error"), { timeout: 10000 });
+  await offlineSteps(page, previewTexts, artSeen, (name) => shot(page, name));
   await page.setOfflineMode(false);
+  await neverOpenedSteps(browser, server.url, shot);
   assert.deepEqual(errors, [], "no page errors");
 } catch (error) {
   await shot(page, "failure").catch(() => {});
@@ -396,3 +417,4 @@ try {
 console.log("studio: every step passed; screenshots in build/studio/");
 for (const [name, value, budget] of budgets)
   console.log(`budget: ${name}: ${Math.round(value)} of ${budget} (${(value / budget).toFixed(2)})`);
+for (const [name, value] of figures) console.log(`figure: ${name}: ${Math.round(value)}`);

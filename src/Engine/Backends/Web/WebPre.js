@@ -29,7 +29,9 @@
     // Looked at in the pre-run below; until then a failure is not unhandled.
     stored.catch(function () {});
   }
-  var locks = typeof navigator !== "undefined" && navigator.locks;
+  // A page that keeps its folder elsewhere than the shared store (Module.quietwickTabLock
+  // false: the studio's preview, in memory) overwrites no one, and waits for no one.
+  var locks = Module["quietwickTabLock"] !== false && typeof navigator !== "undefined" && navigator.locks;
   var tab = !locks
     ? Promise.resolve(true)
     : new Promise(function (resolve) {
