@@ -11,6 +11,7 @@
 #include "UI/Game/EndingSequence.h"
 #include "UI/Game/GameScreenController.h"
 #include "UI/Game/HistoryPanel.h"
+#include "UI/Game/NightOpening.h"
 #include "UI/Game/SessionHistory.h"
 #include "UI/Game/SettlementReceipt.h"
 #include "UI/Game/TypewriterText.h"
@@ -736,6 +737,16 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
+    // Before the screen, so that a line held under the title card plays in the frame it goes.
+    auto& opening = controllerObject.AddComponent<NightOpening>();
+    opening.stage = stage;
+    opening.dialogue = dialogue.view;
+    opening.staging = scenery.staging;
+    settlement.view.audio = audio;
+    settlement.view.endingSequence = ending;
+    settlement.view.staging = scenery.staging;
+    quit.view.historyPanel = historyPanel;
+    quit.view.settingsPanel = settingsPanel;
     auto& screen = controllerObject.AddComponent<GameScreenController>();
     for (const std::string& path : content.nightAssets) {
         screen.narrativeNights.push_back(runtime.Service<Engine::AssetLoader>().LoadText(path));
@@ -761,9 +772,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.storyMigrations = LoadStoryMigrations(runtime, content.migrationsAsset);
     screen.saveService->SetStoryMigrations(screen.storyMigrations);
     screen.notice = notes.view;
-    screen.stage = stage;
-    screen.staging = scenery.staging;
-    screen.endingSequence = ending;
+    screen.opening = opening;
 
     // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);
@@ -772,10 +781,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::OnClick(*settlement.view.continueButton, controller, &GameScreenController::CompleteSettlement);
     Theme::OnClick(top.pause, controller, &GameScreenController::TogglePause);
     Theme::OnClick(pause.resume, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::ClosePause);
-    Theme::OnClick(pause.menu, controller, &GameScreenController::RequestReturnToMenu);
+    Theme::OnClick(pause.menu, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::RequestMenu);
     Theme::OnClick(notes.dismiss, Engine::Ref<NoticeCard>(notes.view), &NoticeCard::Dismiss);
-    Theme::OnClick(pause.quit, controller, &GameScreenController::ShowQuitConfirmation);
-    Theme::OnClick(quit.confirm, controller, &GameScreenController::ConfirmLeave);
+    Theme::OnClick(pause.quit, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::RequestQuit);
+    Theme::OnClick(quit.confirm, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::Confirm);
     Theme::OnClick(quit.cancel, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::Cancel);
     Theme::OnClick(top.history, controller, &GameScreenController::OpenHistory);
     Theme::OnClick(pause.history, controller, &GameScreenController::OpenHistory);
@@ -799,6 +808,14 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     settlement.view.pickedNone = [controller] {
         if (controller) {
             controller->CompleteNightWithoutUpgrade();
+        }
+    };
+    quit.view.save = [controller] {
+        return controller ? controller->SaveBeforeLeaving() : LeaveDialog::Saving{};
+    };
+    quit.view.leave = [controller](LeaveDialog::Way way) {
+        if (controller) {
+            controller->Leave(way);
         }
     };
     settingsPanel.changed = [controller] {

@@ -9,12 +9,13 @@
 #include "Engine/Widgets/Label.h"
 #include "Systems/NightFlow.h"
 #include "Systems/ReadNodeStore.h"
+#include "Systems/ReaderTiming.h"
 #include "Systems/SaveService.h"
 #include "Systems/StagingMap.h"
 #include "Systems/StoryMigrations.h"
 #include "UI/Game/DialogueBox.h"
 #include "UI/Game/NightViews.h"
-#include "UI/Game/ReaderControls.h"
+#include "UI/Game/ReaderDriver.h"
 #include "UI/Theme.h"
 
 #include <memory>
@@ -24,10 +25,9 @@
 
 namespace Quietwick::UI {
 
-class EndingSequence;
 class HistoryPanel;
+class NightOpening;
 class PrototypeAudioController;
-class SceneStage;
 class SessionHistory;
 class SettingsPanel;
 class UnsavedState;
@@ -40,7 +40,9 @@ class UnsavedState;
 // A tap anywhere (TapScreen), on continue or on a choice finishes a line that is being
 // revealed; the choices then are ready. The one tap that follows within a moment
 // (RevealDebounceSeconds) is dropped, so a double tap cannot finish a line and skip it at
-// once. A found clue or a moved meter shows in a short toast.
+// once. A found clue or a moved meter shows in a short toast. A night opened at its first
+// line opens with its title card (NightOpening); pause and leaving are the LeaveDialog's, the
+// end of the night is drawn on the NightEndPanel.
 //
 // The reader's comforts: a history of the lines read in this run (a button beside pause, a
 // drag up or the wheel on the dialogue box, the pause menu); auto, which goes on by itself
@@ -76,16 +78,13 @@ public:
     // The nights' story version and the migrations the save service applies; a new run is
     // stamped with the version, and the read lines follow the renames. None: version 1.
     std::shared_ptr<const Systems::StoryMigrations> storyMigrations;
-    Engine::Ref<NoticeCard> notice; // about the save; hidden while there is nothing to say
-    // The night's title card, and the endings told before their archive entry.
-    Engine::Ref<SceneStage> stage;
-    std::shared_ptr<const Systems::StagingMap> staging;
-    Engine::Ref<EndingSequence> endingSequence;
+    Engine::Ref<NoticeCard> notice;    // about the save; hidden while there is nothing to say
+    Engine::Ref<NightOpening> opening; // the night's title card over its first line
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = NightEndPanel::NoUpgradeButtonName;
     // After a tap finished a line, how long further taps on continue and the choices wait.
-    static constexpr double RevealDebounceSeconds = DialogueBox::RevealDebounceSeconds;
+    static constexpr double RevealDebounceSeconds = Systems::ReaderTiming::RevealDebounceSeconds;
     static constexpr double ToastSeconds = ChangeToast::Seconds; // and ToastSecondsPerLine a line
     static constexpr double ToastSecondsPerLine = ChangeToast::SecondsPerLine;
     static constexpr double VoiceRetrySeconds = DialogueBox::VoiceRetrySeconds;
@@ -98,13 +97,9 @@ public:
     // A tap on a choice: completes a reveal, else takes the choice.
     void TapChoice(const std::string& choiceId);
     void TogglePause();
-    void ShowQuitConfirmation();
-    void QuitGame();
-    void ReturnToMenu();
-    // The pause menu's 返回主菜单: goes at once when the progress is saved, else asks first.
-    void RequestReturnToMenu();
-    // The confirmation's confirm button: quits, or goes back to the menu when that was asked.
-    void ConfirmLeave();
+    // The pause panel's question asks for the save first; leaving saves again.
+    LeaveDialog::Saving SaveBeforeLeaving();
+    void Leave(LeaveDialog::Way way);
     // The settlement panel's buttons: a piece picked, nothing to pick, and on.
     void SelectUpgrade(const std::string& equipmentId);
     void CompleteNightWithoutUpgrade();
@@ -116,9 +111,9 @@ public:
     void ApplySettingsChange();
     // Each switches its mode on or off (the other off) and stores it as the mode a night
     // opens with.
-    void ToggleAuto();
-    void ToggleSkip();
-    ReaderControls::Mode ReaderMode() const { return _reader.CurrentMode(); }
+    void ToggleAuto() { _reader.Toggle(ReaderDriver::Mode::Auto, Open(), Closed()); }
+    void ToggleSkip() { _reader.Toggle(ReaderDriver::Mode::Skip, Open(), Closed()); }
+    ReaderDriver::Mode ReaderMode() const { return _reader.CurrentMode(); }
 
 protected:
     void Awake() override;
@@ -146,19 +141,13 @@ private:
     void AfterStep(const Systems::Standing& before);
 
     void CloseNight();
+    void ShowSettled(const std::optional<Systems::SettledView>& settled);
 
-    bool HoldsTapBack();
-    // A tap on continue, a choice or the screen: ends auto or skip, else completes a reveal
-    // (then the next tap within a moment is dropped); true when it did one of those.
-    bool TapTaken();
     // Continues as the continue button does once no reveal is running: into the end of the
     // night at a terminal node, else the next node.
     void GoOn();
     void ReaderStep();
-    ReaderLine CurrentLine() const;
     bool PanelOpen() const;
-    void StoreReaderMode();
-    void RefreshReader();
     bool Closed() const { return _flow && _flow->Closed(); }
     bool Open() const { return _flow && _flow->HasSession() && !Closed(); }
     const Narrative::EventNode* Line() const;
@@ -166,14 +155,9 @@ private:
 
     std::unique_ptr<Systems::NightFlow> _flow;
     bool _isTerminal{false};
-    bool _offersChoices{false};
-    bool _lineRead{false}; // the node on screen had been read before this showing
     std::string _lastRenderedNodeId;
-    bool _holdNextLine{false};  // the line about to render is under the title card
     bool _storeRefusing{false}; // the storage's deferred error was set at the last look
-    ReaderControls _reader;
-    std::int32_t _textSpeed{1}; // auto's pace, from the settings
-    bool _autoWaitsForVoice{true};
+    ReaderDriver _reader;
     float _captionSize{Theme::Type::Caption}; // the player's text size, for the labels made later
 };
 

@@ -2,8 +2,12 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/RectTransform.h"
+#include "UI/Game/EndingSequence.h"
+#include "UI/Game/HistoryPanel.h"
 #include "UI/Game/SettlementReceipt.h"
+#include "UI/PrototypeAudioController.h"
 #include "UI/SaveNotices.h"
+#include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 
 #include <algorithm>
@@ -174,6 +178,14 @@ void NoticeCard::Dismiss() {
     }
 }
 
+bool NightEndPanel::ShowSettlement(const Systems::SettlementView& settlement, float captionSize) {
+    if (audio) {
+        audio->PlaySettlement();
+    }
+    ShowReceipt(settlement);
+    return Offer(settlement.upgrades, captionSize);
+}
+
 void NightEndPanel::ShowReceipt(const Systems::SettlementView& settlement) {
     if (panel) {
         panel->SetActive(true);
@@ -299,6 +311,13 @@ void NightEndPanel::ShowFinal(std::string_view text) {
     }
 }
 
+void NightEndPanel::ShowEnding(std::string_view text, const Narrative::EventNode& ending) {
+    ShowFinal(text);
+    if (endingSequence) {
+        endingSequence->Play(ending.speaker, staging ? staging->Ending(ending.id) : nullptr);
+    }
+}
+
 void NightEndPanel::SetTextSize(float body) {
     SetLabelSize(upgradeTemplate.Get(), body);
     if (summary) {
@@ -308,6 +327,37 @@ void NightEndPanel::SetTextSize(float body) {
 
 void NightEndPanel::ClearUpgrades() {
     DestroyAll(_upgrades);
+}
+
+void LeaveDialog::RequestQuit() {
+    const Saving saving = save ? save() : Saving{};
+    AskQuit(saving.saved, saving.problem);
+}
+
+void LeaveDialog::RequestMenu() {
+    const Saving saving = save ? save() : Saving{};
+    if ((saving.saved || !AskMenu(saving.problem)) && leave) {
+        leave(Way::Menu);
+    }
+}
+
+void LeaveDialog::Confirm() {
+    if (leave) {
+        leave(_forMenu ? Way::Menu : Way::Quit);
+    }
+}
+
+bool LeaveDialog::CloseTop() {
+    if (settingsPanel && settingsPanel->IsOpen()) {
+        settingsPanel->Close();
+    } else if (historyPanel && historyPanel->IsOpen()) {
+        historyPanel->Close();
+    } else if (Asking()) {
+        Cancel();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void LeaveDialog::TogglePause() {
@@ -360,7 +410,8 @@ bool LeaveDialog::AskMenu(Systems::SaveProblem problem) {
     return true;
 }
 
-void ReaderBar::Refresh(bool open, bool closed, const ReaderLine& line, const ReaderControls& reader) {
+void ReaderBar::Refresh(bool open, bool closed, const Systems::ReaderLine& line,
+                        const Systems::ReaderModes& reader) {
     const auto refresh = [](const Engine::Ref<Engine::Button>& button, bool interactable, bool selected) {
         if (!button) {
             return;
@@ -373,10 +424,9 @@ void ReaderBar::Refresh(bool open, bool closed, const ReaderLine& line, const Re
             look->SetSelected(selected);
         }
     };
-    // A mode that could not go on from this line is not offered; one that is on can always
-    // be switched off.
-    refresh(autoButton, open && (line.canContinue || reader.IsAuto()), reader.IsAuto());
-    refresh(skipButton, open && ((line.canContinue && line.read) || reader.IsSkip()), reader.IsSkip());
+    using Mode = Systems::ReaderModes::Mode;
+    refresh(autoButton, open && reader.Offers(Mode::Auto, line), reader.IsAuto());
+    refresh(skipButton, open && reader.Offers(Mode::Skip, line), reader.IsSkip());
     refresh(historyButton, !closed, false);
 }
 
