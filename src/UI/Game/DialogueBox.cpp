@@ -210,6 +210,18 @@ void Scenery::Stage(const Narrative::EventNode& node, const Core::GameState& sta
     characterImage->Object().SetActive(shown);
 }
 
+void Scenery::Show(const Narrative::EventNode& node, const Core::GameState& state, bool skipped) {
+    Stage(node, state);
+    const bool firstShowing = node.id != _lastNodeId;
+    if (firstShowing) {
+        _lastNodeId = node.id;
+        if (audio && node.HasDoorbell()) {
+            audio->PlayDoorBell();
+        }
+    }
+    Sound(node, state, firstShowing && !skipped);
+}
+
 void Scenery::Sound(const Narrative::EventNode& node, const Core::GameState& state, bool cues) {
     if (!soundscape) {
         return;

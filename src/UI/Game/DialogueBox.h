@@ -88,10 +88,17 @@ public:
     Engine::Ref<Engine::Image> characterImage;
     Engine::Ref<SceneStage> stage;
     Engine::Ref<SoundscapeController> soundscape;
+    Engine::Ref<PrototypeAudioController> audio;        // the doorbell
     std::shared_ptr<const Systems::StagingMap> staging; // none: every line in the default store
 
     void Stage(const Narrative::EventNode& node, const Core::GameState& state);
     void Sound(const Narrative::EventNode& node, const Core::GameState& state, bool cues);
+    // A node shown: its staging, the doorbell and the sound's cues the first time it shows
+    // (no cues for a line skipped), its ambience.
+    void Show(const Narrative::EventNode& node, const Core::GameState& state, bool skipped);
+
+private:
+    std::string _lastNodeId; // the node shown last
 };
 
 } // namespace Quietwick::UI

@@ -12,6 +12,7 @@
 #include "UI/Game/GameScreenController.h"
 #include "UI/Game/HistoryPanel.h"
 #include "UI/Game/NightOpening.h"
+#include "UI/Game/ScreenSettings.h"
 #include "UI/Game/SessionHistory.h"
 #include "UI/Game/SettlementReceipt.h"
 #include "UI/Game/TypewriterText.h"
@@ -352,8 +353,7 @@ Backdrop BuildBackdrop(GameObject& safe) {
 }
 
 struct TopBar {
-    Engine::Label& night;
-    Engine::Label& stats;
+    NightHeader& view;
     Engine::Button& pause;
     Engine::Button& history;
 };
@@ -378,7 +378,11 @@ TopBar BuildTopBar(GameObject& safe) {
     Theme::Place(history.Object(), {1, 1}, {1, 1},
                  {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
                  {-Margin - TopButtonWidth - Theme::Space::Small, -26});
-    return {night, stats, pause, history};
+    auto& view = top.AddComponent<NightHeader>();
+    view.night = night;
+    view.stats = stats;
+    view.pause = pause;
+    return {view, pause, history};
 }
 
 struct DialogueParts {
@@ -706,7 +710,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.atmosphere = backdrop.atmosphere;
     layout.upgrades = settlement.view.upgradeRoot;
     layout.upgradeLayout = settlement.upgradeLayout;
-    layout.stats = top.stats;
+    layout.stats = top.view.stats;
     layout.summaryView = settlement.summaryView.GetComponent<Engine::RectTransform>();
     layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
 
@@ -734,6 +738,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     scenery.staging = LoadStaging(runtime, content.stagingAsset);
     scenery.stage = stage;
     scenery.soundscape = soundscape;
+    scenery.audio = audio;
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
@@ -747,20 +752,26 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     settlement.view.staging = scenery.staging;
     quit.view.historyPanel = historyPanel;
     quit.view.settingsPanel = settingsPanel;
+    auto& screenSettings = controllerObject.AddComponent<ScreenSettings>();
+    screenSettings.dialogue = dialogue.view;
+    screenSettings.choices = choices.view;
+    screenSettings.settlement = settlement.view;
+    screenSettings.toast = toast;
+    screenSettings.notice = notes.view;
+    screenSettings.audio = audio;
+    screenSettings.scenery = scenery;
     auto& screen = controllerObject.AddComponent<GameScreenController>();
     for (const std::string& path : content.nightAssets) {
         screen.narrativeNights.push_back(runtime.Service<Engine::AssetLoader>().LoadText(path));
     }
     screen.dialogue = dialogue.view;
     screen.scenery = scenery;
-    screen.statsText = top.stats;
-    screen.nightText = top.night;
+    screen.header = top.view;
     screen.continueButton = next;
     screen.prototypeAudio = audio;
     screen.choices = choices.view;
     screen.settlement = settlement.view;
     screen.leave = quit.view;
-    screen.pauseButton = top.pause;
     screen.toast = toast;
     screen.readerBar = readerBar;
     screen.historyPanel = historyPanel;
@@ -773,6 +784,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.saveService->SetStoryMigrations(screen.storyMigrations);
     screen.notice = notes.view;
     screen.opening = opening;
+    screen.screenSettings = screenSettings;
 
     // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);

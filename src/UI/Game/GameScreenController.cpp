@@ -5,41 +5,26 @@
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
 #include "Systems/GameSettingsService.h"
-#include "Systems/ReaderSettings.h"
 #include "UI/Game/HistoryPanel.h"
 #include "UI/Game/NightOpening.h"
 #include "UI/Game/SessionHistory.h"
 #include "UI/Game/StoryUpdateNotices.h"
-#include "UI/Game/TypewriterText.h"
 #include "UI/Game/UnsavedState.h"
 #include "UI/PrototypeAudioController.h"
-#include "UI/SaveNotices.h"
 #include "UI/SettingsPanel.h"
-#include "UI/SoundscapeController.h"
 
 #include <utility>
 
 namespace Quietwick::UI {
 
-void GameScreenController::Awake() {
-    InitializeSession();
-}
-
 // A change in the settings panel, on the line on screen: its size, its reveal, its volume.
 void GameScreenController::ApplySettingsChange() {
-    ApplyPresentationSettings();
-    if (dialogue && dialogue->typewriter) {
-        dialogue->typewriter->ApplySettings();
-    }
-    if (prototypeAudio) {
-        prototypeAudio->ApplyVolumes();
-    }
-    if (scenery && scenery->soundscape) {
-        scenery->soundscape->ApplyVolumes();
-    }
+    ApplyPresentationSettings(screenSettings ? screenSettings->ApplyChange() : ScreenSettings::Applied{});
 }
 
-void GameScreenController::InitializeSession() {
+// The night opens: the state loaded, the night opened (or why not said), the reading mode,
+// the story update's line and the title card, then the first line.
+void GameScreenController::Awake() {
     _reader.Bind(Engine(), dialogue, readerBar);
     Systems::NightFlowSources sources{{}, readNodes, saveService, storyMigrations};
     for (const std::shared_ptr<const Engine::TextAsset>& night : narrativeNights) {
@@ -53,7 +38,7 @@ void GameScreenController::InitializeSession() {
     if (notice && !_flow->SaveState().keptUnread.empty()) {
         notice->ShowSave(_flow->SaveState());
     }
-    ApplyPresentationSettings();
+    ApplyPresentationSettings(screenSettings ? screenSettings->ApplyTextSize() : ScreenSettings::Applied{});
     if (!history) {
         history = std::make_shared<SessionHistory>();
     }
@@ -69,12 +54,10 @@ void GameScreenController::InitializeSession() {
         _flow->RebuildHistory(history->Lines());
     }
     _reader.Open();
-    const std::string_view updateLine = StoryUpdateNotices::For(_flow->ReportStoryUpdate());
+    const Systems::StoryUpdate update = _flow->ReportStoryUpdate();
     Forward();
     SaveCheckpoint();
-    // The story update's line stands in the notice until the player's first step.
-    if (notice && notice->text && !updateLine.empty()) {
-        notice->Show(std::string(updateLine));
+    if (notice && notice->ShowStoryUpdate(update)) {
         _flow->StoryNoticeShown();
     }
     if (opening && _flow->AtNightStart()) {
@@ -104,14 +87,8 @@ void GameScreenController::Forward() {
     if (checkpoint && checkpoint->written && history) {
         history->Saved(*_flow->State());
     }
-    if (checkpoint && checkpoint->noticeChanged) {
-        if (notice) {
-            notice->ShowSave(_flow->SaveState());
-        }
-        if (_flow->SaveState().failing) {
-            // Heard as well as seen: a player on a screen reader would not find the notice.
-            Engine().Device().Announce(SaveNotices::NotSaved(_flow->SaveState().problem));
-        }
+    if (checkpoint && checkpoint->noticeChanged && notice) {
+        notice->SaveChanged(_flow->SaveState());
     }
 }
 
@@ -121,49 +98,20 @@ bool GameScreenController::SaveCheckpoint() {
     return saved;
 }
 
-void GameScreenController::ApplyPresentationSettings() {
-    const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
-    const Systems::TextSize size = Systems::TextSizeOf(settings, reading);
-    _reader.SetPace(settings.textSpeed, reading.autoWaitsForVoice);
-    // Everything a player reads on this screen follows the same size.
-    const float body = Theme::Type::BodyAt(size);
-    _captionSize = Theme::Type::CaptionAt(size);
-    if (dialogue) {
-        dialogue->SetTextSize(body, _captionSize);
-    }
-    if (choices) {
-        choices->SetTextSize(body);
-    }
-    if (settlement) {
-        settlement->SetTextSize(body);
-    }
-    for (Engine::Label* label :
-         {toast ? toast->text.Get() : nullptr, notice ? notice->text.Get() : nullptr}) {
-        if (label != nullptr) {
-            label->SetFontSize(_captionSize);
-        }
-    }
-    if (const Core::GameState* state = CurrentState()) {
-        ShowStats(*state);
-    }
-}
-
-// The meters at the player's text size (the layout takes a line too wide for the top bar
-// down again).
-void GameScreenController::ShowStats(const Core::GameState& state) {
-    if (statsText) {
-        statsText->SetFontSize(_captionSize);
-        statsText->SetText("营业额 " + std::to_string(state.money) + "   精神 " +
-                           std::to_string(state.sanity) + "   异常 " + std::to_string(state.anomaly));
+void GameScreenController::ApplyPresentationSettings(const ScreenSettings::Applied& applied) {
+    _reader.SetPace(applied.settings.textSpeed, applied.reading.autoWaitsForVoice);
+    _textSize = applied.size;
+    _captionSize = applied.caption;
+    if (header && CurrentState() != nullptr) {
+        header->ShowStats(*CurrentState(), _captionSize);
     }
 }
 
 void GameScreenController::RenderCurrentNode() {
-    if (choices) {
-        choices->Clear();
-    }
     if (!_flow->HasSession()) {
+        if (choices) {
+            choices->Clear();
+        }
         ShowError("没有可显示的剧情节点。");
         return;
     }
@@ -174,45 +122,24 @@ void GameScreenController::RenderCurrentNode() {
     _isTerminal = view.terminal;
     const DialogueBox::Reveal reveal =
         _reader.Show(!hasChoices && !_isTerminal, hasChoices, view.read, opening && opening->TakeHold());
-    const bool skipping = reveal == DialogueBox::Reveal::Skip;
     if (scenery) {
-        scenery->Stage(node, state);
-    }
-    const bool firstShowing = node.id != _lastRenderedNodeId;
-    PlayNodeFeedback(node);
-    if (scenery) {
-        scenery->Sound(node, state, firstShowing && !skipping);
+        scenery->Show(node, state, reveal == DialogueBox::Reveal::Skip);
     }
     if (dialogue) {
         dialogue->ShowLine(node, view.speaker, reveal);
     }
-    if (nightText) {
-        nightText->SetText("第 " + std::to_string(state.currentNight) + " 夜");
-    }
-    ShowStats(state);
-    if (choices) {
-        choices->Open(hasChoices);
+    if (header) {
+        header->ShowNight(state.currentNight);
+        header->ShowStats(state, _captionSize);
     }
     if (continueButton) {
         continueButton->Object().SetActive(!hasChoices);
     }
-    for (const Narrative::ChoiceData* choice : view.choices) {
-        if (!choices || !choices->Add(*choice, dialogue && dialogue->Revealing())) {
-            ShowError("选项按钮模板未绑定。");
-        }
+    if (choices ? !choices->Show(view.choices, dialogue && dialogue->Revealing()) : hasChoices) {
+        ShowError("选项按钮模板未绑定。");
     }
     SetButtonLabel(continueButton.Get(), view.continueLabel);
     _reader.Refresh(Open(), Closed());
-}
-
-void GameScreenController::PlayNodeFeedback(const Narrative::EventNode& node) {
-    if (node.id == _lastRenderedNodeId) {
-        return;
-    }
-    _lastRenderedNodeId = node.id;
-    if (prototypeAudio && node.HasDoorbell()) {
-        prototypeAudio->PlayDoorBell();
-    }
 }
 
 const Narrative::EventNode* GameScreenController::Line() const {
@@ -290,8 +217,7 @@ void GameScreenController::ReaderStep() {
 }
 
 bool GameScreenController::PanelOpen() const {
-    return Closed() || (leave && (leave->PauseOpen() || leave->Asking())) ||
-           (historyPanel && historyPanel->IsOpen()) || (settingsPanel && settingsPanel->IsOpen());
+    return Closed() || (leave && leave->Covers());
 }
 
 void GameScreenController::OpenHistory() {
@@ -299,9 +225,7 @@ void GameScreenController::OpenHistory() {
         return;
     }
     _reader.Stop();
-    historyPanel->Open(history->Lines().Entries(),
-                       Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
-                                           Systems::ReaderSettingsService::Load(Engine().Preferences())));
+    historyPanel->Open(history->Lines().Entries(), _textSize);
 }
 
 void GameScreenController::OpenSettings() {
@@ -322,8 +246,8 @@ void GameScreenController::Update() {
     if (toast) {
         toast->Tick(Engine().RealtimeSinceStartup());
     }
-    if (pauseButton && pauseButton->Interactable() == Closed()) {
-        pauseButton->SetInteractable(!Closed());
+    if (header) {
+        header->SetClosing(Closed());
     }
     if (PanelOpen()) {
         _reader.Stop();
@@ -338,6 +262,8 @@ void GameScreenController::Update() {
     }
 }
 
+// Leaving the foreground (or the focus) stops the reader and saves, in case the app is not
+// coming back.
 void GameScreenController::OnApplicationPause(bool paused) {
     if (paused) {
         _reader.Stop();
@@ -346,10 +272,7 @@ void GameScreenController::OnApplicationPause(bool paused) {
 }
 
 void GameScreenController::OnApplicationFocus(bool focused) {
-    if (!focused) {
-        _reader.Stop();
-        SaveCheckpoint();
-    }
+    OnApplicationPause(!focused);
 }
 
 void GameScreenController::OnDestroy() {
@@ -415,17 +338,17 @@ void GameScreenController::CloseNight() {
         const bool ending = closing == Systems::NightClosing::Ending;
         const std::string summary = ending ? _flow->FinishEnding() : _flow->FinishReplay();
         Forward();
-        if (settlement && ending) {
-            settlement->ShowEnding(summary, *Line());
-        } else if (settlement) {
-            settlement->ShowFinal(summary);
+        if (settlement) {
+            settlement->ShowFinal(summary, ending ? Line() : nullptr);
         }
         return;
     }
     const Systems::SettlementView offer = _flow->Settle();
     Forward();
     const bool offered = settlement && settlement->ShowSettlement(offer, _captionSize);
-    ShowStats(*CurrentState());
+    if (header) {
+        header->ShowStats(*CurrentState(), _captionSize);
+    }
     if (!offered) {
         ShowError("设备升级界面未完整绑定。");
     }

@@ -16,6 +16,7 @@
 #include "UI/Game/DialogueBox.h"
 #include "UI/Game/NightViews.h"
 #include "UI/Game/ReaderDriver.h"
+#include "UI/Game/ScreenSettings.h"
 #include "UI/Theme.h"
 
 #include <memory>
@@ -47,8 +48,9 @@ class UnsavedState;
 // The reader's comforts: a history of the lines read in this run (a button beside pause, a
 // drag up or the wheel on the dialogue box, the pause menu); auto, which goes on by itself
 // once a line is complete and silent; skip, which goes through the lines this device has
-// read before; and the settings panel in the pause menu, applied to the line on screen. A
-// tap, an opened panel or focus loss turns auto and skip off (the tap does nothing else).
+// read before (both a ReaderDriver's); and the settings panel in the pause menu, applied to
+// the line on screen (ScreenSettings). A tap, an opened panel or focus loss turns auto and
+// skip off (the tap does nothing else).
 //
 // The public fields are the scene's bindings, read and never set by the code; each may be
 // left empty and its part of the behaviour is then skipped. Must not be copied.
@@ -58,14 +60,12 @@ public:
     std::vector<std::shared_ptr<const Engine::TextAsset>> narrativeNights;
     Engine::Ref<DialogueBox> dialogue;
     Engine::Ref<Scenery> scenery;
-    Engine::Ref<Engine::Label> statsText;
-    Engine::Ref<Engine::Label> nightText;
+    Engine::Ref<NightHeader> header;
     Engine::Ref<Engine::Button> continueButton;
     Engine::Ref<PrototypeAudioController> prototypeAudio;
     Engine::Ref<ChoiceList> choices;
     Engine::Ref<NightEndPanel> settlement;
     Engine::Ref<LeaveDialog> leave;
-    Engine::Ref<Engine::Button> pauseButton; // not clickable while the night is closing
     Engine::Ref<ChangeToast> toast;
     Engine::Ref<ReaderBar> readerBar;
     Engine::Ref<HistoryPanel> historyPanel;
@@ -78,8 +78,9 @@ public:
     // The nights' story version and the migrations the save service applies; a new run is
     // stamped with the version, and the read lines follow the renames. None: version 1.
     std::shared_ptr<const Systems::StoryMigrations> storyMigrations;
-    Engine::Ref<NoticeCard> notice;    // about the save; hidden while there is nothing to say
-    Engine::Ref<NightOpening> opening; // the night's title card over its first line
+    Engine::Ref<NoticeCard> notice;             // about the save; hidden while there is nothing to say
+    Engine::Ref<NightOpening> opening;          // the night's title card over its first line
+    Engine::Ref<ScreenSettings> screenSettings; // none: every text at the standard size
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = NightEndPanel::NoUpgradeButtonName;
@@ -124,17 +125,14 @@ protected:
     std::unique_ptr<Engine::Component> Clone() const override { return nullptr; }
 
 private:
-    void InitializeSession();
     void ShowStartFailure(std::string_view error);
-    void ApplyPresentationSettings();
+    void ApplyPresentationSettings(const ScreenSettings::Applied& applied);
     void RenderCurrentNode();
-    void PlayNodeFeedback(const Narrative::EventNode& node);
     void ReleaseVoice();
     // The flow's log in the screen's, and what its saves changed on screen.
     void Forward();
     // True when the state is saved (or there is nothing to save).
     bool SaveCheckpoint();
-    void ShowStats(const Core::GameState& state);
     void WatchDeferredStoreError();
     void ShowError(std::string_view error);
     // What a step changed: the story update's notice gone, the save's said, the next node.
@@ -155,10 +153,10 @@ private:
 
     std::unique_ptr<Systems::NightFlow> _flow;
     bool _isTerminal{false};
-    std::string _lastRenderedNodeId;
     bool _storeRefusing{false}; // the storage's deferred error was set at the last look
     ReaderDriver _reader;
     float _captionSize{Theme::Type::Caption}; // the player's text size, for the labels made later
+    Systems::TextSize _textSize{Systems::TextSize::Standard};
 };
 
 } // namespace Quietwick::UI

@@ -5,6 +5,7 @@
 #include "UI/Game/EndingSequence.h"
 #include "UI/Game/HistoryPanel.h"
 #include "UI/Game/SettlementReceipt.h"
+#include "UI/Game/StoryUpdateNotices.h"
 #include "UI/PrototypeAudioController.h"
 #include "UI/SaveNotices.h"
 #include "UI/SettingsPanel.h"
@@ -106,6 +107,16 @@ bool ChoiceList::Add(const Narrative::ChoiceData& choice, bool waiting) {
     return true;
 }
 
+bool ChoiceList::Show(const std::vector<const Narrative::ChoiceData*>& offered, bool waiting) {
+    Clear();
+    Open(!offered.empty());
+    bool made = true;
+    for (const Narrative::ChoiceData* choice : offered) {
+        made = Add(*choice, waiting) && made;
+    }
+    return made;
+}
+
 void ChoiceList::SetWaiting(bool waiting) {
     for (const Engine::Ref<Engine::Button>& button : _buttons) {
         if (auto* look = button ? button->GetComponent<Theme::ButtonLook>() : nullptr;
@@ -119,6 +130,26 @@ void ChoiceList::SetTextSize(float size) {
     SetLabelSize(buttonTemplate.Get(), size);
     for (const Engine::Ref<Engine::Button>& button : _buttons) {
         SetLabelSize(button.Get(), size);
+    }
+}
+
+void NightHeader::ShowNight(std::int32_t number) {
+    if (night) {
+        night->SetText("第 " + std::to_string(number) + " 夜");
+    }
+}
+
+void NightHeader::ShowStats(const Core::GameState& state, float captionSize) {
+    if (stats) {
+        stats->SetFontSize(captionSize);
+        stats->SetText("营业额 " + std::to_string(state.money) + "   精神 " + std::to_string(state.sanity) +
+                       "   异常 " + std::to_string(state.anomaly));
+    }
+}
+
+void NightHeader::SetClosing(bool closing) {
+    if (pause && pause->Interactable() == closing) {
+        pause->SetInteractable(!closing);
     }
 }
 
@@ -167,6 +198,22 @@ void NoticeCard::ShowSave(const Systems::SaveStanding& save) {
         line += (line.empty() ? "" : "\n") + SaveNotices::KeptUnread(save.keptUnread);
     }
     Show(line);
+}
+
+void NoticeCard::SaveChanged(const Systems::SaveStanding& save) {
+    ShowSave(save);
+    if (save.failing) {
+        Engine().Device().Announce(SaveNotices::NotSaved(save.problem));
+    }
+}
+
+bool NoticeCard::ShowStoryUpdate(Systems::StoryUpdate update) {
+    const std::string_view line = StoryUpdateNotices::For(update);
+    if (!text || line.empty()) {
+        return false;
+    }
+    Show(std::string(line));
+    return true;
 }
 
 void NoticeCard::Dismiss() {
@@ -291,7 +338,7 @@ void NightEndPanel::ShowSettled(const Systems::SettledView& settled, Systems::Sa
     }
 }
 
-void NightEndPanel::ShowFinal(std::string_view text) {
+void NightEndPanel::ShowFinal(std::string_view text, const Narrative::EventNode* ending) {
     if (panel) {
         panel->SetActive(true);
     }
@@ -309,12 +356,8 @@ void NightEndPanel::ShowFinal(std::string_view text) {
         continueButton->SetInteractable(true);
         SetButtonLabel(continueButton.Get(), "返回主菜单");
     }
-}
-
-void NightEndPanel::ShowEnding(std::string_view text, const Narrative::EventNode& ending) {
-    ShowFinal(text);
-    if (endingSequence) {
-        endingSequence->Play(ending.speaker, staging ? staging->Ending(ending.id) : nullptr);
+    if (ending != nullptr && endingSequence) {
+        endingSequence->Play(ending->speaker, staging ? staging->Ending(ending->id) : nullptr);
     }
 }
 
@@ -345,6 +388,11 @@ void LeaveDialog::Confirm() {
     if (leave) {
         leave(_forMenu ? Way::Menu : Way::Quit);
     }
+}
+
+bool LeaveDialog::Covers() const {
+    return PauseOpen() || Asking() || (historyPanel && historyPanel->IsOpen()) ||
+           (settingsPanel && settingsPanel->IsOpen());
 }
 
 bool LeaveDialog::CloseTop() {

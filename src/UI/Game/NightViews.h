@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/GameState.h"
 #include "Engine/Scene/Component.h"
 #include "Engine/Scene/GameObject.h"
 #include "Engine/Scene/Ref.h"
@@ -11,6 +12,7 @@
 #include "Systems/ReaderModes.h"
 #include "Systems/StagingMap.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,11 +47,28 @@ public:
     void Open(bool offered);
     // A choice looks held back (`waiting`) until the line is complete; false when unbound.
     bool Add(const Narrative::ChoiceData& choice, bool waiting);
+    // The node's choices in place of the last node's (`waiting` as for Add); false when they
+    // could not be made.
+    bool Show(const std::vector<const Narrative::ChoiceData*>& offered, bool waiting);
     void SetWaiting(bool waiting);
     void SetTextSize(float size);
 
 private:
     std::vector<Engine::Ref<Engine::Button>> _buttons;
+};
+
+// The top bar: the night and the meters at the player's text size (the layout takes a line
+// too wide for the bar down again), and pause, which is not clickable while the night is
+// closing.
+class NightHeader : public Engine::ComponentOf<NightHeader> {
+public:
+    Engine::Ref<Engine::Label> night;
+    Engine::Ref<Engine::Label> stats;
+    Engine::Ref<Engine::Button> pause;
+
+    void ShowNight(std::int32_t number);
+    void ShowStats(const Core::GameState& state, float captionSize);
+    void SetClosing(bool closing);
 };
 
 // The note that a clue was found or a meter moved, for long enough to read every line.
@@ -79,6 +98,12 @@ public:
     void Show(const std::string& line);
     // One or two lines: saves failing and why, and the damaged saves this run kept.
     void ShowSave(const Systems::SaveStanding& save);
+    // The save's notice changed: shown, and a save that fails heard as well (a player on a
+    // screen reader would not find the notice).
+    void SaveChanged(const Systems::SaveStanding& save);
+    // The line for the story update the night opened after, until the player's first step;
+    // false when there is none to show.
+    bool ShowStoryUpdate(Systems::StoryUpdate update);
     void Dismiss();
 
 private:
@@ -113,10 +138,9 @@ public:
     // After the pick: the receipt's last lines (`closing`) in view, the way on, the taken
     // piece marked (or, without one, nothing left to tap).
     void ShowSettled(const Systems::SettledView& settled, Systems::SaveProblem problem, float captionSize);
-    // An ending's or a replay's summary, and back to the menu.
-    void ShowFinal(std::string_view text);
-    // An ending's summary, written and saved, with the ending (its last node) told over it.
-    void ShowEnding(std::string_view text, const Narrative::EventNode& ending);
+    // An ending's or a replay's summary, and back to the menu; an ending (its last node) is
+    // told over it first, its entry written and saved beneath.
+    void ShowFinal(std::string_view text, const Narrative::EventNode* ending = nullptr);
     void SetTextSize(float body);
 
 private:
@@ -154,6 +178,8 @@ public:
     // The back key closes what is on top: the settings or the history (over the pause panel
     // or the screen), then the question; false when none of them is open.
     bool CloseTop();
+    // The pause panel, the question or a panel over them covers the line.
+    bool Covers() const;
     void TogglePause();
     void ClosePause();
     void Cancel();
