@@ -27,4 +27,7 @@ constexpr double AutoPause(std::int32_t textSpeed) {
 // Skip shows about ten read lines a second, each complete at once.
 inline constexpr double SkipLineInterval = 0.1;
 
+// After a tap finished a line, how long the next tap (of a double tap) is dropped.
+inline constexpr double RevealDebounceSeconds = 0.25;
+
 } // namespace Quietwick::Systems::ReaderTiming

@@ -3,109 +3,11 @@
 #include "Systems/ChapterReplayService.h"
 #include "Systems/ReaderSettings.h"
 #include "Systems/ReaderTiming.h"
-#include "UI/Game/ReaderControls.h"
 #include "UI/Theme.h"
 
 using namespace Quietwick;
 using Launch::GameLaunchMode;
-using Mode = UI::ReaderControls::Mode;
-using UI::ReaderLine;
-
-namespace {
-
-ReaderLine Line(bool canContinue, bool read, std::size_t characters = 10) {
-    ReaderLine line;
-    line.canContinue = canContinue;
-    line.read = read;
-    line.characters = characters;
-    return line;
-}
-
-} // namespace
-
-// Auto goes on once the line had the time to be read at the reader's pace (from when it
-// showed) and is complete, its voice over when the reader waits for it, after a short pause.
-TEST(ReaderControls, AutoFollowsTheReadersPaceAndTheLinesLength) {
-    using Systems::ReaderTiming::AutoPause;
-    using Systems::ReaderTiming::AutoReadingSeconds;
-    const struct {
-        std::size_t characters;
-        std::int32_t textSpeed;
-        double reading;
-    } paces[] = {{0, 1, 1.0}, {5, 1, 1.0}, {30, 0, 6.0}, {30, 1, 4.0}, {33, 2, 3.0}};
-    for (const auto& c : paces) {
-        SCOPED_TRACE(testing::Message() << c.characters << " characters at speed " << c.textSpeed);
-        EXPECT_DOUBLE_EQ(AutoReadingSeconds(c.characters, c.textSpeed), c.reading);
-        UI::ReaderControls controls;
-        controls.SetMode(Mode::Auto, 0.0);
-        ReaderLine line = Line(true, false, c.characters);
-        line.textSpeed = c.textSpeed;
-        controls.LineShown(line, 0.0);
-        // A line that is there at once, silent: it is given its reading time, then the pause.
-        EXPECT_FALSE(controls.Due(line, 0.1));
-        EXPECT_FALSE(controls.Due(line, c.reading + AutoPause(c.textSpeed) - 0.01));
-        EXPECT_TRUE(controls.Due(line, c.reading + AutoPause(c.textSpeed)));
-    }
-    EXPECT_GT(AutoPause(0), AutoPause(1));
-    EXPECT_GT(AutoPause(1), AutoPause(2));
-    EXPECT_LT(AutoPause(0), 1.0) << "no long wait after a line that took its time";
-
-    // A voice longer than the reading time: auto waits for it, then only the pause.
-    UI::ReaderControls controls;
-    controls.SetMode(Mode::Auto, 0.0);
-    ReaderLine line = Line(true, false, 30);
-    controls.LineShown(line, 0.0);
-    line.revealing = line.voicePlaying = true;
-    EXPECT_FALSE(controls.Due(line, 6.0)) << "still revealing with its voice";
-    line.revealing = false;
-    EXPECT_FALSE(controls.Due(line, 7.0)) << "the voice still plays";
-    line.voicePlaying = false;
-    EXPECT_FALSE(controls.Due(line, 8.0));
-    EXPECT_FALSE(controls.Due(line, 8.0 + AutoPause(1) - 0.01));
-    EXPECT_TRUE(controls.Due(line, 8.0 + AutoPause(1)));
-
-    // Not waiting for the voice, a read line is due to be finished however long its voice.
-    controls.LineShown(line, 10.0);
-    line.revealing = line.voicePlaying = true;
-    line.waitsForVoice = false;
-    EXPECT_FALSE(controls.Due(line, 13.9));
-    EXPECT_TRUE(controls.Due(line, 14.0)) << "the screen finishes it";
-    line.revealing = line.voicePlaying = false;
-    EXPECT_FALSE(controls.Due(line, 14.1));
-    EXPECT_TRUE(controls.Due(line, 14.1 + AutoPause(1)));
-}
-
-TEST(ReaderControls, EachModeStopsWhereItMustNotGoOn) {
-    const struct {
-        const char* what;
-        Mode mode;
-        ReaderLine line;
-        bool stays;
-    } cases[] = {
-        {"auto through an unread line", Mode::Auto, Line(true, false), true},
-        {"auto at a choice or the night's end", Mode::Auto, Line(false, true), false},
-        {"skip through a read line", Mode::Skip, Line(true, true), true},
-        {"skip at an unread line", Mode::Skip, Line(true, false), false},
-        {"skip at a choice", Mode::Skip, Line(false, true), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        UI::ReaderControls controls;
-        controls.SetMode(c.mode, 0.0);
-        EXPECT_EQ(controls.LineShown(c.line, 1.0), c.stays && c.mode == Mode::Skip);
-        EXPECT_EQ(controls.CurrentMode(), c.stays ? c.mode : Mode::Off);
-        controls.SetMode(c.mode, 0.0);
-        controls.Due(c.line, 5.0); // switched on at such a line, it turns off at once
-        EXPECT_EQ(controls.CurrentMode(), c.stays ? c.mode : Mode::Off);
-    }
-    UI::ReaderControls skip;
-    skip.SetMode(Mode::Skip, 0.0);
-    skip.LineShown(Line(true, true), 2.0);
-    EXPECT_FALSE(skip.Due(Line(true, true), 2.0 + Systems::ReaderTiming::SkipLineInterval - 0.01));
-    EXPECT_TRUE(skip.Due(Line(true, true), 2.0 + Systems::ReaderTiming::SkipLineInterval));
-    skip.SetMode(Mode::Auto, 3.0);
-    EXPECT_FALSE(skip.IsSkip()) << "one mode at a time";
-}
+using Mode = UI::ReaderDriver::Mode;
 
 namespace {
 

@@ -75,7 +75,7 @@ TEST_F(PauseSettingsTest, ChangesFromThePausePanelTakeEffectOnTheLineOnScreen) {
     ASSERT_TRUE(host->Press(Paths::PauseSettingsButton));
     ASSERT_TRUE(host->Press(Row("AutoAdvanceButton")));
     EXPECT_EQ(RowLabel("AutoAdvanceButton"), "自动播放：开");
-    EXPECT_EQ(Screen().ReaderMode(), UI::ReaderControls::Mode::Off) << "not while a panel is open";
+    EXPECT_EQ(Screen().ReaderMode(), UI::ReaderDriver::Mode::Off) << "not while a panel is open";
     ASSERT_TRUE(host->Press(Paths::SettingsCloseButton));
     ASSERT_TRUE(host->Press(Paths::MenuButton));
     host->StepFrame();
@@ -83,7 +83,7 @@ TEST_F(PauseSettingsTest, ChangesFromThePausePanelTakeEffectOnTheLineOnScreen) {
     ASSERT_NE(host->Engine().LoadSceneAsync(Launch::SceneNames::Game), nullptr);
     host->StepFrames(2);
     ASSERT_EQ(host->Engine().ActiveScene().Name(), Launch::SceneNames::Game);
-    EXPECT_EQ(Screen().ReaderMode(), UI::ReaderControls::Mode::Auto);
+    EXPECT_EQ(Screen().ReaderMode(), UI::ReaderDriver::Mode::Auto);
 }
 
 // Each on/off row shows its state in a switch as well as in words, and each volume its value.

@@ -56,6 +56,8 @@ void DialogueBox::ShowLine(const Narrative::EventNode& node, std::string_view sp
         if (typewriter && reveal == Reveal::HoldForTitle) {
             typewriter->Show(""); // PlayHeld plays it once the title card is gone
             _held = true;
+            _heldText = node.text;
+            _heldSpeaker = node.speaker;
         } else if (typewriter) {
             typewriter->Play(node.text, node.speaker, _voice, audio.Get());
             if (reveal == Reveal::PlayWhole) {
@@ -75,12 +77,12 @@ void DialogueBox::ShowLine(const Narrative::EventNode& node, std::string_view sp
     CountCharacters();
 }
 
-void DialogueBox::PlayHeld(const Narrative::EventNode* node) {
+void DialogueBox::PlayHeld() {
     _held = false;
-    if (node == nullptr || !typewriter) {
+    if (!typewriter) {
         return;
     }
-    typewriter->Play(node->text, node->speaker, _voice, audio.Get());
+    typewriter->Play(_heldText, _heldSpeaker, _voice, audio.Get());
     _voiceRetryAt = Engine().RealtimeSinceStartup() + VoiceRetrySeconds;
     CountCharacters();
 }
@@ -131,23 +133,11 @@ bool DialogueBox::Revealing() const {
     return typewriter && typewriter->IsPlaying();
 }
 
-bool DialogueBox::FinishReveal(bool open) {
-    if (!Revealing()) {
-        return false;
+void DialogueBox::FinishReveal(bool open) {
+    if (Revealing()) {
+        typewriter->Complete();
+        RefreshMarker(open);
     }
-    typewriter->Complete();
-    _revealCompletedAt = Engine().RealtimeSinceStartup();
-    _tapHeldBack = false;
-    RefreshMarker(open);
-    return true;
-}
-
-bool DialogueBox::HoldsTapBack() {
-    if (_tapHeldBack || Engine().RealtimeSinceStartup() - _revealCompletedAt >= RevealDebounceSeconds) {
-        return false;
-    }
-    _tapHeldBack = true;
-    return true;
 }
 
 bool DialogueBox::VoicePlaying() const {
@@ -218,6 +208,18 @@ void Scenery::Stage(const Narrative::EventNode& node, const Core::GameState& sta
     characterImage->SetPicture(std::move(picture));
     characterImage->SetPreserveAspect(true);
     characterImage->Object().SetActive(shown);
+}
+
+void Scenery::Show(const Narrative::EventNode& node, const Core::GameState& state, bool skipped) {
+    Stage(node, state);
+    const bool firstShowing = node.id != _lastNodeId;
+    if (firstShowing) {
+        _lastNodeId = node.id;
+        if (audio && node.HasDoorbell()) {
+            audio->PlayDoorBell();
+        }
+    }
+    Sound(node, state, firstShowing && !skipped);
 }
 
 void Scenery::Sound(const Narrative::EventNode& node, const Core::GameState& state, bool cues) {

@@ -10,6 +10,7 @@
 #include "Engine/Widgets/Image.h"
 #include "Engine/Widgets/Label.h"
 #include "Narrative/NarrativeData.h"
+#include "Systems/ReaderModes.h"
 #include "Systems/StagingMap.h"
 
 #include <cstddef>
@@ -33,14 +34,7 @@ class DialogueBox : public Engine::ComponentOf<DialogueBox> {
 public:
     // How often a line whose voice was not there yet looks for it again.
     static constexpr double VoiceRetrySeconds = 0.25;
-    // After a tap finished a line, how long the next tap waits.
-    static constexpr double RevealDebounceSeconds = 0.25;
-    enum class Reveal {
-        Skip,         // a line read before, gone through whole and silent
-        HoldForTitle, // under the title card: revealed once it is gone
-        Play,
-        PlayWhole, // shown whole at once, its voice playing on (auto stopped at a choice)
-    };
+    using Reveal = Systems::LineReveal;
 
     Engine::Ref<Engine::Label> dialogue;
     Engine::Ref<Engine::Label> speaker;
@@ -50,18 +44,16 @@ public:
 
     void ShowLine(const Narrative::EventNode& node, std::string_view speakerName, Reveal reveal);
     bool Held() const { return _held; }
-    void PlayHeld(const Narrative::EventNode* node);
+    // The line held under the title card, revealed now.
+    void PlayHeld();
     // Looks for a late voice when it is time; node: the line on screen.
     void Tick(const Narrative::EventNode* node);
     void ShowError(std::string_view error);
     void ReleaseVoice();
     bool Revealing() const;
-    // A tap on a line being revealed completes it (true); open: whether the screen still
-    // shows the night, for the marker.
-    bool FinishReveal(bool open);
-    // The second tap of a double tap that finished a line is dropped; one tap only, so that
-    // a player who taps again on purpose, however soon, is answered.
-    bool HoldsTapBack();
+    // Completes the line being revealed; open: whether the screen still shows the night, for
+    // the marker.
+    void FinishReveal(bool open);
     bool VoicePlaying() const;
     std::size_t Characters() const { return _characters; }
     void RefreshMarker(bool open);
@@ -75,8 +67,8 @@ private:
     bool _voiceAwaited{false};
     double _voiceRetryAt{0};
     std::size_t _characters{0};
-    double _revealCompletedAt{-1.0e9}; // realtime of the last tap that finished a line
-    bool _tapHeldBack{false};          // the one tap after it was dropped already
+    std::string _heldText; // the line under the title card, and its speaker's id
+    std::string _heldSpeaker;
 };
 
 // One entry of the game screen's portrait list: the id nodes name and its picture. A picture
@@ -96,10 +88,17 @@ public:
     Engine::Ref<Engine::Image> characterImage;
     Engine::Ref<SceneStage> stage;
     Engine::Ref<SoundscapeController> soundscape;
+    Engine::Ref<PrototypeAudioController> audio;        // the doorbell
     std::shared_ptr<const Systems::StagingMap> staging; // none: every line in the default store
 
     void Stage(const Narrative::EventNode& node, const Core::GameState& state);
     void Sound(const Narrative::EventNode& node, const Core::GameState& state, bool cues);
+    // A node shown: its staging, the doorbell and the sound's cues the first time it shows
+    // (no cues for a line skipped), its ambience.
+    void Show(const Narrative::EventNode& node, const Core::GameState& state, bool skipped);
+
+private:
+    std::string _lastNodeId; // the node shown last
 };
 
 } // namespace Quietwick::UI

@@ -11,6 +11,8 @@
 #include "UI/Game/EndingSequence.h"
 #include "UI/Game/GameScreenController.h"
 #include "UI/Game/HistoryPanel.h"
+#include "UI/Game/NightOpening.h"
+#include "UI/Game/ScreenSettings.h"
 #include "UI/Game/SessionHistory.h"
 #include "UI/Game/SettlementReceipt.h"
 #include "UI/Game/TypewriterText.h"
@@ -351,8 +353,7 @@ Backdrop BuildBackdrop(GameObject& safe) {
 }
 
 struct TopBar {
-    Engine::Label& night;
-    Engine::Label& stats;
+    NightHeader& view;
     Engine::Button& pause;
     Engine::Button& history;
 };
@@ -377,7 +378,11 @@ TopBar BuildTopBar(GameObject& safe) {
     Theme::Place(history.Object(), {1, 1}, {1, 1},
                  {-Margin - 2 * TopButtonWidth - Theme::Space::Small, -26 - TapHeight},
                  {-Margin - TopButtonWidth - Theme::Space::Small, -26});
-    return {night, stats, pause, history};
+    auto& view = top.AddComponent<NightHeader>();
+    view.night = night;
+    view.stats = stats;
+    view.pause = pause;
+    return {view, pause, history};
 }
 
 struct DialogueParts {
@@ -705,7 +710,7 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     layout.atmosphere = backdrop.atmosphere;
     layout.upgrades = settlement.view.upgradeRoot;
     layout.upgradeLayout = settlement.upgradeLayout;
-    layout.stats = top.stats;
+    layout.stats = top.view.stats;
     layout.summaryView = settlement.summaryView.GetComponent<Engine::RectTransform>();
     layout.upgradeBand = Theme::CardButtonBand + 3 * UpgradeHeight + 2 * ChoiceSpacing;
 
@@ -733,23 +738,40 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     scenery.staging = LoadStaging(runtime, content.stagingAsset);
     scenery.stage = stage;
     scenery.soundscape = soundscape;
+    scenery.audio = audio;
 
     // The controller comes last, so that every widget it drives is awake before it renders.
     GameObject& controllerObject = scene.CreateObject(GameScenePaths::Controller);
+    // Before the screen, so that a line held under the title card plays in the frame it goes.
+    auto& opening = controllerObject.AddComponent<NightOpening>();
+    opening.stage = stage;
+    opening.dialogue = dialogue.view;
+    opening.staging = scenery.staging;
+    settlement.view.audio = audio;
+    settlement.view.endingSequence = ending;
+    settlement.view.staging = scenery.staging;
+    quit.view.historyPanel = historyPanel;
+    quit.view.settingsPanel = settingsPanel;
+    auto& screenSettings = controllerObject.AddComponent<ScreenSettings>();
+    screenSettings.dialogue = dialogue.view;
+    screenSettings.choices = choices.view;
+    screenSettings.settlement = settlement.view;
+    screenSettings.toast = toast;
+    screenSettings.notice = notes.view;
+    screenSettings.audio = audio;
+    screenSettings.scenery = scenery;
     auto& screen = controllerObject.AddComponent<GameScreenController>();
     for (const std::string& path : content.nightAssets) {
         screen.narrativeNights.push_back(runtime.Service<Engine::AssetLoader>().LoadText(path));
     }
     screen.dialogue = dialogue.view;
     screen.scenery = scenery;
-    screen.statsText = top.stats;
-    screen.nightText = top.night;
+    screen.header = top.view;
     screen.continueButton = next;
     screen.prototypeAudio = audio;
     screen.choices = choices.view;
     screen.settlement = settlement.view;
     screen.leave = quit.view;
-    screen.pauseButton = top.pause;
     screen.toast = toast;
     screen.readerBar = readerBar;
     screen.historyPanel = historyPanel;
@@ -761,9 +783,8 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     screen.storyMigrations = LoadStoryMigrations(runtime, content.migrationsAsset);
     screen.saveService->SetStoryMigrations(screen.storyMigrations);
     screen.notice = notes.view;
-    screen.stage = stage;
-    screen.staging = scenery.staging;
-    screen.endingSequence = ending;
+    screen.opening = opening;
+    screen.screenSettings = screenSettings;
 
     // The buttons live beside the controller, not inside it, so a tap checks that it still exists.
     const Engine::Ref<GameScreenController> controller(screen);
@@ -772,10 +793,10 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     Theme::OnClick(*settlement.view.continueButton, controller, &GameScreenController::CompleteSettlement);
     Theme::OnClick(top.pause, controller, &GameScreenController::TogglePause);
     Theme::OnClick(pause.resume, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::ClosePause);
-    Theme::OnClick(pause.menu, controller, &GameScreenController::RequestReturnToMenu);
+    Theme::OnClick(pause.menu, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::RequestMenu);
     Theme::OnClick(notes.dismiss, Engine::Ref<NoticeCard>(notes.view), &NoticeCard::Dismiss);
-    Theme::OnClick(pause.quit, controller, &GameScreenController::ShowQuitConfirmation);
-    Theme::OnClick(quit.confirm, controller, &GameScreenController::ConfirmLeave);
+    Theme::OnClick(pause.quit, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::RequestQuit);
+    Theme::OnClick(quit.confirm, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::Confirm);
     Theme::OnClick(quit.cancel, Engine::Ref<LeaveDialog>(quit.view), &LeaveDialog::Cancel);
     Theme::OnClick(top.history, controller, &GameScreenController::OpenHistory);
     Theme::OnClick(pause.history, controller, &GameScreenController::OpenHistory);
@@ -799,6 +820,14 @@ void BuildGameScene(Engine::Scene& scene, const GameSceneContent& content, const
     settlement.view.pickedNone = [controller] {
         if (controller) {
             controller->CompleteNightWithoutUpgrade();
+        }
+    };
+    quit.view.save = [controller] {
+        return controller ? controller->SaveBeforeLeaving() : LeaveDialog::Saving{};
+    };
+    quit.view.leave = [controller](LeaveDialog::Way way) {
+        if (controller) {
+            controller->Leave(way);
         }
     };
     settingsPanel.changed = [controller] {

@@ -5,60 +5,27 @@
 #include "Launch/GameLaunchContext.h"
 #include "Launch/SceneNames.h"
 #include "Systems/GameSettingsService.h"
-#include "Systems/ReaderSettings.h"
-#include "UI/Game/EndingSequence.h"
 #include "UI/Game/HistoryPanel.h"
+#include "UI/Game/NightOpening.h"
 #include "UI/Game/SessionHistory.h"
 #include "UI/Game/StoryUpdateNotices.h"
-#include "UI/Game/TypewriterText.h"
 #include "UI/Game/UnsavedState.h"
 #include "UI/PrototypeAudioController.h"
-#include "UI/SaveNotices.h"
-#include "UI/SceneStage.h"
 #include "UI/SettingsPanel.h"
-#include "UI/SoundscapeController.h"
 
 #include <utility>
 
 namespace Quietwick::UI {
 
-namespace {
-
-std::string_view StoryUpdateLine(Systems::StoryUpdate update) {
-    switch (update) {
-    case Systems::StoryUpdate::ResumedAtNightStart:
-        return StoryUpdateNotices::ResumedAtNightStart;
-    case Systems::StoryUpdate::ResumedEarlier:
-        return StoryUpdateNotices::ResumedEarlier;
-    case Systems::StoryUpdate::ResumedFromBackup:
-        return StoryUpdateNotices::ResumedFromBackup;
-    case Systems::StoryUpdate::None:
-        break;
-    }
-    return {};
-}
-
-} // namespace
-
-void GameScreenController::Awake() {
-    InitializeSession();
-}
-
 // A change in the settings panel, on the line on screen: its size, its reveal, its volume.
 void GameScreenController::ApplySettingsChange() {
-    ApplyPresentationSettings();
-    if (dialogue && dialogue->typewriter) {
-        dialogue->typewriter->ApplySettings();
-    }
-    if (prototypeAudio) {
-        prototypeAudio->ApplyVolumes();
-    }
-    if (scenery && scenery->soundscape) {
-        scenery->soundscape->ApplyVolumes();
-    }
+    ApplyPresentationSettings(screenSettings ? screenSettings->ApplyChange() : ScreenSettings::Applied{});
 }
 
-void GameScreenController::InitializeSession() {
+// The night opens: the state loaded, the night opened (or why not said), the reading mode,
+// the story update's line and the title card, then the first line.
+void GameScreenController::Awake() {
+    _reader.Bind(Engine(), dialogue, readerBar);
     Systems::NightFlowSources sources{{}, readNodes, saveService, storyMigrations};
     for (const std::shared_ptr<const Engine::TextAsset>& night : narrativeNights) {
         sources.nights.push_back(night ? std::optional<std::string_view>(night->text) : std::nullopt);
@@ -71,7 +38,7 @@ void GameScreenController::InitializeSession() {
     if (notice && !_flow->SaveState().keptUnread.empty()) {
         notice->ShowSave(_flow->SaveState());
     }
-    ApplyPresentationSettings();
+    ApplyPresentationSettings(screenSettings ? screenSettings->ApplyTextSize() : ScreenSettings::Applied{});
     if (!history) {
         history = std::make_shared<SessionHistory>();
     }
@@ -86,28 +53,15 @@ void GameScreenController::InitializeSession() {
     if (!historyContinues || _flow->FromBackup()) {
         _flow->RebuildHistory(history->Lines());
     }
-    // A night opens in the mode the player left the last one in, or chose in the settings.
-    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
-    if (reading.skipRead || reading.autoAdvance) {
-        _reader.SetMode(reading.skipRead ? ReaderControls::Mode::Skip : ReaderControls::Mode::Auto,
-                        Engine().RealtimeSinceStartup());
-    }
-    const std::string_view updateLine = StoryUpdateLine(_flow->ReportStoryUpdate());
+    _reader.Open();
+    const Systems::StoryUpdate update = _flow->ReportStoryUpdate();
     Forward();
     SaveCheckpoint();
-    // The story update's line stands in the notice until the player's first step.
-    if (notice && notice->text && !updateLine.empty()) {
-        notice->Show(std::string(updateLine));
+    if (notice && notice->ShowStoryUpdate(update)) {
         _flow->StoryNoticeShown();
     }
-    // A night opened at its first line opens with its title card; the line waits behind it
-    // (its reveal and its voice start when the card is gone), so nothing is said unseen.
-    if (stage && _flow->AtNightStart()) {
-        const std::int32_t night = _flow->State()->currentNight;
-        if (const Systems::NightStaging* staged = staging ? staging->Night(night) : nullptr) {
-            stage->ShowTitleCard(night, staged->title);
-            _holdNextLine = stage->TitleCardShowing();
-        }
+    if (opening && _flow->AtNightStart()) {
+        opening->Begin(_flow->State()->currentNight);
     }
     RenderCurrentNode();
 }
@@ -133,14 +87,8 @@ void GameScreenController::Forward() {
     if (checkpoint && checkpoint->written && history) {
         history->Saved(*_flow->State());
     }
-    if (checkpoint && checkpoint->noticeChanged) {
-        if (notice) {
-            notice->ShowSave(_flow->SaveState());
-        }
-        if (_flow->SaveState().failing) {
-            // Heard as well as seen: a player on a screen reader would not find the notice.
-            Engine().Device().Announce(SaveNotices::NotSaved(_flow->SaveState().problem));
-        }
+    if (checkpoint && checkpoint->noticeChanged && notice) {
+        notice->SaveChanged(_flow->SaveState());
     }
 }
 
@@ -150,50 +98,20 @@ bool GameScreenController::SaveCheckpoint() {
     return saved;
 }
 
-void GameScreenController::ApplyPresentationSettings() {
-    const Systems::GameSettingsData settings = Systems::GameSettingsService::Load(Engine().Preferences());
-    const Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
-    const Systems::TextSize size = Systems::TextSizeOf(settings, reading);
-    _textSpeed = settings.textSpeed;
-    _autoWaitsForVoice = reading.autoWaitsForVoice;
-    // Everything a player reads on this screen follows the same size.
-    const float body = Theme::Type::BodyAt(size);
-    _captionSize = Theme::Type::CaptionAt(size);
-    if (dialogue) {
-        dialogue->SetTextSize(body, _captionSize);
-    }
-    if (choices) {
-        choices->SetTextSize(body);
-    }
-    if (settlement) {
-        settlement->SetTextSize(body);
-    }
-    for (Engine::Label* label :
-         {toast ? toast->text.Get() : nullptr, notice ? notice->text.Get() : nullptr}) {
-        if (label != nullptr) {
-            label->SetFontSize(_captionSize);
-        }
-    }
-    if (const Core::GameState* state = CurrentState()) {
-        ShowStats(*state);
-    }
-}
-
-// The meters at the player's text size (the layout takes a line too wide for the top bar
-// down again).
-void GameScreenController::ShowStats(const Core::GameState& state) {
-    if (statsText) {
-        statsText->SetFontSize(_captionSize);
-        statsText->SetText("营业额 " + std::to_string(state.money) + "   精神 " +
-                           std::to_string(state.sanity) + "   异常 " + std::to_string(state.anomaly));
+void GameScreenController::ApplyPresentationSettings(const ScreenSettings::Applied& applied) {
+    _reader.SetPace(applied.settings.textSpeed, applied.reading.autoWaitsForVoice);
+    _textSize = applied.size;
+    _captionSize = applied.caption;
+    if (header && CurrentState() != nullptr) {
+        header->ShowStats(*CurrentState(), _captionSize);
     }
 }
 
 void GameScreenController::RenderCurrentNode() {
-    if (choices) {
-        choices->Clear();
-    }
     if (!_flow->HasSession()) {
+        if (choices) {
+            choices->Clear();
+        }
         ShowError("没有可显示的剧情节点。");
         return;
     }
@@ -202,59 +120,26 @@ void GameScreenController::RenderCurrentNode() {
     const Core::GameState& state = *_flow->State();
     const bool hasChoices = !view.choices.empty();
     _isTerminal = view.terminal;
-    _offersChoices = hasChoices;
-    _lineRead = view.read;
-    const bool reading = _reader.CurrentMode() != ReaderControls::Mode::Off;
-    const bool skipping =
-        _reader.LineShown(ReaderLine{.canContinue = !hasChoices && !_isTerminal, .read = _lineRead},
-                          Engine().RealtimeSinceStartup());
+    const DialogueBox::Reveal reveal =
+        _reader.Show(!hasChoices && !_isTerminal, hasChoices, view.read, opening && opening->TakeHold());
     if (scenery) {
-        scenery->Stage(node, state);
+        scenery->Show(node, state, reveal == DialogueBox::Reveal::Skip);
     }
-    const bool firstShowing = node.id != _lastRenderedNodeId;
-    PlayNodeFeedback(node);
-    if (scenery) {
-        scenery->Sound(node, state, firstShowing && !skipping);
-    }
-    // Only the line a title card covers waits for it; any later line (skip, a choice) plays.
-    const bool holdForTitle = std::exchange(_holdNextLine, false);
     if (dialogue) {
-        // Auto or skip brought the player to a choice: its line shows whole, the choices ready.
-        const bool stoppedAtChoice =
-            reading && hasChoices && _reader.CurrentMode() == ReaderControls::Mode::Off;
-        dialogue->ShowLine(node, view.speaker,
-                           skipping          ? DialogueBox::Reveal::Skip
-                           : holdForTitle    ? DialogueBox::Reveal::HoldForTitle
-                           : stoppedAtChoice ? DialogueBox::Reveal::PlayWhole
-                                             : DialogueBox::Reveal::Play);
+        dialogue->ShowLine(node, view.speaker, reveal);
     }
-    if (nightText) {
-        nightText->SetText("第 " + std::to_string(state.currentNight) + " 夜");
-    }
-    ShowStats(state);
-    if (choices) {
-        choices->Open(hasChoices);
+    if (header) {
+        header->ShowNight(state.currentNight);
+        header->ShowStats(state, _captionSize);
     }
     if (continueButton) {
         continueButton->Object().SetActive(!hasChoices);
     }
-    for (const Narrative::ChoiceData* choice : view.choices) {
-        if (!choices || !choices->Add(*choice, dialogue && dialogue->Revealing())) {
-            ShowError("选项按钮模板未绑定。");
-        }
+    if (choices ? !choices->Show(view.choices, dialogue && dialogue->Revealing()) : hasChoices) {
+        ShowError("选项按钮模板未绑定。");
     }
     SetButtonLabel(continueButton.Get(), view.continueLabel);
-    RefreshReader();
-}
-
-void GameScreenController::PlayNodeFeedback(const Narrative::EventNode& node) {
-    if (node.id == _lastRenderedNodeId) {
-        return;
-    }
-    _lastRenderedNodeId = node.id;
-    if (prototypeAudio && node.HasDoorbell()) {
-        prototypeAudio->PlayDoorBell();
-    }
+    _reader.Refresh(Open(), Closed());
 }
 
 const Narrative::EventNode* GameScreenController::Line() const {
@@ -262,7 +147,7 @@ const Narrative::EventNode* GameScreenController::Line() const {
 }
 
 void GameScreenController::TapChoice(const std::string& choiceId) {
-    if (TapTaken() || HoldsTapBack() || !_flow->HasSession()) {
+    if (_reader.TapTaken(Open()) || _reader.HoldsTapBack() || !_flow->HasSession()) {
         return;
     }
     _reader.Stop();
@@ -310,87 +195,29 @@ void GameScreenController::AfterStep(const Systems::Standing& before) {
 
 void GameScreenController::Advance() {
     if (_flow->StartFailed()) {
-        ReturnToMenu();
-    } else if (!TapTaken() && !HoldsTapBack()) {
+        Leave(LeaveDialog::Way::Menu);
+    } else if (!_reader.TapTaken(Open()) && !_reader.HoldsTapBack()) {
         GoOn();
     }
 }
 
 void GameScreenController::TapScreen() {
-    if (Open() && !TapTaken() && !_isTerminal && continueButton && continueButton->IsClickable()) {
+    if (Open() && !_reader.TapTaken(Open()) && !_isTerminal && continueButton &&
+        continueButton->IsClickable()) {
         Advance();
     }
-}
-
-bool GameScreenController::TapTaken() {
-    if (_reader.CurrentMode() != ReaderControls::Mode::Off) {
-        _reader.Stop(); // the tap that ends auto or skip does nothing else
-        return true;
-    }
-    return dialogue && dialogue->FinishReveal(Open());
-}
-
-bool GameScreenController::HoldsTapBack() {
-    return dialogue && dialogue->HoldsTapBack();
 }
 
 // Auto and skip go on as continue does, except that they never close the night and a line
 // they finish holds nothing back.
 void GameScreenController::ReaderStep() {
-    if (dialogue && dialogue->Revealing()) {
-        dialogue->typewriter->Complete();
-    } else if (!_isTerminal) {
+    if (!_reader.CompleteReveal() && !_isTerminal) {
         GoOn();
     }
 }
 
-ReaderLine GameScreenController::CurrentLine() const {
-    ReaderLine line;
-    line.revealing = dialogue && dialogue->Revealing();
-    line.voicePlaying = dialogue && dialogue->VoicePlaying();
-    line.canContinue = _flow && _flow->HasSession() && !_offersChoices && !_isTerminal;
-    line.read = _lineRead;
-    line.characters = dialogue ? dialogue->Characters() : 0;
-    line.textSpeed = _textSpeed;
-    line.waitsForVoice = _autoWaitsForVoice;
-    return line;
-}
-
 bool GameScreenController::PanelOpen() const {
-    return Closed() || (leave && (leave->PauseOpen() || leave->Asking())) ||
-           (historyPanel && historyPanel->IsOpen()) || (settingsPanel && settingsPanel->IsOpen());
-}
-
-void GameScreenController::ToggleAuto() {
-    _reader.SetMode(_reader.IsAuto() ? ReaderControls::Mode::Off : ReaderControls::Mode::Auto,
-                    Engine().RealtimeSinceStartup());
-    StoreReaderMode();
-    RefreshReader();
-}
-
-void GameScreenController::ToggleSkip() {
-    _reader.SetMode(_reader.IsSkip() ? ReaderControls::Mode::Off : ReaderControls::Mode::Skip,
-                    Engine().RealtimeSinceStartup());
-    StoreReaderMode();
-    RefreshReader();
-}
-
-// What the player switched on is what the next night opens with; a mode that stopped by
-// itself (at a choice, on a tap) leaves the stored choice alone.
-void GameScreenController::StoreReaderMode() {
-    Systems::ReaderSettingsData reading = Systems::ReaderSettingsService::Load(Engine().Preferences());
-    reading.autoAdvance = _reader.IsAuto();
-    reading.skipRead = _reader.IsSkip();
-    Systems::ReaderSettingsService::Save(reading, Engine().Preferences());
-}
-
-void GameScreenController::RefreshReader() {
-    if (dialogue) {
-        dialogue->RefreshMarker(Open());
-    }
-    if (readerBar) {
-        readerBar->Refresh(Open(), Closed(), CurrentLine(), _reader);
-    }
+    return Closed() || (leave && leave->Covers());
 }
 
 void GameScreenController::OpenHistory() {
@@ -398,9 +225,7 @@ void GameScreenController::OpenHistory() {
         return;
     }
     _reader.Stop();
-    historyPanel->Open(history->Lines().Entries(),
-                       Systems::TextSizeOf(Systems::GameSettingsService::Load(Engine().Preferences()),
-                                           Systems::ReaderSettingsService::Load(Engine().Preferences())));
+    historyPanel->Open(history->Lines().Entries(), _textSize);
 }
 
 void GameScreenController::OpenSettings() {
@@ -411,9 +236,6 @@ void GameScreenController::OpenSettings() {
 }
 
 void GameScreenController::Update() {
-    if (dialogue && dialogue->Held() && (!stage || !stage->TitleCardShowing())) {
-        dialogue->PlayHeld(Line());
-    }
     if (choices) {
         choices->SetWaiting(dialogue && dialogue->Revealing());
     }
@@ -424,33 +246,24 @@ void GameScreenController::Update() {
     if (toast) {
         toast->Tick(Engine().RealtimeSinceStartup());
     }
-    if (pauseButton && pauseButton->Interactable() == Closed()) {
-        pauseButton->SetInteractable(!Closed());
+    if (header) {
+        header->SetClosing(Closed());
     }
     if (PanelOpen()) {
         _reader.Stop();
-    } else if (_flow->HasSession() && _reader.Due(CurrentLine(), Engine().RealtimeSinceStartup())) {
+    } else if (_flow->HasSession() && _reader.Due()) {
         ReaderStep();
     }
-    if (readerBar) {
-        readerBar->Refresh(Open(), Closed(), CurrentLine(), _reader);
-    }
+    _reader.RefreshBar(Open(), Closed());
     WatchDeferredStoreError();
-    // The back key closes what is on top: the settings or the history (over the pause panel
-    // or the screen), then the quit confirmation, else it toggles the pause panel.
-    if (Engine().BackKeyPressed()) {
-        if (settingsPanel && settingsPanel->IsOpen()) {
-            settingsPanel->Close();
-        } else if (historyPanel && historyPanel->IsOpen()) {
-            historyPanel->Close();
-        } else if (leave && leave->Asking()) {
-            leave->Cancel();
-        } else {
-            TogglePause();
-        }
+    // The back key closes what is on top, else it toggles the pause panel.
+    if (Engine().BackKeyPressed() && !(leave && leave->CloseTop())) {
+        TogglePause();
     }
 }
 
+// Leaving the foreground (or the focus) stops the reader and saves, in case the app is not
+// coming back.
 void GameScreenController::OnApplicationPause(bool paused) {
     if (paused) {
         _reader.Stop();
@@ -459,10 +272,7 @@ void GameScreenController::OnApplicationPause(bool paused) {
 }
 
 void GameScreenController::OnApplicationFocus(bool focused) {
-    if (!focused) {
-        _reader.Stop();
-        SaveCheckpoint();
-    }
+    OnApplicationPause(!focused);
 }
 
 void GameScreenController::OnDestroy() {
@@ -481,37 +291,17 @@ void GameScreenController::TogglePause() {
     }
 }
 
-void GameScreenController::ShowQuitConfirmation() {
+LeaveDialog::Saving GameScreenController::SaveBeforeLeaving() {
     const bool saved = SaveCheckpoint();
-    if (leave) {
-        leave->AskQuit(saved, _flow->SaveState().problem);
-    }
+    return {saved, _flow->SaveState().problem};
 }
 
-void GameScreenController::RequestReturnToMenu() {
-    if (SaveCheckpoint() || !leave || !leave->AskMenu(_flow->SaveState().problem)) {
-        ReturnToMenu();
-    }
-}
-
-void GameScreenController::ConfirmLeave() {
-    if (leave && leave->ForMenu()) {
-        ReturnToMenu();
-    } else {
-        QuitGame();
-    }
-}
-
-void GameScreenController::QuitGame() {
+void GameScreenController::Leave(LeaveDialog::Way way) {
     SaveCheckpoint();
     ReleaseVoice();
-    Engine().Device().Quit();
-}
-
-void GameScreenController::ReturnToMenu() {
-    SaveCheckpoint();
-    ReleaseVoice();
-    if (Launch::GameBootstrap* launcher = Launch::GameBootstrap::Instance()) {
+    if (way == LeaveDialog::Way::Quit) {
+        Engine().Device().Quit();
+    } else if (Launch::GameBootstrap* launcher = Launch::GameBootstrap::Instance()) {
         launcher->LoadScene(Launch::SceneNames::MainMenu);
     }
 }
@@ -549,25 +339,17 @@ void GameScreenController::CloseNight() {
         const std::string summary = ending ? _flow->FinishEnding() : _flow->FinishReplay();
         Forward();
         if (settlement) {
-            settlement->ShowFinal(summary);
-        }
-        // The entry is written and saved; the ending is told over it first.
-        if (ending && endingSequence) {
-            const Narrative::EventNode& node = *Line();
-            endingSequence->Play(node.speaker, staging ? staging->Ending(node.id) : nullptr);
+            settlement->ShowFinal(summary, ending ? Line() : nullptr);
         }
         return;
     }
     const Systems::SettlementView offer = _flow->Settle();
     Forward();
-    if (prototypeAudio) {
-        prototypeAudio->PlaySettlement();
+    const bool offered = settlement && settlement->ShowSettlement(offer, _captionSize);
+    if (header) {
+        header->ShowStats(*CurrentState(), _captionSize);
     }
-    if (settlement) {
-        settlement->ShowReceipt(offer);
-    }
-    ShowStats(*CurrentState());
-    if (!settlement || !settlement->Offer(offer.upgrades, _captionSize)) {
+    if (!offered) {
         ShowError("设备升级界面未完整绑定。");
     }
 }
@@ -575,16 +357,17 @@ void GameScreenController::CloseNight() {
 void GameScreenController::SelectUpgrade(const std::string& equipmentId) {
     std::string error;
     const std::optional<Systems::SettledView> settled = _flow->TryPickUpgrade(equipmentId, error);
-    Forward();
-    if (settled && settlement) {
-        settlement->ShowSettled(*settled, _flow->SaveState().problem, _captionSize);
-    } else if (!settled && !error.empty()) {
+    ShowSettled(settled);
+    if (!settled && !error.empty()) {
         ShowError(error);
     }
 }
 
 void GameScreenController::CompleteNightWithoutUpgrade() {
-    const std::optional<Systems::SettledView> settled = _flow->CompleteWithoutUpgrade();
+    ShowSettled(_flow->CompleteWithoutUpgrade());
+}
+
+void GameScreenController::ShowSettled(const std::optional<Systems::SettledView>& settled) {
     Forward();
     if (settled && settlement) {
         settlement->ShowSettled(*settled, _flow->SaveState().problem, _captionSize);
@@ -593,7 +376,7 @@ void GameScreenController::CompleteNightWithoutUpgrade() {
 
 void GameScreenController::CompleteSettlement() {
     if (_flow->FinalEnding()) {
-        ReturnToMenu();
+        Leave(LeaveDialog::Way::Menu);
         return;
     }
     if (!_flow->UpgradeDone() || CurrentState() == nullptr) {

@@ -9,12 +9,14 @@
 #include "Engine/Widgets/Label.h"
 #include "Systems/NightFlow.h"
 #include "Systems/ReadNodeStore.h"
+#include "Systems/ReaderTiming.h"
 #include "Systems/SaveService.h"
 #include "Systems/StagingMap.h"
 #include "Systems/StoryMigrations.h"
 #include "UI/Game/DialogueBox.h"
 #include "UI/Game/NightViews.h"
-#include "UI/Game/ReaderControls.h"
+#include "UI/Game/ReaderDriver.h"
+#include "UI/Game/ScreenSettings.h"
 #include "UI/Theme.h"
 
 #include <memory>
@@ -24,10 +26,9 @@
 
 namespace Quietwick::UI {
 
-class EndingSequence;
 class HistoryPanel;
+class NightOpening;
 class PrototypeAudioController;
-class SceneStage;
 class SessionHistory;
 class SettingsPanel;
 class UnsavedState;
@@ -40,13 +41,16 @@ class UnsavedState;
 // A tap anywhere (TapScreen), on continue or on a choice finishes a line that is being
 // revealed; the choices then are ready. The one tap that follows within a moment
 // (RevealDebounceSeconds) is dropped, so a double tap cannot finish a line and skip it at
-// once. A found clue or a moved meter shows in a short toast.
+// once. A found clue or a moved meter shows in a short toast. A night opened at its first
+// line opens with its title card (NightOpening); pause and leaving are the LeaveDialog's, the
+// end of the night is drawn on the NightEndPanel.
 //
 // The reader's comforts: a history of the lines read in this run (a button beside pause, a
 // drag up or the wheel on the dialogue box, the pause menu); auto, which goes on by itself
 // once a line is complete and silent; skip, which goes through the lines this device has
-// read before; and the settings panel in the pause menu, applied to the line on screen. A
-// tap, an opened panel or focus loss turns auto and skip off (the tap does nothing else).
+// read before (both a ReaderDriver's); and the settings panel in the pause menu, applied to
+// the line on screen (ScreenSettings). A tap, an opened panel or focus loss turns auto and
+// skip off (the tap does nothing else).
 //
 // The public fields are the scene's bindings, read and never set by the code; each may be
 // left empty and its part of the behaviour is then skipped. Must not be copied.
@@ -56,14 +60,12 @@ public:
     std::vector<std::shared_ptr<const Engine::TextAsset>> narrativeNights;
     Engine::Ref<DialogueBox> dialogue;
     Engine::Ref<Scenery> scenery;
-    Engine::Ref<Engine::Label> statsText;
-    Engine::Ref<Engine::Label> nightText;
+    Engine::Ref<NightHeader> header;
     Engine::Ref<Engine::Button> continueButton;
     Engine::Ref<PrototypeAudioController> prototypeAudio;
     Engine::Ref<ChoiceList> choices;
     Engine::Ref<NightEndPanel> settlement;
     Engine::Ref<LeaveDialog> leave;
-    Engine::Ref<Engine::Button> pauseButton; // not clickable while the night is closing
     Engine::Ref<ChangeToast> toast;
     Engine::Ref<ReaderBar> readerBar;
     Engine::Ref<HistoryPanel> historyPanel;
@@ -76,16 +78,14 @@ public:
     // The nights' story version and the migrations the save service applies; a new run is
     // stamped with the version, and the read lines follow the renames. None: version 1.
     std::shared_ptr<const Systems::StoryMigrations> storyMigrations;
-    Engine::Ref<NoticeCard> notice; // about the save; hidden while there is nothing to say
-    // The night's title card, and the endings told before their archive entry.
-    Engine::Ref<SceneStage> stage;
-    std::shared_ptr<const Systems::StagingMap> staging;
-    Engine::Ref<EndingSequence> endingSequence;
+    Engine::Ref<NoticeCard> notice;             // about the save; hidden while there is nothing to say
+    Engine::Ref<NightOpening> opening;          // the night's title card over its first line
+    Engine::Ref<ScreenSettings> screenSettings; // none: every text at the standard size
 
     // Name of the single upgrade-area button offered when every catalogue piece is owned.
     static constexpr const char* NoUpgradeButtonName = NightEndPanel::NoUpgradeButtonName;
     // After a tap finished a line, how long further taps on continue and the choices wait.
-    static constexpr double RevealDebounceSeconds = DialogueBox::RevealDebounceSeconds;
+    static constexpr double RevealDebounceSeconds = Systems::ReaderTiming::RevealDebounceSeconds;
     static constexpr double ToastSeconds = ChangeToast::Seconds; // and ToastSecondsPerLine a line
     static constexpr double ToastSecondsPerLine = ChangeToast::SecondsPerLine;
     static constexpr double VoiceRetrySeconds = DialogueBox::VoiceRetrySeconds;
@@ -98,13 +98,9 @@ public:
     // A tap on a choice: completes a reveal, else takes the choice.
     void TapChoice(const std::string& choiceId);
     void TogglePause();
-    void ShowQuitConfirmation();
-    void QuitGame();
-    void ReturnToMenu();
-    // The pause menu's 返回主菜单: goes at once when the progress is saved, else asks first.
-    void RequestReturnToMenu();
-    // The confirmation's confirm button: quits, or goes back to the menu when that was asked.
-    void ConfirmLeave();
+    // The pause panel's question asks for the save first; leaving saves again.
+    LeaveDialog::Saving SaveBeforeLeaving();
+    void Leave(LeaveDialog::Way way);
     // The settlement panel's buttons: a piece picked, nothing to pick, and on.
     void SelectUpgrade(const std::string& equipmentId);
     void CompleteNightWithoutUpgrade();
@@ -116,9 +112,9 @@ public:
     void ApplySettingsChange();
     // Each switches its mode on or off (the other off) and stores it as the mode a night
     // opens with.
-    void ToggleAuto();
-    void ToggleSkip();
-    ReaderControls::Mode ReaderMode() const { return _reader.CurrentMode(); }
+    void ToggleAuto() { _reader.Toggle(ReaderDriver::Mode::Auto, Open(), Closed()); }
+    void ToggleSkip() { _reader.Toggle(ReaderDriver::Mode::Skip, Open(), Closed()); }
+    ReaderDriver::Mode ReaderMode() const { return _reader.CurrentMode(); }
 
 protected:
     void Awake() override;
@@ -129,36 +125,27 @@ protected:
     std::unique_ptr<Engine::Component> Clone() const override { return nullptr; }
 
 private:
-    void InitializeSession();
     void ShowStartFailure(std::string_view error);
-    void ApplyPresentationSettings();
+    void ApplyPresentationSettings(const ScreenSettings::Applied& applied);
     void RenderCurrentNode();
-    void PlayNodeFeedback(const Narrative::EventNode& node);
     void ReleaseVoice();
     // The flow's log in the screen's, and what its saves changed on screen.
     void Forward();
     // True when the state is saved (or there is nothing to save).
     bool SaveCheckpoint();
-    void ShowStats(const Core::GameState& state);
     void WatchDeferredStoreError();
     void ShowError(std::string_view error);
     // What a step changed: the story update's notice gone, the save's said, the next node.
     void AfterStep(const Systems::Standing& before);
 
     void CloseNight();
+    void ShowSettled(const std::optional<Systems::SettledView>& settled);
 
-    bool HoldsTapBack();
-    // A tap on continue, a choice or the screen: ends auto or skip, else completes a reveal
-    // (then the next tap within a moment is dropped); true when it did one of those.
-    bool TapTaken();
     // Continues as the continue button does once no reveal is running: into the end of the
     // night at a terminal node, else the next node.
     void GoOn();
     void ReaderStep();
-    ReaderLine CurrentLine() const;
     bool PanelOpen() const;
-    void StoreReaderMode();
-    void RefreshReader();
     bool Closed() const { return _flow && _flow->Closed(); }
     bool Open() const { return _flow && _flow->HasSession() && !Closed(); }
     const Narrative::EventNode* Line() const;
@@ -166,15 +153,10 @@ private:
 
     std::unique_ptr<Systems::NightFlow> _flow;
     bool _isTerminal{false};
-    bool _offersChoices{false};
-    bool _lineRead{false}; // the node on screen had been read before this showing
-    std::string _lastRenderedNodeId;
-    bool _holdNextLine{false};  // the line about to render is under the title card
     bool _storeRefusing{false}; // the storage's deferred error was set at the last look
-    ReaderControls _reader;
-    std::int32_t _textSpeed{1}; // auto's pace, from the settings
-    bool _autoWaitsForVoice{true};
+    ReaderDriver _reader;
     float _captionSize{Theme::Type::Caption}; // the player's text size, for the labels made later
+    Systems::TextSize _textSize{Systems::TextSize::Standard};
 };
 
 } // namespace Quietwick::UI

@@ -2,8 +2,13 @@
 
 #include "Engine/Scene/Runtime.h"
 #include "Engine/Widgets/RectTransform.h"
+#include "UI/Game/EndingSequence.h"
+#include "UI/Game/HistoryPanel.h"
 #include "UI/Game/SettlementReceipt.h"
+#include "UI/Game/StoryUpdateNotices.h"
+#include "UI/PrototypeAudioController.h"
 #include "UI/SaveNotices.h"
+#include "UI/SettingsPanel.h"
 #include "UI/Theme.h"
 
 #include <algorithm>
@@ -102,6 +107,16 @@ bool ChoiceList::Add(const Narrative::ChoiceData& choice, bool waiting) {
     return true;
 }
 
+bool ChoiceList::Show(const std::vector<const Narrative::ChoiceData*>& offered, bool waiting) {
+    Clear();
+    Open(!offered.empty());
+    bool made = true;
+    for (const Narrative::ChoiceData* choice : offered) {
+        made = Add(*choice, waiting) && made;
+    }
+    return made;
+}
+
 void ChoiceList::SetWaiting(bool waiting) {
     for (const Engine::Ref<Engine::Button>& button : _buttons) {
         if (auto* look = button ? button->GetComponent<Theme::ButtonLook>() : nullptr;
@@ -115,6 +130,26 @@ void ChoiceList::SetTextSize(float size) {
     SetLabelSize(buttonTemplate.Get(), size);
     for (const Engine::Ref<Engine::Button>& button : _buttons) {
         SetLabelSize(button.Get(), size);
+    }
+}
+
+void NightHeader::ShowNight(std::int32_t number) {
+    if (night) {
+        night->SetText("第 " + std::to_string(number) + " 夜");
+    }
+}
+
+void NightHeader::ShowStats(const Core::GameState& state, float captionSize) {
+    if (stats) {
+        stats->SetFontSize(captionSize);
+        stats->SetText("营业额 " + std::to_string(state.money) + "   精神 " + std::to_string(state.sanity) +
+                       "   异常 " + std::to_string(state.anomaly));
+    }
+}
+
+void NightHeader::SetClosing(bool closing) {
+    if (pause && pause->Interactable() == closing) {
+        pause->SetInteractable(!closing);
     }
 }
 
@@ -165,6 +200,22 @@ void NoticeCard::ShowSave(const Systems::SaveStanding& save) {
     Show(line);
 }
 
+void NoticeCard::SaveChanged(const Systems::SaveStanding& save) {
+    ShowSave(save);
+    if (save.failing) {
+        Engine().Device().Announce(SaveNotices::NotSaved(save.problem));
+    }
+}
+
+bool NoticeCard::ShowStoryUpdate(Systems::StoryUpdate update) {
+    const std::string_view line = StoryUpdateNotices::For(update);
+    if (!text || line.empty()) {
+        return false;
+    }
+    Show(std::string(line));
+    return true;
+}
+
 void NoticeCard::Dismiss() {
     if (text) {
         _dismissed = text->Text();
@@ -172,6 +223,14 @@ void NoticeCard::Dismiss() {
     if (card) {
         card->SetActive(false);
     }
+}
+
+bool NightEndPanel::ShowSettlement(const Systems::SettlementView& settlement, float captionSize) {
+    if (audio) {
+        audio->PlaySettlement();
+    }
+    ShowReceipt(settlement);
+    return Offer(settlement.upgrades, captionSize);
 }
 
 void NightEndPanel::ShowReceipt(const Systems::SettlementView& settlement) {
@@ -279,7 +338,7 @@ void NightEndPanel::ShowSettled(const Systems::SettledView& settled, Systems::Sa
     }
 }
 
-void NightEndPanel::ShowFinal(std::string_view text) {
+void NightEndPanel::ShowFinal(std::string_view text, const Narrative::EventNode* ending) {
     if (panel) {
         panel->SetActive(true);
     }
@@ -297,6 +356,9 @@ void NightEndPanel::ShowFinal(std::string_view text) {
         continueButton->SetInteractable(true);
         SetButtonLabel(continueButton.Get(), "返回主菜单");
     }
+    if (ending != nullptr && endingSequence) {
+        endingSequence->Play(ending->speaker, staging ? staging->Ending(ending->id) : nullptr);
+    }
 }
 
 void NightEndPanel::SetTextSize(float body) {
@@ -308,6 +370,42 @@ void NightEndPanel::SetTextSize(float body) {
 
 void NightEndPanel::ClearUpgrades() {
     DestroyAll(_upgrades);
+}
+
+void LeaveDialog::RequestQuit() {
+    const Saving saving = save ? save() : Saving{};
+    AskQuit(saving.saved, saving.problem);
+}
+
+void LeaveDialog::RequestMenu() {
+    const Saving saving = save ? save() : Saving{};
+    if ((saving.saved || !AskMenu(saving.problem)) && leave) {
+        leave(Way::Menu);
+    }
+}
+
+void LeaveDialog::Confirm() {
+    if (leave) {
+        leave(_forMenu ? Way::Menu : Way::Quit);
+    }
+}
+
+bool LeaveDialog::Covers() const {
+    return PauseOpen() || Asking() || (historyPanel && historyPanel->IsOpen()) ||
+           (settingsPanel && settingsPanel->IsOpen());
+}
+
+bool LeaveDialog::CloseTop() {
+    if (settingsPanel && settingsPanel->IsOpen()) {
+        settingsPanel->Close();
+    } else if (historyPanel && historyPanel->IsOpen()) {
+        historyPanel->Close();
+    } else if (Asking()) {
+        Cancel();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void LeaveDialog::TogglePause() {
@@ -360,7 +458,8 @@ bool LeaveDialog::AskMenu(Systems::SaveProblem problem) {
     return true;
 }
 
-void ReaderBar::Refresh(bool open, bool closed, const ReaderLine& line, const ReaderControls& reader) {
+void ReaderBar::Refresh(bool open, bool closed, const Systems::ReaderLine& line,
+                        const Systems::ReaderModes& reader) {
     const auto refresh = [](const Engine::Ref<Engine::Button>& button, bool interactable, bool selected) {
         if (!button) {
             return;
@@ -373,10 +472,9 @@ void ReaderBar::Refresh(bool open, bool closed, const ReaderLine& line, const Re
             look->SetSelected(selected);
         }
     };
-    // A mode that could not go on from this line is not offered; one that is on can always
-    // be switched off.
-    refresh(autoButton, open && (line.canContinue || reader.IsAuto()), reader.IsAuto());
-    refresh(skipButton, open && ((line.canContinue && line.read) || reader.IsSkip()), reader.IsSkip());
+    using Mode = Systems::ReaderModes::Mode;
+    refresh(autoButton, open && reader.Offers(Mode::Auto, line), reader.IsAuto());
+    refresh(skipButton, open && reader.Offers(Mode::Skip, line), reader.IsSkip());
     refresh(historyButton, !closed, false);
 }
 

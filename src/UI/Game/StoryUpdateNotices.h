@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Systems/NightFlow.h"
+
 #include <string_view>
 
 // What the game screen tells the player when a save was written under older nights, in one
@@ -15,5 +17,20 @@ inline constexpr std::string_view ResumedFromBackup = "存档停在的这一夜�
 inline constexpr std::string_view NightDoesNotOpen =
     "这份存档接不上现在的剧情，这一夜没能打开。存档原样留着，没有被改动；可以回主菜单开始新的夜班。";
 inline constexpr std::string_view BackToMenu = "返回主菜单";
+
+// The line for an update the night opened after; empty for none.
+constexpr std::string_view For(Systems::StoryUpdate update) {
+    switch (update) {
+    case Systems::StoryUpdate::ResumedAtNightStart:
+        return ResumedAtNightStart;
+    case Systems::StoryUpdate::ResumedEarlier:
+        return ResumedEarlier;
+    case Systems::StoryUpdate::ResumedFromBackup:
+        return ResumedFromBackup;
+    case Systems::StoryUpdate::None:
+        break;
+    }
+    return {};
+}
 
 } // namespace Quietwick::UI::StoryUpdateNotices
