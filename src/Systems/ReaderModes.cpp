@@ -3,6 +3,7 @@
 #include "Systems/ReaderTiming.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Quietwick::Systems {
 
@@ -47,6 +48,7 @@ void ReaderModes::Store(ReaderSettingsData& stored) const {
 
 bool ReaderModes::LineShown(const ReaderLine& line, double now) {
     _shownAt = now;
+    _held = false;
     _idleSince = -1.0;
     if (Stops(_mode, line)) {
         _mode = Mode::Off;
@@ -75,6 +77,15 @@ bool ReaderModes::Due(const ReaderLine& line, double now) {
     case Mode::Skip:
         return now - _shownAt >= ReaderTiming::SkipLineInterval;
     case Mode::Auto: {
+        if (line.held) {
+            // Nothing of it is on screen yet: its reading time counts from when it appears.
+            _held = true;
+            _idleSince = -1.0;
+            return false;
+        }
+        if (std::exchange(_held, false)) {
+            _shownAt = now;
+        }
         const double readBy = _shownAt + ReaderTiming::AutoReadingSeconds(line.characters, line.textSpeed);
         if (line.voicePlaying && line.waitsForVoice) {
             _idleSince = -1.0;

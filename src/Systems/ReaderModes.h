@@ -10,6 +10,7 @@ namespace Quietwick::Systems {
 // What auto and skip need to know of the line on screen.
 struct ReaderLine {
     bool revealing{false};    // the typewriter is still showing it
+    bool held{false};         // waiting under the night's title card, not yet shown
     bool voicePlaying{false}; // its voice line (or any on the dialogue channel)
     bool canContinue{false};  // no choice offered and not the night's last node
     bool offersChoices{false};
@@ -84,6 +85,7 @@ private:
     double _idleSince{-1.0};          // when the line was last seen complete and silent; -1: not yet
     double _revealFinishedAt{-1.0e9}; // the last tap that finished a line
     bool _tapHeldBack{false};         // the one tap after it was dropped already
+
 };
 
 } // namespace Quietwick::Systems

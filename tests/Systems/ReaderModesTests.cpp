@@ -73,6 +73,30 @@ TEST(ReaderModes, AutoFollowsTheReadersPaceAndTheLinesLength) {
     EXPECT_TRUE(controls.Due(line, 14.1 + AutoPause(1)));
 }
 
+// The night's first line waits under the title card with nothing of it shown: auto must not
+// take it for a line already read, and gives it its reading time from when it appears.
+TEST(ReaderModes, AutoWaitsForALineHeldUnderTheTitleCard) {
+    using Systems::ReaderTiming::AutoPause;
+    using Systems::ReaderTiming::AutoReadingSeconds;
+    Systems::ReaderModes controls;
+    controls.SetMode(Mode::Auto, 0.0);
+    ReaderLine line = Line(true, false, 0); // held: the typewriter shows nothing yet
+    EXPECT_EQ(controls.Show(line, true, 0.0), LineReveal::HoldForTitle);
+    line.held = true;
+    for (const double now : {0.5, 1.6, 3.0, 3.19}) {
+        EXPECT_FALSE(controls.Due(line, now)) << "under the card at " << now;
+    }
+    line.held = false; // the card is gone at 3.2 s and the line appears
+    line.characters = 30;
+    line.revealing = true;
+    EXPECT_FALSE(controls.Due(line, 3.2));
+    line.revealing = false;
+    EXPECT_FALSE(controls.Due(line, 3.3)) << "complete, but not yet read";
+    const double readBy = 3.2 + AutoReadingSeconds(30, line.textSpeed);
+    EXPECT_FALSE(controls.Due(line, readBy + AutoPause(line.textSpeed) - 0.01));
+    EXPECT_TRUE(controls.Due(line, readBy + AutoPause(line.textSpeed)));
+}
+
 TEST(ReaderModes, EachModeStopsWhereItMustNotGoOn) {
     const struct {
         const char* what;

@@ -75,6 +75,7 @@ void ReaderDriver::RefreshBar(bool open, bool closed) {
 Systems::ReaderLine ReaderDriver::Line() const {
     Systems::ReaderLine line = _line;
     line.revealing = _dialogue && _dialogue->Revealing();
+    line.held = _dialogue && _dialogue->Held();
     line.voicePlaying = _dialogue && _dialogue->VoicePlaying();
     line.characters = _dialogue ? _dialogue->Characters() : 0;
     return line;
