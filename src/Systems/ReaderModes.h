@@ -85,7 +85,7 @@ private:
     double _idleSince{-1.0};          // when the line was last seen complete and silent; -1: not yet
     double _revealFinishedAt{-1.0e9}; // the last tap that finished a line
     bool _tapHeldBack{false};         // the one tap after it was dropped already
-
+    bool _held{false};                // auto last saw the line held under the title card
 };
 
 } // namespace Quietwick::Systems

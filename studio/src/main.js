@@ -971,6 +971,26 @@ async function importFiles(list) {
   await loadProject(all);
 }
 
+// A night after the project's last (or the first of an empty project): its opening line,
+// which ends the night, so it lints clean at once and the author writes on from there.
+async function newNight() {
+  const number = Math.max(0, ...nightPaths().map(nightNumber)) + 1;
+  const path = projectPathFor(`night${number}.json`);
+  const start = `N${String(number).padStart(2, "0")}_open`;
+  const night = { schemaVersion: 1, startNodeId: start, nodes: [{ id: start, speaker: "夜班记录", text: "这一夜的第一句。", next: "" }] };
+  const text = `${JSON.stringify(night, null, 2)}\n`;
+  studio.files.set(path, text);
+  studio.saving = store.put(path, text);
+  await studio.saving;
+  ids = collectIds([...studio.files.values()]);
+  $("#welcome").hidden = true;
+  open(path);
+  renderTabs();
+  scheduleProject();
+  return path;
+}
+studio.newNight = newNight;
+
 function exportZip() {
   const entries = {};
   for (const [path, text] of studio.files) entries[path] = strToU8(text);
@@ -1000,6 +1020,7 @@ async function start() {
   $("#import").onclick = () => $("#import-input").click();
   $("#import-input").onchange = (event) => importFiles([...event.target.files]);
   $("#export").onclick = exportZip;
+  $("#new-night").onclick = $("#welcome-new").onclick = () => newNight();
   $("#undo-rename").onclick = undoRename;
   $("#publish").onclick = () => publishCheck();
   $("#play").onclick = playHere;

@@ -404,6 +404,36 @@ try {
   await offlineSteps(page, previewTexts, artSeen, (name) => shot(page, name));
   await page.setOfflineMode(false);
   await neverOpenedSteps(browser, server.url, shot);
+
+  // A new night from nothing: it opens linted clean and mapped, takes a line, and a reload
+  // keeps it.
+  const newPath = "assets/narrative/night6.json";
+  await page.click("#new-night");
+  await page.waitForFunction((p) => document.querySelector("#tabs .tab.active")?.dataset.path === p, { timeout: 10000 }, newPath);
+  await page.waitForFunction(() => document.querySelectorAll(".nodes g").length === 1, { timeout: 10000 });
+  // The engine lints it: a dangling next is an error, and gone again the night is clean.
+  const opening = await page.evaluate((p) => studio.files.get(p), newPath);
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position } });
+    studio.view.focus();
+  }, opening.indexOf('"next": ""') + '"next": "'.length);
+  await page.keyboard.type("N06_x");
+  await page.waitForFunction(() => studio.diagnostics().some((d) => d.severity === "error"), { timeout: 10000 });
+  for (let i = 0; i < 5; i++) await page.keyboard.press("Backspace");
+  await page.waitForFunction(() => !studio.diagnostics().some((d) => d.severity === "error" || d.severity === "warning"), { timeout: 10000 });
+  assert.equal(await page.evaluate((p) => studio.files.get(p), newPath), opening, "the new night is as it was made");
+  const lineAt = opening.indexOf("这一夜的第一句。");
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position } });
+    studio.view.focus();
+  }, lineAt);
+  await page.keyboard.sendCharacter("雨停了。");
+  await page.evaluate(() => studio.saving);
+  await shot(page, "09-new-night");
+  await page.reload();
+  await page.waitForFunction(() => window.studio?.ready, { timeout: 30000 });
+  const reopened = await page.evaluate((p) => studio.files.get(p), newPath);
+  assert.equal(JSON.parse(reopened).nodes[0].text, "雨停了。这一夜的第一句。", "the new night and its line are kept");
   assert.deepEqual(errors, [], "no page errors");
 } catch (error) {
   await shot(page, "failure").catch(() => {});
