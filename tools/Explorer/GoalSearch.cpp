@@ -65,7 +65,7 @@ void GoalSearch::Child(GameState&& state, std::size_t vertex, Step step) {
     // What pruning drops no requirement ahead reads, so the bounds and the rank come
     // out the same after it; a state met before is judged once.
     _space.Prune(state, vertex);
-    if (!_seen.insert(_space.FingerprintOf(state, vertex)).second)
+    if (!_seen.Insert(_space.FingerprintOf(state, vertex)))
         return;
     if (!_analysis.Alive(state, vertex)) {
         if (parent == NoVisit)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Explorer/FingerprintSet.h"
 #include "Explorer/StateSpace.h"
 #include "Explorer/TargetAnalysis.h"
 
@@ -10,7 +11,6 @@
 #include <queue>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // The goal-directed search for one target, and the board of answers every search reports
@@ -147,7 +147,7 @@ private:
     std::string _by;
     std::string _why;
     std::priority_queue<Entry> _queue;
-    std::unordered_set<Fingerprint, FingerprintHash> _seen;
+    FingerprintSet _seen;
     std::vector<Visit> _visits;
     std::uint32_t _parent{NoVisit};
     std::size_t _bytes{0};

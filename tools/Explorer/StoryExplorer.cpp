@@ -2,6 +2,7 @@
 
 #include "Common/ArchiveIds.h"
 #include "Common/Mix.h"
+#include "Explorer/FingerprintSet.h"
 #include "Explorer/StateSpace.h"
 #include "Explorer/StoryModel.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 using Core::GameState;
 using Explore::Fingerprint;
-using Explore::FingerprintHash;
 using Explore::NoVisit;
 using Explore::ProblemKind;
 using Explore::StateSpace;
@@ -193,12 +193,12 @@ public:
     std::size_t ShardOf(const Fingerprint& print) const {
         return static_cast<std::size_t>(print.b % _shards.size());
     }
-    bool Insert(const Fingerprint& print) { return _shards[ShardOf(print)].insert(print).second; }
+    bool Insert(const Fingerprint& print) { return _shards[ShardOf(print)].Insert(print); }
     std::size_t Shards() const { return _shards.size(); }
-    std::unordered_set<Fingerprint, FingerprintHash>& Shard(std::size_t shard) { return _shards[shard]; }
+    Explore::FingerprintSet& Shard(std::size_t shard) { return _shards[shard]; }
 
 private:
-    std::vector<std::unordered_set<Fingerprint, FingerprintHash>> _shards;
+    std::vector<Explore::FingerprintSet> _shards;
 };
 
 template <typename Work>
@@ -260,7 +260,7 @@ private:
                 std::sort(indices.begin(), indices.end(),
                           [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
                 for (std::size_t i : indices)
-                    if (seen.Shard(shard).insert(level[i].print).second)
+                    if (seen.Shard(shard).Insert(level[i].print))
                         kept[shard].push_back(i);
             });
             std::vector<std::size_t> survivors;
@@ -323,14 +323,14 @@ private:
         };
         auto later = [](const Entry& a, const Entry& b) { return a.rank > b.rank; };
         std::vector<Entry> queue;
-        std::unordered_set<Fingerprint, FingerprintHash> seen;
+        Explore::FingerprintSet seen;
         std::unordered_set<std::uint64_t> features;
         std::vector<std::uint64_t> perNode(_model.Vertices().size(), 0);
         bool coverage = _options.order == ExploreOrder::Coverage;
         std::vector<NewState> children;
         auto accept = [&] {
             for (auto& child : children) {
-                if (!seen.insert(child.print).second)
+                if (!seen.Insert(child.print))
                     continue;
                 const auto visit = static_cast<std::uint32_t>(_visits.size());
                 const std::uint32_t depth =
