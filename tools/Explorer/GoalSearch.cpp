@@ -43,7 +43,7 @@ SearchOutcome GoalSearch::Run() {
         const std::size_t vertex = StateSpace::VertexOf(entry.packed);
         GameState state = _space.Unpack(entry.packed);
         _parent = entry.visit;
-        _space.Expand(state, vertex, *this);
+        _space.Expand(state, vertex, *this, _workspace);
     }
     outcome.reached = !_board.Open(_index);
     outcome.exhausted = !outcome.reached && _queue.empty();
@@ -53,7 +53,7 @@ SearchOutcome GoalSearch::Run() {
     return outcome;
 }
 
-void GoalSearch::Child(GameState&& state, std::size_t vertex, Step step) {
+void GoalSearch::Child(GameState& state, std::size_t vertex, Step step) {
     const std::uint32_t parent = _parent;
     _board.Check(state, vertex, _by, [&] {
         StoryPath path = PathTo(parent);

@@ -99,7 +99,7 @@ public:
 
     SearchOutcome Run();
 
-    void Child(Core::GameState&& state, std::size_t vertex, Step step) override;
+    void Child(Core::GameState& state, std::size_t vertex, Step step) override;
 
     void Problem(ProblemKind kind, std::int32_t night, const std::string& nodeId, const std::string& action,
                  const std::string& error, const Step* extra) override;
@@ -148,6 +148,7 @@ private:
     std::string _why;
     std::priority_queue<Entry> _queue;
     FingerprintSet _seen;
+    StateSpace::Workspace _workspace;
     std::vector<Visit> _visits;
     std::uint32_t _parent{NoVisit};
     std::size_t _bytes{0};

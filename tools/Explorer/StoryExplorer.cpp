@@ -123,7 +123,7 @@ public:
         _order = 0;
     }
 
-    void Child(GameState&& state, std::size_t vertex, Step step) override {
+    void Child(GameState& state, std::size_t vertex, Step step) override {
         const Origin origin{Origin::RankOf(_parent, _order++), _parent, step,
                             static_cast<std::int32_t>(_space.Model().Vertices()[vertex].night + 1)};
         ++_findings.steps;
@@ -143,13 +143,12 @@ public:
         for (const auto& id : state.unlockedEndings)
             Findings::Keep(_findings.endings.try_emplace(id).first->second, origin);
         Findings::Keep(_findings.nodes[vertex], origin);
-        _space.Prune(state, vertex);
-        _children.push_back(NewState{_space.FingerprintOf(state, vertex), origin.rank,
-                                     Visit{_parent, static_cast<std::uint32_t>(vertex), step},
-                                     _space.Pack(state, vertex)});
+        NewState child{{}, origin.rank, Visit{_parent, static_cast<std::uint32_t>(vertex), step}, {}};
+        child.packed = _space.PackPruned(state, vertex, child.print);
+        _children.push_back(std::move(child));
     }
 
-    void Exit(GameState&&, Step) override { ++_findings.exits; }
+    void Exit(GameState&, Step) override { ++_findings.exits; }
 
     void Problem(ProblemKind kind, std::int32_t night, const std::string& nodeId, const std::string& action,
                  const std::string& error, const Step* extra) override {
@@ -243,6 +242,7 @@ private:
     void RunLevels() {
         const std::size_t threads = std::max<std::size_t>(1, _options.threads);
         ShardedSet seen(threads == 1 ? 1 : threads * 8);
+        std::vector<StateSpace::Workspace> workspaces(threads);
         std::vector<NewState> level;
         {
             Collector collector(_space, _findings, level);
@@ -300,7 +300,7 @@ private:
                     GameState state = _space.Unpack(packed);
                     StateSpace::Packed().swap(packed);
                     collector.From(visit);
-                    _space.Expand(state, vertex, collector, outcomes);
+                    _space.Expand(state, vertex, collector, workspaces[worker], outcomes);
                 }
             });
             for (auto& findings : found)
@@ -354,6 +354,7 @@ private:
             children.clear();
         };
         Collector collector(_space, _findings, children);
+        StateSpace::Workspace workspace;
         collector.From(NoVisit);
         _space.Begin(collector);
         accept();
@@ -375,7 +376,7 @@ private:
             const std::size_t vertex = StateSpace::VertexOf(entry.packed);
             GameState state = _space.Unpack(entry.packed);
             collector.From(entry.visit);
-            _space.Expand(state, vertex, collector,
+            _space.Expand(state, vertex, collector, workspace,
                           _options.recordRequirements ? &_findings.outcomes : nullptr);
             accept();
         }
