@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -200,24 +202,88 @@ private:
     std::vector<Explore::FingerprintSet> _shards;
 };
 
-template <typename Work>
-void Parallel(std::size_t threads, std::size_t count, Work work) {
-    std::atomic<std::size_t> next{0};
-    auto run = [&](std::size_t worker) {
-        for (std::size_t item; (item = next.fetch_add(1)) < count;)
-            work(worker, item);
-    };
-    if (threads <= 1 || count <= 1) {
-        run(0);
-        return;
+// Threads kept for a whole search: each level's work goes to the same threads, where a
+// thread started per level and task would cost its start each time, and would take its
+// memory from another arena than the one the previous level's states came from.
+class Workers {
+public:
+    explicit Workers(std::size_t threads) {
+        for (std::size_t t = 1; t < threads; ++t)
+            _threads.emplace_back([this, t] { Serve(t); });
     }
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(run, t);
-    run(0);
-    for (auto& thread : pool)
-        thread.join();
-}
+    ~Workers() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        for (auto& thread : _threads)
+            thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    std::size_t Count() const { return _threads.size() + 1; }
+
+    // Calls work(worker, item) for every item below count, spread over the threads, the
+    // caller's own as worker 0; returns when every item is done.
+    template <typename Work>
+    void Run(std::size_t count, Work& work) {
+        if (_threads.empty() || count <= 1) {
+            for (std::size_t item = 0; item < count; ++item)
+                work(std::size_t{0}, item);
+            return;
+        }
+        {
+            std::lock_guard lock(_mutex);
+            _call = [](void* context, std::size_t worker, std::size_t item) {
+                (*static_cast<Work*>(context))(worker, item);
+            };
+            _context = &work;
+            _count = count;
+            _next.store(0);
+            _busy = _threads.size();
+            ++_generation;
+        }
+        _wake.notify_all();
+        Drain(0);
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [&] { return _busy == 0; });
+    }
+
+private:
+    void Drain(std::size_t worker) {
+        for (std::size_t item; (item = _next.fetch_add(1)) < _count;)
+            _call(_context, worker, item);
+    }
+    void Serve(std::size_t worker) {
+        std::uint64_t served = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [&] { return _stopping || _generation != served; });
+                if (_stopping)
+                    return;
+                served = _generation;
+            }
+            Drain(worker);
+            std::lock_guard lock(_mutex);
+            if (--_busy == 0)
+                _done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> _threads;
+    std::mutex _mutex;
+    std::condition_variable _wake, _done;
+    void (*_call)(void*, std::size_t, std::size_t){nullptr};
+    void* _context{nullptr};
+    std::size_t _count{0};
+    std::atomic<std::size_t> _next{0};
+    std::size_t _busy{0};
+    std::uint64_t _generation{0};
+    bool _stopping{false};
+};
 
 class Explorer {
 public:
@@ -243,6 +309,10 @@ private:
         const std::size_t threads = std::max<std::size_t>(1, _options.threads);
         ShardedSet seen(threads == 1 ? 1 : threads * 8);
         std::vector<StateSpace::Workspace> workspaces(threads);
+        // Each worker's findings over every level; the earliest origin wins in any order
+        // of merging, so they are merged once, at the end.
+        std::vector<Findings> found(threads, EmptyFindings(_space));
+        Workers workers(threads);
         std::vector<NewState> level;
         {
             Collector collector(_space, _findings, level);
@@ -255,14 +325,15 @@ private:
             for (std::size_t i = 0; i < level.size(); ++i)
                 byShard[seen.ShardOf(level[i].print)].push_back(i);
             std::vector<std::vector<std::size_t>> kept(seen.Shards());
-            Parallel(threads, seen.Shards(), [&](std::size_t, std::size_t shard) {
+            auto dedup = [&](std::size_t, std::size_t shard) {
                 auto& indices = byShard[shard];
                 std::sort(indices.begin(), indices.end(),
                           [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
                 for (std::size_t i : indices)
                     if (seen.Shard(shard).Insert(level[i].print))
                         kept[shard].push_back(i);
-            });
+            };
+            workers.Run(seen.Shards(), dedup);
             std::vector<std::size_t> survivors;
             for (auto& indices : kept)
                 survivors.insert(survivors.end(), indices.begin(), indices.end());
@@ -290,8 +361,7 @@ private:
             constexpr std::size_t Chunk = 64;
             const std::size_t chunks = (frontier.size() + Chunk - 1) / Chunk;
             std::vector<std::vector<NewState>> produced(chunks);
-            std::vector<Findings> found(threads, EmptyFindings(_space));
-            Parallel(threads, chunks, [&](std::size_t worker, std::size_t chunk) {
+            auto expand = [&](std::size_t worker, std::size_t chunk) {
                 Collector collector(_space, found[worker], produced[chunk]);
                 auto* outcomes = _options.recordRequirements ? &found[worker].outcomes : nullptr;
                 for (std::size_t i = chunk * Chunk; i < std::min(frontier.size(), (chunk + 1) * Chunk); ++i) {
@@ -302,15 +372,16 @@ private:
                     collector.From(visit);
                     _space.Expand(state, vertex, collector, workspaces[worker], outcomes);
                 }
-            });
-            for (auto& findings : found)
-                _findings.Merge(std::move(findings));
+            };
+            workers.Run(chunks, expand);
             for (auto& children : produced) {
                 for (auto& child : children)
                     level.push_back(std::move(child));
                 std::vector<NewState>().swap(children);
             }
         }
+        for (auto& findings : found)
+            _findings.Merge(std::move(findings));
     }
 
     // One state at a time by rank: breadth first, or coverage first (Automatic turns
