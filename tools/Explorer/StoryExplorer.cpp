@@ -313,58 +313,100 @@ private:
         // of merging, so they are merged once, at the end.
         std::vector<Findings> found(threads, EmptyFindings(_space));
         Workers workers(threads);
-        std::vector<NewState> level;
+        // A level is the children of the frontier's chunks, chunk by chunk: in that order
+        // their origins rise, so a shard that meets them in it keeps each fingerprint's
+        // earliest, and the states kept stay in order without a sort.
+        struct Chunk {
+            std::vector<NewState> states;
+            std::vector<std::uint32_t> byShard;   // the states' positions, shard by shard
+            std::vector<std::uint32_t> shardEnds; // where each shard's positions end
+            std::vector<std::uint8_t> kept;       // by position: first met in its shard
+            std::size_t keptCount{0};
+            std::size_t keptBefore{0};
+        };
+        auto bucket = [&](Chunk& chunk) {
+            const std::size_t shards = seen.Shards();
+            chunk.shardEnds.assign(shards, 0);
+            for (const auto& state : chunk.states)
+                ++chunk.shardEnds[seen.ShardOf(state.print)];
+            std::uint32_t end = 0;
+            for (auto& count : chunk.shardEnds)
+                count = end += count;
+            chunk.byShard.resize(chunk.states.size());
+            for (std::size_t i = chunk.states.size(); i-- > 0;)
+                chunk.byShard[--chunk.shardEnds[seen.ShardOf(chunk.states[i].print)]] =
+                    static_cast<std::uint32_t>(i);
+            for (std::size_t shard = 0; shard < shards; ++shard)
+                chunk.shardEnds[shard] = shard + 1 < shards ? chunk.shardEnds[shard + 1]
+                                                            : static_cast<std::uint32_t>(chunk.states.size());
+            chunk.kept.assign(chunk.states.size(), 0);
+        };
+        std::vector<Chunk> level(1);
         {
-            Collector collector(_space, _findings, level);
+            Collector collector(_space, _findings, level[0].states);
             collector.From(NoVisit);
             _space.Begin(collector);
+            bucket(level[0]);
         }
-        while (!level.empty()) {
-            // Dedup by shard, earliest origin first.
-            std::vector<std::vector<std::size_t>> byShard(seen.Shards());
-            for (std::size_t i = 0; i < level.size(); ++i)
-                byShard[seen.ShardOf(level[i].print)].push_back(i);
-            std::vector<std::vector<std::size_t>> kept(seen.Shards());
+        std::vector<std::pair<std::uint32_t, StateSpace::Packed>> frontier;
+        for (;;) {
             auto dedup = [&](std::size_t, std::size_t shard) {
-                auto& indices = byShard[shard];
-                std::sort(indices.begin(), indices.end(),
-                          [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
-                for (std::size_t i : indices)
-                    if (seen.Shard(shard).Insert(level[i].print))
-                        kept[shard].push_back(i);
+                for (auto& chunk : level) {
+                    const std::uint32_t begin = shard == 0 ? 0 : chunk.shardEnds[shard - 1];
+                    for (std::uint32_t at = begin; at < chunk.shardEnds[shard]; ++at) {
+                        const std::uint32_t i = chunk.byShard[at];
+                        chunk.kept[i] = seen.Shard(shard).Insert(chunk.states[i].print) ? 1 : 0;
+                    }
+                }
             };
             workers.Run(seen.Shards(), dedup);
-            std::vector<std::size_t> survivors;
-            for (auto& indices : kept)
-                survivors.insert(survivors.end(), indices.begin(), indices.end());
-            std::sort(survivors.begin(), survivors.end(),
-                      [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
-            if (_states + survivors.size() > _options.maxStates) {
-                survivors.resize(_options.maxStates - _states);
+            std::size_t survivors = 0;
+            for (auto& chunk : level) {
+                chunk.keptCount =
+                    static_cast<std::size_t>(std::count(chunk.kept.begin(), chunk.kept.end(), 1));
+                chunk.keptBefore = survivors;
+                survivors += chunk.keptCount;
+            }
+            if (survivors == 0)
+                break;
+            if (_states + survivors > _options.maxStates) {
+                survivors = _options.maxStates - _states;
                 _complete = false;
             }
-            std::vector<std::pair<std::uint32_t, StateSpace::Packed>> frontier;
-            frontier.reserve(survivors.size());
-            for (std::size_t i : survivors) {
-                frontier.emplace_back(static_cast<std::uint32_t>(_visits.size()), std::move(level[i].packed));
-                _visits.push_back(level[i].visit);
-            }
-            _states += frontier.size();
+            const std::size_t firstVisit = _visits.size();
+            frontier.clear();
+            frontier.resize(survivors);
+            _visits.resize(firstVisit + survivors);
+            auto gather = [&](std::size_t, std::size_t index) {
+                Chunk& chunk = level[index];
+                std::size_t at = chunk.keptBefore;
+                for (std::size_t i = 0; i < chunk.states.size() && at < survivors; ++i) {
+                    if (!chunk.kept[i])
+                        continue;
+                    frontier[at] = {static_cast<std::uint32_t>(firstVisit + at),
+                                    std::move(chunk.states[i].packed)};
+                    _visits[firstVisit + at] = chunk.states[i].visit;
+                    ++at;
+                }
+                std::vector<NewState>().swap(chunk.states);
+            };
+            workers.Run(level.size(), gather);
+            _states += survivors;
             if (_options.progress)
                 _options.progress(_states);
-            level.clear();
-            level.shrink_to_fit();
             if (!_complete)
                 break;
 
             // Expand, in chunks, each worker into its own findings and children.
-            constexpr std::size_t Chunk = 64;
-            const std::size_t chunks = (frontier.size() + Chunk - 1) / Chunk;
-            std::vector<std::vector<NewState>> produced(chunks);
-            auto expand = [&](std::size_t worker, std::size_t chunk) {
-                Collector collector(_space, found[worker], produced[chunk]);
+            constexpr std::size_t ChunkSize = 64;
+            const std::size_t chunks = (frontier.size() + ChunkSize - 1) / ChunkSize;
+            std::vector<Chunk>(chunks).swap(level);
+            auto expand = [&](std::size_t worker, std::size_t index) {
+                Chunk& chunk = level[index];
+                Collector collector(_space, found[worker], chunk.states);
                 auto* outcomes = _options.recordRequirements ? &found[worker].outcomes : nullptr;
-                for (std::size_t i = chunk * Chunk; i < std::min(frontier.size(), (chunk + 1) * Chunk); ++i) {
+                for (std::size_t i = index * ChunkSize;
+                     i < std::min(frontier.size(), (index + 1) * ChunkSize); ++i) {
                     auto& [visit, packed] = frontier[i];
                     const std::size_t vertex = StateSpace::VertexOf(packed);
                     GameState state = _space.Unpack(packed);
@@ -372,13 +414,9 @@ private:
                     collector.From(visit);
                     _space.Expand(state, vertex, collector, workspaces[worker], outcomes);
                 }
+                bucket(chunk);
             };
             workers.Run(chunks, expand);
-            for (auto& children : produced) {
-                for (auto& child : children)
-                    level.push_back(std::move(child));
-                std::vector<NewState>().swap(children);
-            }
         }
         for (auto& findings : found)
             _findings.Merge(std::move(findings));
