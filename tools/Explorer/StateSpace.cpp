@@ -157,6 +157,17 @@ StateSpace::StateSpace(const std::vector<const Narrative::NarrativeDatabase*>& n
             }
         _slots.push_back(std::move(slots));
     }
+    std::size_t capacity = 64;
+    while (capacity < _interned.size() * 2)
+        capacity *= 2;
+    _internedSlots.assign(capacity, {0, 0});
+    for (std::uint32_t id = 0; id < _interned.size(); ++id) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(*_interned[id]);
+        std::size_t slot = hash & (capacity - 1);
+        while (_internedSlots[slot].second != 0)
+            slot = (slot + 1) & (capacity - 1);
+        _internedSlots[slot] = {hash, id + 1};
+    }
     _roles.resize(_interned.size());
     for (std::size_t list = 0; list < 4; ++list)
         for (const auto& [id, variable] : _factOf[list])
@@ -294,8 +305,13 @@ void StateSpace::Intern(const std::string& text) {
 }
 
 std::uint32_t StateSpace::IdOf(const std::string& text) const {
-    if (auto found = _internedIds.find(text); found != _internedIds.end())
-        return found->second;
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = _internedSlots.size() - 1;
+    for (std::size_t slot = hash & mask; _internedSlots[slot].second != 0; slot = (slot + 1) & mask) {
+        const auto& [known, number] = _internedSlots[slot];
+        if (known == hash && *_interned[number - 1] == text)
+            return number - 1;
+    }
     const auto first = static_cast<std::uint32_t>(_interned.size());
     {
         std::shared_lock lock(_stringsLock);

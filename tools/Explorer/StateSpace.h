@@ -184,6 +184,9 @@ private:
     // only an id found later, numbered from _interned.size() on, takes the lock.
     std::unordered_map<std::string, std::uint32_t> _internedIds;
     std::vector<const std::string*> _interned;
+    // The same numbers in a flat open-addressing table, which every step of the search
+    // looks up: an id's hash and its number + 1 (0 for a free slot).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> _internedSlots;
     mutable std::shared_mutex _stringsLock;
     mutable std::unordered_map<std::string, std::uint32_t> _ids;
     mutable std::vector<const std::string*> _strings;
