@@ -81,6 +81,15 @@ TEST(StateSpaceTests, PackingRoundTripsEveryFieldOfTheSchema) {
             EXPECT_GE(StateSpace::BytesOf(packed), packed.size() * sizeof(std::uint32_t));
         }
     }
+    // Unpacking over a state that held another gives what unpacking anew does.
+    for (const auto& [over, state] :
+         {std::pair{full, Core::GameState{}}, std::pair{Core::GameState{}, full}, std::pair{full, empty}}) {
+        Core::GameState reused = over;
+        reused.storyVersion = 3;
+        space.Unpack(space.Pack(state, 1), reused);
+        EXPECT_EQ(reused, state);
+        EXPECT_EQ(reused.flags.Contains("flags_one"), state.flags.Contains("flags_one"));
+    }
     // Ids are interned per space: a second space unpacks its own packing alike.
     const StateSpace other({&night}, model, 0);
     EXPECT_EQ(other.Unpack(other.Pack(full, 1)), full);

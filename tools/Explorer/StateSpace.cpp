@@ -358,6 +358,16 @@ StateSpace::Packed StateSpace::Pack(const GameState& state, std::size_t vertex) 
 
 GameState StateSpace::Unpack(const Packed& packed) const {
     GameState state;
+    Unpack(packed, state);
+    return state;
+}
+
+void StateSpace::Unpack(const Packed& packed, GameState& state) const {
+    // What packing leaves out is as a new state has it.
+    state.storyVersion = GameState{}.storyVersion;
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list)
+        Lists(state, list)->RemoveIf([](const std::string&) { return true; });
+    state.relations.clear();
     std::size_t at = 1;
     auto next = [&] { return packed[at++]; };
     for (const auto& number : Schema::Numbers)
@@ -373,7 +383,6 @@ GameState StateSpace::Unpack(const Packed& packed) const {
         const std::string& guest = StringOf(next());
         state.relations.push_back(Core::RelationState{guest, static_cast<std::int32_t>(next())});
     }
-    return state;
 }
 
 void StateSpace::Prune(GameState& state, std::size_t vertex) const {

@@ -87,6 +87,8 @@ public:
     using Packed = std::vector<std::uint32_t>;
     Packed Pack(const Core::GameState& state, std::size_t vertex) const;
     Core::GameState Unpack(const Packed& packed) const;
+    // Unpack over a state that held another, reusing its storage.
+    void Unpack(const Packed& packed, Core::GameState& into) const;
     static std::size_t VertexOf(const Packed& packed) { return packed[0]; }
     static std::size_t BytesOf(const Packed& packed) { return sizeof(Packed) + packed.capacity() * 4; }
 
@@ -105,6 +107,7 @@ public:
     // string and list again.
     struct Workspace {
         Core::GameState after, settled, next, finished, replayed;
+        Core::GameState expanded; // for the caller: the state it unpacks to expand
     };
 
     // Every step the game allows from a state standing at vertex, as the game screen

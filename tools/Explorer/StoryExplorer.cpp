@@ -409,7 +409,8 @@ private:
                      i < std::min(frontier.size(), (index + 1) * ChunkSize); ++i) {
                     auto& [visit, packed] = frontier[i];
                     const std::size_t vertex = StateSpace::VertexOf(packed);
-                    GameState state = _space.Unpack(packed);
+                    GameState& state = workspaces[worker].expanded;
+                    _space.Unpack(packed, state);
                     StateSpace::Packed().swap(packed);
                     collector.From(visit);
                     _space.Expand(state, vertex, collector, workspaces[worker], outcomes);
