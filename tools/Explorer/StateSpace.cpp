@@ -679,8 +679,9 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink, Worksp
     bool moved = false;
     bool failed = false;
     std::string refusal;
-    auto attempt = [&](const std::string& action, Step step, const Narrative::ChoiceData* choice,
-                       const std::string& key) {
+    // The action's text and the choice's key are spelt only for a step refused: most
+    // steps are taken.
+    auto attempt = [&](Step step, const Narrative::ChoiceData* choice) {
         GameState& after = workspace.after;
         after = state;
         NarrativeSession session(NarrativeSession::Borrowing{}, here, &after);
@@ -688,8 +689,6 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink, Worksp
         const bool taken = choice ? session.TrySelectChoice(choice->id, error) : session.TryAdvance(error);
         // The state goes on to other threads, which must find its keys spelt.
         after.executedActions.Spell();
-        const std::string& next = choice ? choice->next : node.next;
-        const auto target = _model.VertexOf(night, next, _model.Vertices()[vertex].replay);
         if (taken) {
             moved = true;
             const auto to =
@@ -701,6 +700,10 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink, Worksp
             sink.Child(after, *to, step);
             return;
         }
+        const std::string key =
+            choice ? Core::GameStateMarkers::ChoiceKey(node.id, choice->id, step.index) : std::string();
+        const std::string& next = choice ? choice->next : node.next;
+        const auto target = _model.VertexOf(night, next, _model.Vertices()[vertex].replay);
         // Refused at the next node's requirements: after the choice's effects, or at once
         // when continuing.
         const bool enteredRefused =
@@ -709,7 +712,8 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink, Worksp
             Record(*outcomes, *target, std::nullopt, after);
         if (IsFailure(state, after, vertex, choice, key)) {
             failed = true;
-            sink.Problem(ProblemKind::Failure, nightNumber, node.id, action, error, nullptr);
+            sink.Problem(ProblemKind::Failure, nightNumber, node.id,
+                         choice ? "choose " + choice->id : "continue", error, nullptr);
             return;
         }
         if (choice && !state.HasExecuted(key) && after.HasExecuted(key)) {
@@ -723,13 +727,12 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink, Worksp
             refusal = error;
     };
     if (choices.empty())
-        attempt("continue", Step{Step::Kind::Continue, 0}, nullptr, "");
+        attempt(Step{Step::Kind::Continue, 0}, nullptr);
     for (const auto* choice : choices) {
         std::size_t position = 0;
         while ((*node.choices)[position] ? &*(*node.choices)[position] != choice : true)
             ++position;
-        attempt("choose " + choice->id, Step{Step::Kind::Choice, static_cast<std::uint16_t>(position)},
-                choice, Core::GameStateMarkers::ChoiceKey(node.id, choice->id, position));
+        attempt(Step{Step::Kind::Choice, static_cast<std::uint16_t>(position)}, choice);
     }
     if (!moved && !failed)
         sink.Problem(ProblemKind::DeadEnd, nightNumber, node.id, choices.empty() ? "continue" : "choose",
