@@ -356,13 +356,13 @@ StateSpace::Packed StateSpace::Pack(const GameState& state, std::size_t vertex) 
     return packed;
 }
 
-GameState StateSpace::Unpack(const Packed& packed) const {
+GameState StateSpace::Unpack(PackedView packed) const {
     GameState state;
     Unpack(packed, state);
     return state;
 }
 
-void StateSpace::Unpack(const Packed& packed, GameState& state) const {
+void StateSpace::Unpack(PackedView packed, GameState& state) const {
     // What packing leaves out is as a new state has it.
     state.storyVersion = GameState{}.storyVersion;
     for (std::size_t list = 0; list < Schema::IdLists.size(); ++list)
@@ -467,10 +467,19 @@ Fingerprint StateSpace::FingerprintOf(const GameState& state, std::size_t vertex
 }
 
 StateSpace::Packed StateSpace::PackPruned(GameState& state, std::size_t vertex, Fingerprint& print) const {
+    Packed packed;
+    PackPruned(state, vertex, print, packed);
+    return packed;
+}
+
+void StateSpace::PackPruned(GameState& state, std::size_t vertex, Fingerprint& print,
+                            std::vector<std::uint32_t>& packed) const {
     if (!_reductions.dropUnread || _model.NightsMove()) {
         Prune(state, vertex);
         print = FingerprintOf(state, vertex);
-        return Pack(state, vertex);
+        const Packed own = Pack(state, vertex);
+        packed.insert(packed.end(), own.begin(), own.end());
+        return;
     }
     const Ahead& ahead = _ahead[vertex];
     const bool saturate = _reductions.saturate;
@@ -486,11 +495,11 @@ StateSpace::Packed StateSpace::PackPruned(GameState& state, std::size_t vertex, 
     builder.Add(meter(VariableKind::Sanity, state.sanity));
     builder.Add(meter(VariableKind::Anomaly, state.anomaly));
 
-    Packed packed;
-    std::size_t size = 3 + Schema::Numbers.size() + 2 * state.relations.size();
+    std::size_t size = packed.size() + 3 + Schema::Numbers.size() + 2 * state.relations.size();
     for (std::size_t list = 0; list < Schema::IdLists.size(); ++list)
         size += Lists(state, list)->size() + 1;
-    packed.reserve(size);
+    if (packed.capacity() < size)
+        packed.reserve(std::max(size, packed.capacity() * 2));
     packed.push_back(static_cast<std::uint32_t>(vertex));
     for (const auto& number : Schema::Numbers)
         packed.push_back(static_cast<std::uint32_t>(state.*number.member));
@@ -557,7 +566,6 @@ StateSpace::Packed StateSpace::PackPruned(GameState& state, std::size_t vertex, 
     packed[relationsAt] = kept;
     builder.Add(relations);
     print = builder.Finish();
-    return packed;
 }
 
 const NarrativeSession& StateSpace::Standing(std::size_t vertex) const {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,10 +87,12 @@ public:
 
     using Packed = std::vector<std::uint32_t>;
     Packed Pack(const Core::GameState& state, std::size_t vertex) const;
-    Core::GameState Unpack(const Packed& packed) const;
+    // A packed state may also be read where it lies among others' words.
+    using PackedView = std::span<const std::uint32_t>;
+    Core::GameState Unpack(PackedView packed) const;
     // Unpack over a state that held another, reusing its storage.
-    void Unpack(const Packed& packed, Core::GameState& into) const;
-    static std::size_t VertexOf(const Packed& packed) { return packed[0]; }
+    void Unpack(PackedView packed, Core::GameState& into) const;
+    static std::size_t VertexOf(PackedView packed) { return packed[0]; }
     static std::size_t BytesOf(const Packed& packed) { return sizeof(Packed) + packed.capacity() * 4; }
 
     // Drops what no later step can read; then the fingerprint, which also merges meters
@@ -101,6 +104,9 @@ public:
     // everything pruning asks of it is read by number. The fingerprint is of another kind
     // than FingerprintOf's; a search keeps to one of them.
     Packed PackPruned(Core::GameState& state, std::size_t vertex, Fingerprint& print) const;
+    // The same, appended to words that hold other packed states.
+    void PackPruned(Core::GameState& state, std::size_t vertex, Fingerprint& print,
+                    std::vector<std::uint32_t>& words) const;
 
     // The states one thread's expansions copy each branch over. A copy over a state that
     // held a branch before reuses its storage, where a fresh copy would allocate every

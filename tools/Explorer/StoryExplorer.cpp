@@ -110,15 +110,18 @@ struct NewState {
     Fingerprint print;
     std::uint64_t rank{0};
     Visit visit;
-    StateSpace::Packed packed;
+    // Where its packed state lies among its level's words.
+    std::uint32_t offset{0};
+    std::uint32_t size{0};
 };
 
 // Hears the steps from one state for a search: records what they show and keeps the
 // children, pruned, with their fingerprints.
 class Collector : public Explore::Sink {
 public:
-    Collector(const StateSpace& space, Findings& findings, std::vector<NewState>& children)
-        : _space(space), _findings(findings), _children(children) {}
+    Collector(const StateSpace& space, Findings& findings, std::vector<NewState>& children,
+              std::vector<std::uint32_t>& words)
+        : _space(space), _findings(findings), _children(children), _words(words) {}
 
     void From(std::uint32_t visit) {
         _parent = visit;
@@ -145,9 +148,14 @@ public:
         for (const auto& id : state.unlockedEndings)
             Findings::Keep(_findings.endings.try_emplace(id).first->second, origin);
         Findings::Keep(_findings.nodes[vertex], origin);
-        NewState child{{}, origin.rank, Visit{_parent, static_cast<std::uint32_t>(vertex), step}, {}};
-        child.packed = _space.PackPruned(state, vertex, child.print);
-        _children.push_back(std::move(child));
+        NewState child{{},
+                       origin.rank,
+                       Visit{_parent, static_cast<std::uint32_t>(vertex), step},
+                       static_cast<std::uint32_t>(_words.size()),
+                       0};
+        _space.PackPruned(state, vertex, child.print, _words);
+        child.size = static_cast<std::uint32_t>(_words.size() - child.offset);
+        _children.push_back(child);
     }
 
     void Exit(GameState&, Step) override { ++_findings.exits; }
@@ -175,6 +183,7 @@ private:
     const StateSpace& _space;
     Findings& _findings;
     std::vector<NewState>& _children;
+    std::vector<std::uint32_t>& _words;
     std::uint32_t _parent{NoVisit};
     std::uint32_t _order{0};
 };
@@ -318,6 +327,7 @@ private:
         // earliest, and the states kept stay in order without a sort.
         struct Chunk {
             std::vector<NewState> states;
+            std::vector<std::uint32_t> words;     // the states' packed words, one after another
             std::vector<std::uint32_t> byShard;   // the states' positions, shard by shard
             std::vector<std::uint32_t> shardEnds; // where each shard's positions end
             std::vector<std::uint8_t> kept;       // by position: first met in its shard
@@ -343,12 +353,14 @@ private:
         };
         std::vector<Chunk> level(1);
         {
-            Collector collector(_space, _findings, level[0].states);
+            Collector collector(_space, _findings, level[0].states, level[0].words);
             collector.From(NoVisit);
             _space.Begin(collector);
             bucket(level[0]);
         }
-        std::vector<std::pair<std::uint32_t, StateSpace::Packed>> frontier;
+        // The frontier's states lie in the words of the level they were kept from.
+        std::vector<std::pair<std::uint32_t, StateSpace::PackedView>> frontier;
+        std::vector<Chunk> kept;
         for (;;) {
             auto dedup = [&](std::size_t, std::size_t shard) {
                 for (auto& chunk : level) {
@@ -383,8 +395,9 @@ private:
                 for (std::size_t i = 0; i < chunk.states.size() && at < survivors; ++i) {
                     if (!chunk.kept[i])
                         continue;
+                    const NewState& state = chunk.states[i];
                     frontier[at] = {static_cast<std::uint32_t>(firstVisit + at),
-                                    std::move(chunk.states[i].packed)};
+                                    StateSpace::PackedView(chunk.words).subspan(state.offset, state.size)};
                     _visits[firstVisit + at] = chunk.states[i].visit;
                     ++at;
                 }
@@ -400,24 +413,28 @@ private:
             // Expand, in chunks, each worker into its own findings and children.
             constexpr std::size_t ChunkSize = 64;
             const std::size_t chunks = (frontier.size() + ChunkSize - 1) / ChunkSize;
+            kept.swap(level);
             std::vector<Chunk>(chunks).swap(level);
             auto expand = [&](std::size_t worker, std::size_t index) {
                 Chunk& chunk = level[index];
-                Collector collector(_space, found[worker], chunk.states);
+                Collector collector(_space, found[worker], chunk.states, chunk.words);
                 auto* outcomes = _options.recordRequirements ? &found[worker].outcomes : nullptr;
                 for (std::size_t i = index * ChunkSize;
                      i < std::min(frontier.size(), (index + 1) * ChunkSize); ++i) {
-                    auto& [visit, packed] = frontier[i];
+                    const auto& [visit, packed] = frontier[i];
                     const std::size_t vertex = StateSpace::VertexOf(packed);
                     GameState& state = workspaces[worker].expanded;
                     _space.Unpack(packed, state);
-                    StateSpace::Packed().swap(packed);
                     collector.From(visit);
                     _space.Expand(state, vertex, collector, workspaces[worker], outcomes);
                 }
                 bucket(chunk);
             };
             workers.Run(chunks, expand);
+            auto release = [&](std::size_t, std::size_t index) {
+                std::vector<std::uint32_t>().swap(kept[index].words);
+            };
+            workers.Run(kept.size(), release);
         }
         for (auto& findings : found)
             _findings.Merge(std::move(findings));
@@ -438,6 +455,7 @@ private:
         std::vector<std::uint64_t> perNode(_model.Vertices().size(), 0);
         bool coverage = _options.order == ExploreOrder::Coverage;
         std::vector<NewState> children;
+        std::vector<std::uint32_t> words;
         auto accept = [&] {
             for (auto& child : children) {
                 if (!seen.Insert(child.print))
@@ -449,7 +467,9 @@ private:
                 _depths.push_back(depth);
                 ++_states;
                 const std::size_t vertex = child.visit.vertex;
-                const bool novel = Novel(features, _space.Unpack(child.packed), vertex);
+                const StateSpace::PackedView packed =
+                    StateSpace::PackedView(words).subspan(child.offset, child.size);
+                const bool novel = Novel(features, _space.Unpack(packed), vertex);
                 const std::uint64_t sequence = _states;
                 const std::uint64_t tier = novel ? 0 : 1 + std::min<std::uint64_t>(perNode[vertex]++, 0xFFFE);
                 // Novel states deepest first, so that the limit is spent across all nights.
@@ -458,12 +478,14 @@ private:
                 const std::uint64_t coverageRank =
                     (tier << 48) | (std::min<std::uint64_t>(order, 0xFFFF) << 32) | (sequence & 0xFFFFFFFF);
                 _coverageRanks.push_back(coverageRank);
-                queue.push_back(Entry{coverage ? coverageRank : sequence, visit, std::move(child.packed)});
+                queue.push_back(Entry{coverage ? coverageRank : sequence, visit,
+                                      StateSpace::Packed(packed.begin(), packed.end())});
                 std::push_heap(queue.begin(), queue.end(), later);
             }
             children.clear();
+            words.clear();
         };
-        Collector collector(_space, _findings, children);
+        Collector collector(_space, _findings, children, words);
         StateSpace::Workspace workspace;
         collector.From(NoVisit);
         _space.Begin(collector);
