@@ -360,7 +360,7 @@ private:
         }
         // The frontier's states lie in the words of the level they were kept from.
         std::vector<std::pair<std::uint32_t, StateSpace::PackedView>> frontier;
-        std::vector<Chunk> kept;
+        std::vector<Chunk> kept; // the frontier's level, while the next is made
         for (;;) {
             auto dedup = [&](std::size_t, std::size_t shard) {
                 for (auto& chunk : level) {
@@ -401,7 +401,6 @@ private:
                     _visits[firstVisit + at] = chunk.states[i].visit;
                     ++at;
                 }
-                std::vector<NewState>().swap(chunk.states);
             };
             workers.Run(level.size(), gather);
             _states += survivors;
@@ -413,10 +412,15 @@ private:
             // Expand, in chunks, each worker into its own findings and children.
             constexpr std::size_t ChunkSize = 64;
             const std::size_t chunks = (frontier.size() + ChunkSize - 1) / ChunkSize;
+            // The level before this one is read no more: its chunks take the new level,
+            // keeping their storage, where freeing it would hand it back across threads
+            // to the arenas it came from.
             kept.swap(level);
-            std::vector<Chunk>(chunks).swap(level);
+            level.resize(chunks);
             auto expand = [&](std::size_t worker, std::size_t index) {
                 Chunk& chunk = level[index];
+                chunk.states.clear();
+                chunk.words.clear();
                 Collector collector(_space, found[worker], chunk.states, chunk.words);
                 auto* outcomes = _options.recordRequirements ? &found[worker].outcomes : nullptr;
                 for (std::size_t i = index * ChunkSize;
@@ -431,10 +435,6 @@ private:
                 bucket(chunk);
             };
             workers.Run(chunks, expand);
-            auto release = [&](std::size_t, std::size_t index) {
-                std::vector<std::uint32_t>().swap(kept[index].words);
-            };
-            workers.Run(kept.size(), release);
         }
         for (auto& findings : found)
             _findings.Merge(std::move(findings));
