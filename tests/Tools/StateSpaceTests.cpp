@@ -81,6 +81,15 @@ TEST(StateSpaceTests, PackingRoundTripsEveryFieldOfTheSchema) {
             EXPECT_GE(StateSpace::BytesOf(packed), packed.size() * sizeof(std::uint32_t));
         }
     }
+    // Unpacking over a state that held another gives what unpacking anew does.
+    for (const auto& [over, state] :
+         {std::pair{full, Core::GameState{}}, std::pair{Core::GameState{}, full}, std::pair{full, empty}}) {
+        Core::GameState reused = over;
+        reused.storyVersion = 3;
+        space.Unpack(space.Pack(state, 1), reused);
+        EXPECT_EQ(reused, state);
+        EXPECT_EQ(reused.flags.Contains("flags_one"), state.flags.Contains("flags_one"));
+    }
     // Ids are interned per space: a second space unpacks its own packing alike.
     const StateSpace other({&night}, model, 0);
     EXPECT_EQ(other.Unpack(other.Pack(full, 1)), full);
@@ -115,6 +124,8 @@ TEST(StateSpaceTests, FingerprintsKeepWhatIsReadAheadAndMergeTheRest) {
         {"a clue nothing tests", [](auto& s) { s.unlockedClues.AddUnique("unread"); }, false},
         {"an ending nothing tests", [](auto& s) { s.unlockedEndings.AddUnique("elsewhere"); }, false},
         {"equipment nothing tests", [](auto& s) { s.equipment.AddUnique("camera"); }, false},
+        {"a flag the story never names", [](auto& s) { s.flags.AddUnique("stray"); }, false},
+        {"a key the story never names", [](auto& s) { s.executedActions.AddUnique("outside:key"); }, true},
         {"a relation nothing tests", [](auto& s) { s.SetRelation("raincoat", 30); }, false},
         {"the key of the node already entered", [](auto& s) { s.executedActions.AddUnique("node:N01_a"); },
          false},
@@ -130,23 +141,36 @@ TEST(StateSpaceTests, FingerprintsKeepWhatIsReadAheadAndMergeTheRest) {
          false},
     };
     for (const bool reduced : {true, false}) {
-        const StateSpace space({&night}, model, 0, Reductions{reduced, reduced});
-        auto print = [&](Core::GameState state, std::size_t vertex) {
-            space.Prune(state, vertex);
-            return space.FingerprintOf(state, vertex);
-        };
-        const auto expected = print(base, start);
-        EXPECT_EQ(print(base, start), expected) << "a fingerprint is a function of the state";
-        EXPECT_NE(print(base, model.Vertices().size() - 1), expected) << "the place is part of it";
-        for (const auto& test : cases) {
-            SCOPED_TRACE(std::string(test.change) + (reduced ? "" : ", reductions off"));
-            Core::GameState changed = base;
-            test.apply(changed);
-            ASSERT_NE(changed, base);
-            // Without the reductions only the order of ids may merge states: the game
-            // asks only whether an id is in a list.
-            const bool apart = test.kept || (!reduced && std::string(test.change) != "ids in another order");
-            EXPECT_EQ(print(changed, start) != expected, apart);
+        for (const bool byNumber : {false, true}) {
+            const StateSpace space({&night}, model, 0, Reductions{reduced, reduced});
+            // Both kinds of fingerprint: of the pruned state, and the one packing makes by
+            // the ids' numbers, whose packing must be the pruned state's.
+            auto print = [&](Core::GameState state, std::size_t vertex) {
+                if (!byNumber) {
+                    space.Prune(state, vertex);
+                    return space.FingerprintOf(state, vertex);
+                }
+                Core::GameState pruned = state;
+                space.Prune(pruned, vertex);
+                Explore::Fingerprint made;
+                EXPECT_EQ(space.PackPruned(state, vertex, made), space.Pack(pruned, vertex));
+                return made;
+            };
+            const auto expected = print(base, start);
+            EXPECT_EQ(print(base, start), expected) << "a fingerprint is a function of the state";
+            EXPECT_NE(print(base, model.Vertices().size() - 1), expected) << "the place is part of it";
+            for (const auto& test : cases) {
+                SCOPED_TRACE(std::string(test.change) + (reduced ? "" : ", reductions off") +
+                             (byNumber ? ", by number" : ""));
+                Core::GameState changed = base;
+                test.apply(changed);
+                ASSERT_NE(changed, base);
+                // Without the reductions only the order of ids may merge states: the game
+                // asks only whether an id is in a list.
+                const bool apart =
+                    test.kept || (!reduced && std::string(test.change) != "ids in another order");
+                EXPECT_EQ(print(changed, start) != expected, apart);
+            }
         }
     }
 }

@@ -43,7 +43,7 @@ SearchOutcome GoalSearch::Run() {
         const std::size_t vertex = StateSpace::VertexOf(entry.packed);
         GameState state = _space.Unpack(entry.packed);
         _parent = entry.visit;
-        _space.Expand(state, vertex, *this);
+        _space.Expand(state, vertex, *this, _workspace);
     }
     outcome.reached = !_board.Open(_index);
     outcome.exhausted = !outcome.reached && _queue.empty();
@@ -53,7 +53,7 @@ SearchOutcome GoalSearch::Run() {
     return outcome;
 }
 
-void GoalSearch::Child(GameState&& state, std::size_t vertex, Step step) {
+void GoalSearch::Child(GameState& state, std::size_t vertex, Step step) {
     const std::uint32_t parent = _parent;
     _board.Check(state, vertex, _by, [&] {
         StoryPath path = PathTo(parent);
@@ -65,7 +65,7 @@ void GoalSearch::Child(GameState&& state, std::size_t vertex, Step step) {
     // What pruning drops no requirement ahead reads, so the bounds and the rank come
     // out the same after it; a state met before is judged once.
     _space.Prune(state, vertex);
-    if (!_seen.insert(_space.FingerprintOf(state, vertex)).second)
+    if (!_seen.Insert(_space.FingerprintOf(state, vertex)))
         return;
     if (!_analysis.Alive(state, vertex)) {
         if (parent == NoVisit)

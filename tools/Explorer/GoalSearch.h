@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Explorer/FingerprintSet.h"
 #include "Explorer/StateSpace.h"
 #include "Explorer/TargetAnalysis.h"
 
@@ -10,7 +11,6 @@
 #include <queue>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // The goal-directed search for one target, and the board of answers every search reports
@@ -99,7 +99,7 @@ public:
 
     SearchOutcome Run();
 
-    void Child(Core::GameState&& state, std::size_t vertex, Step step) override;
+    void Child(Core::GameState& state, std::size_t vertex, Step step) override;
 
     void Problem(ProblemKind kind, std::int32_t night, const std::string& nodeId, const std::string& action,
                  const std::string& error, const Step* extra) override;
@@ -147,7 +147,8 @@ private:
     std::string _by;
     std::string _why;
     std::priority_queue<Entry> _queue;
-    std::unordered_set<Fingerprint, FingerprintHash> _seen;
+    FingerprintSet _seen;
+    StateSpace::Workspace _workspace;
     std::vector<Visit> _visits;
     std::uint32_t _parent{NoVisit};
     std::size_t _bytes{0};

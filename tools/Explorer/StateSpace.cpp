@@ -157,6 +157,26 @@ StateSpace::StateSpace(const std::vector<const Narrative::NarrativeDatabase*>& n
             }
         _slots.push_back(std::move(slots));
     }
+    std::size_t capacity = 64;
+    while (capacity < _interned.size() * 2)
+        capacity *= 2;
+    _internedSlots.assign(capacity, {0, 0});
+    for (std::uint32_t id = 0; id < _interned.size(); ++id) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(*_interned[id]);
+        std::size_t slot = hash & (capacity - 1);
+        while (_internedSlots[slot].second != 0)
+            slot = (slot + 1) & (capacity - 1);
+        _internedSlots[slot] = {hash, id + 1};
+    }
+    _roles.resize(_interned.size());
+    for (std::size_t list = 0; list < 4; ++list)
+        for (const auto& [id, variable] : _factOf[list])
+            _roles[_internedIds.at(id)].fact[list] = static_cast<std::ptrdiff_t>(variable);
+    for (const auto& [guest, variable] : _relationOf)
+        _roles[_internedIds.at(guest)].relation = static_cast<std::ptrdiff_t>(variable);
+    for (const auto& [key, role] : _keyRole)
+        _roles[_internedIds.at(key)].key = role;
+    _chapterReplayId = _internedIds.at(std::string(Core::GameStateMarkers::ChapterReplayFlag));
     ComputeAhead();
 }
 
@@ -285,8 +305,13 @@ void StateSpace::Intern(const std::string& text) {
 }
 
 std::uint32_t StateSpace::IdOf(const std::string& text) const {
-    if (auto found = _internedIds.find(text); found != _internedIds.end())
-        return found->second;
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = _internedSlots.size() - 1;
+    for (std::size_t slot = hash & mask; _internedSlots[slot].second != 0; slot = (slot + 1) & mask) {
+        const auto& [known, number] = _internedSlots[slot];
+        if (known == hash && *_interned[number - 1] == text)
+            return number - 1;
+    }
     const auto first = static_cast<std::uint32_t>(_interned.size());
     {
         std::shared_lock lock(_stringsLock);
@@ -331,8 +356,18 @@ StateSpace::Packed StateSpace::Pack(const GameState& state, std::size_t vertex) 
     return packed;
 }
 
-GameState StateSpace::Unpack(const Packed& packed) const {
+GameState StateSpace::Unpack(PackedView packed) const {
     GameState state;
+    Unpack(packed, state);
+    return state;
+}
+
+void StateSpace::Unpack(PackedView packed, GameState& state) const {
+    // What packing leaves out is as a new state has it.
+    state.storyVersion = GameState{}.storyVersion;
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list)
+        Lists(state, list)->RemoveIf([](const std::string&) { return true; });
+    state.relations.clear();
     std::size_t at = 1;
     auto next = [&] { return packed[at++]; };
     for (const auto& number : Schema::Numbers)
@@ -348,7 +383,6 @@ GameState StateSpace::Unpack(const Packed& packed) const {
         const std::string& guest = StringOf(next());
         state.relations.push_back(Core::RelationState{guest, static_cast<std::int32_t>(next())});
     }
-    return state;
 }
 
 void StateSpace::Prune(GameState& state, std::size_t vertex) const {
@@ -432,6 +466,108 @@ Fingerprint StateSpace::FingerprintOf(const GameState& state, std::size_t vertex
     return print.Finish();
 }
 
+StateSpace::Packed StateSpace::PackPruned(GameState& state, std::size_t vertex, Fingerprint& print) const {
+    Packed packed;
+    PackPruned(state, vertex, print, packed);
+    return packed;
+}
+
+void StateSpace::PackPruned(GameState& state, std::size_t vertex, Fingerprint& print,
+                            std::vector<std::uint32_t>& packed) const {
+    if (!_reductions.dropUnread || _model.NightsMove()) {
+        Prune(state, vertex);
+        print = FingerprintOf(state, vertex);
+        const Packed own = Pack(state, vertex);
+        packed.insert(packed.end(), own.begin(), own.end());
+        return;
+    }
+    const Ahead& ahead = _ahead[vertex];
+    const bool saturate = _reductions.saturate;
+    auto meter = [&](VariableKind kind, std::int32_t value) -> std::uint64_t {
+        return static_cast<std::uint64_t>(saturate ? Saturated(static_cast<std::size_t>(kind), value, vertex)
+                                                   : value);
+    };
+    FingerprintBuilder builder;
+    builder.Add(vertex);
+    builder.Add(static_cast<std::uint32_t>(state.schemaVersion));
+    builder.Add(static_cast<std::uint32_t>(state.currentNight));
+    builder.Add(meter(VariableKind::Money, state.money));
+    builder.Add(meter(VariableKind::Sanity, state.sanity));
+    builder.Add(meter(VariableKind::Anomaly, state.anomaly));
+
+    std::size_t size = packed.size() + 3 + Schema::Numbers.size() + 2 * state.relations.size();
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list)
+        size += Lists(state, list)->size() + 1;
+    if (packed.capacity() < size)
+        packed.reserve(std::max(size, packed.capacity() * 2));
+    packed.push_back(static_cast<std::uint32_t>(vertex));
+    for (const auto& number : Schema::Numbers)
+        packed.push_back(static_cast<std::uint32_t>(state.*number.member));
+    packed.push_back(IdOf(state.*Schema::CurrentNodeId.member));
+    auto tested = [&](std::ptrdiff_t variable) {
+        return variable >= 0 && ahead.tested[static_cast<std::size_t>(variable)];
+    };
+    // Which ids pruning keeps, list by list; an id numbered during the search is none the
+    // story names, so only an executed key of that kind stays.
+    auto keeps = [&](std::size_t list, std::uint32_t id) {
+        if (list == 1 && ahead.settlement)
+            return true; // the seeded offer reads what is held
+        if (id >= _roles.size())
+            return list == 4;
+        const IdRole& role = _roles[id];
+        switch (list) {
+        case 0:
+            return id == _chapterReplayId || tested(role.fact[0]);
+        case 4:
+            return role.key < 0 || ahead.steps[static_cast<std::size_t>(role.key)];
+        default:
+            return tested(role.fact[list]);
+        }
+    };
+    for (std::size_t list = 0; list < Schema::IdLists.size(); ++list) {
+        const std::size_t countAt = packed.size();
+        packed.push_back(0);
+        std::uint64_t sumA = 0, sumB = 0;
+        std::uint32_t count = 0;
+        const std::uint64_t salt = 11 + list;
+        for (const auto& text : *Lists(state, list)) {
+            const std::uint32_t id = IdOf(text);
+            if (!keeps(list, id))
+                continue;
+            packed.push_back(id);
+            sumA += Mix(id, salt);
+            sumB += Mix(id, salt ^ 0x5555);
+            ++count;
+        }
+        packed[countAt] = count;
+        builder.Add(sumA);
+        builder.Add(sumB ^ count);
+    }
+    const std::size_t relationsAt = packed.size();
+    packed.push_back(0);
+    std::uint64_t relations = 0;
+    std::uint32_t kept = 0;
+    for (const auto& relation : state.relations) {
+        // A guest without an entry reads as 0, so an entry of 0 is no entry.
+        if (relation.value == 0)
+            continue;
+        const std::uint32_t id = IdOf(relation.guestId);
+        const std::ptrdiff_t variable = id < _roles.size() ? _roles[id].relation : -1;
+        if (!tested(variable))
+            continue;
+        packed.push_back(id);
+        packed.push_back(static_cast<std::uint32_t>(relation.value));
+        ++kept;
+        const std::int64_t value =
+            saturate ? Saturated(static_cast<std::size_t>(variable), relation.value, vertex) : relation.value;
+        if (value != 0)
+            relations += Mix(Mix(id, 17) ^ static_cast<std::uint64_t>(value), 16);
+    }
+    packed[relationsAt] = kept;
+    builder.Add(relations);
+    print = builder.Finish();
+}
+
 const NarrativeSession& StateSpace::Standing(std::size_t vertex) const {
     return *_standing[vertex].load(std::memory_order_acquire);
 }
@@ -500,10 +636,11 @@ void StateSpace::AppendStep(StoryPath& path, const Step& step, std::size_t from,
 }
 
 void StateSpace::Begin(Sink& sink) const {
-    StartNight(GameState{}, Step{Step::Kind::Start, 0}, sink);
+    GameState fresh;
+    StartNight(fresh, Step{Step::Kind::Start, 0}, sink);
 }
 
-void StateSpace::StartNight(GameState&& state, Step step, Sink& sink) const {
+void StateSpace::StartNight(GameState& state, Step step, Sink& sink) const {
     std::string error;
     const auto night = Systems::NightStartService::TryFindNight(state, _databases.size(), error);
     if (!night) {
@@ -523,14 +660,14 @@ void StateSpace::StartNight(GameState&& state, Step step, Sink& sink) const {
     const bool replay = _model.HasReplays() && state.HasFlag(Core::GameStateMarkers::ChapterReplayFlag);
     const auto vertex = _model.VertexOf(*night, session->CurrentNode().id, replay);
     if (*night > _lastNight || !vertex) {
-        sink.Exit(std::move(state), step);
+        sink.Exit(state, step);
         return;
     }
     Remember(*session, *vertex);
-    sink.Child(std::move(state), *vertex, step);
+    sink.Child(state, *vertex, step);
 }
 
-void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
+void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink, Workspace& workspace,
                         std::vector<std::pair<std::size_t, std::size_t>>* outcomes) const {
     // Borrowing: the standing sessions live as long as this space, and a share per branch
     // would have every thread count on the index's one counter.
@@ -544,22 +681,22 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
     const std::size_t night = _model.Vertices()[vertex].night;
     const auto nightNumber = static_cast<std::int32_t>(night + 1);
     if (EndOfNightService::IsTerminal(node, choices.size())) {
-        EndNight(state, vertex, sink);
+        EndNight(state, vertex, sink, workspace);
         return;
     }
     bool moved = false;
     bool failed = false;
     std::string refusal;
-    auto attempt = [&](const std::string& action, Step step, const Narrative::ChoiceData* choice,
-                       const std::string& key) {
-        GameState after = state;
+    // The action's text and the choice's key are spelt only for a step refused: most
+    // steps are taken.
+    auto attempt = [&](Step step, const Narrative::ChoiceData* choice) {
+        GameState& after = workspace.after;
+        after = state;
         NarrativeSession session(NarrativeSession::Borrowing{}, here, &after);
         std::string error;
         const bool taken = choice ? session.TrySelectChoice(choice->id, error) : session.TryAdvance(error);
         // The state goes on to other threads, which must find its keys spelt.
         after.executedActions.Spell();
-        const std::string& next = choice ? choice->next : node.next;
-        const auto target = _model.VertexOf(night, next, _model.Vertices()[vertex].replay);
         if (taken) {
             moved = true;
             const auto to =
@@ -568,9 +705,13 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
                 for (std::size_t i = 0; i < session.CurrentNode().requirements.size(); ++i)
                     ++(*outcomes)[RequirementSlot(*to, std::nullopt, i)].first;
             Remember(session, *to);
-            sink.Child(std::move(after), *to, step);
+            sink.Child(after, *to, step);
             return;
         }
+        const std::string key =
+            choice ? Core::GameStateMarkers::ChoiceKey(node.id, choice->id, step.index) : std::string();
+        const std::string& next = choice ? choice->next : node.next;
+        const auto target = _model.VertexOf(night, next, _model.Vertices()[vertex].replay);
         // Refused at the next node's requirements: after the choice's effects, or at once
         // when continuing.
         const bool enteredRefused =
@@ -579,27 +720,27 @@ void StateSpace::Expand(GameState& state, std::size_t vertex, Sink& sink,
             Record(*outcomes, *target, std::nullopt, after);
         if (IsFailure(state, after, vertex, choice, key)) {
             failed = true;
-            sink.Problem(ProblemKind::Failure, nightNumber, node.id, action, error, nullptr);
+            sink.Problem(ProblemKind::Failure, nightNumber, node.id,
+                         choice ? "choose " + choice->id : "continue", error, nullptr);
             return;
         }
         if (choice && !state.HasExecuted(key) && after.HasExecuted(key)) {
             // The choice's effects and key stay although its next node refused the entry;
             // the story stays too, with the state changed.
             moved = true;
-            sink.Child(std::move(after), vertex, step);
+            sink.Child(after, vertex, step);
             return;
         }
         if (refusal.empty())
             refusal = error;
     };
     if (choices.empty())
-        attempt("continue", Step{Step::Kind::Continue, 0}, nullptr, "");
+        attempt(Step{Step::Kind::Continue, 0}, nullptr);
     for (const auto* choice : choices) {
         std::size_t position = 0;
         while ((*node.choices)[position] ? &*(*node.choices)[position] != choice : true)
             ++position;
-        attempt("choose " + choice->id, Step{Step::Kind::Choice, static_cast<std::uint16_t>(position)},
-                choice, Core::GameStateMarkers::ChoiceKey(node.id, choice->id, position));
+        attempt(Step{Step::Kind::Choice, static_cast<std::uint16_t>(position)}, choice);
     }
     if (!moved && !failed)
         sink.Problem(ProblemKind::DeadEnd, nightNumber, node.id, choices.empty() ? "continue" : "choose",
@@ -631,21 +772,23 @@ bool StateSpace::IsFailure(const GameState& before, const GameState& after, std:
     return true; // the requirements hold, so the node's effects failed
 }
 
-void StateSpace::EndNight(GameState& state, std::size_t vertex, Sink& sink) const {
+void StateSpace::EndNight(GameState& state, std::size_t vertex, Sink& sink, Workspace& workspace) const {
     const auto& node = *_model.Vertices()[vertex].event;
     switch (EndOfNightService::Classify(state, node)) {
     case EndOfNightService::Kind::Ending:
         sink.EndingNode(vertex);
         if (_model.HasReplays() && !_model.Vertices()[vertex].replay) {
             // The chapter selection of the finished run: every night may be replayed.
-            GameState finished = state;
+            GameState& finished = workspace.finished;
+            finished = state;
             EndOfNightService::FinishEnding(finished);
             for (std::int32_t night = 1; night <= static_cast<std::int32_t>(_databases.size()); ++night) {
-                GameState replayed = finished;
+                GameState& replayed = workspace.replayed;
+                replayed = finished;
                 std::string error;
                 if (Systems::ChapterReplayService::Prepare(&replayed, night, error))
-                    StartNight(std::move(replayed),
-                               Step{Step::Kind::Replay, static_cast<std::uint16_t>(night - 1)}, sink);
+                    StartNight(replayed, Step{Step::Kind::Replay, static_cast<std::uint16_t>(night - 1)},
+                               sink);
             }
         }
         return;
@@ -654,27 +797,30 @@ void StateSpace::EndNight(GameState& state, std::size_t vertex, Sink& sink) cons
     case EndOfNightService::Kind::Settlement:
         break;
     }
-    GameState settled = state;
+    GameState& settled = workspace.settled;
+    settled = state;
     EndOfNightService::Settle(settled);
     const auto offer = EndOfNightService::Offer(settled);
     const auto count = static_cast<std::int32_t>(_databases.size());
     const auto night = static_cast<std::int32_t>(_model.Vertices()[vertex].night + 1);
     if (offer.empty()) {
-        GameState next = settled;
+        GameState& next = workspace.next;
+        next = settled;
         EndOfNightService::CompleteWithoutUpgrade(next, count);
-        StartNight(std::move(next), Step{Step::Kind::NoUpgrade, 0}, sink);
+        StartNight(next, Step{Step::Kind::NoUpgrade, 0}, sink);
         return;
     }
     const auto catalogue = Systems::EquipmentService::GetAll();
     for (const auto& piece : offer) {
-        GameState next = settled;
+        GameState& next = workspace.next;
+        next = settled;
         std::string error;
         if (!EndOfNightService::TrySelectUpgrade(next, piece.Id(), count, error)) {
             sink.Problem(ProblemKind::Failure, night, node.id, "upgrade " + piece.Id(), error, nullptr);
             continue;
         }
         const auto position = std::find(catalogue.begin(), catalogue.end(), piece) - catalogue.begin();
-        StartNight(std::move(next), Step{Step::Kind::Upgrade, static_cast<std::uint16_t>(position)}, sink);
+        StartNight(next, Step{Step::Kind::Upgrade, static_cast<std::uint16_t>(position)}, sink);
     }
 }
 

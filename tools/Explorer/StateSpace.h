@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,10 +55,11 @@ struct Visit {
 class Sink {
 public:
     virtual ~Sink() = default;
-    // A step taken; the state now stands at vertex.
-    virtual void Child(Core::GameState&& state, std::size_t vertex, Step step) = 0;
+    // A step taken; the state now stands at vertex. The state is the expansion's own
+    // scratch: the sink may change it, and must copy what it keeps.
+    virtual void Child(Core::GameState& state, std::size_t vertex, Step step) = 0;
     // A night beyond the last explored one started (its first node entered).
-    virtual void Exit(Core::GameState&&, Step) {}
+    virtual void Exit(Core::GameState&, Step) {}
     // A dead end or failure at the state (night from 1); extra is the step that led
     // from it to a night that could not start, which is then the night given.
     virtual void Problem(ProblemKind kind, std::int32_t night, const std::string& nodeId,
@@ -85,14 +87,34 @@ public:
 
     using Packed = std::vector<std::uint32_t>;
     Packed Pack(const Core::GameState& state, std::size_t vertex) const;
-    Core::GameState Unpack(const Packed& packed) const;
-    static std::size_t VertexOf(const Packed& packed) { return packed[0]; }
+    // A packed state may also be read where it lies among others' words.
+    using PackedView = std::span<const std::uint32_t>;
+    Core::GameState Unpack(PackedView packed) const;
+    // Unpack over a state that held another, reusing its storage.
+    void Unpack(PackedView packed, Core::GameState& into) const;
+    static std::size_t VertexOf(PackedView packed) { return packed[0]; }
     static std::size_t BytesOf(const Packed& packed) { return sizeof(Packed) + packed.capacity() * 4; }
 
     // Drops what no later step can read; then the fingerprint, which also merges meters
     // and relations beyond every threshold ahead.
     void Prune(Core::GameState& state, std::size_t vertex) const;
     Fingerprint FingerprintOf(const Core::GameState& state, std::size_t vertex) const;
+    // Prune, then Pack, with a fingerprint that tells states apart as FingerprintOf does,
+    // made from the ids' numbers: each id is looked up once, by its spelling, and
+    // everything pruning asks of it is read by number. The fingerprint is of another kind
+    // than FingerprintOf's; a search keeps to one of them.
+    Packed PackPruned(Core::GameState& state, std::size_t vertex, Fingerprint& print) const;
+    // The same, appended to words that hold other packed states.
+    void PackPruned(Core::GameState& state, std::size_t vertex, Fingerprint& print,
+                    std::vector<std::uint32_t>& words) const;
+
+    // The states one thread's expansions copy each branch over. A copy over a state that
+    // held a branch before reuses its storage, where a fresh copy would allocate every
+    // string and list again.
+    struct Workspace {
+        Core::GameState after, settled, next, finished, replayed;
+        Core::GameState expanded; // for the caller: the state it unpacks to expand
+    };
 
     // Every step the game allows from a state standing at vertex, as the game screen
     // would take it: each offered choice, continuing where nothing is offered, and at an
@@ -101,7 +123,7 @@ public:
     // replays: then an ending leads on to each night replayed from the chapter selection.
     // With outcomes, how each requirement of the node's choices and of the nodes it tries
     // to enter answered is counted there, by RequirementSlot.
-    void Expand(Core::GameState& state, std::size_t vertex, Sink& sink,
+    void Expand(Core::GameState& state, std::size_t vertex, Sink& sink, Workspace& workspace,
                 std::vector<std::pair<std::size_t, std::size_t>>* outcomes = nullptr) const;
     // The first night's start from a new game.
     void Begin(Sink& sink) const;
@@ -123,8 +145,8 @@ public:
 private:
     struct Ahead;
 
-    void StartNight(Core::GameState&& state, Step step, Sink& sink) const;
-    void EndNight(Core::GameState& state, std::size_t vertex, Sink& sink) const;
+    void StartNight(Core::GameState& state, Step step, Sink& sink) const;
+    void EndNight(Core::GameState& state, std::size_t vertex, Sink& sink, Workspace& workspace) const;
     bool IsFailure(const Core::GameState& before, const Core::GameState& after, std::size_t vertex,
                    const Narrative::ChoiceData* choice, const std::string& key) const;
     const Narrative::NarrativeSession& Standing(std::size_t vertex) const;
@@ -149,6 +171,15 @@ private:
     // For each executed key the story knows: the step it belongs to, or -1 when a
     // requirement or effect names it (it is then always kept).
     std::unordered_map<std::string, std::ptrdiff_t> _keyRole;
+    // The same by an id's number, for the ids numbered before the search.
+    struct IdRole {
+        std::ptrdiff_t fact[4]{-1, -1, -1, -1}; // the variable as a flag, equipment, clue, ending
+        std::ptrdiff_t relation{-1};
+        std::ptrdiff_t key{UnknownKey}; // as in _keyRole
+    };
+    static constexpr std::ptrdiff_t UnknownKey = PTRDIFF_MIN;
+    std::vector<IdRole> _roles;
+    std::uint32_t _chapterReplayId{0};
     std::vector<std::vector<std::size_t>> _slots; // by vertex: the node's first slot, then each choice's
     std::size_t _slotCount{0};
 
@@ -162,6 +193,9 @@ private:
     // only an id found later, numbered from _interned.size() on, takes the lock.
     std::unordered_map<std::string, std::uint32_t> _internedIds;
     std::vector<const std::string*> _interned;
+    // The same numbers in a flat open-addressing table, which every step of the search
+    // looks up: an id's hash and its number + 1 (0 for a free slot).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> _internedSlots;
     mutable std::shared_mutex _stringsLock;
     mutable std::unordered_map<std::string, std::uint32_t> _ids;
     mutable std::vector<const std::string*> _strings;

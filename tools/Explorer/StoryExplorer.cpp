@@ -2,13 +2,16 @@
 
 #include "Common/ArchiveIds.h"
 #include "Common/Mix.h"
+#include "Explorer/FingerprintSet.h"
 #include "Explorer/StateSpace.h"
 #include "Explorer/StoryModel.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,7 +22,6 @@ namespace {
 
 using Core::GameState;
 using Explore::Fingerprint;
-using Explore::FingerprintHash;
 using Explore::NoVisit;
 using Explore::ProblemKind;
 using Explore::StateSpace;
@@ -108,22 +110,25 @@ struct NewState {
     Fingerprint print;
     std::uint64_t rank{0};
     Visit visit;
-    StateSpace::Packed packed;
+    // Where its packed state lies among its level's words.
+    std::uint32_t offset{0};
+    std::uint32_t size{0};
 };
 
 // Hears the steps from one state for a search: records what they show and keeps the
 // children, pruned, with their fingerprints.
 class Collector : public Explore::Sink {
 public:
-    Collector(const StateSpace& space, Findings& findings, std::vector<NewState>& children)
-        : _space(space), _findings(findings), _children(children) {}
+    Collector(const StateSpace& space, Findings& findings, std::vector<NewState>& children,
+              std::vector<std::uint32_t>& words)
+        : _space(space), _findings(findings), _children(children), _words(words) {}
 
     void From(std::uint32_t visit) {
         _parent = visit;
         _order = 0;
     }
 
-    void Child(GameState&& state, std::size_t vertex, Step step) override {
+    void Child(GameState& state, std::size_t vertex, Step step) override {
         const Origin origin{Origin::RankOf(_parent, _order++), _parent, step,
                             static_cast<std::int32_t>(_space.Model().Vertices()[vertex].night + 1)};
         ++_findings.steps;
@@ -143,13 +148,17 @@ public:
         for (const auto& id : state.unlockedEndings)
             Findings::Keep(_findings.endings.try_emplace(id).first->second, origin);
         Findings::Keep(_findings.nodes[vertex], origin);
-        _space.Prune(state, vertex);
-        _children.push_back(NewState{_space.FingerprintOf(state, vertex), origin.rank,
-                                     Visit{_parent, static_cast<std::uint32_t>(vertex), step},
-                                     _space.Pack(state, vertex)});
+        NewState child{{},
+                       origin.rank,
+                       Visit{_parent, static_cast<std::uint32_t>(vertex), step},
+                       static_cast<std::uint32_t>(_words.size()),
+                       0};
+        _space.PackPruned(state, vertex, child.print, _words);
+        child.size = static_cast<std::uint32_t>(_words.size() - child.offset);
+        _children.push_back(child);
     }
 
-    void Exit(GameState&&, Step) override { ++_findings.exits; }
+    void Exit(GameState&, Step) override { ++_findings.exits; }
 
     void Problem(ProblemKind kind, std::int32_t night, const std::string& nodeId, const std::string& action,
                  const std::string& error, const Step* extra) override {
@@ -174,6 +183,7 @@ private:
     const StateSpace& _space;
     Findings& _findings;
     std::vector<NewState>& _children;
+    std::vector<std::uint32_t>& _words;
     std::uint32_t _parent{NoVisit};
     std::uint32_t _order{0};
 };
@@ -193,32 +203,96 @@ public:
     std::size_t ShardOf(const Fingerprint& print) const {
         return static_cast<std::size_t>(print.b % _shards.size());
     }
-    bool Insert(const Fingerprint& print) { return _shards[ShardOf(print)].insert(print).second; }
+    bool Insert(const Fingerprint& print) { return _shards[ShardOf(print)].Insert(print); }
     std::size_t Shards() const { return _shards.size(); }
-    std::unordered_set<Fingerprint, FingerprintHash>& Shard(std::size_t shard) { return _shards[shard]; }
+    Explore::FingerprintSet& Shard(std::size_t shard) { return _shards[shard]; }
 
 private:
-    std::vector<std::unordered_set<Fingerprint, FingerprintHash>> _shards;
+    std::vector<Explore::FingerprintSet> _shards;
 };
 
-template <typename Work>
-void Parallel(std::size_t threads, std::size_t count, Work work) {
-    std::atomic<std::size_t> next{0};
-    auto run = [&](std::size_t worker) {
-        for (std::size_t item; (item = next.fetch_add(1)) < count;)
-            work(worker, item);
-    };
-    if (threads <= 1 || count <= 1) {
-        run(0);
-        return;
+// Threads kept for a whole search: each level's work goes to the same threads, where a
+// thread started per level and task would cost its start each time, and would take its
+// memory from another arena than the one the previous level's states came from.
+class Workers {
+public:
+    explicit Workers(std::size_t threads) {
+        for (std::size_t t = 1; t < threads; ++t)
+            _threads.emplace_back([this, t] { Serve(t); });
     }
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(run, t);
-    run(0);
-    for (auto& thread : pool)
-        thread.join();
-}
+    ~Workers() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        for (auto& thread : _threads)
+            thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    std::size_t Count() const { return _threads.size() + 1; }
+
+    // Calls work(worker, item) for every item below count, spread over the threads, the
+    // caller's own as worker 0; returns when every item is done.
+    template <typename Work>
+    void Run(std::size_t count, Work& work) {
+        if (_threads.empty() || count <= 1) {
+            for (std::size_t item = 0; item < count; ++item)
+                work(std::size_t{0}, item);
+            return;
+        }
+        {
+            std::lock_guard lock(_mutex);
+            _call = [](void* context, std::size_t worker, std::size_t item) {
+                (*static_cast<Work*>(context))(worker, item);
+            };
+            _context = &work;
+            _count = count;
+            _next.store(0);
+            _busy = _threads.size();
+            ++_generation;
+        }
+        _wake.notify_all();
+        Drain(0);
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [&] { return _busy == 0; });
+    }
+
+private:
+    void Drain(std::size_t worker) {
+        for (std::size_t item; (item = _next.fetch_add(1)) < _count;)
+            _call(_context, worker, item);
+    }
+    void Serve(std::size_t worker) {
+        std::uint64_t served = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [&] { return _stopping || _generation != served; });
+                if (_stopping)
+                    return;
+                served = _generation;
+            }
+            Drain(worker);
+            std::lock_guard lock(_mutex);
+            if (--_busy == 0)
+                _done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> _threads;
+    std::mutex _mutex;
+    std::condition_variable _wake, _done;
+    void (*_call)(void*, std::size_t, std::size_t){nullptr};
+    void* _context{nullptr};
+    std::size_t _count{0};
+    std::atomic<std::size_t> _next{0};
+    std::size_t _busy{0};
+    std::uint64_t _generation{0};
+    bool _stopping{false};
+};
 
 class Explorer {
 public:
@@ -243,74 +317,127 @@ private:
     void RunLevels() {
         const std::size_t threads = std::max<std::size_t>(1, _options.threads);
         ShardedSet seen(threads == 1 ? 1 : threads * 8);
-        std::vector<NewState> level;
+        std::vector<StateSpace::Workspace> workspaces(threads);
+        // Each worker's findings over every level; the earliest origin wins in any order
+        // of merging, so they are merged once, at the end.
+        std::vector<Findings> found(threads, EmptyFindings(_space));
+        Workers workers(threads);
+        // A level is the children of the frontier's chunks, chunk by chunk: in that order
+        // their origins rise, so a shard that meets them in it keeps each fingerprint's
+        // earliest, and the states kept stay in order without a sort.
+        struct Chunk {
+            std::vector<NewState> states;
+            std::vector<std::uint32_t> words;     // the states' packed words, one after another
+            std::vector<std::uint32_t> byShard;   // the states' positions, shard by shard
+            std::vector<std::uint32_t> shardEnds; // where each shard's positions end
+            std::vector<std::uint8_t> kept;       // by position: first met in its shard
+            std::size_t keptCount{0};
+            std::size_t keptBefore{0};
+        };
+        auto bucket = [&](Chunk& chunk) {
+            const std::size_t shards = seen.Shards();
+            chunk.shardEnds.assign(shards, 0);
+            for (const auto& state : chunk.states)
+                ++chunk.shardEnds[seen.ShardOf(state.print)];
+            std::uint32_t end = 0;
+            for (auto& count : chunk.shardEnds)
+                count = end += count;
+            chunk.byShard.resize(chunk.states.size());
+            for (std::size_t i = chunk.states.size(); i-- > 0;)
+                chunk.byShard[--chunk.shardEnds[seen.ShardOf(chunk.states[i].print)]] =
+                    static_cast<std::uint32_t>(i);
+            for (std::size_t shard = 0; shard < shards; ++shard)
+                chunk.shardEnds[shard] = shard + 1 < shards ? chunk.shardEnds[shard + 1]
+                                                            : static_cast<std::uint32_t>(chunk.states.size());
+            chunk.kept.assign(chunk.states.size(), 0);
+        };
+        std::vector<Chunk> level(1);
         {
-            Collector collector(_space, _findings, level);
+            Collector collector(_space, _findings, level[0].states, level[0].words);
             collector.From(NoVisit);
             _space.Begin(collector);
+            bucket(level[0]);
         }
-        while (!level.empty()) {
-            // Dedup by shard, earliest origin first.
-            std::vector<std::vector<std::size_t>> byShard(seen.Shards());
-            for (std::size_t i = 0; i < level.size(); ++i)
-                byShard[seen.ShardOf(level[i].print)].push_back(i);
-            std::vector<std::vector<std::size_t>> kept(seen.Shards());
-            Parallel(threads, seen.Shards(), [&](std::size_t, std::size_t shard) {
-                auto& indices = byShard[shard];
-                std::sort(indices.begin(), indices.end(),
-                          [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
-                for (std::size_t i : indices)
-                    if (seen.Shard(shard).insert(level[i].print).second)
-                        kept[shard].push_back(i);
-            });
-            std::vector<std::size_t> survivors;
-            for (auto& indices : kept)
-                survivors.insert(survivors.end(), indices.begin(), indices.end());
-            std::sort(survivors.begin(), survivors.end(),
-                      [&](std::size_t a, std::size_t b) { return level[a].rank < level[b].rank; });
-            if (_states + survivors.size() > _options.maxStates) {
-                survivors.resize(_options.maxStates - _states);
+        // The frontier's states lie in the words of the level they were kept from.
+        std::vector<std::pair<std::uint32_t, StateSpace::PackedView>> frontier;
+        std::vector<Chunk> kept; // the frontier's level, while the next is made
+        for (;;) {
+            auto dedup = [&](std::size_t, std::size_t shard) {
+                for (auto& chunk : level) {
+                    const std::uint32_t begin = shard == 0 ? 0 : chunk.shardEnds[shard - 1];
+                    for (std::uint32_t at = begin; at < chunk.shardEnds[shard]; ++at) {
+                        const std::uint32_t i = chunk.byShard[at];
+                        chunk.kept[i] = seen.Shard(shard).Insert(chunk.states[i].print) ? 1 : 0;
+                    }
+                }
+            };
+            workers.Run(seen.Shards(), dedup);
+            std::size_t survivors = 0;
+            for (auto& chunk : level) {
+                chunk.keptCount =
+                    static_cast<std::size_t>(std::count(chunk.kept.begin(), chunk.kept.end(), 1));
+                chunk.keptBefore = survivors;
+                survivors += chunk.keptCount;
+            }
+            if (survivors == 0)
+                break;
+            if (_states + survivors > _options.maxStates) {
+                survivors = _options.maxStates - _states;
                 _complete = false;
             }
-            std::vector<std::pair<std::uint32_t, StateSpace::Packed>> frontier;
-            frontier.reserve(survivors.size());
-            for (std::size_t i : survivors) {
-                frontier.emplace_back(static_cast<std::uint32_t>(_visits.size()), std::move(level[i].packed));
-                _visits.push_back(level[i].visit);
-            }
-            _states += frontier.size();
+            const std::size_t firstVisit = _visits.size();
+            frontier.clear();
+            frontier.resize(survivors);
+            _visits.resize(firstVisit + survivors);
+            auto gather = [&](std::size_t, std::size_t index) {
+                Chunk& chunk = level[index];
+                std::size_t at = chunk.keptBefore;
+                for (std::size_t i = 0; i < chunk.states.size() && at < survivors; ++i) {
+                    if (!chunk.kept[i])
+                        continue;
+                    const NewState& state = chunk.states[i];
+                    frontier[at] = {static_cast<std::uint32_t>(firstVisit + at),
+                                    StateSpace::PackedView(chunk.words).subspan(state.offset, state.size)};
+                    _visits[firstVisit + at] = chunk.states[i].visit;
+                    ++at;
+                }
+            };
+            workers.Run(level.size(), gather);
+            _states += survivors;
             if (_options.progress)
                 _options.progress(_states);
-            level.clear();
-            level.shrink_to_fit();
             if (!_complete)
                 break;
 
             // Expand, in chunks, each worker into its own findings and children.
-            constexpr std::size_t Chunk = 64;
-            const std::size_t chunks = (frontier.size() + Chunk - 1) / Chunk;
-            std::vector<std::vector<NewState>> produced(chunks);
-            std::vector<Findings> found(threads, EmptyFindings(_space));
-            Parallel(threads, chunks, [&](std::size_t worker, std::size_t chunk) {
-                Collector collector(_space, found[worker], produced[chunk]);
+            constexpr std::size_t ChunkSize = 64;
+            const std::size_t chunks = (frontier.size() + ChunkSize - 1) / ChunkSize;
+            // The level before this one is read no more: its chunks take the new level,
+            // keeping their storage, where freeing it would hand it back across threads
+            // to the arenas it came from.
+            kept.swap(level);
+            level.resize(chunks);
+            auto expand = [&](std::size_t worker, std::size_t index) {
+                Chunk& chunk = level[index];
+                chunk.states.clear();
+                chunk.words.clear();
+                Collector collector(_space, found[worker], chunk.states, chunk.words);
                 auto* outcomes = _options.recordRequirements ? &found[worker].outcomes : nullptr;
-                for (std::size_t i = chunk * Chunk; i < std::min(frontier.size(), (chunk + 1) * Chunk); ++i) {
-                    auto& [visit, packed] = frontier[i];
+                for (std::size_t i = index * ChunkSize;
+                     i < std::min(frontier.size(), (index + 1) * ChunkSize); ++i) {
+                    const auto& [visit, packed] = frontier[i];
                     const std::size_t vertex = StateSpace::VertexOf(packed);
-                    GameState state = _space.Unpack(packed);
-                    StateSpace::Packed().swap(packed);
+                    GameState& state = workspaces[worker].expanded;
+                    _space.Unpack(packed, state);
                     collector.From(visit);
-                    _space.Expand(state, vertex, collector, outcomes);
+                    _space.Expand(state, vertex, collector, workspaces[worker], outcomes);
                 }
-            });
-            for (auto& findings : found)
-                _findings.Merge(std::move(findings));
-            for (auto& children : produced) {
-                for (auto& child : children)
-                    level.push_back(std::move(child));
-                std::vector<NewState>().swap(children);
-            }
+                bucket(chunk);
+            };
+            workers.Run(chunks, expand);
         }
+        for (auto& findings : found)
+            _findings.Merge(std::move(findings));
     }
 
     // One state at a time by rank: breadth first, or coverage first (Automatic turns
@@ -323,14 +450,15 @@ private:
         };
         auto later = [](const Entry& a, const Entry& b) { return a.rank > b.rank; };
         std::vector<Entry> queue;
-        std::unordered_set<Fingerprint, FingerprintHash> seen;
+        Explore::FingerprintSet seen;
         std::unordered_set<std::uint64_t> features;
         std::vector<std::uint64_t> perNode(_model.Vertices().size(), 0);
         bool coverage = _options.order == ExploreOrder::Coverage;
         std::vector<NewState> children;
+        std::vector<std::uint32_t> words;
         auto accept = [&] {
             for (auto& child : children) {
-                if (!seen.insert(child.print).second)
+                if (!seen.Insert(child.print))
                     continue;
                 const auto visit = static_cast<std::uint32_t>(_visits.size());
                 const std::uint32_t depth =
@@ -339,7 +467,9 @@ private:
                 _depths.push_back(depth);
                 ++_states;
                 const std::size_t vertex = child.visit.vertex;
-                const bool novel = Novel(features, _space.Unpack(child.packed), vertex);
+                const StateSpace::PackedView packed =
+                    StateSpace::PackedView(words).subspan(child.offset, child.size);
+                const bool novel = Novel(features, _space.Unpack(packed), vertex);
                 const std::uint64_t sequence = _states;
                 const std::uint64_t tier = novel ? 0 : 1 + std::min<std::uint64_t>(perNode[vertex]++, 0xFFFE);
                 // Novel states deepest first, so that the limit is spent across all nights.
@@ -348,12 +478,15 @@ private:
                 const std::uint64_t coverageRank =
                     (tier << 48) | (std::min<std::uint64_t>(order, 0xFFFF) << 32) | (sequence & 0xFFFFFFFF);
                 _coverageRanks.push_back(coverageRank);
-                queue.push_back(Entry{coverage ? coverageRank : sequence, visit, std::move(child.packed)});
+                queue.push_back(Entry{coverage ? coverageRank : sequence, visit,
+                                      StateSpace::Packed(packed.begin(), packed.end())});
                 std::push_heap(queue.begin(), queue.end(), later);
             }
             children.clear();
+            words.clear();
         };
-        Collector collector(_space, _findings, children);
+        Collector collector(_space, _findings, children, words);
+        StateSpace::Workspace workspace;
         collector.From(NoVisit);
         _space.Begin(collector);
         accept();
@@ -375,7 +508,7 @@ private:
             const std::size_t vertex = StateSpace::VertexOf(entry.packed);
             GameState state = _space.Unpack(entry.packed);
             collector.From(entry.visit);
-            _space.Expand(state, vertex, collector,
+            _space.Expand(state, vertex, collector, workspace,
                           _options.recordRequirements ? &_findings.outcomes : nullptr);
             accept();
         }

@@ -188,7 +188,7 @@ std::optional<std::size_t> StoryModel::VertexOf(std::size_t night, std::string_v
                                                 bool replay) const {
     if (night >= _nodeIndex.size())
         return std::nullopt;
-    auto found = _nodeIndex[night].find(std::string(nodeId));
+    auto found = _nodeIndex[night].find(nodeId);
     if (found == _nodeIndex[night].end())
         return std::nullopt;
     return (replay ? _replayOffset : 0) + _nightOffsets[night] + found->second;

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -201,7 +203,12 @@ private:
     std::vector<std::size_t> _nightStarts;
     std::vector<std::size_t> _nightOffsets;
     std::size_t _replayOffset{0}; // where the places of replayed nights begin; 0: none
-    std::vector<std::unordered_map<std::string, std::size_t>> _nodeIndex;
+    // Looked up by view: the explorer asks for the vertex of a node id at every step.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    std::vector<std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>>> _nodeIndex;
     std::vector<std::vector<std::size_t>> _components;
     std::vector<bool> _cyclic;
     std::vector<Box> _forward;
