@@ -72,6 +72,7 @@ struct StageTest : testing::Test {
     std::unique_ptr<HeadlessHost> host;
     Systems::StagingMap map;
     bool extraLargeText{false}; // 特大 for the screens opened from now
+    bool autoStored{false};     // auto on from the last night
 
     void SetUp() override {
         std::string error;
@@ -101,6 +102,7 @@ struct StageTest : testing::Test {
         host->Preferences().SetInt(Systems::ReaderSettingsService::ReducedMotionKey, still ? 1 : 0);
         host->Preferences().SetInt(Systems::GameSettingsService::LargeTextKey, extraLargeText ? 1 : 0);
         host->Preferences().SetInt(Systems::ReaderSettingsService::ExtraLargeTextKey, extraLargeText ? 1 : 0);
+        host->Preferences().SetInt(Systems::ReaderSettingsService::AutoAdvanceKey, autoStored ? 1 : 0);
         Launch::GameBootstrap::InstallStartupHook(host->Engine());
         UI::RegisterGameScene(host->Engine());
         host->Engine().RegisterScene(std::string(Launch::SceneNames::MainMenu), [](Engine::Scene&) {});
@@ -301,6 +303,28 @@ TEST_F(StageTest, ANightOpensOnItsTitleCardWhichGoesAwayByItselfOrAtATap) {
     OpenAt(3, "N03_lin", 1080, 2400);
     EXPECT_FALSE(host->IsActive("GameCanvas/TitleCard"));
     EXPECT_TRUE(Typewriter().IsPlaying());
+}
+
+// Auto left on from the last night must not read the first line while the card still hides
+// it: the line plays once the card is gone, from its first character.
+TEST_F(StageTest, AutoLeftOnWaitsForTheFirstLineBehindTheTitleCard) {
+    OpenAt(3, "", 1080, 2400);
+    host->StepSeconds(UI::SceneStage::TitleSeconds + 8);
+    const std::string first = host->LabelText(UI::GameScenePaths::Dialogue).value_or("");
+    ASSERT_FALSE(first.empty());
+
+    autoStored = true;
+    OpenAt(3, "", 1080, 2400);
+    host->StepSeconds(UI::SceneStage::TitleSeconds - 0.2);
+    ASSERT_TRUE(host->IsActive("GameCanvas/TitleCard"));
+    EXPECT_EQ(host->LabelText(UI::GameScenePaths::Dialogue).value_or("?"), "")
+        << "nothing read under the card";
+    host->StepSeconds(0.4);
+    EXPECT_FALSE(host->IsActive("GameCanvas/TitleCard"));
+    EXPECT_TRUE(Typewriter().IsPlaying()) << "the first line plays once the card is gone";
+    const std::string shown = host->LabelText(UI::GameScenePaths::Dialogue).value_or("");
+    EXPECT_EQ(first.compare(0, shown.size(), shown), 0)
+        << "the night's first line, not a later one: " << shown;
 }
 
 TEST_F(StageTest, AFigureStandsOnTheReaderBarBelowTheTopBarAtEveryTextSize) {
