@@ -49,8 +49,9 @@ struct Children : Tools::Explore::Sink {
     };
     std::vector<Child> list;
 
-    void Child(Core::GameState&& state, std::size_t vertex, Step step) override {
-        list.push_back({std::move(state), vertex, step});
+    // The state is the expansion's scratch: kept by copy.
+    void Child(Core::GameState& state, std::size_t vertex, Step step) override {
+        list.push_back({state, vertex, step});
     }
     void Problem(Tools::Explore::ProblemKind, std::int32_t, const std::string&, const std::string&,
                  const std::string&, const Step*) override {}
