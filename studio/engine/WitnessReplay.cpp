@@ -84,6 +84,7 @@ bool Replay(const StateSpace& space, const StoryPath& witness, std::size_t targe
     StoryPath played;
     space.AppendStep(played, current.step, current.vertex,
                      static_cast<std::int32_t>(space.Model().Vertices()[current.vertex].night + 1));
+    StateSpace::Workspace workspace;
     // A night of continues is as long as its nodes; no witness is longer than this.
     for (std::size_t steps = 0; steps < 100'000; ++steps) {
         if (current.vertex == target) {
@@ -91,7 +92,7 @@ bool Replay(const StateSpace& space, const StoryPath& witness, std::size_t targe
             return true;
         }
         Children next;
-        space.Expand(current.state, current.vertex, next);
+        space.Expand(current.state, current.vertex, next, workspace);
         bool moved = false;
         for (auto& child : next.list) {
             StoryPath longer = played;
