@@ -77,6 +77,7 @@ Analysis::Analysis(const StoryModel& model, const Goal& goal) : _model(model), _
         _edgeSets.push_back(std::move(sets));
     }
     _overrideSets.emplace_back();
+    _overridesAfter.resize(_edgeSets.size());
 }
 
 bool Analysis::Refuted(std::string& reason) const {

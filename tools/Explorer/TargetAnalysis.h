@@ -141,6 +141,9 @@ private:
     std::vector<Overrides> _edgeSets;                                    // by edge
     mutable std::vector<Overrides> _overrideSets;                        // interned; 0 is none
     mutable std::map<Overrides, std::uint32_t> _overrideIds;
+    // The set each edge that sets a number leads to from each set, by the set's id: every
+    // ranking follows the same few, so each is merged and looked up once.
+    mutable std::vector<std::vector<std::uint32_t>> _overridesAfter; // by edge
     std::uint32_t OverridesAfter(std::uint32_t current, std::size_t edge) const;
     struct RankItem {
         Rank rank;
@@ -151,8 +154,11 @@ private:
         }
     };
     mutable std::vector<std::int64_t> _values;
+    // The best rank met at each vertex under each set of overrides, by set id * vertices +
+    // vertex; an entry counts only when its stamp is this ranking's, so none is cleared.
     mutable std::vector<Rank> _known;
-    mutable std::unordered_map<std::uint64_t, Rank> _knownOverridden;
+    mutable std::vector<std::uint32_t> _knownStamps;
+    mutable std::uint32_t _stamp{0};
     mutable std::vector<RankItem> _queue; // a heap, earliest first
     std::vector<bool> _achieves;          // by edge
 };

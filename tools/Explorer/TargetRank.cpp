@@ -9,6 +9,12 @@ namespace Quietwick::Tools::Explore {
 
 using Core::GameState;
 
+namespace {
+
+constexpr std::uint32_t NoOverrides = UINT32_MAX; // not merged yet
+
+} // namespace
+
 Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) const {
     const auto& vertices = _model.Vertices();
     const auto& edges = _model.Edges();
@@ -50,19 +56,27 @@ Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) cons
     };
     const Rank none{Far, 0, Far};
     Rank best = none;
-    std::vector<Rank>& known = _known;
-    known.assign(vertices.size(), none);
-    _knownOverridden.clear();
+    if (++_stamp == 0) {
+        std::fill(_knownStamps.begin(), _knownStamps.end(), 0);
+        _stamp = 1;
+    }
     auto knownAt = [&](std::size_t at, std::uint32_t overrides) -> Rank& {
-        if (overrides == 0)
-            return known[at];
-        return _knownOverridden.try_emplace((std::uint64_t{overrides} << 32) | at, none).first->second;
+        const std::size_t index = overrides * vertices.size() + at;
+        if (index >= _known.size()) {
+            _known.resize(_overrideSets.size() * vertices.size());
+            _knownStamps.resize(_known.size(), 0);
+        }
+        if (_knownStamps[index] != _stamp) {
+            _knownStamps[index] = _stamp;
+            _known[index] = none;
+        }
+        return _known[index];
     };
     auto& queue = _queue;
     queue.clear();
     const auto later = [](const RankItem& a, const RankItem& b) { return a > b; };
-    known[vertex] = Rank{0, 0, 0};
-    queue.push_back(RankItem{known[vertex], vertex, 0});
+    knownAt(vertex, 0) = Rank{0, 0, 0};
+    queue.push_back(RankItem{Rank{0, 0, 0}, vertex, 0});
     while (!queue.empty()) {
         std::pop_heap(queue.begin(), queue.end(), later);
         const auto [rank, at, overrides] = queue.back();
@@ -200,6 +214,9 @@ std::uint32_t Analysis::OverridesAfter(std::uint32_t current, std::size_t edge) 
     const Overrides& sets = _edgeSets[edge];
     if (sets.empty())
         return current;
+    std::vector<std::uint32_t>& after = _overridesAfter[edge];
+    if (current < after.size() && after[current] != NoOverrides)
+        return after[current];
     Overrides merged = _overrideSets[current];
     for (const auto& set : sets) {
         auto at =
@@ -213,6 +230,9 @@ std::uint32_t Analysis::OverridesAfter(std::uint32_t current, std::size_t edge) 
     auto [found, added] = _overrideIds.try_emplace(merged, static_cast<std::uint32_t>(_overrideSets.size()));
     if (added)
         _overrideSets.push_back(std::move(merged));
+    if (after.size() <= current)
+        after.resize(current + 1, NoOverrides);
+    after[current] = found->second;
     return found->second;
 }
 
