@@ -78,6 +78,13 @@ Analysis::Analysis(const StoryModel& model, const Goal& goal) : _model(model), _
     }
     _overrideSets.emplace_back();
     _overridesAfter.resize(_edgeSets.size());
+    for (std::size_t v = 0; v < model.Vertices().size(); ++v) {
+        _rankEdgesFrom.push_back(_rankEdges.size());
+        for (std::size_t e : model.Vertices()[v].out)
+            if (_edgeTests[e] && (_achieves[e] || _toTarget[model.Edges()[e].to] < Far))
+                _rankEdges.push_back(RankEdge{e, model.Edges()[e].to, _achieves[e]});
+    }
+    _rankEdgesFrom.push_back(_rankEdges.size());
 }
 
 bool Analysis::Refuted(std::string& reason) const {

@@ -133,6 +133,9 @@ private:
     // How each tested variable moves on the way to the places its tests are at, made when
     // first asked for.
     mutable std::unordered_map<std::uint64_t, std::vector<std::optional<StoryModel::Movement>>> _between;
+    // The same by edge, for the variables its tests read: a ranking asks for them per step.
+    using Movements = std::vector<std::optional<StoryModel::Movement>>;
+    mutable std::vector<std::vector<std::pair<std::size_t, const Movements*>>> _betweenAt; // by edge
     mutable std::unordered_map<std::uint64_t, std::vector<std::size_t>> _setters;
     // Reused by each ranking, which runs for every new state.
     // A number a step on the way sets to a constant is tested at that constant after it, so
@@ -149,8 +152,17 @@ private:
         Rank rank;
         std::size_t vertex;
         std::uint32_t overrides;
+        // The order of the tuple (rank, vertex, overrides), spelt out: the heap compares often.
         friend bool operator>(const RankItem& a, const RankItem& b) {
-            return std::tie(a.rank, a.vertex, a.overrides) > std::tie(b.rank, b.vertex, b.overrides);
+            if (a.rank.unmet != b.rank.unmet)
+                return a.rank.unmet > b.rank.unmet;
+            if (a.rank.deficit != b.rank.deficit)
+                return a.rank.deficit > b.rank.deficit;
+            if (a.rank.distance != b.rank.distance)
+                return a.rank.distance > b.rank.distance;
+            if (a.vertex != b.vertex)
+                return a.vertex > b.vertex;
+            return a.overrides > b.overrides;
         }
     };
     mutable std::vector<std::int64_t> _values;
@@ -161,6 +173,14 @@ private:
     mutable std::uint32_t _stamp{0};
     mutable std::vector<RankItem> _queue; // a heap, earliest first
     std::vector<bool> _achieves;          // by edge
+    // The edges a ranking follows out of each vertex: open, and leading towards the target.
+    struct RankEdge {
+        std::size_t edge;
+        std::size_t to;
+        bool achieves;
+    };
+    std::vector<RankEdge> _rankEdges;
+    std::vector<std::size_t> _rankEdgesFrom; // by vertex, the first of its in _rankEdges; one more
 };
 
 } // namespace Quietwick::Tools::Explore

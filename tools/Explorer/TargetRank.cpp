@@ -17,7 +17,6 @@ constexpr std::uint32_t NoOverrides = UINT32_MAX; // not merged yet
 
 Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) const {
     const auto& vertices = _model.Vertices();
-    const auto& edges = _model.Edges();
     std::vector<std::int64_t>& values = _values;
     values.assign(_model.Variables().size(), INT64_MIN);
     // A requirement unmet now, and that no change on the way to it can meet, closes
@@ -87,17 +86,20 @@ Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) cons
             best = rank;
             continue;
         }
-        for (std::size_t e : vertices[at].out) {
-            const auto& tests = _edgeTests[e];
-            if (!tests || (!_achieves[e] && _toTarget[edges[e].to] >= Far))
-                continue; // closed, or leading away
-            const auto step = cost(e, *tests, _overrideSets[overrides]);
+        // Every step costs at least one, and no way from a place gets there in fewer steps
+        // than its distance: what cannot end below the best is not followed.
+        if (!(add(rank, Rank{0, 0, 1}) < best))
+            continue;
+        for (std::size_t r = _rankEdgesFrom[at]; r < _rankEdgesFrom[at + 1]; ++r) {
+            const auto [e, to, achieves] = _rankEdges[r];
+            const auto step = cost(e, *_edgeTests[e], _overrideSets[overrides]);
             if (!step)
                 continue;
             const Rank next = add(rank, *step);
-            if (_achieves[e] && next < best)
+            if (achieves && next < best)
                 best = next;
-            const std::size_t to = edges[e].to;
+            if (!(add(next, Rank{0, 0, _toTarget[to]}) < best))
+                continue;
             const std::uint32_t after = OverridesAfter(overrides, e);
             Rank& there = knownAt(to, after);
             if (next < there) {
@@ -185,11 +187,19 @@ const std::vector<std::size_t>& Analysis::SettersOf(std::size_t variable, std::i
 Interval Analysis::ReachableAt(std::size_t e, const Test& test, std::size_t vertex,
                                std::int64_t value) const {
     const Edge& edge = _model.Edges()[e];
-    const std::uint64_t key = (std::uint64_t{edge.from} << 32) | test.variable;
-    auto found = _between.find(key);
-    if (found == _between.end())
-        found = _between.emplace(key, _model.MovementTo(edge.from, test.variable)).first;
-    const auto& movement = found->second[vertex];
+    if (_betweenAt.empty())
+        _betweenAt.resize(_model.Edges().size());
+    auto& atEdge = _betweenAt[e];
+    auto known = std::find_if(atEdge.begin(), atEdge.end(),
+                              [&](const auto& entry) { return entry.first == test.variable; });
+    if (known == atEdge.end()) {
+        const std::uint64_t key = (std::uint64_t{edge.from} << 32) | test.variable;
+        auto found = _between.find(key);
+        if (found == _between.end())
+            found = _between.emplace(key, _model.MovementTo(edge.from, test.variable)).first;
+        known = atEdge.emplace(atEdge.end(), test.variable, &found->second);
+    }
+    const auto& movement = (*known->second)[vertex];
     if (!movement)
         return _model.Variables()[test.variable].domain;
     StoryModel::Movement through = *movement;
