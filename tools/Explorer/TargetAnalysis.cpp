@@ -29,7 +29,8 @@ bool StepSets(const StepModel& step, std::size_t variable) {
                        [&](const Change& change) { return Sets(change, variable); });
 }
 
-Analysis::Analysis(const StoryModel& model, const Goal& goal) : _model(model), _goal(goal) {
+Analysis::Analysis(const StoryModel& model, const Goal& goal, MovementTable& movements)
+    : _model(model), _goal(goal), _between(movements) {
     FindNeeds();
     FindGates();
     // Each edge's requirements, its own and its target's; none for one that never opens.

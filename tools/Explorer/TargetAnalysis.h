@@ -41,13 +41,37 @@ struct Goal {
 // The step, by its own changes, sets the variable (to anything but 0 for a fact).
 bool StepSets(const StepModel& step, std::size_t variable);
 
+// How each variable moves on the way to each place, made when first asked for and kept for
+// the analyses of every target over one model.
+class MovementTable {
+public:
+    using Movements = std::vector<std::optional<StoryModel::Movement>>;
+
+    explicit MovementTable(const StoryModel& model) : _model(model) {}
+    MovementTable(const MovementTable&) = delete;
+    MovementTable& operator=(const MovementTable&) = delete;
+
+    // By place, how the variable can move from there to standing at vertex.
+    const Movements& To(std::size_t vertex, std::size_t variable) {
+        const std::uint64_t key = (std::uint64_t{vertex} << 32) | variable;
+        auto found = _byKey.find(key);
+        if (found == _byKey.end())
+            found = _byKey.emplace(key, _model.MovementTo(vertex, variable)).first;
+        return found->second;
+    }
+
+private:
+    const StoryModel& _model;
+    std::unordered_map<std::uint64_t, Movements> _byKey;
+};
+
 // What the static model knows of one target: whether any path can get there (with the
 // first requirement that closes each way in), which states can still get there (the
 // values each variable must have at each place), and the gates to it: the
 // requirements on the last conditioned steps into it, which rank the search.
 class Analysis {
 public:
-    Analysis(const StoryModel& model, const Goal& goal);
+    Analysis(const StoryModel& model, const Goal& goal, MovementTable& movements);
 
     // Static bounds rule the target out; reason says which.
     bool Refuted(std::string& reason) const;
@@ -130,11 +154,10 @@ private:
     std::vector<bool> _free;
     std::vector<std::size_t> _toTarget;
     std::vector<std::optional<std::vector<const Test*>>> _edgeTests; // by edge
-    // How each tested variable moves on the way to the places its tests are at, made when
-    // first asked for.
-    mutable std::unordered_map<std::uint64_t, std::vector<std::optional<StoryModel::Movement>>> _between;
-    // The same by edge, for the variables its tests read: a ranking asks for them per step.
-    using Movements = std::vector<std::optional<StoryModel::Movement>>;
+    // How each tested variable moves on the way to the places its tests are at, and the
+    // same by edge for the variables its tests read: a ranking asks for them per step.
+    MovementTable& _between;
+    using Movements = MovementTable::Movements;
     mutable std::vector<std::vector<std::pair<std::size_t, const Movements*>>> _betweenAt; // by edge
     mutable std::unordered_map<std::uint64_t, std::vector<std::size_t>> _setters;
     // Reused by each ranking, which runs for every new state.

@@ -192,13 +192,8 @@ Interval Analysis::ReachableAt(std::size_t e, const Test& test, std::size_t vert
     auto& atEdge = _betweenAt[e];
     auto known = std::find_if(atEdge.begin(), atEdge.end(),
                               [&](const auto& entry) { return entry.first == test.variable; });
-    if (known == atEdge.end()) {
-        const std::uint64_t key = (std::uint64_t{edge.from} << 32) | test.variable;
-        auto found = _between.find(key);
-        if (found == _between.end())
-            found = _between.emplace(key, _model.MovementTo(edge.from, test.variable)).first;
-        known = atEdge.emplace(atEdge.end(), test.variable, &found->second);
-    }
+    if (known == atEdge.end())
+        known = atEdge.emplace(atEdge.end(), test.variable, &_between.To(edge.from, test.variable));
     const auto& movement = (*known->second)[vertex];
     if (!movement)
         return _model.Variables()[test.variable].domain;
