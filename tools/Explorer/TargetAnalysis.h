@@ -173,7 +173,7 @@ private:
     std::uint32_t OverridesAfter(std::uint32_t current, std::size_t edge) const;
     struct RankItem {
         Rank rank;
-        std::size_t vertex;
+        std::uint32_t vertex; // as a visit holds it, so that an item fills 32 bytes
         std::uint32_t overrides;
         // The order of the tuple (rank, vertex, overrides), spelt out: the heap compares often.
         friend bool operator>(const RankItem& a, const RankItem& b) {

@@ -75,7 +75,7 @@ Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) cons
     queue.clear();
     const auto later = [](const RankItem& a, const RankItem& b) { return a > b; };
     knownAt(vertex, 0) = Rank{0, 0, 0};
-    queue.push_back(RankItem{Rank{0, 0, 0}, vertex, 0});
+    queue.push_back(RankItem{Rank{0, 0, 0}, static_cast<std::uint32_t>(vertex), 0});
     while (!queue.empty()) {
         std::pop_heap(queue.begin(), queue.end(), later);
         const auto [rank, at, overrides] = queue.back();
@@ -104,7 +104,7 @@ Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) cons
             Rank& there = knownAt(to, after);
             if (next < there) {
                 there = next;
-                queue.push_back(RankItem{next, to, after});
+                queue.push_back(RankItem{next, static_cast<std::uint32_t>(to), after});
                 std::push_heap(queue.begin(), queue.end(), later);
             }
         }
