@@ -12,7 +12,8 @@ Board::Board(const StoryModel& model, std::vector<TargetAnswer>& answers, const 
         for (std::size_t v : goals[i].GoalVertices())
             _byVertex[v] = static_cast<std::ptrdiff_t>(i);
         if (!goals[i].vertex && goals[i].variable)
-            _byFact[static_cast<int>(goals[i].target.kind)].emplace(goals[i].target.id, i);
+            if (_byFact[static_cast<int>(goals[i].target.kind)].emplace(goals[i].target.id, i).second)
+                _openFacts[static_cast<int>(goals[i].target.kind)].push_back(i);
     }
 }
 

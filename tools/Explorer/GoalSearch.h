@@ -48,8 +48,8 @@ public:
             answer(static_cast<std::size_t>(_byVertex[vertex]));
         auto facts = [&](Target::Kind kind, const Core::IdList& list) {
             const auto& open = _byFact[static_cast<int>(kind)];
-            if (open.empty())
-                return;
+            if (!AnyOpen(kind))
+                return; // spares spelling and hashing the list's ids once all are answered
             for (const auto& id : list)
                 if (auto found = open.find(id); found != open.end())
                     answer(found->second);
@@ -60,9 +60,17 @@ public:
     }
 
 private:
+    // Whether a target of the kind named by an id is open; drops those answered since.
+    bool AnyOpen(Target::Kind kind) {
+        auto& open = _openFacts[static_cast<int>(kind)];
+        std::erase_if(open, [&](std::size_t index) { return !Open(index); });
+        return !open.empty();
+    }
+
     std::vector<TargetAnswer>& _answers;
     std::vector<std::ptrdiff_t> _byVertex;
     std::unordered_map<std::string, std::size_t> _byFact[4];
+    std::vector<std::size_t> _openFacts[4];
 };
 
 struct ProblemRecords {

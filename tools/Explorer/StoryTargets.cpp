@@ -19,6 +19,7 @@ using Explore::Board;
 using Explore::Clock;
 using Explore::Goal;
 using Explore::GoalSearch;
+using Explore::MovementTable;
 using Explore::ProblemKind;
 using Explore::ProblemRecords;
 using Explore::ReducedSearch;
@@ -213,8 +214,8 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
     // the bounds, or searched for (a short search first: most targets are found at once;
     // then the reduced game, which refutes what the bounds alone cannot; then the search
     // in full).
-    auto answerOne = [&](std::size_t i, const StoryModel& over, const StateSpace& space, const Goal& goal,
-                         Board& board, const std::string& where) {
+    auto answerOne = [&](std::size_t i, const StoryModel& over, MovementTable& movements,
+                         const StateSpace& space, const Goal& goal, Board& board, const std::string& where) {
         TargetAnswer& answer = report.targets[i];
         const auto targetStarted = Clock::now();
         auto refuted = [&](std::string reason) {
@@ -223,7 +224,7 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
             answer.reason = std::move(reason);
             answer.seconds += SecondsSince(targetStarted);
         };
-        const Analysis analysis(over, goal);
+        const Analysis analysis(over, goal, movements);
         std::string reason;
         if (analysis.Refuted(reason))
             return refuted(reason);
@@ -269,6 +270,7 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
     // answer many nodes on the way.
     const StateSpace space(nights, model, nights.size());
     Board board(model, report.targets, goals);
+    MovementTable movements(model);
     std::vector<std::size_t> order(goals.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -293,7 +295,7 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
                 "night " + std::to_string(goals[i].target.night) + " has no node " + goals[i].target.id;
             continue;
         }
-        answerOne(i, model, space, goals[i], board, "");
+        answerOne(i, model, movements, space, goals[i], board, "");
     }
 
     for (auto& answer : report.targets)
@@ -310,9 +312,10 @@ TargetReport AnswerTargets(const std::vector<const Narrative::NarrativeDatabase*
         for (std::size_t i : open)
             report.targets[i].answer = Answer::Unknown;
         Board replayBoard(replays, report.targets, replayGoals);
+        MovementTable replayMovements(replays);
         for (std::size_t i : open)
             if (report.targets[i].answer == Answer::Unknown)
-                answerOne(i, replays, replaySpace, replayGoals[i], replayBoard,
+                answerOne(i, replays, replayMovements, replaySpace, replayGoals[i], replayBoard,
                           " (chapter replays included)");
     }
 

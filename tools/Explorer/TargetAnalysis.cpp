@@ -29,7 +29,8 @@ bool StepSets(const StepModel& step, std::size_t variable) {
                        [&](const Change& change) { return Sets(change, variable); });
 }
 
-Analysis::Analysis(const StoryModel& model, const Goal& goal) : _model(model), _goal(goal) {
+Analysis::Analysis(const StoryModel& model, const Goal& goal, MovementTable& movements)
+    : _model(model), _goal(goal), _between(movements) {
     FindNeeds();
     FindGates();
     // Each edge's requirements, its own and its target's; none for one that never opens.
@@ -77,6 +78,14 @@ Analysis::Analysis(const StoryModel& model, const Goal& goal) : _model(model), _
         _edgeSets.push_back(std::move(sets));
     }
     _overrideSets.emplace_back();
+    _overridesAfter.resize(_edgeSets.size());
+    for (std::size_t v = 0; v < model.Vertices().size(); ++v) {
+        _rankEdgesFrom.push_back(_rankEdges.size());
+        for (std::size_t e : model.Vertices()[v].out)
+            if (_edgeTests[e] && (_achieves[e] || _toTarget[model.Edges()[e].to] < Far))
+                _rankEdges.push_back(RankEdge{e, model.Edges()[e].to, _achieves[e]});
+    }
+    _rankEdgesFrom.push_back(_rankEdges.size());
 }
 
 bool Analysis::Refuted(std::string& reason) const {

@@ -41,13 +41,37 @@ struct Goal {
 // The step, by its own changes, sets the variable (to anything but 0 for a fact).
 bool StepSets(const StepModel& step, std::size_t variable);
 
+// How each variable moves on the way to each place, made when first asked for and kept for
+// the analyses of every target over one model.
+class MovementTable {
+public:
+    using Movements = std::vector<std::optional<StoryModel::Movement>>;
+
+    explicit MovementTable(const StoryModel& model) : _model(model) {}
+    MovementTable(const MovementTable&) = delete;
+    MovementTable& operator=(const MovementTable&) = delete;
+
+    // By place, how the variable can move from there to standing at vertex.
+    const Movements& To(std::size_t vertex, std::size_t variable) {
+        const std::uint64_t key = (std::uint64_t{vertex} << 32) | variable;
+        auto found = _byKey.find(key);
+        if (found == _byKey.end())
+            found = _byKey.emplace(key, _model.MovementTo(vertex, variable)).first;
+        return found->second;
+    }
+
+private:
+    const StoryModel& _model;
+    std::unordered_map<std::uint64_t, Movements> _byKey;
+};
+
 // What the static model knows of one target: whether any path can get there (with the
 // first requirement that closes each way in), which states can still get there (the
 // values each variable must have at each place), and the gates to it: the
 // requirements on the last conditioned steps into it, which rank the search.
 class Analysis {
 public:
-    Analysis(const StoryModel& model, const Goal& goal);
+    Analysis(const StoryModel& model, const Goal& goal, MovementTable& movements);
 
     // Static bounds rule the target out; reason says which.
     bool Refuted(std::string& reason) const;
@@ -130,9 +154,11 @@ private:
     std::vector<bool> _free;
     std::vector<std::size_t> _toTarget;
     std::vector<std::optional<std::vector<const Test*>>> _edgeTests; // by edge
-    // How each tested variable moves on the way to the places its tests are at, made when
-    // first asked for.
-    mutable std::unordered_map<std::uint64_t, std::vector<std::optional<StoryModel::Movement>>> _between;
+    // How each tested variable moves on the way to the places its tests are at, and the
+    // same by edge for the variables its tests read: a ranking asks for them per step.
+    MovementTable& _between;
+    using Movements = MovementTable::Movements;
+    mutable std::vector<std::vector<std::pair<std::size_t, const Movements*>>> _betweenAt; // by edge
     mutable std::unordered_map<std::uint64_t, std::vector<std::size_t>> _setters;
     // Reused by each ranking, which runs for every new state.
     // A number a step on the way sets to a constant is tested at that constant after it, so
@@ -141,20 +167,43 @@ private:
     std::vector<Overrides> _edgeSets;                                    // by edge
     mutable std::vector<Overrides> _overrideSets;                        // interned; 0 is none
     mutable std::map<Overrides, std::uint32_t> _overrideIds;
+    // The set each edge that sets a number leads to from each set, by the set's id: every
+    // ranking follows the same few, so each is merged and looked up once.
+    mutable std::vector<std::vector<std::uint32_t>> _overridesAfter; // by edge
     std::uint32_t OverridesAfter(std::uint32_t current, std::size_t edge) const;
     struct RankItem {
         Rank rank;
-        std::size_t vertex;
+        std::uint32_t vertex; // as a visit holds it, so that an item fills 32 bytes
         std::uint32_t overrides;
+        // The order of the tuple (rank, vertex, overrides), spelt out: the heap compares often.
         friend bool operator>(const RankItem& a, const RankItem& b) {
-            return std::tie(a.rank, a.vertex, a.overrides) > std::tie(b.rank, b.vertex, b.overrides);
+            if (a.rank.unmet != b.rank.unmet)
+                return a.rank.unmet > b.rank.unmet;
+            if (a.rank.deficit != b.rank.deficit)
+                return a.rank.deficit > b.rank.deficit;
+            if (a.rank.distance != b.rank.distance)
+                return a.rank.distance > b.rank.distance;
+            if (a.vertex != b.vertex)
+                return a.vertex > b.vertex;
+            return a.overrides > b.overrides;
         }
     };
     mutable std::vector<std::int64_t> _values;
+    // The best rank met at each vertex under each set of overrides, by set id * vertices +
+    // vertex; an entry counts only when its stamp is this ranking's, so none is cleared.
     mutable std::vector<Rank> _known;
-    mutable std::unordered_map<std::uint64_t, Rank> _knownOverridden;
+    mutable std::vector<std::uint32_t> _knownStamps;
+    mutable std::uint32_t _stamp{0};
     mutable std::vector<RankItem> _queue; // a heap, earliest first
     std::vector<bool> _achieves;          // by edge
+    // The edges a ranking follows out of each vertex: open, and leading towards the target.
+    struct RankEdge {
+        std::size_t edge;
+        std::size_t to;
+        bool achieves;
+    };
+    std::vector<RankEdge> _rankEdges;
+    std::vector<std::size_t> _rankEdgesFrom; // by vertex, the first of its in _rankEdges; one more
 };
 
 } // namespace Quietwick::Tools::Explore

@@ -9,9 +9,14 @@ namespace Quietwick::Tools::Explore {
 
 using Core::GameState;
 
+namespace {
+
+constexpr std::uint32_t NoOverrides = UINT32_MAX; // not merged yet
+
+} // namespace
+
 Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) const {
     const auto& vertices = _model.Vertices();
-    const auto& edges = _model.Edges();
     std::vector<std::int64_t>& values = _values;
     values.assign(_model.Variables().size(), INT64_MIN);
     // A requirement unmet now, and that no change on the way to it can meet, closes
@@ -50,19 +55,27 @@ Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) cons
     };
     const Rank none{Far, 0, Far};
     Rank best = none;
-    std::vector<Rank>& known = _known;
-    known.assign(vertices.size(), none);
-    _knownOverridden.clear();
+    if (++_stamp == 0) {
+        std::fill(_knownStamps.begin(), _knownStamps.end(), 0);
+        _stamp = 1;
+    }
     auto knownAt = [&](std::size_t at, std::uint32_t overrides) -> Rank& {
-        if (overrides == 0)
-            return known[at];
-        return _knownOverridden.try_emplace((std::uint64_t{overrides} << 32) | at, none).first->second;
+        const std::size_t index = overrides * vertices.size() + at;
+        if (index >= _known.size()) {
+            _known.resize(_overrideSets.size() * vertices.size());
+            _knownStamps.resize(_known.size(), 0);
+        }
+        if (_knownStamps[index] != _stamp) {
+            _knownStamps[index] = _stamp;
+            _known[index] = none;
+        }
+        return _known[index];
     };
     auto& queue = _queue;
     queue.clear();
     const auto later = [](const RankItem& a, const RankItem& b) { return a > b; };
-    known[vertex] = Rank{0, 0, 0};
-    queue.push_back(RankItem{known[vertex], vertex, 0});
+    knownAt(vertex, 0) = Rank{0, 0, 0};
+    queue.push_back(RankItem{Rank{0, 0, 0}, static_cast<std::uint32_t>(vertex), 0});
     while (!queue.empty()) {
         std::pop_heap(queue.begin(), queue.end(), later);
         const auto [rank, at, overrides] = queue.back();
@@ -73,22 +86,25 @@ Analysis::Rank Analysis::RankOf(const GameState& state, std::size_t vertex) cons
             best = rank;
             continue;
         }
-        for (std::size_t e : vertices[at].out) {
-            const auto& tests = _edgeTests[e];
-            if (!tests || (!_achieves[e] && _toTarget[edges[e].to] >= Far))
-                continue; // closed, or leading away
-            const auto step = cost(e, *tests, _overrideSets[overrides]);
+        // Every step costs at least one, and no way from a place gets there in fewer steps
+        // than its distance: what cannot end below the best is not followed.
+        if (!(add(rank, Rank{0, 0, 1}) < best))
+            continue;
+        for (std::size_t r = _rankEdgesFrom[at]; r < _rankEdgesFrom[at + 1]; ++r) {
+            const auto [e, to, achieves] = _rankEdges[r];
+            const auto step = cost(e, *_edgeTests[e], _overrideSets[overrides]);
             if (!step)
                 continue;
             const Rank next = add(rank, *step);
-            if (_achieves[e] && next < best)
+            if (achieves && next < best)
                 best = next;
-            const std::size_t to = edges[e].to;
+            if (!(add(next, Rank{0, 0, _toTarget[to]}) < best))
+                continue;
             const std::uint32_t after = OverridesAfter(overrides, e);
             Rank& there = knownAt(to, after);
             if (next < there) {
                 there = next;
-                queue.push_back(RankItem{next, to, after});
+                queue.push_back(RankItem{next, static_cast<std::uint32_t>(to), after});
                 std::push_heap(queue.begin(), queue.end(), later);
             }
         }
@@ -171,11 +187,14 @@ const std::vector<std::size_t>& Analysis::SettersOf(std::size_t variable, std::i
 Interval Analysis::ReachableAt(std::size_t e, const Test& test, std::size_t vertex,
                                std::int64_t value) const {
     const Edge& edge = _model.Edges()[e];
-    const std::uint64_t key = (std::uint64_t{edge.from} << 32) | test.variable;
-    auto found = _between.find(key);
-    if (found == _between.end())
-        found = _between.emplace(key, _model.MovementTo(edge.from, test.variable)).first;
-    const auto& movement = found->second[vertex];
+    if (_betweenAt.empty())
+        _betweenAt.resize(_model.Edges().size());
+    auto& atEdge = _betweenAt[e];
+    auto known = std::find_if(atEdge.begin(), atEdge.end(),
+                              [&](const auto& entry) { return entry.first == test.variable; });
+    if (known == atEdge.end())
+        known = atEdge.emplace(atEdge.end(), test.variable, &_between.To(edge.from, test.variable));
+    const auto& movement = (*known->second)[vertex];
     if (!movement)
         return _model.Variables()[test.variable].domain;
     StoryModel::Movement through = *movement;
@@ -200,6 +219,9 @@ std::uint32_t Analysis::OverridesAfter(std::uint32_t current, std::size_t edge) 
     const Overrides& sets = _edgeSets[edge];
     if (sets.empty())
         return current;
+    std::vector<std::uint32_t>& after = _overridesAfter[edge];
+    if (current < after.size() && after[current] != NoOverrides)
+        return after[current];
     Overrides merged = _overrideSets[current];
     for (const auto& set : sets) {
         auto at =
@@ -213,6 +235,9 @@ std::uint32_t Analysis::OverridesAfter(std::uint32_t current, std::size_t edge) 
     auto [found, added] = _overrideIds.try_emplace(merged, static_cast<std::uint32_t>(_overrideSets.size()));
     if (added)
         _overrideSets.push_back(std::move(merged));
+    if (after.size() <= current)
+        after.resize(current + 1, NoOverrides);
+    after[current] = found->second;
     return found->second;
 }
 
