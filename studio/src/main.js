@@ -16,7 +16,7 @@ import { StoryMap } from "./map.js";
 import { ProjectStore } from "./storage.js";
 import { generateNight } from "./generate.js";
 import { readFolder, writeFolder } from "./folder.js";
-import { renameChanges, validNodeId } from "./rename.js";
+import { flagRenameChanges, renameChanges, validFlag, validNodeId } from "./rename.js";
 import { Inspector } from "./inspector.js";
 import { setValue, append } from "./spans.js";
 import { keyCompletion, schemaFindings } from "./schema.js";
@@ -651,6 +651,8 @@ function goToTargetAtCursor() {
 let lastRename = null;
 function renameAtCursor() {
   const head = view.state.selection.main.head;
+  const flag = flagAt(head);
+  if (flag) return renameFlagAt(flag);
   const found = currentOutline();
   const spot = [...found.targets, ...found.nodes.map((n) => ({ id: n.id, from: n.idFrom, to: n.idTo }))].find((entry) => head >= entry.from && head <= entry.to);
   if (!spot?.id || !found.nodes.some((node) => node.id === spot.id)) return false;
@@ -661,6 +663,31 @@ function renameAtCursor() {
     return true;
   }
   renameNode(spot.id, name);
+  return true;
+}
+
+// The flag a "flag:NAME" string under the cursor names, if the cursor is in one.
+function flagAt(head) {
+  const line = view.state.doc.lineAt(head);
+  const pattern = /"flag:([A-Za-z0-9_]+)"/g;
+  for (let match; (match = pattern.exec(line.text));) {
+    const from = line.from + match.index;
+    if (head > from && head < from + match[0].length) return match[1];
+  }
+  return null;
+}
+
+// F2 on a flag: renamed in every file of the project, in one step 撤销改名 takes back. A name
+// another flag has already is refused: the two would become one.
+function renameFlagAt(flag) {
+  const name = window.prompt(`把标记 ${flag} 改名为：`, flag);
+  if (!name || name === flag) return true;
+  const taken = [...studio.files.values()].some((text) => text.includes(`"flag:${name}"`));
+  if (!validFlag(name) || taken) {
+    $("#notice").textContent = `不能改名为「${name}」：${validFlag(name) ? "项目里已有这个标记" : "标记名只用字母、数字和下划线"}`;
+    return true;
+  }
+  applyRename([...studio.files.keys()], (text) => flagRenameChanges(text, flag, name), flag, name);
   return true;
 }
 
@@ -678,9 +705,13 @@ function setFileText(path, change) {
 
 function renameNode(from, to) {
   const paths = [studio.active, ...[...studio.files.keys()].filter((path) => !isNight(path))];
+  applyRename(paths, (text) => renameChanges(text, from, to), from, to);
+}
+
+function applyRename(paths, changesOf, from, to) {
   const before = new Map();
   for (const path of paths) {
-    const changes = renameChanges(studio.files.get(path), from, to);
+    const changes = changesOf(studio.files.get(path));
     if (!changes.length) continue;
     before.set(path, studio.files.get(path));
     setFileText(path, { changes });

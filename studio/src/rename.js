@@ -12,3 +12,16 @@ export function renameChanges(text, from, to) {
   }
   return changes;
 }
+
+// Renaming a flag: every "flag:NAME" string (a requirement's or an effect's target) in a
+// file; a longer flag that starts with the same name is left alone.
+export const validFlag = (name) => /^[A-Za-z0-9_]+$/.test(name);
+
+export function flagRenameChanges(text, from, to) {
+  const changes = [];
+  const quoted = `"flag:${from}"`;
+  const name = '"flag:'.length;
+  for (let at = text.indexOf(quoted); at >= 0; at = text.indexOf(quoted, at + 1))
+    changes.push({ from: at + name, to: at + name + from.length, insert: to });
+  return changes;
+}

@@ -72,3 +72,15 @@ test("a rename changes every string that is the id or names one of its choices, 
   assert.equal(renamed, '{"id": "N01_b", "next": "N01_b", "other": "N01_ab", "taughtBy": ["N01_b.look", "X_N01_a"], "text": "N01_a 在这里"}');
   assert.ok(validNodeId("N01_new") && !validNodeId("N01 new") && !validNodeId("1abc"));
 });
+
+test("a flag's rename changes every target that names it and nothing longer or looser", async () => {
+  const { flagRenameChanges, validFlag } = await import("../src/rename.js");
+  const text = '[{"target": "flag:met_lin", "operation": "set"}, {"target": "flag:met_lin_twice"}, ' +
+    '{"target": "clue:met_lin"}, {"text": "flag:met_lin 在这里"}, {"target":"flag:met_lin"}]';
+  let renamed = text;
+  for (const change of [...flagRenameChanges(text, "met_lin", "knows_lin")].reverse())
+    renamed = renamed.slice(0, change.from) + change.insert + renamed.slice(change.to);
+  assert.equal(renamed, '[{"target": "flag:knows_lin", "operation": "set"}, {"target": "flag:met_lin_twice"}, ' +
+    '{"target": "clue:met_lin"}, {"text": "flag:met_lin 在这里"}, {"target":"flag:knows_lin"}]');
+  assert.ok(validFlag("n01_kept_ticket") && !validFlag("kept ticket") && !validFlag("flag:x") && !validFlag(""));
+});

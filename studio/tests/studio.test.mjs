@@ -338,6 +338,27 @@ try {
   await page.waitForFunction((night, scenes) => studio.files.get("assets/narrative/night1.json") === night && studio.files.get("assets/narrative/scenes.json") === scenes, { timeout: 5000 }, beforeRename[night1Path], beforeRename[scenesPath]);
   await page.waitForFunction(() => document.querySelector('.nodes g[data-id="N01_night"]'), { timeout: 10000 });
 
+  // Rename a flag with F2: every night that sets or tests it follows in one step, and 撤销改名
+  // takes it back in every file.
+  const flagged = Object.entries(beforeRename).filter(([, text]) => text.includes('"flag:n01_kept_ticket"')).map(([p]) => p);
+  assert.ok(flagged.length >= 2, `n01_kept_ticket is set and tested in more than one night (${flagged})`);
+  const flagAt = beforeRename[night1Path].indexOf('"flag:n01_kept_ticket"') + '"flag:'.length + 3;
+  await page.evaluate((position) => {
+    studio.view.dispatch({ selection: { anchor: position }, scrollIntoView: true });
+    studio.view.focus();
+  }, flagAt);
+  page.once("dialog", (dialog) => dialog.accept("n01_ticket_kept"));
+  await page.keyboard.press("F2");
+  await page.waitForFunction(() => ![...studio.files.values()].some((text) => text.includes('"flag:n01_kept_ticket"')), { timeout: 5000 });
+  for (const file of flagged) {
+    const [was, now] = [beforeRename[file], await page.evaluate((p) => studio.files.get(p), file)];
+    assert.equal(now.split('"flag:n01_ticket_kept"').length, was.split('"flag:n01_kept_ticket"').length, `${file} follows`);
+  }
+  await page.waitForFunction(() => studio.lintRuns > 0 && !studio.diagnostics().some((d) => d.severity === "error"), { timeout: 5000 });
+  await page.click("#undo-rename");
+  await page.waitForFunction((files) => files.every(([p, text]) => studio.files.get(p) === text), { timeout: 5000 },
+    flagged.map((file) => [file, beforeRename[file]]));
+
   // A generated 5,000-node night in the same map.
   const big = await page.evaluate(() => studio.layoutGenerated(5000));
   assert.equal(big.nodes, 5000);
