@@ -1,5 +1,6 @@
 // What the frame loop's question "can anything be tapped yet?" costs while a line is being
 // revealed: asked on every frame a routine waits for one, it must not allocate.
+#include "CountingAllocator.h"
 #include "Engine/Backends/Headless/HeadlessHost.h"
 #include "Engine/Host/ClickableButtons.h"
 #include "Engine/Host/HostLoop.h"
@@ -7,37 +8,8 @@
 #include "Engine/Widgets/Label.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <new>
 
 using namespace Quietwick::Engine;
-
-namespace {
-
-// Every allocation of the program, counted so that a benchmark can say how many of them a
-// step makes. One thread runs the benchmarks, so a plain counter will do.
-std::uint64_t allocations = 0;
-
-} // namespace
-
-// The replacements below hand malloc's memory to new and back to free; GCC, seeing free
-// called where delete is inlined, takes that for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -75,13 +47,14 @@ struct RevealingHost {
 };
 
 void ReportAllocations(benchmark::State& state, std::uint64_t before) {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocations - before) /
-                                                       static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(Quietwick::Benchmarks::Allocations() - before) /
+                           static_cast<double>(state.iterations()));
 }
 
 void BM_AnyButtonClickable(benchmark::State& state) {
     RevealingHost screen(static_cast<int>(state.range(0)));
-    const std::uint64_t before = allocations;
+    const std::uint64_t before = Quietwick::Benchmarks::Allocations();
     for (auto _ : state)
         benchmark::DoNotOptimize(AnyButtonClickable(screen.host.Engine()));
     ReportAllocations(state, before);
@@ -91,7 +64,7 @@ BENCHMARK(BM_AnyButtonClickable)->Arg(100)->Arg(1000);
 // The walk it replaced, for comparison: the scenes and every button collected into lists.
 void BM_CollectingEveryButton(benchmark::State& state) {
     RevealingHost screen(static_cast<int>(state.range(0)));
-    const std::uint64_t before = allocations;
+    const std::uint64_t before = Quietwick::Benchmarks::Allocations();
     for (auto _ : state) {
         bool clickable = false;
         for (const Scene* scene : screen.host.Engine().Scenes())
@@ -114,7 +87,7 @@ void BM_StepWhileRevealing(benchmark::State& state) {
     HostLoop loop(screen.host.Engine(), screen.host.Platform().Clock(), options);
     loop.Begin(nullptr, false);
     loop.Step(); // the first frame is logged
-    const std::uint64_t before = allocations;
+    const std::uint64_t before = Quietwick::Benchmarks::Allocations();
     for (auto _ : state)
         benchmark::DoNotOptimize(loop.Step());
     ReportAllocations(state, before);

@@ -1,43 +1,15 @@
+#include "CountingAllocator.h"
 #include "GeneratedNight.h"
 #include "Narrative/NarrativeConfigService.h"
 #include "Narrative/NarrativeSession.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <simdjson.h>
 
 using namespace Quietwick;
-
-namespace {
-
-// Every allocation of the program, counted so that a benchmark can say how many of them a
-// step makes. One thread runs the benchmarks, so a plain counter will do.
-std::uint64_t allocations = 0;
-
-} // namespace
-
-// The replacements below hand malloc's memory to new and back to free; GCC, seeing free
-// called where delete is inlined, takes that for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -188,7 +160,7 @@ void BM_StorySteps(benchmark::State& state) {
     std::mt19937 random(42);
     std::int64_t steps = 0;
     std::int64_t playthroughs = 0;
-    const std::uint64_t allocationsBefore = allocations;
+    const std::uint64_t allocationsBefore = Benchmarks::Allocations();
     for (auto _ : state) {
         Core::GameState run;
         Narrative::NarrativeSession session(database, &run);
@@ -207,7 +179,7 @@ void BM_StorySteps(benchmark::State& state) {
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     state.counters["steps/playthrough"] = static_cast<double>(steps) / static_cast<double>(playthroughs);
-    state.counters["allocs/step"] = static_cast<double>(allocations - allocationsBefore) /
+    state.counters["allocs/step"] = static_cast<double>(Benchmarks::Allocations() - allocationsBefore) /
                                     static_cast<double>(std::max<std::int64_t>(steps, 1));
 }
 BENCHMARK(BM_StorySteps)->Arg(200)->Arg(2000)->Arg(20000)->MinTime(1.0);
@@ -243,30 +215,30 @@ void BM_StoryStepsReusedChoices(benchmark::State& state) {
         return taken;
     };
     std::int64_t steps = 0;
-    const std::uint64_t allocationsBefore = allocations;
+    const std::uint64_t allocationsBefore = Benchmarks::Allocations();
     for (auto _ : state) {
         Core::GameState run;
         Narrative::NarrativeSession session(database, &run);
         steps += play(session);
     }
-    const std::uint64_t runAllocations = allocations - allocationsBefore;
+    const std::uint64_t runAllocations = Benchmarks::Allocations() - allocationsBefore;
 
     Core::GameState run;
-    std::uint64_t before = allocations;
+    std::uint64_t before = Benchmarks::Allocations();
     std::int64_t measuredSteps = 0;
     {
         Narrative::NarrativeSession session(database, &run);
         measuredSteps = play(session);
     }
-    const std::uint64_t playAllocations = allocations - before;
-    before = allocations;
+    const std::uint64_t playAllocations = Benchmarks::Allocations() - before;
+    before = Benchmarks::Allocations();
     {
         Core::IdList keys;
         for (const std::string& key : run.executedActions)
             keys.AddUnique(key);
         benchmark::DoNotOptimize(keys);
     }
-    const std::uint64_t listAllocations = allocations - before;
+    const std::uint64_t listAllocations = Benchmarks::Allocations() - before;
 
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     state.counters["allocs/step"] =
