@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { StepMs, actions, expect, tap, waitForAction } from "./game-page.mjs";
+import { Phone, StepMs, UserAgent, actions, checks, expect, sleep, tap, waitForAction } from "./game-page.mjs";
 import { startServer } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -23,24 +23,11 @@ const screenshots = path.resolve(
   screenshotArgument > 0 ? process.argv[screenshotArgument + 1] : path.join(root, "build", "web", "smoke"));
 fs.mkdirSync(screenshots, { recursive: true });
 const site = path.join(root, "build", "web", "site");
-const Phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-const UserAgent = "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36";
 const FileName = "quietwick-save.json";
 const MaxImportBytes = 2 * (4 << 20); // an import's limit: twice a save's
 const Question = "导入存档？";
 
-const results = [];
-async function check(name, body) {
-  try {
-    await body();
-    results.push(true);
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.push(false);
-    console.log(`not ok - ${name}: ${error && error.message ? error.message : error}`);
-  }
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { check, finish } = checks();
 
 // Everything the live region has said since the page loaded.
 function listen(page) {
@@ -352,6 +339,4 @@ try {
   for (const folder of [profile, downloads, files]) fs.rmSync(folder, { recursive: true, force: true });
 }
 
-const passed = results.filter(Boolean).length;
-console.log(`${passed} passed, ${results.length - passed} failed`);
-process.exit(passed === results.length ? 0 : 1);
+finish();

@@ -12,7 +12,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { StepMs, actions, expect, tap, waitForAction } from "./game-page.mjs";
+import { Phone, StepMs, UserAgent, actions, expect, tap, waitForAction } from "./game-page.mjs";
 import { startServer } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -28,8 +28,6 @@ const site = path.join(root, "build", "web", "site");
 const nights = [1, 2, 3, 4, 5].map((n) =>
   JSON.parse(fs.readFileSync(path.join(root, "assets", "narrative", `night${n}.json`), "utf8")));
 const nodesById = new Map(nights.flatMap((night) => night.nodes.map((node) => [node.id, node])));
-
-const Phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 const results = [];
 async function check(name, body) {
@@ -100,7 +98,7 @@ try {
   page = await browser.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
-  await page.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+  await page.emulate({ viewport: Phone, userAgent: UserAgent });
 
   await check("first frame on a portrait canvas in device pixels, nothing to scroll", async () => {
     await page.goto(url);
@@ -251,7 +249,7 @@ try {
     const context = await browser.createBrowserContext();
     try {
       const fresh = await context.newPage();
-      await fresh.emulate({ viewport: Phone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+      await fresh.emulate({ viewport: Phone, userAgent: UserAgent });
       await fresh.setRequestInterception(true);
       let held = null;
       fresh.on("request", (request) => {
@@ -289,7 +287,7 @@ try {
       const context = await browser.createBrowserContext();
       try {
         const fresh = await context.newPage();
-        await fresh.emulate({ viewport: size, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+        await fresh.emulate({ viewport: size, userAgent: UserAgent });
         await fresh.goto(url);
         await load(fresh);
         const controls = async () => {
@@ -361,7 +359,7 @@ try {
     const context = await browser.createBrowserContext();
     try {
       const fresh = await context.newPage();
-      await fresh.emulate({ viewport: SmallPhone, userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile Safari/537.36" });
+      await fresh.emulate({ viewport: SmallPhone, userAgent: UserAgent });
       await fresh.goto(url);
       await load(fresh);
       await fresh.evaluate(async () => {
